@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+#include "controls/DriveTimelineModel.h"
+
+// DriveTimeline: the strip under the pictures that shows the whole drive —
+// its recordings end to end with their boundaries, locked recordings
+// marked, spans without a GPS fix shaded, the played part and the cursor,
+// elapsed / total time and the clock time under the mouse. A click or a
+// drag asks for a seek on the drive's line.
+class DriveTimeline : public QWidget {
+  Q_OBJECT
+ public:
+  explicit DriveTimeline(QWidget* parent = nullptr);
+
+  void SetLayout(const DriveLayout& layout);
+  void SetPosition(std::int64_t driveMs);
+  const DriveTimelineModel& Model() const { return m_model; }
+
+ signals:
+  void seekRequested(qint64 driveMs);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  QRect StripRect() const;
+  void SeekToColumn(int x);
+
+  DriveTimelineModel m_model;
+  bool m_dragging = false;
+  int m_hoverX = -1;  // strip column under the mouse, -1 none
+};
