@@ -1,0 +1,34 @@
+#include "telemetry/Track.h"
+
+#include <algorithm>
+
+namespace {
+
+// Index of the last element whose offset is <= `offsetMs`; -1 when none.
+template <typename T>
+int LastAtOrBefore(const std::vector<T>& items, double offsetMs) {
+  const auto it = std::upper_bound(items.begin(), items.end(), offsetMs,
+                                   [](double t, const T& item) { return t < item.offsetMs; });
+  return static_cast<int>(it - items.begin()) - 1;
+}
+
+}  // namespace
+
+bool Track::HasValidFix() const {
+  return std::any_of(fixes.begin(), fixes.end(), [](const TrackFix& f) { return f.Valid(); });
+}
+
+int Track::FixIndexAt(double offsetMs) const { return LastAtOrBefore(fixes, offsetMs); }
+
+int Track::AccelIndexAt(double offsetMs) const {
+  if (!accelTimed) return -1;
+  return LastAtOrBefore(accel, offsetMs);
+}
+
+double Track::EndMs() const {
+  double end = 0;
+  if (!fixes.empty()) end = std::max(end, fixes.back().offsetMs);
+  if (!accel.empty()) end = std::max(end, accel.back().offsetMs);
+  if (!gyro.empty()) end = std::max(end, gyro.back().offsetMs);
+  return end;
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "telemetry/ParseResult.h"
+
+// A recording's telemetry in real units, whatever camera wrote it. Every
+// reader converts its own layout into this at the border; nothing above the
+// telemetry layer knows a device's units (degrees x 100 + minutes, 2-degree
+// heading steps, G-sensor counts, knots).
+
+// A moment as a source tells it. Cameras keep either UTC (GPS time, often
+// with their offset from it) or their own wall clock with no zone; the two
+// are kept apart so a clock is never shown as something it is not.
+struct TrackClock {
+  enum class Kind : std::uint8_t {
+    kNone,   // the source gives no time
+    kUtc,    // ms is UTC
+    kLocal,  // ms is the camera's wall clock read as if it were UTC; its
+             // offset from UTC is unknown
+  };
+  Kind kind = Kind::kNone;
+  std::int64_t ms = 0;  // milliseconds since 1970-01-01 00:00:00 (see kind)
+  // kUtc: the camera's offset from UTC in minutes, where the source says it.
+  std::optional<int> offsetMinutes;
+
+  static TrackClock Utc(std::int64_t ms, std::optional<int> offsetMinutes = std::nullopt) {
+    return {Kind::kUtc, ms, offsetMinutes};
+  }
+  static TrackClock Local(std::int64_t wallMs) { return {Kind::kLocal, wallMs, std::nullopt}; }
+
+  bool Known() const { return kind != Kind::kNone; }
+  // This moment moved by `deltaMs`, same kind and offset.
+  TrackClock Plus(std::int64_t deltaMs) const {
+    TrackClock c = *this;
+    if (Known()) c.ms += deltaMs;
+    return c;
+  }
+  bool operator==(const TrackClock&) const = default;
+};
+
+// How good a fix is. kValid: the source says the fix is good but not
+// whether it is 2D or 3D (the design's records carry one valid bit).
+enum class FixState : std::uint8_t { kNone, kValid, k2D, k3D };
+
+struct GeoPosition {
+  double latitude = 0;   // decimal degrees, WGS-84, north positive
+  double longitude = 0;  // decimal degrees, WGS-84, east positive
+  bool operator==(const GeoPosition&) const = default;
+};
+
+// One GPS fix. Every measured value is optional: a source that does not
+// give it leaves it empty rather than zero.
+struct TrackFix {
+  // Where the fix lies on the recording's own time line (ms from its first
+  // picture): from this moment on it is the fix shown.
+  double offsetMs = 0;
+  TrackClock time;                      // the fix's own time, where given
+  std::optional<GeoPosition> position;  // kept even when the fix is not valid
+  std::optional<double> altitudeM;      // metres above sea level
+  std::optional<double> speedMps;       // metres per second over ground
+  std::optional<double> headingDeg;     // course over ground, [0, 360) from north
+  FixState state = FixState::kNone;
+  std::optional<int> satellites;
+  std::optional<double> dop;  // dilution of precision (horizontal, or the one given)
+
+  // A fix to place on a map: a good state and a position.
+  bool Valid() const { return state != FixState::kNone && position.has_value(); }
+  double SpeedKmh() const { return speedMps ? *speedMps * 3.6 : 0.0; }
+};
+
+// One three-axis sample: acceleration in g, or rotation in degrees per
+// second. Axes as the camera mounts its sensor: x to the right, y forward,
+// z up where the source says so, else as stored.
+struct MotionSample {
+  double offsetMs = 0;  // on the recording's time line, like TrackFix::offsetMs
+  double x = 0, y = 0, z = 0;
+};
+
+struct Track {
+  ParseStatus status = ParseStatus::kOk;  // kOk, or kIoError with `error`
+  std::string error;
+
+  std::vector<TrackFix> fixes;         // in time order
+  std::vector<MotionSample> accel;     // g, in time order
+  std::vector<MotionSample> gyro;      // degrees per second, where recorded
+  // False when the source gives the samples no timing (no rate and no
+  // duration): their offsets are then sample numbers, not milliseconds.
+  bool accelTimed = true;
+  // The sensor's full scale in g where the source says it (the chart's
+  // default range); empty when unknown.
+  std::optional<double> accelRangeG;
+
+  // The layout that supplied the series ("zel-payload", "zel-datatrack",
+  // "gpmf", "freegps", "nmea", "gpx", ...); empty when none did.
+  std::string layout;
+  std::string variant;  // a layout's sub-form where it has several
+  // The recording's start by the source's first timed fix (its time less
+  // its offset); kNone when unknown.
+  TrackClock start;
+  // A payload reached past the end of the file; its complete records are kept.
+  bool cutOff = false;
+
+  bool Ok() const { return status == ParseStatus::kOk; }
+  bool Empty() const { return fixes.empty() && accel.empty() && gyro.empty(); }
+  bool HasValidFix() const;
+  // The fix shown at `offsetMs`: the last one whose offset has come; -1
+  // before the first one or without fixes.
+  int FixIndexAt(double offsetMs) const;
+  // The accelerometer sample at `offsetMs` (the last one whose offset has
+  // come); -1 before the first one, without samples or without timing.
+  int AccelIndexAt(double offsetMs) const;
+  // Offset of the last fix or sample, whichever is later; 0 when empty.
+  double EndMs() const;
+};
+
+// Unit conversions at the border, one place for the constants.
+constexpr double kMpsPerKmh = 1.0 / 3.6;
+constexpr double kMpsPerKnot = 1852.0 / 3600.0;
+constexpr double kMpsPerMph = 0.44704;
+constexpr double kStandardGravity = 9.80665;  // m/s² per g
