@@ -9,10 +9,6 @@
 
 namespace {
 
-bool TwoCameras(ExportLayout layout) {
-  return layout == ExportLayout::kSideBySide || layout == ExportLayout::kPictureInPicture;
-}
-
 // FILE.mp4 -> FILE.gpx
 std::string GpxPathOf(const std::string& videoPath) {
   return std::filesystem::path(videoPath).replace_extension(".gpx").string();
@@ -22,11 +18,11 @@ std::string GpxPathOf(const std::string& videoPath) {
 // recording falls back to the front.
 ExportLayout UsableLayout(const ExportRequest& request, const ExportPlan& plan,
                           ExportResult& result) {
-  if (TwoCameras(request.layout) && !plan.anyRear) {
+  if (UsesBothCameras(request.layout) && !plan.anyRear) {
     result.notices.push_back("the span has no rear camera; exporting the front camera only");
     return ExportLayout::kFront;
   }
-  if (TwoCameras(request.layout) && !plan.allRear)
+  if (UsesBothCameras(request.layout) && !plan.allRear)
     result.notices.push_back("part of the span has no rear camera; its place stays black");
   return request.layout;
 }
@@ -36,7 +32,7 @@ bool CheckRequest(const ExportRequest& request, std::string& error) {
     error = "no output file given";
     return false;
   }
-  if (request.copy && TwoCameras(request.layout)) {
+  if (request.copy && UsesBothCameras(request.layout)) {
     error = "--copy takes one camera (front or rear); two cameras need composing";
     return false;
   }

@@ -14,6 +14,11 @@
 
 enum class ExportLayout { kFront, kRear, kSideBySide, kPictureInPicture };
 
+// Side by side and picture in picture show both cameras; the others one.
+constexpr bool UsesBothCameras(ExportLayout layout) {
+  return layout == ExportLayout::kSideBySide || layout == ExportLayout::kPictureInPicture;
+}
+
 struct ExportRequest {
   std::string source;      // a card or folder (the drive that holds `start`), or one recording (its drive)
   CalendarTime start = 0;  // local clock time as the player shows it

@@ -20,8 +20,7 @@ const std::string& MainPath(const ExportPiece& p, ExportLayout layout) {
 
 // The picture sizes of the first recording with each camera.
 bool FirstSizes(const ExportPlan& plan, ExportLayout layout, int size[4], std::string& error) {
-  const bool wantRear =
-      layout == ExportLayout::kSideBySide || layout == ExportLayout::kPictureInPicture;
+  const bool wantRear = UsesBothCameras(layout);
   size[0] = size[1] = size[2] = size[3] = 0;
   for (const ExportPiece& p : plan.pieces) {
     const std::string& main = MainPath(p, layout);
@@ -131,9 +130,8 @@ bool ComposedWriter::Piece(std::size_t index) {
     };
   }
   RearPictures rear;
-  const bool withRear = m_composer.Width() != 0 && frontMain && !p.rearPath.empty() &&
-                        (m_layout == ExportLayout::kSideBySide ||
-                         m_layout == ExportLayout::kPictureInPicture);
+  const bool withRear =
+      m_composer.Width() != 0 && frontMain && !p.rearPath.empty() && UsesBothCameras(m_layout);
   std::string rearError;
   const bool rearOpen = withRear && rear.Open(p.rearPath, p.inMs, rearError);
   std::int64_t at = 0;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "catalog/CameraNaming.h"
 #include "catalog/MediaCatalog.h"
 #include "telemetry/TelemetryUtil.h"
 
@@ -16,8 +17,7 @@ namespace fs = std::filesystem;
 // folder holds both cameras itself. Never the file system's root.
 fs::path CardRootOf(const fs::path& file) {
   const fs::path folder = file.parent_path();
-  const std::string name = folder.filename().string();
-  const bool cameraFolder = !name.empty() && (name.back() == 'F' || name.back() == 'R');
+  const bool cameraFolder = CameraLetterOfFolder(folder.filename().string()) != '\0';
   if (!cameraFolder || folder.parent_path() == folder.root_path()) return folder;
   return folder.parent_path();
 }

@@ -1,41 +1,19 @@
 #include "export/MuxOutput.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-
 extern "C" {
 #include <libavutil/mathematics.h>
 }
-
-namespace {
-
-// A new empty file beside `target` (same folder, so the rename is atomic).
-bool MakeTempBeside(const std::string& target, std::string& temp) {
-  const std::filesystem::path p(target);
-  std::filesystem::path dir = p.parent_path();
-  std::string pattern = (dir.empty() ? std::string() : dir.string() + "/") + "." +
-                        p.filename().string() + ".part-XXXXXX";
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) return false;
-  close(fd);
-  temp = pattern;
-  return true;
-}
-
-}  // namespace
 
 MuxOutput::~MuxOutput() { Discard(); }
 
 bool MuxOutput::Create(const std::string& target, std::string& error) {
   m_target = target;
-  if (!MakeTempBeside(target, m_temp)) {
+  if (!m_file.Open(target)) {
     error = "cannot write into the folder of " + target;
     return false;
   }
-  const int r = avformat_alloc_output_context2(&m_context, nullptr, "mp4", m_temp.c_str());
+  const int r =
+      avformat_alloc_output_context2(&m_context, nullptr, "mp4", m_file.TempPath().c_str());
   if (r < 0 || !m_context) {
     error = "cannot make an MP4 file: " + AvErrorText(r);
     return false;
@@ -54,9 +32,9 @@ AVStream* MuxOutput::AddStream(const AVCodecParameters* codec, AVRational timeBa
 }
 
 bool MuxOutput::Begin(std::string& error) {
-  int r = avio_open(&m_context->pb, m_temp.c_str(), AVIO_FLAG_WRITE);
+  int r = avio_open(&m_context->pb, m_file.TempPath().c_str(), AVIO_FLAG_WRITE);
   if (r < 0) {
-    error = "cannot write " + m_temp + ": " + AvErrorText(r);
+    error = "cannot write " + m_file.TempPath() + ": " + AvErrorText(r);
     return false;
   }
   AVDictionary* options = nullptr;
@@ -106,11 +84,10 @@ bool MuxOutput::Finish(std::string& error) {
 }
 
 bool MuxOutput::Commit(std::string& error) {
-  if (!m_finished || std::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+  if (!m_finished || !m_file.Commit()) {
     error = "cannot put the video in place at " + m_target;
     return false;
   }
-  m_temp.clear();
   return true;
 }
 
@@ -120,6 +97,5 @@ void MuxOutput::Discard() {
     avformat_free_context(m_context);
     m_context = nullptr;
   }
-  if (!m_temp.empty()) std::remove(m_temp.c_str());
-  m_temp.clear();
+  m_file.Discard();
 }

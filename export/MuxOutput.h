@@ -3,10 +3,12 @@
 #include <string>
 
 #include "export/AvHandles.h"
+#include "platform/ReplacingFile.h"
 
 // The MP4 file being written. It is written under a temporary name beside
-// the target and appears under the target's name only through Commit; a
-// MuxOutput destroyed uncommitted removes what it wrote. Any failed write
+// the target and appears under the target's name only through Commit (with
+// the mode a new file gets from the umask); a MuxOutput destroyed
+// uncommitted removes what it wrote. Any failed write
 // (a full disk, a file size limit) is remembered and makes Finish fail.
 class MuxOutput {
  public:
@@ -33,7 +35,7 @@ class MuxOutput {
 
  private:
   std::string m_target;
-  std::string m_temp;
+  ReplacingFile m_file;
   AVFormatContext* m_context = nullptr;
   std::int64_t m_lastDts[8] = {INT64_MIN, INT64_MIN, INT64_MIN, INT64_MIN,
                                INT64_MIN, INT64_MIN, INT64_MIN, INT64_MIN};

@@ -1,5 +1,6 @@
 #include "mainwindow/FileOpsController.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
@@ -9,8 +10,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <filesystem>
-#include <system_error>
+#include <string_view>
 
 #include "app/AppSettings.h"
 #include "app/StringIds.h"
@@ -21,6 +21,7 @@
 #include "mainwindow/WindowPorts.h"
 #include "mainwindow/core/PlaybackPort.h"
 #include "platform/PrivateProfile.h"
+#include "platform/ReplacingFile.h"
 
 namespace {
 
@@ -91,21 +92,18 @@ QImage SideBySide(const QImage& front, const QImage& rear) {
   return both;
 }
 
-// PNG for a .png name, else JPEG, as the snapshot dialog offers. Written
-// beside the target and renamed over it only when whole.
+// PNG for a .png name, else JPEG, as the snapshot dialog offers; the file
+// appears only when whole.
 int WriteWhole(const QImage& picture, const QString& path) {
   const bool png = path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
-  const QString temporary = path + QStringLiteral(".part");
-  if (!picture.save(temporary, png ? "PNG" : "JPG", png ? -1 : 92)) {
-    QFile::remove(temporary);
-    return 0;
-  }
-  std::error_code ec;
-  std::filesystem::rename(QFile::encodeName(temporary).toStdString(),
-                          QFile::encodeName(path).toStdString(), ec);
-  if (!ec) return 1;
-  QFile::remove(temporary);
-  return 0;
+  QByteArray encoded;
+  QBuffer buffer(&encoded);
+  if (!buffer.open(QIODevice::WriteOnly)) return 0;
+  if (!picture.save(&buffer, png ? "PNG" : "JPG", png ? -1 : 92)) return 0;
+  ReplacingFile file;
+  if (!file.Open(QFile::encodeName(path).toStdString())) return 0;
+  file.Write(std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())));
+  return file.Commit() ? 1 : 0;
 }
 
 int TotalTicked(const MediaCatalog& catalog) {

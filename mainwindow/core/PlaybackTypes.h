@@ -53,6 +53,5 @@ LayoutRect FitLikeReference(const LayoutRect& reference, const LayoutRect& other
                             int videoHeight);
 
 // The second camera's file for a first-camera file, or "" when none
-// exists: the character before the extension becomes 'R'; failing that,
-// also the last character of the parent folder's name.
+// exists: the first of RearCandidatesOf that is a file.
 std::string FindCompanionFile(const std::string& path);

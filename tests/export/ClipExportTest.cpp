@@ -2,6 +2,7 @@
 // FFmpeg libraries, the result read back with ffprobe.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,8 +113,10 @@ class ClipExportTest : public ::testing::Test {
 
 fs::path ClipExportTest::s_root;
 
-// A span from 08:30:02 to 08:30:10 crosses both recording boundaries.
+// A span from 08:30:02 to 08:30:10 crosses both recording boundaries. The
+// clip and its track get the mode the umask gives a new file.
 TEST_F(ClipExportTest, SpanAcrossBoundariesInEveryMode) {
+  const mode_t oldMask = ::umask(022);
   struct Case {
     const char* name;
     ExportLayout layout;
@@ -153,7 +156,13 @@ TEST_F(ClipExportTest, SpanAcrossBoundariesInEveryMode) {
     }
     EXPECT_EQ(CountText(m_out / "clip.gpx", "<trkpt"), 8);  // one fix a second
     EXPECT_EQ(FileCount(m_out), 2);                         // no temporary file left
+    for (const fs::path& file : {m_out / "clip.mp4", m_out / "clip.gpx"}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(file.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0644u) << file;
+    }
   }
+  ::umask(oldMask);
 }
 
 TEST_F(ClipExportTest, TwoCameraLayoutWithoutRearFallsBackToFront) {
