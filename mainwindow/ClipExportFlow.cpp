@@ -7,7 +7,6 @@
 
 #include "app/StringIds.h"
 #include "app/StringTable.h"
-#include "catalog/MediaCatalog.h"
 #include "controls/DriveTimeline.h"
 #include "dialogs/ExportDlg.h"
 #include "mainwindow/WindowPorts.h"
@@ -32,11 +31,13 @@ bool RunExportDialog(QWidget* parent, ExportRequest& request, const QString& spa
   return true;
 }
 
-bool DriveHasRear(const MediaCatalog& catalog, const DriveLayout& layout) {
-  for (const DrivePiece& p : layout.pieces)
-    if (catalog.CompanionOf(p.entry) >= 0) return true;
+bool DriveHasRear(const ExportRequest& request) {
+  for (const ExportRecording& r : request.drive)
+    if (!r.rearPath.empty()) return true;
   return false;
 }
+
+QString TextOf(const ExportMessage& message) { return QString::fromStdString(message.Localized()); }
 
 }  // namespace
 
@@ -78,7 +79,7 @@ bool ClipExportFlow::Open() {
   const QString spanText = QString::fromStdString(FormatLocalDateTime(request.start) + "  -  " +
                                                   FormatLocalDateTime(request.end));
   const bool wasPlaying = m_playback.HoldForDialog();
-  const bool chosen = m_choose(request, spanText, DriveHasRear(m_catalog, marks.Layout()));
+  const bool chosen = m_choose(request, spanText, DriveHasRear(request));
   m_playback.ResumeAfterHold(wasPlaying);
   if (!chosen) return false;
   Start(request);
@@ -126,10 +127,10 @@ void ClipExportFlow::OnFinished() {
   if (m_result.cancelled) {
     m_tell(Localized(kStrExportCancelled));
   } else if (!m_result.ok) {
-    m_tell(Localized(kStrExportFailed).replace(QLatin1String("%1"), QString::fromStdString(m_result.error)));
+    m_tell(Localized(kStrExportFailed).replace(QLatin1String("%1"), TextOf(m_result.error)));
   } else {
     QString text = Localized(kStrExportDone).replace(QLatin1String("%1"), QString::fromStdString(m_result.videoPath));
-    for (const std::string& notice : m_result.notices) text += "\n" + QString::fromStdString(notice);
+    for (const ExportMessage& notice : m_result.notices) text += "\n" + TextOf(notice);
     m_tell(text);
   }
   emit finished();
