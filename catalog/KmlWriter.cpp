@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "catalog/MapScripts.h"
+#include "telemetry/TelemetryUtil.h"
 
 namespace {
 
