@@ -86,6 +86,8 @@ enum StringId : int {
   kStrExportFailed = 252,  // "The export failed: %1"
   kStrExportCancelled = 253,
   kStrSnapshotBothCameras = 260,  // "Both cameras in one picture"
+  kStrSnapshotNoPicture = 261,
+  kStrSnapshotNotWritten = 262,  // "The picture could not be written to %s."
   kStrColumnEvents = 280,
   kStrFilterAll = 281,
   kStrFilterDrivesWithEvents = 282,

@@ -1,6 +1,7 @@
 #include "mainwindow/FileOpsController.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -71,12 +72,10 @@ QString RunSnapshotDialog(bool offerBoth, bool& both) {
   return dialog.selectedFiles().first();
 }
 
-// A channel's picture at the video's own size (output 0). The library
-// writes a PNG whatever the name says and has written it when the call
-// returns.
+// A channel's picture at the video's own size; `file` is the library's
+// scratch file.
 QImage TakePicture(CVlcPlayer& channel, const QString& file) {
-  if (channel.TakeSnapshot(QFile::encodeName(file).toStdString(), 0) != 0) return QImage();
-  return QImage(file);
+  return channel.GrabPicture(QFile::encodeName(file).toStdString());
 }
 
 // The rear picture scaled to the front's height, to the right of it.
@@ -348,15 +347,24 @@ int FileOpsController::OnSnapshot() {
   const bool offerBoth = RearChannel() != nullptr;
   bool both = offerBoth && RememberedBoth();
   const QString path = m_chooseSnapshot ? m_chooseSnapshot(offerBoth, both) : QString();
+  int written = 0;
   if (!path.isEmpty()) {
     if (offerBoth) RememberBoth(both);
-    SnapshotTo(path, offerBoth && both);
+    written = SnapshotTo(path, offerBoth && both);
+    if (written != 1) ReportSnapshotFailure(written, path);
   }
   if (m_hooks.resumePlayback)
     Resume(wasPlaying);
   else if (wasPlaying)
     m_channel1->Play();
-  return path.isEmpty() ? 0 : 1;
+  return written == 1 ? 1 : 0;
+}
+
+void FileOpsController::ReportSnapshotFailure(int result, const QString& path) {
+  const QString text = result < 0 ? WithPath(Localized(kStrSnapshotNotWritten),
+                                              QDir::toNativeSeparators(path))
+                                   : Localized(kStrSnapshotNoPicture);
+  Ask(QMessageBox::Warning, kStrWarning, text, QMessageBox::Ok);
 }
 
 int FileOpsController::SnapshotTo(const QString& path, bool both) {
@@ -371,5 +379,5 @@ int FileOpsController::SnapshotTo(const QString& path, bool both) {
   // A rear picture the library cannot give leaves the front alone.
   const QImage rearPicture =
       rear ? TakePicture(*rear, frames.filePath(QStringLiteral("rear.png"))) : QImage();
-  return WriteWhole(SideBySide(front, rearPicture), path);
+  return WriteWhole(SideBySide(front, rearPicture), path) ? 1 : -1;
 }
