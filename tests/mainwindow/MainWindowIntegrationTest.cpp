@@ -48,6 +48,7 @@
 #include "mainwindow/ZELDlg.h"
 #include "platform/qt/WindowMessage.h"
 #include "tools/recgen/RecordingGenerator.h"
+#include "map/MapPagePainted.h"
 
 namespace fs = std::filesystem;
 
@@ -145,8 +146,8 @@ TEST_F(MainWindowTest, PlaysATwoCameraCardInStep) {
     return state.value("route").toInt() > 0 && !state.value("shownLat").isNull();
   }));
   EXPECT_NEAR(state.value("markerLat").toDouble(), 22.54, 0.2);
-  // Give the page a moment to draw the marker before the picture is taken.
-  QTest::qWait(1000);
+  // The page draws the marker before the picture is taken.
+  EXPECT_TRUE(maptest::WaitForPainted(dlg.MapView()->BrowserView()));
   SaveScreenshot(dlg, "player.png");
 
   // A seek redraws the driven part of the route at the next seek tick.
