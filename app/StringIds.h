@@ -88,6 +88,8 @@ enum StringId : int {
   kStrSnapshotBothCameras = 260,  // "Both cameras in one picture"
   kStrSnapshotNoPicture = 261,
   kStrSnapshotNotWritten = 262,  // "The picture could not be written to %s."
+  kStrRecordingGone = 263,       // "The recording %s is no longer there; ..."
+  kStrFolderGone = 264,          // "The folder %s is no longer there; ..."
   kStrColumnEvents = 280,
   kStrFilterAll = 281,
   kStrFilterDrivesWithEvents = 282,

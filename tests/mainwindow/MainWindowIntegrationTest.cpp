@@ -397,6 +397,27 @@ TEST_F(MainWindowTest, ADroppedFilePlaysAtOnceAndFullScreenTogglesOnTheSurface) 
   dlg.close();
 }
 
+// A card pulled out while it plays: the next recording cannot open, the
+// window names the card's folder as gone and stops instead of standing
+// still as "playing".
+TEST_F(MainWindowTest, ACardPulledOutWhilePlayingIsNamedAndPlaybackStops) {
+  const fs::path pulled = g_workDir / "pulled";
+  fs::copy(g_card, pulled, fs::copy_options::recursive | fs::copy_options::create_hard_links);
+  CZELDlg dlg;
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  ASSERT_EQ(dlg.OpenMediaPath(QString::fromStdString(pulled.string())), 1);
+  ASSERT_TRUE(WaitFor([&] { return dlg.Playback().IsPlaying() && dlg.SeekSlider()->value() > 0; }));
+  fs::remove_all(pulled);
+  dlg.Playback().NextRecording();
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (box = dlg.findChild<QMessageBox*>()) != nullptr; }));
+  EXPECT_EQ(box->text().toStdString(),
+            "The folder " + pulled.string() + " is no longer there; the card may have been removed.");
+  EXPECT_FALSE(dlg.Playback().IsPlaying());
+  dlg.close();
+}
+
 // The card is read in the background: its rows are listed while it is
 // read, and Stop, another open and closing the window each end the scan
 // and leave nothing of it behind.
