@@ -46,6 +46,7 @@ constexpr int kAttachedEvents[] = {
     kVlcPositionChanged, kVlcSeekableChanged, kVlcTimeChanged, kVlcMediaStateChanged,
     kVlcMediaChanged,    kVlcOpening,         kVlcBuffering,   kVlcPlaying,
     kVlcPaused,          kVlcStopped,         kVlcEndReached,  kVlcEncounteredError,
+    kVlcLengthChanged,
 };
 
 // One decoding thread per file: two channels play at once and the

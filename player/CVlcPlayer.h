@@ -19,8 +19,8 @@ using VlcEventCallback = void (*)(const libvlc_event_t* event, void* owner);
 //
 // m_playing/m_paused record the last request made through this object, not
 // the library's state: they do not change when a file ends or fails.
-// All operations except GetTime and GetLength belong to the main thread;
-// those two are also called from the event callbacks.
+// All operations belong to the main thread; the event callbacks never call
+// the library (see PlayerEventTarget).
 //
 // While the channel shows a playing picture the library keeps the screen
 // awake (screen saver inhibition of its video output); Pause and Stop let it
