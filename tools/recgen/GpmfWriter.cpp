@@ -152,7 +152,7 @@ std::vector<PlainFix> PlainRoute(const std::vector<GpsFix>& route) {
   return out;
 }
 
-Bytes MakeGpmfMovie(const GpmfRecipe& recipe) {
+std::vector<Bytes> MakeGpmfPayloads(const GpmfRecipe& recipe) {
   const std::size_t per = recipe.fixesPerPayload > 0 ? recipe.fixesPerPayload : 1;
   const std::size_t payloads = (recipe.fixes.size() + per - 1) / per;
   const std::size_t accelPer = payloads ? recipe.accel.size() / payloads : 0;
@@ -166,6 +166,12 @@ Bytes MakeGpmfMovie(const GpmfRecipe& recipe) {
     if (accelPer) Append(devc, Nest("STRM", AccelStream(recipe.accel, p * accelPer, accelPer)));
     samples.push_back(Nest("DEVC", devc));
   }
+  return samples;
+}
+
+Bytes MakeGpmfMovie(const GpmfRecipe& recipe) {
+  const std::vector<Bytes> samples = MakeGpmfPayloads(recipe);
+  const std::size_t payloads = samples.size();
 
   Bytes ftypPayload;
   PutCode(ftypPayload, "mp41");
