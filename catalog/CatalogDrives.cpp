@@ -39,7 +39,28 @@ bool MediaCatalog::IsContinuation(CalendarTime previousStart, TimeSpan previousL
   return SaturatingAdd(start, 2) >= end && SaturatingAdd(start, -2) <= end;
 }
 
-Camera MediaCatalog::CameraFromName(const std::string& folder, const std::string& name) {
+void MediaCatalog::PlaceCutOffRecordings(std::vector<MediaEntry>& entries) {
+  for (MediaEntry& e : entries) {
+    if (!e.cutOff || (e.info.startTime != 0 && !e.startFromNeighbour)) continue;
+    const Camera camera = CameraFromName(e.Folder(), e.name);
+    const MediaEntry* before = nullptr;
+    for (const MediaEntry& other : entries) {
+      if (other.cutOff || other.unreadable || other.info.startTime == 0 || other.name >= e.name ||
+          other.Folder() != e.Folder() || CameraFromName(other.Folder(), other.name) != camera)
+        continue;
+      if (!before || other.name > before->name) before = &other;
+    }
+    e.startFromNeighbour = before != nullptr;
+    e.info.startTime = before ? SaturatingAdd(before->info.startTime, LengthSeconds(before->info)) : 0;
+  }
+}
+
+Camera MediaCatalog::CameraFromName(const std::string& folder, const std::string& nameAsFound) {
+  // A repaired copy ("NAME.repaired.EXT") is of the camera its original is.
+  std::string name = nameAsFound;
+  const std::size_t repaired = name.rfind(".repaired.");
+  if (repaired != std::string::npos && name.find('.', repaired + 10) == std::string::npos)
+    name.erase(repaired, 9);
   const std::size_t dot = name.rfind('.');
   const char beforeExtension = (dot != std::string::npos && dot > 0) ? name[dot - 1] : '\0';
   if (beforeExtension == 'R') return Camera::kRear;
@@ -191,6 +212,7 @@ FileRow MediaCatalog::FileRowOf(const MediaEntry& e, std::int32_t group,
   row.durationMs = e.info.durationMs;
   row.fileSize = e.info.fileSize;
   row.flags = e.flags;
+  row.cutOff = e.cutOff;
   return row;
 }
 

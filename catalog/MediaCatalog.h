@@ -73,7 +73,7 @@ class MediaCatalog {
                             bool& readOnly);
   int AddFile(std::string folder, const std::string& file);
   // Ascending start time; equal start times ordered by full path; entries
-  // that could not be read last (by path).
+  // that could not be read, and cut-off ones without a start, last (by path).
   void SortByStartTime();
   static void SortByStartTime(std::vector<MediaEntry>& entries);
   // Makes the drives from entries in start-time order (SortByStartTime):
@@ -86,6 +86,15 @@ class MediaCatalog {
   // An entry without a start time (its parse failed) pairs with nothing and
   // is a drive of its own: nothing says what it continues.
   void BuildGroups();
+  // The local date and time a camera wrote into a recording's name
+  // ("20240517_083000_NF.mp4", "2024-05-17-08-30-00.MOV"): the first
+  // fourteen digits as YYYYMMDDhhmmss, '_' and '-' between them allowed;
+  // 0 when the name holds none that is a valid time.
+  static CalendarTime StartTimeFromName(const std::string& name);
+  // Cut-off recordings whose start nothing told: each starts where the
+  // recording before it by name ends (same folder and camera, start
+  // known). Run again as a scan adds recordings.
+  static void PlaceCutOffRecordings(std::vector<MediaEntry>& entries);
   // Within two seconds before or after the end of the previous recording.
   static bool IsContinuation(CalendarTime previousStart, TimeSpan previousLength,
                              CalendarTime start);

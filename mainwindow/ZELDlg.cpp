@@ -36,6 +36,7 @@
 #include "dialogs/ZelGroupListCtrl.h"
 #include "mainwindow/CatalogScan.h"
 #include "mainwindow/ClipExportFlow.h"
+#include "mainwindow/RepairFlow.h"
 #include "mainwindow/EventCountFlow.h"
 #include "mainwindow/FileOpsController.h"
 #include "mainwindow/MprisBridge.h"
@@ -82,6 +83,8 @@ CZELDlg::CZELDlg(QWidget* parent)
   // Remote control over the session bus (media keys, desktop widgets).
   m_mpris = new MprisBridge(*this);
   m_clipExport = new ClipExportFlow(*this);
+  m_repair = new RepairFlow(RepairPortOf(*this), this);
+  connect(m_fileList, &CZelFileListCtrl::repairRequested, m_repair, &RepairFlow::RepairRow);
   // Event counts follow every load: a folder scan's end, or one file.
   m_eventCounts = std::make_unique<EventCountFlow>(m_catalog, *m_groupList, *m_fileList);
   connect(this, &CZELDlg::ScanEnded, m_eventCounts.get(), &EventCountFlow::Start);

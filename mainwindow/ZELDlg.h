@@ -30,6 +30,7 @@ class CVideoSlider;
 class DriveTimeline;
 class MprisBridge;
 class ClipExportFlow;
+class RepairFlow;
 class CMySliderControl;
 class CVideoStatic;
 class CVideoStaticBg;
@@ -121,6 +122,7 @@ class CZELDlg : public QDialog, private IPlaybackView {
   MediaCatalog& Catalog() { return m_catalog; }
   FileOpsController& FileCommands() { return *m_fileOps; }
   ClipExportFlow& ClipExport() { return *m_clipExport; }
+  RepairFlow& Repair() { return *m_repair; }
   EventCountFlow& EventCounts() { return *m_eventCounts; }
   CVlcPlayer& Channel(int n) { return n == 2 ? m_channel2 : m_channel1; }
   CHtmlMapDlg* MapView() const { return m_map; }
@@ -276,6 +278,7 @@ class CZELDlg : public QDialog, private IPlaybackView {
   DriveTimeline* m_timeline = nullptr;
   MprisBridge* m_mpris = nullptr;
   ClipExportFlow* m_clipExport = nullptr;
+  RepairFlow* m_repair = nullptr;
   int m_eventPiece = -1;  // the drive piece whose events the G-sensor chart marks
   CMySliderControl* m_volumeSlider = nullptr;
   CPngStatic* m_gpsIndicator = nullptr;
