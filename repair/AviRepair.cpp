@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "repair/BitReader.h"
@@ -10,7 +11,8 @@
 namespace {
 
 constexpr std::uint64_t kReportBytes = 4u << 20;
-constexpr std::size_t kKeyLookBytes = 64 * 1024;  // of a picture, for its type
+constexpr std::size_t kFirstLookBytes = 1024;     // of a picture, for its type
+constexpr std::size_t kKeyLookBytes = 64 * 1024;
 constexpr std::uint32_t kKeyFrameFlag = 0x10;     // AVIIF_KEYFRAME
 constexpr int kMaxHeaderItems = 4096;
 
@@ -133,37 +135,37 @@ void ForEachUnit(std::span<const std::uint8_t> b, Fn fn) {
   }
 }
 
-// Whether a picture can be decoded on its own, from its bitstream.
-bool IsKeyPicture(std::uint32_t codec, std::span<const std::uint8_t> b) {
+// Whether a picture can be decoded on its own, from its bitstream; empty
+// when `b` ends before its first slice.
+std::optional<bool> IsKeyPicture(std::uint32_t codec, std::span<const std::uint8_t> b) {
+  std::optional<bool> key;
   if (IsCodec(codec, {"H264", "h264", "X264", "x264", "AVC1", "avc1", "DAVC", "davc"})) {
-    bool key = false, sps = false;
+    bool sps = false;
     ForEachUnit(b, [&](std::span<const std::uint8_t> u) {
       const int type = u[0] & 0x1F;
       if (type == 7) sps = true;
       if (type == 5) key = true;
-      if (type == 1 && sps) {
+      if (type == 1) {
         BitReader bits(u.subspan(1));
         bits.Ue();
-        key = bits.Ue() % 5 == 2 && bits.Ok();
+        key = sps && bits.Ue() % 5 == 2 && bits.Ok();
       }
-      return type != 1 && type != 5;
+      return !key;
     });
     return key;
   }
   if (IsCodec(codec, {"HEVC", "hevc", "H265", "h265", "HVC1", "hvc1", "HEV1", "hev1"})) {
-    bool key = false;
     ForEachUnit(b, [&](std::span<const std::uint8_t> u) {
       const int type = (u[0] >> 1) & 0x3F;
       if (type < 32) key = type >= 16 && type <= 21;
-      return type >= 32;
+      return !key;
     });
     return key;
   }
   if (IsCodec(codec, {"XVID", "xvid", "DIVX", "divx", "DX50", "dx50", "FMP4", "fmp4", "MP4V", "mp4v"})) {
-    bool key = false;
     ForEachUnit(b, [&](std::span<const std::uint8_t> u) {
       if (u[0] != 0xB6) return true;
-      key = u.size() > 1 && (u[1] >> 6) == 0;
+      if (u.size() > 1) key = (u[1] >> 6) == 0;
       return false;
     });
     return key;
@@ -213,9 +215,15 @@ ParseStatus PlanAviRepair(ByteReader& r, const CutOffFacts& cut, const std::func
       IndexEntry e{c.code, 0, at, c.size};
       Stream& s = h.streams[stream];
       if (s.type == MakeFourCC("vids")) {
-        r.Seek(at + 8);
-        const std::vector<std::uint8_t> head = r.ReadBytes(std::min<std::size_t>(c.size, kKeyLookBytes));
-        if (c.size > 0 && IsKeyPicture(s.codec, head)) e.flags = kKeyFrameFlag;
+        // The picture's first slice is near its start; a long message
+        // ahead of it costs a second, larger look.
+        for (const std::size_t look : {kFirstLookBytes, kKeyLookBytes}) {
+          r.Seek(at + 8);
+          const std::size_t n = std::min<std::size_t>(c.size, look);
+          const std::optional<bool> key = n > 0 ? IsKeyPicture(s.codec, r.ReadBytes(n)) : false;
+          if (key) e.flags = *key ? kKeyFrameFlag : 0;
+          if (key || n == c.size) break;
+        }
       } else {
         e.flags = kKeyFrameFlag;
       }

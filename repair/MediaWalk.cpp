@@ -45,9 +45,16 @@ MediaWalk::MediaWalk(const MovieTemplate& tmpl, ByteReader& file) : m_template(t
 WalkResult MediaWalk::Run(std::uint64_t begin, std::uint64_t end, const Progress& progress) {
   m_result = WalkResult{};
   m_result.tracks.resize(m_tracks.size());
+  for (std::size_t k = 0; k < m_tracks.size(); ++k) {
+    const TrackKind kind = m_tracks[k].t->kind;
+    const bool sized = kind == TrackKind::kFixedSize || kind == TrackKind::kDesignFixes ||
+                       kind == TrackKind::kDesignSamples;
+    m_result.tracks[k].fixedSize = sized ? m_tracks[k].t->fixedSize : 0;
+  }
   m_end = std::min(end, m_file.Size());
   m_pos = begin;
   m_result.dataEnd = begin;
+  m_trackEnds.assign(m_tracks.size(), 0);
   m_next = 0;
   m_aligned = !m_template.pattern.empty();
   // The camera's first chunk sits where the template's does.
@@ -68,7 +75,7 @@ WalkResult MediaWalk::Run(std::uint64_t begin, std::uint64_t end, const Progress
       }
     }
     if (SkipGpsBlock()) continue;
-    if (m_aligned && m_next < m_template.pattern.size() && StepAligned()) continue;
+    if (m_aligned && StepAligned()) continue;
     m_aligned = false;
     if (!StepByContents()) break;
   }
@@ -92,11 +99,12 @@ bool MediaWalk::SkipGpsBlock() {
 void MediaWalk::Commit(int k, const std::vector<WalkSample>& samples) {
   WalkedTrack& track = m_result.tracks[k];
   for (const WalkSample& s : samples) {
-    const bool joins = !track.chunks.empty() && !track.samples.empty() &&
-                       track.samples.back().offset + track.samples.back().size == s.offset;
+    const bool joins = !track.chunks.empty() && m_trackEnds[k] == s.offset;
     if (joins) ++track.chunks.back().second;
     else track.chunks.emplace_back(s.offset, 1);
-    track.samples.push_back(s);
+    if (!track.fixedSize) track.samples.push_back(s);
+    ++track.count;
+    m_trackEnds[k] = s.offset + s.size;
     m_pos = std::max(m_pos, s.offset + s.size);
   }
   m_result.dataEnd = std::max(m_result.dataEnd, m_pos);
@@ -220,23 +228,28 @@ bool MediaWalk::SplitFiller(int k, std::uint64_t from, std::uint64_t to, std::ve
 // chunk are sized by where that chunk starts. At most one filler of
 // unknown length may stand between two checked chunks.
 bool MediaWalk::StepAligned() {
-  const auto& pattern = m_template.pattern;
-  std::size_t j = m_next;
+  constexpr std::size_t kMaxRun = 16;
+  std::vector<PatternChunk> run;  // fillers, then the checked chunk
+  PatternChunk c;
+  while (run.size() < kMaxRun && m_template.ChunkAt(m_next + run.size(), c)) {
+    run.push_back(c);
+    if (m_tracks[c.track].delimited) break;
+  }
+  if (run.empty() || !m_tracks[run.back().track].delimited) return false;
+  const PatternChunk checked = run.back();
   std::uint64_t known = 0;
   int unknown = -1;
-  for (; j < pattern.size() && !m_tracks[pattern[j].track].delimited; ++j) {
-    const TemplateTrack& t = *m_tracks[pattern[j].track].t;
+  for (std::size_t i = 0; i + 1 < run.size(); ++i) {
+    const TemplateTrack& t = *m_tracks[run[i].track].t;
     if (t.kind == TrackKind::kFixedSize && t.fixedSize) {
-      known += std::uint64_t(t.fixedSize) * pattern[j].samples;
+      known += std::uint64_t(t.fixedSize) * run[i].samples;
     } else {
       if (unknown >= 0) return false;
-      unknown = static_cast<int>(j);
+      unknown = static_cast<int>(i);
     }
   }
-  if (j >= pattern.size()) return false;
-  const PatternChunk& checked = pattern[j];
   std::vector<WalkSample> chunk;
-  if (j == m_next) {
+  if (run.size() == 1) {
     if (!ReadChunk(checked.track, m_pos, checked.samples, true, chunk)) return false;
     Commit(checked.track, chunk);
     ++m_next;
@@ -246,11 +259,11 @@ bool MediaWalk::StepAligned() {
   auto fill = [&](std::uint64_t next, std::vector<std::pair<int, std::vector<WalkSample>>>& out) {
     std::uint64_t at = m_pos;
     const std::uint64_t unknownBytes = next - m_pos - known;
-    for (std::size_t i = m_next; i < j; ++i) {
-      const int k = pattern[i].track;
-      const TemplateTrack& t = *m_tracks[k].t;
-      const std::uint64_t bytes = static_cast<int>(i) == unknown ? unknownBytes
-                                                                 : std::uint64_t(t.fixedSize) * pattern[i].samples;
+    for (std::size_t i = 0; i + 1 < run.size(); ++i) {
+      const int k = run[i].track;
+      const std::uint64_t bytes = static_cast<int>(i) == unknown
+                                      ? unknownBytes
+                                      : std::uint64_t(m_tracks[k].t->fixedSize) * run[i].samples;
       std::vector<WalkSample> samples;
       if (!SplitFiller(k, at, at + bytes, samples)) return false;
       out.emplace_back(k, std::move(samples));
@@ -259,7 +272,7 @@ bool MediaWalk::StepAligned() {
     return true;
   };
   const std::uint64_t from = m_pos + known + (unknown >= 0 ? 1 : 0);
-  const std::uint64_t to = unknown >= 0 ? m_pos + known + MaxFillerBytes(pattern[unknown].track) : from;
+  const std::uint64_t to = unknown >= 0 ? m_pos + known + MaxFillerBytes(run[unknown].track) : from;
   for (std::uint64_t p = from; p <= to && p < m_end; ++p) {
     if (!QuickCheck(checked.track, p)) continue;
     const NalVideo::State before = m_tracks[checked.track].video.Save();
@@ -272,7 +285,7 @@ bool MediaWalk::StepAligned() {
     }
     for (const auto& [k, samples] : fillers) Commit(k, samples);
     Commit(checked.track, chunk);
-    m_next = j + 1;
+    m_next += run.size();
     return true;
   }
   return false;

@@ -24,6 +24,10 @@ struct WalkSample {
 };
 
 struct WalkedTrack {
+  std::size_t count = 0;
+  // Samples of one size (PCM frames, the design's packets) are only
+  // counted; the others are listed.
+  std::uint32_t fixedSize = 0;
   std::vector<WalkSample> samples;
   // Runs of this track's samples that lie end to end: (offset, samples).
   std::vector<std::pair<std::uint64_t, std::uint32_t>> chunks;
@@ -86,6 +90,7 @@ class MediaWalk {
   ByteReader& m_file;
   std::vector<Track> m_tracks;
   WalkResult m_result;
+  std::vector<std::uint64_t> m_trackEnds;  // where each track's last sample ends
   std::uint64_t m_pos = 0;
   std::uint64_t m_end = 0;
   std::size_t m_next = 0;  // pattern index

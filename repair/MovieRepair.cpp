@@ -72,7 +72,7 @@ ParseStatus PlanMovieRepair(ByteReader& file, ByteReader& tmplFile, const CutOff
   std::uint64_t longestMs = 0;
   for (std::size_t k = 0; k < tmpl.tracks.size(); ++k) {
     const TemplateTrack& t = tmpl.tracks[k];
-    const std::size_t n = walk.tracks[k].samples.size();
+    const std::size_t n = walk.tracks[k].count;
     if (t.kind == TrackKind::kNalVideo) {
       anyVideo = true;
       hasVideo = hasVideo || n > 0;

@@ -130,7 +130,7 @@ ProbedSamples ReadFirstSamples(ByteReader& file, const SampleTable& table) {
   for (const SampleChunk& c : table.chunks) {
     std::uint64_t at = c.offset;
     for (std::uint32_t k = 0; k < c.sampleCount && out.bytes.size() < kProbeSamples; ++k) {
-      const std::uint32_t size = table.sizes[c.firstSample + k];
+      const std::uint32_t size = table.SizeOf(c.firstSample + k);
       total += size;
       if (total > kMaxProbedBytes || at > file.Size() || size > file.Size() - at) return out;
       file.Seek(at);
@@ -160,9 +160,10 @@ int SlicesPerPicture(const TemplateTrack& t, const ProbedSamples& probe) {
 
 void Classify(std::span<const std::uint8_t> moov, const SampleTable& table, const ProbedSamples& probe,
               TemplateTrack& t) {
-  const bool sameSize = !table.sizes.empty() &&
-                        std::all_of(table.sizes.begin(), table.sizes.end(),
-                                    [&](std::uint32_t s) { return s == table.sizes[0]; });
+  const bool sameSize = table.fixedSize != 0 ||
+                        (!table.sizes.empty() && std::all_of(table.sizes.begin(), table.sizes.end(),
+                                                             [&](std::uint32_t s) { return s == table.sizes[0]; }));
+  const std::uint32_t firstSize = table.SampleCount() ? table.SizeOf(0) : 0;
   BoxSpan entry;
   if (!FirstSampleEntry(moov, t.trak, entry)) return;
   BoxSpan config;
@@ -192,10 +193,10 @@ void Classify(std::span<const std::uint8_t> moov, const SampleTable& table, cons
   const auto all = [&](auto check) {
     return !probe.bytes.empty() && std::all_of(probe.bytes.begin(), probe.bytes.end(), check);
   };
-  if (sameSize && table.sizes[0] == GpsFix::kFileSize &&
+  if (sameSize && firstSize == GpsFix::kFileSize &&
       all([](const auto& s) { return LooksLikeFixPacket(s.data()); })) {
     t.kind = TrackKind::kDesignFixes;
-  } else if (sameSize && table.sizes[0] == GSensorWideSample::kFileSize &&
+  } else if (sameSize && firstSize == GSensorWideSample::kFileSize &&
              all([](const auto& s) { return LooksLikeSamplePacket(s.data()); })) {
     t.kind = TrackKind::kDesignSamples;
   } else if (all([](const auto& s) { return GpmfItemSize(s) == s.size(); })) {
@@ -203,7 +204,7 @@ void Classify(std::span<const std::uint8_t> moov, const SampleTable& table, cons
   } else if (sameSize && t.handler == Fourcc("soun")) {
     t.kind = TrackKind::kFixedSize;
   }
-  if (sameSize) t.fixedSize = table.sizes[0];
+  if (sameSize) t.fixedSize = firstSize;
 }
 
 // The payload start of the top-level mdat that holds `offset`.
@@ -226,7 +227,38 @@ std::uint64_t MdatPayloadHolding(ByteReader& file, std::uint64_t offset) {
   return 0;
 }
 
+// The shortest cycle of the pattern between its first tenth (the
+// encoder settling) and its last chunks (flushed at the end).
+void FindCycle(MovieTemplate& t) {
+  constexpr std::size_t kMinCompared = 64;
+  const std::size_t n = t.pattern.size();
+  const std::size_t end = n - std::min<std::size_t>(n, std::max<std::size_t>(4, n / 50));
+  const std::size_t from = n / 10;
+  const auto same = [&](std::size_t a, std::size_t b) {
+    return t.pattern[a].track == t.pattern[b].track && t.pattern[a].samples == t.pattern[b].samples;
+  };
+  for (std::size_t cycle = 1; from + cycle + kMinCompared <= end && cycle <= end / 2; ++cycle) {
+    std::size_t i = from;
+    while (i + cycle < end && same(i, i + cycle)) ++i;
+    if (i + cycle < end) continue;
+    t.cycle = cycle;
+    t.cycleEnd = end;
+    return;
+  }
+}
+
 }  // namespace
+
+bool MovieTemplate::ChunkAt(std::size_t i, PatternChunk& out) const {
+  if (i < pattern.size() && (cycle == 0 || i < cycleEnd)) {
+    out = pattern[i];
+    return true;
+  }
+  if (cycle == 0) return false;
+  const std::size_t base = cycleEnd - cycle;
+  out = pattern[base + (i - base) % cycle];
+  return true;
+}
 
 bool FirstSampleEntry(std::span<const std::uint8_t> moov, const BoxSpan& trak, BoxSpan& entry) {
   BoxSpan stsd;
@@ -337,7 +369,7 @@ ParseStatus ReadMovieTemplate(ByteReader& file, MovieTemplate& out, std::string&
         !FindPath(moov, trak, {Fourcc("mdia"), Fourcc("mdhd")}, mdhd) || mdhd.size < 20 ||
         !FindPath(moov, trak, {Fourcc("mdia"), Fourcc("minf"), Fourcc("stbl")}, stbl) ||
         !FirstSampleEntry(moov, trak, entry) ||
-        ReadSampleTable(moov, stbl, table) != ParseStatus::kOk || table.sizes.empty())
+        ReadSampleTable(moov, stbl, table) != ParseStatus::kOk || table.SampleCount() == 0)
       continue;
     t.handler = Be32At(moov, hdlr.payload + 8);
     t.format = entry.type;
@@ -346,7 +378,7 @@ ParseStatus ReadMovieTemplate(ByteReader& file, MovieTemplate& out, std::string&
     t.timeScale = h.U32Be();
     t.sampleDuration = MostCommonDuration(table);
     if (t.timeScale == 0 || t.sampleDuration == 0) continue;
-    t.maxSampleSize = *std::max_element(table.sizes.begin(), table.sizes.end());
+    t.maxSampleSize = table.MaxSize();
     for (const SampleChunk& c : table.chunks) {
       t.maxSamplesPerChunk = std::max(t.maxSamplesPerChunk, c.sampleCount);
       t.oneSamplePerChunk = t.oneSamplePerChunk && c.sampleCount == 1;
@@ -367,6 +399,7 @@ ParseStatus ReadMovieTemplate(ByteReader& file, MovieTemplate& out, std::string&
   }
   std::stable_sort(chunks.begin(), chunks.end(), [](const Placed& a, const Placed& b) { return a.offset < b.offset; });
   for (const Placed& c : chunks) out.pattern.push_back({c.track, c.samples});
+  FindCycle(out);
   const std::uint64_t payload = MdatPayloadHolding(file, chunks.front().offset);
   out.leadIn = payload ? chunks.front().offset - payload : 0;
   return ParseStatus::kOk;

@@ -61,6 +61,15 @@ struct MovieTemplate {
   std::uint32_t movieTimeScale = 0;
   std::vector<TemplateTrack> tracks;
   std::vector<PatternChunk> pattern;
+  // A camera lays its chunks out in a cycle: pattern[i] is pattern[i +
+  // cycle] from some point on. A recording longer than the template goes
+  // on in the cycle's last whole turn; 0 when none was found.
+  std::size_t cycle = 0;
+  std::size_t cycleEnd = 0;  // where the regular part ends (the end is flushed)
+
+  // The chunk expected at index `i`, past the pattern's end too; false
+  // when nothing is known there.
+  bool ChunkAt(std::size_t i, PatternChunk& out) const;
   // Bytes between the start of the mdat payload and the first chunk.
   std::uint64_t leadIn = 0;
   // The movie box lists freeGPS blocks (a `gps ` box) kept in the data.

@@ -85,8 +85,9 @@ struct TrackPlan {
 
 void WriteSampleTables(BoxBuffer& b, std::span<const std::uint8_t> moov, const BoxSpan& stbl,
                        const TrackPlan& plan, std::int64_t offsetShift) {
-  const auto& samples = plan.walked->samples;
-  const auto& chunks = plan.walked->chunks;
+  const WalkedTrack& walked = *plan.walked;
+  const auto& samples = walked.samples;  // empty for samples of one size
+  const auto& chunks = walked.chunks;
   const std::size_t at = b.Open(MakeFourCC("stbl"));
   BoxSpan stsd;
   if (FindChild(moov, stbl, MakeFourCC("stsd"), stsd)) {
@@ -96,7 +97,7 @@ void WriteSampleTables(BoxBuffer& b, std::span<const std::uint8_t> moov, const B
   }
   std::size_t box = b.Open(MakeFourCC("stts"), 0);
   b.U32(1);
-  b.U32(samples.size());
+  b.U32(walked.count);
   b.U32(plan.t->sampleDuration);
   b.Close(box);
 
@@ -119,7 +120,7 @@ void WriteSampleTables(BoxBuffer& b, std::span<const std::uint8_t> moov, const B
 
   const std::size_t syncCount = static_cast<std::size_t>(
       std::count_if(samples.begin(), samples.end(), [](const WalkSample& s) { return s.sync; }));
-  if (syncCount != samples.size()) {
+  if (!walked.fixedSize && syncCount != samples.size()) {
     box = b.Open(MakeFourCC("stss"), 0);
     b.U32(syncCount);
     for (std::size_t i = 0; i < samples.size(); ++i)
@@ -141,10 +142,11 @@ void WriteSampleTables(BoxBuffer& b, std::span<const std::uint8_t> moov, const B
   b.Close(box);
 
   box = b.Open(MakeFourCC("stsz"), 0);
-  const bool same = std::all_of(samples.begin(), samples.end(),
-                                [&](const WalkSample& s) { return s.size == samples[0].size; });
-  b.U32(same ? samples[0].size : 0);
-  b.U32(samples.size());
+  const bool same = walked.fixedSize || std::all_of(samples.begin(), samples.end(), [&](const WalkSample& s) {
+                      return s.size == samples[0].size;
+                    });
+  b.U32(walked.fixedSize ? walked.fixedSize : same ? samples[0].size : 0);
+  b.U32(walked.count);
   if (!same)
     for (const WalkSample& s : samples) b.U32(s.size);
   b.Close(box);
@@ -201,7 +203,7 @@ TrackPlan PlanTrack(const TemplateTrack& t, const WalkedTrack& walked, std::uint
   TrackPlan plan;
   plan.t = &t;
   plan.walked = &walked;
-  plan.mediaDuration = std::uint64_t(walked.samples.size()) * t.sampleDuration;
+  plan.mediaDuration = std::uint64_t(walked.count) * t.sampleDuration;
   plan.editMediaTime = t.editMediaTime;
   if (t.kind == TrackKind::kNalVideo) {
     plan.presentation = PresentationOrder(walked.samples);
@@ -270,7 +272,7 @@ std::vector<std::uint8_t> BuildMovieBox(const MovieTemplate& tmpl, const WalkRes
   std::vector<TrackPlan> plans;
   std::uint64_t longest = 0;
   for (std::size_t k = 0; k < tmpl.tracks.size() && k < walk.tracks.size(); ++k) {
-    if (walk.tracks[k].samples.empty()) continue;
+    if (walk.tracks[k].count == 0) continue;
     plans.push_back(PlanTrack(tmpl.tracks[k], walk.tracks[k], movieScale));
     longest = std::max(longest, plans.back().movieDuration);
   }

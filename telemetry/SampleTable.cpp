@@ -19,13 +19,13 @@ bool OpenTable(std::span<const std::uint8_t> moov, const BoxSpan& box, std::size
 ParseStatus ReadSizes(std::span<const std::uint8_t> moov, const BoxSpan& stsz, SampleTable& out) {
   ByteReader r(moov.subspan(stsz.payload, stsz.size));
   r.Skip(4);
-  const std::uint32_t fixed = r.U32Be();
-  const std::uint32_t count = r.U32Be();
-  if (!r.Ok() || count > kMaxTableSamples || (fixed == 0 && r.Remaining() / 4 < count))
+  out.fixedSize = r.U32Be();
+  out.count = r.U32Be();
+  if (!r.Ok() || (out.fixedSize == 0 && (out.count > kMaxTableSamples || r.Remaining() / 4 < out.count)))
     return ParseStatus::kDamaged;
-  out.sizes.resize(count, fixed);
-  if (fixed == 0)
-    for (std::uint32_t& s : out.sizes) s = r.U32Be();
+  if (out.fixedSize != 0) return ParseStatus::kOk;
+  out.sizes.resize(out.count);
+  for (std::uint32_t& s : out.sizes) s = r.U32Be();
   return r.Ok() ? ParseStatus::kOk : ParseStatus::kDamaged;
 }
 
@@ -36,7 +36,7 @@ ParseStatus ReadChunks(std::span<const std::uint8_t> moov, const BoxSpan& stsc,
   if (!OpenTable(moov, offsets, wide ? 8 : 4, co, chunkCount)) return ParseStatus::kDamaged;
   ByteReader sc(moov);
   std::uint32_t runs = 0;
-  if (!OpenTable(moov, stsc, 12, sc, runs) || (runs == 0 && !out.sizes.empty()))
+  if (!OpenTable(moov, stsc, 12, sc, runs) || (runs == 0 && out.count != 0))
     return ParseStatus::kDamaged;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> table;  // first chunk (from 1), samples
   for (std::uint32_t i = 0; i < runs; ++i) {
@@ -46,7 +46,7 @@ ParseStatus ReadChunks(std::span<const std::uint8_t> moov, const BoxSpan& stsc,
     if (first == 0 || (!table.empty() && first <= table.back().first)) return ParseStatus::kDamaged;
     table.emplace_back(first, perChunk);
   }
-  const std::size_t total = out.sizes.size();
+  const std::size_t total = out.count;
   std::size_t assigned = 0;
   std::size_t run = 0;
   out.chunks.reserve(std::min<std::size_t>(chunkCount, total));
@@ -81,10 +81,17 @@ std::uint64_t SampleTable::DataEnd() const {
   std::uint64_t end = 0;
   for (const SampleChunk& c : chunks) {
     std::uint64_t e = c.offset;
-    for (std::uint32_t k = 0; k < c.sampleCount; ++k) e += sizes[c.firstSample + k];
+    if (fixedSize) e += std::uint64_t(fixedSize) * c.sampleCount;
+    else
+      for (std::uint32_t k = 0; k < c.sampleCount; ++k) e += sizes[c.firstSample + k];
     end = std::max(end, e);
   }
   return end;
+}
+
+std::uint32_t SampleTable::MaxSize() const {
+  if (fixedSize || sizes.empty()) return fixedSize;
+  return *std::max_element(sizes.begin(), sizes.end());
 }
 
 ParseStatus ReadSampleTable(std::span<const std::uint8_t> moov, const BoxSpan& stbl,

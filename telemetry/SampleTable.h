@@ -20,7 +20,11 @@ struct SampleChunk {
 
 struct SampleTable {
   std::vector<SampleChunk> chunks;  // in table order
-  std::vector<std::uint32_t> sizes;  // per sample
+  // Sample sizes: one for all (PCM lists every audio frame, millions of
+  // them), else one per sample.
+  std::uint32_t fixedSize = 0;
+  std::size_t count = 0;
+  std::vector<std::uint32_t> sizes;  // empty when fixedSize is set
   // stts runs: (sample count, duration in the media time scale).
   std::vector<std::pair<std::uint32_t, std::uint32_t>> durations;
   // ctts runs: (sample count, composition offset); empty when absent.
@@ -29,13 +33,15 @@ struct SampleTable {
   std::vector<std::uint32_t> syncSamples;
   bool hasSyncTable = false;
 
-  std::size_t SampleCount() const { return sizes.size(); }
+  std::size_t SampleCount() const { return count; }
+  std::uint32_t SizeOf(std::size_t sample) const { return fixedSize ? fixedSize : sizes[sample]; }
+  std::uint32_t MaxSize() const;
   // The end of the chunk that ends last in the file; 0 without samples.
   std::uint64_t DataEnd() const;
 };
 
-// More samples than any recording holds (a day at 120 pictures a second
-// is about ten million).
+// More samples of their own size than any recording holds (a day at 120
+// pictures a second is about ten million).
 inline constexpr std::uint32_t kMaxTableSamples = 1u << 24;
 
 // Reads the sample table `stbl` (a box inside `moov`). kDamaged when stsz,

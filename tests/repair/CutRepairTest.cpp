@@ -68,11 +68,11 @@ Held HeldByMovie(const fs::path& path) {
     std::vector<std::uint64_t> ends;
     for (const SampleChunk& c : table.chunks) {
       std::uint64_t at = c.offset;
-      for (std::uint32_t k = 0; k < c.sampleCount; ++k) ends.push_back(at += table.sizes[c.firstSample + k]);
+      for (std::uint32_t k = 0; k < c.sampleCount; ++k) ends.push_back(at += table.SizeOf(c.firstSample + k));
     }
     if (handler == MakeFourCC("vide")) h.pictureEnds = ends;
     // GPS packets (32 bytes) or GPMF payloads (larger); not the G packets.
-    if (handler == MakeFourCC("meta") && table.sizes[0] != GSensorWideSample::kFileSize) h.fixSampleEnds = ends;
+    if (handler == MakeFourCC("meta") && table.SizeOf(0) != GSensorWideSample::kFileSize) h.fixSampleEnds = ends;
   }
   std::uint64_t at = 0;
   while (r.Seek(at) && r.Remaining() >= 8) {
