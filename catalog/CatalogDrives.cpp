@@ -242,13 +242,19 @@ bool MediaCatalog::DriveRange(int entry, int& first, int& end) const {
   return true;
 }
 
+bool MediaCatalog::PlaysThrough(int entry) const {
+  if (!PlaysOnFirstChannel(entry)) return false;
+  const MediaEntry& e = m_entries[entry];
+  return !(e.cutOff && e.info.durationMs == 0);
+}
+
 std::vector<int> MediaCatalog::DriveRecordings(int drive) const {
   std::vector<int> out;
   if (drive < 0 || drive >= static_cast<int>(m_groups.size())) return out;
   const MediaGroup& g = m_groups[drive];
   const int end = std::min(g.firstEntry + g.memberCount, EntryCount());
   for (int i = g.firstEntry; i < end; ++i)
-    if (PlaysOnFirstChannel(i)) out.push_back(i);
+    if (PlaysThrough(i)) out.push_back(i);
   return out;
 }
 
@@ -258,7 +264,7 @@ int MediaCatalog::NextInDrive(int entry) const {
   // A paired rear stands for its front, which sits just before it.
   if (!PlaysOnFirstChannel(entry)) entry = m_entries[entry].partner;
   for (int i = entry + 1; i < end; ++i)
-    if (PlaysOnFirstChannel(i)) return i;
+    if (PlaysThrough(i)) return i;
   return -1;
 }
 
@@ -267,6 +273,6 @@ int MediaCatalog::PreviousInDrive(int entry) const {
   if (!DriveRange(entry, first, end)) return -1;
   if (!PlaysOnFirstChannel(entry)) entry = m_entries[entry].partner;
   for (int i = entry - 1; i >= first; --i)
-    if (PlaysOnFirstChannel(i)) return i;
+    if (PlaysThrough(i)) return i;
   return -1;
 }

@@ -120,12 +120,16 @@ class MediaCatalog {
   int CompanionOf(int entry) const;
   // Fronts and rears without a front; false for a bad index.
   bool PlaysOnFirstChannel(int entry) const;
+  // On the first channel and playable: a cut-off recording without an
+  // index (no duration) is listed in its drive, but playing goes past it.
+  bool PlaysThrough(int entry) const;
   // The drive (group) number of an entry; -1 for a bad index.
   int DriveOf(int entry) const;
-  // The first-channel entries of a drive in time order; empty for a bad number.
+  // The first-channel entries of a drive that play, in time order; empty
+  // for a bad number.
   std::vector<int> DriveRecordings(int drive) const;
-  // The next / previous first-channel entry of the same drive; -1 at the
-  // end / start or for a bad index. A paired rear counts as its front.
+  // The next / previous entry of the same drive that plays through; -1 at
+  // the end / start or for a bad index. A paired rear counts as its front.
   int NextInDrive(int entry) const;
   int PreviousInDrive(int entry) const;
 

@@ -111,8 +111,10 @@ RepairResult RepairRecording(const RepairRequest& request, const RepairProgress&
   }
 
   RepairResult result;
-  result.output = request.output.empty() ? RepairedPath(request.input) : request.output;
   std::error_code ec;
+  result.output = request.output.empty() ? RepairedPath(request.input) : request.output;
+  if (!request.output.empty() && fs::is_directory(request.output, ec))
+    result.output = RepairedPath(request.input, request.output);
   if (result.output == request.input || SameFile(result.output, request.input))
     return Failure("the repaired file cannot replace the original " + request.input);
   if (fs::exists(result.output, ec)) return Failure(result.output + " already exists");

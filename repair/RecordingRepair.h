@@ -14,7 +14,7 @@
 struct RepairRequest {
   std::string input;     // the cut-off recording
   std::string templatePath;  // MP4/MOV: empty for FindRepairTemplate
-  std::string output;    // empty for RepairedPath(input)
+  std::string output;    // empty for RepairedPath(input); a folder for RepairedPath(input, it)
 };
 
 struct RepairResult {

@@ -247,6 +247,9 @@ TEST(CutOff, PlacedByNameOrAfterItsNeighbour) {
   EXPECT_EQ(e[3].info.startTime, kTen + 120);
   EXPECT_EQ(b.catalog.DriveOf(3), b.catalog.DriveOf(0));
   EXPECT_TRUE(b.list.fileRows[3].cutOff);
+  // Playing goes past it: nothing indexes its pictures.
+  EXPECT_EQ(b.catalog.DriveRecordings(0), (std::vector<int>{0, 1}));
+  EXPECT_EQ(b.catalog.NextInDrive(1), -1);
   // Nothing of the rear camera came before MOV_0001R: no time, listed last.
   EXPECT_EQ(e[5].name, "MOV_0001R.MOV");
   EXPECT_EQ(e[5].info.startTime, 0);

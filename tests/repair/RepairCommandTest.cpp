@@ -68,6 +68,7 @@ TEST(RepairCommand, RepairsAfterTheCamerasEarlierRecordingAndSaysWhyNot) {
       {"repair " + q + "MOV_0002F.MOV'", 1, "already exists"},
       {"repair " + q + "MOV_0001F.MOV'", 1, "complete"},
       {"repair " + q + "MOV_0002F.MOV' --template " + q + "MOV_0000R.MOV' --out " + q + "x.MOV'", 0, "repaired"},
+      {"repair " + q + "MOV_0002F.MOV' --out " + q + "'", 1, "already exists"},  // a folder: the name in it
       {"repair " + q + "missing.MOV'", 1, "No such file"},
       {"repair", 2, "usage"},
       {"repair " + q + "MOV_0002F.MOV' --template", 2, "usage"},
