@@ -51,7 +51,8 @@ void MediaCatalog::PlaceCutOffRecordings(std::vector<MediaEntry>& entries) {
       if (!before || other.name > before->name) before = &other;
     }
     e.startFromNeighbour = before != nullptr;
-    e.info.startTime = before ? SaturatingAdd(before->info.startTime, LengthSeconds(before->info)) : 0;
+    e.info.startTime =
+        before ? SaturatingAdd(before->info.startTime, LengthSeconds(before->info)) : 0;
   }
 }
 

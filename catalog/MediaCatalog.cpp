@@ -40,7 +40,8 @@ void ParseInto(MediaEntry& entry, const std::string& path) {
   entry.cutOff = result.status == ParseStatus::kCutOff;
   entry.unreadable = !result.Ok() && !entry.cutOff;
   entry.info = result.Ok() || entry.cutOff ? std::move(result.info) : MediaInfo{};
-  if (entry.cutOff && entry.info.startTime == 0) entry.info.startTime = MediaCatalog::StartTimeFromName(entry.name);
+  if (entry.cutOff && entry.info.startTime == 0)
+    entry.info.startTime = MediaCatalog::StartTimeFromName(entry.name);
   if (!entry.unreadable) return;
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
@@ -246,7 +247,9 @@ CalendarTime MediaCatalog::StartTimeFromName(const std::string& name) {
     }
   }
   if (digits.size() < kDigits) return 0;
-  const auto field = [&digits](std::size_t at, std::size_t n) { return std::stoi(digits.substr(at, n)); };
+  const auto field = [&digits](std::size_t at, std::size_t n) {
+    return std::stoi(digits.substr(at, n));
+  };
   const int year = field(0, 4), month = field(4, 2), day = field(6, 2);
   const int hour = field(8, 2), minute = field(10, 2), second = field(12, 2);
   CalendarTime t = 0;

@@ -43,16 +43,18 @@ int RunRepair(const std::vector<std::string>& args) {
   const RepairPlan& f = r.facts;
   std::printf("repaired: %s\n", r.output.c_str());
   if (!r.templateUsed.empty()) std::printf("template: %s\n", r.templateUsed.c_str());
-  std::printf("durationMs: %u\npictures: %zu\naudioFrames: %zu\ndataSamples: %zu\n", f.durationMs, f.pictures,
-              f.audioFrames, f.dataSamples);
-  std::printf("mediaBytes: %llu\nrecoveredBytes: %llu\n", static_cast<unsigned long long>(f.mediaBytes),
+  std::printf("durationMs: %u\npictures: %zu\naudioFrames: %zu\ndataSamples: %zu\n", f.durationMs,
+              f.pictures, f.audioFrames, f.dataSamples);
+  std::printf("mediaBytes: %llu\nrecoveredBytes: %llu\n",
+              static_cast<unsigned long long>(f.mediaBytes),
               static_cast<unsigned long long>(f.recoveredBytes));
   return 0;
 }
 
 }  // namespace
 
-VANTREL_CLI_COMMAND(repair, "repair",
-                    "repair FILE [--template FILE] [--out FILE]   a recording cut off by a power loss, "
-                    "into a new file",
-                    RunRepair);
+VANTREL_CLI_COMMAND(
+    repair, "repair",
+    "repair FILE [--template FILE] [--out FILE]   a recording cut off by a power loss, "
+    "into a new file",
+    RunRepair);

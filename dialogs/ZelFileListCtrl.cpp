@@ -125,8 +125,9 @@ void ZelListCtrlBase::SetupList() {
     ShowFilterMenu(viewport()->mapToGlobal(pos), item ? indexOfTopLevelItem(item) : -1);
   });
   header()->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(header(), &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { ShowFilterMenu(header()->viewport()->mapToGlobal(pos), -1); });
+  connect(header(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    ShowFilterMenu(header()->viewport()->mapToGlobal(pos), -1);
+  });
   FitColumns();
 }
 

@@ -25,10 +25,11 @@ bool FolderTakesFiles(const std::string& file) {
 
 }  // namespace
 
-RepairFlow::RepairFlow(RepairPort port, QObject* parent) : QObject(parent), m_port(std::move(port)) {
+RepairFlow::RepairFlow(RepairPort port, QObject* parent)
+    : QObject(parent), m_port(std::move(port)) {
   m_tell = [this](const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::NoIcon, Localized(kStrRepairTitle), text, QMessageBox::Ok,
-                                m_port.window);
+    auto* box = new QMessageBox(QMessageBox::NoIcon, Localized(kStrRepairTitle), text,
+                                QMessageBox::Ok, m_port.window);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
   };
@@ -69,16 +70,21 @@ bool RepairFlow::RepairRow(int row) {
   m_cancel = false;
   m_percent = -1;
   m_thread = QThread::create([this] {
-    m_result = RepairRecording(m_request, [this](double fraction) {
-      // Only a new whole percent crosses to the window thread.
-      const int percent = static_cast<int>(fraction * 100);
-      if (m_percent.exchange(percent) != percent)
-        QMetaObject::invokeMethod(this, [this, percent] { OnProgress(percent); }, Qt::QueuedConnection);
-    }, &m_cancel);
+    m_result = RepairRecording(
+        m_request,
+        [this](double fraction) {
+          // Only a new whole percent crosses to the window thread.
+          const int percent = static_cast<int>(fraction * 100);
+          if (m_percent.exchange(percent) != percent)
+            QMetaObject::invokeMethod(
+                this, [this, percent] { OnProgress(percent); }, Qt::QueuedConnection);
+        },
+        &m_cancel);
   });
   connect(m_thread, &QThread::finished, this, &RepairFlow::OnFinished);
-  m_dialog = new QProgressDialog(QString::fromStdString(std::filesystem::path(input).filename().string()),
-                                 Localized(kStrCancel), 0, 100, m_port.window);
+  m_dialog =
+      new QProgressDialog(QString::fromStdString(std::filesystem::path(input).filename().string()),
+                          Localized(kStrCancel), 0, 100, m_port.window);
   m_dialog->setWindowTitle(Localized(kStrRepairTitle));
   m_dialog->setWindowModality(Qt::WindowModal);
   m_dialog->setMinimumDuration(0);
@@ -103,11 +109,13 @@ void RepairFlow::OnFinished() {
   }
   if (m_result.ok) {
     m_port.join(m_request.input, m_result.output);
-    m_tell(Localized(kStrRepairDone).replace(QLatin1String("%1"), QString::fromStdString(m_result.output)));
+    m_tell(Localized(kStrRepairDone)
+               .replace(QLatin1String("%1"), QString::fromStdString(m_result.output)));
   } else if (m_result.cancelled) {
     m_tell(Localized(kStrRepairCancelled));
   } else {
-    m_tell(Localized(kStrRepairFailed).replace(QLatin1String("%1"), QString::fromStdString(m_result.error)));
+    m_tell(Localized(kStrRepairFailed)
+               .replace(QLatin1String("%1"), QString::fromStdString(m_result.error)));
   }
   emit finished(m_result.ok);
 }

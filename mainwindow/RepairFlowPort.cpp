@@ -11,15 +11,18 @@ namespace fs = std::filesystem;
 
 // The catalogue entry of the repaired file: beside the original it takes
 // the original's root, so the scan would have listed it the same way.
-MediaEntry EntryOf(const MediaCatalog& catalog, const std::string& original, const std::string& repaired) {
+MediaEntry EntryOf(const MediaCatalog& catalog, const std::string& original,
+                   const std::string& repaired) {
   const fs::path path(repaired);
   const std::string folder = path.parent_path().string() + "/";
   const std::string name = path.filename().string();
   std::string root = folder;
   const int at = catalog.FindEntry(original);
-  if (at >= 0 && folder.rfind(catalog.Entries()[at].root, 0) == 0) root = catalog.Entries()[at].root;
+  if (at >= 0 && folder.rfind(catalog.Entries()[at].root, 0) == 0)
+    root = catalog.Entries()[at].root;
   MediaEntry entry;
-  if (MediaCatalog::ReadScanItem({root, folder.substr(root.size()), name, false}, entry)) return entry;
+  if (MediaCatalog::ReadScanItem({root, folder.substr(root.size()), name, false}, entry))
+    return entry;
   // A name outside the camera's pattern, in a folder the user chose.
   MediaCatalog single;
   single.AddFile(folder, name);

@@ -22,7 +22,8 @@ bool AacFrames::Open(std::span<const std::uint8_t> audioConfig) {
   m_packet.reset(av_packet_alloc());
   m_frame.reset(av_frame_alloc());
   if (!m_context || !m_packet || !m_frame) return false;
-  auto* extra = static_cast<std::uint8_t*>(av_mallocz(audioConfig.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+  auto* extra =
+      static_cast<std::uint8_t*>(av_mallocz(audioConfig.size() + AV_INPUT_BUFFER_PADDING_SIZE));
   if (!extra) return false;
   std::memcpy(extra, audioConfig.data(), audioConfig.size());
   m_context->extradata = extra;

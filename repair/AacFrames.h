@@ -26,7 +26,8 @@ class AacFrames {
   // The sizes of the frames that fill `bytes` exactly, in order; false
   // when the bytes do not decode as whole frames end to end (a frame cut
   // off, bytes that are no AAC, or more than `maxFrames` frames).
-  bool Split(std::span<const std::uint8_t> bytes, std::size_t maxFrames, std::vector<std::uint32_t>& sizes);
+  bool Split(std::span<const std::uint8_t> bytes, std::size_t maxFrames,
+             std::vector<std::uint32_t>& sizes);
 
  private:
   struct Deleter {

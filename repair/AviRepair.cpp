@@ -11,24 +11,24 @@
 namespace {
 
 constexpr std::uint64_t kReportBytes = 4u << 20;
-constexpr std::size_t kFirstLookBytes = 1024;     // of a picture, for its type
+constexpr std::size_t kFirstLookBytes = 1024;  // of a picture, for its type
 constexpr std::size_t kKeyLookBytes = 64 * 1024;
-constexpr std::uint32_t kKeyFrameFlag = 0x10;     // AVIIF_KEYFRAME
+constexpr std::uint32_t kKeyFrameFlag = 0x10;  // AVIIF_KEYFRAME
 constexpr int kMaxHeaderItems = 4096;
 
 struct Stream {
-  std::uint32_t type = 0;        // vids, auds, txts ...
-  std::uint32_t codec = 0;       // video: biCompression, else strh handler
-  std::uint32_t sampleSize = 0;  // strh dwSampleSize
-  std::uint64_t lengthField = 0; // file offset of strh dwLength
+  std::uint32_t type = 0;         // vids, auds, txts ...
+  std::uint32_t codec = 0;        // video: biCompression, else strh handler
+  std::uint32_t sampleSize = 0;   // strh dwSampleSize
+  std::uint64_t lengthField = 0;  // file offset of strh dwLength
   std::uint64_t chunks = 0;
   std::uint64_t bytes = 0;
 };
 
 struct Headers {
   std::vector<Stream> streams;
-  std::uint64_t framesField = 0;      // avih dwTotalFrames
-  std::uint64_t odmlFramesField = 0;  // dmlh dwTotalFrames
+  std::uint64_t framesField = 0;            // avih dwTotalFrames
+  std::uint64_t odmlFramesField = 0;        // dmlh dwTotalFrames
   std::vector<std::uint64_t> superIndexes;  // offsets of indx chunk codes
 };
 
@@ -49,8 +49,8 @@ bool ReadChunk(ByteReader& r, std::uint64_t at, std::uint64_t end, Chunk& c) {
 std::uint64_t After(std::uint64_t at, const Chunk& c) { return at + 8 + c.size + (c.size & 1); }
 
 std::vector<std::uint8_t> Le32(std::uint64_t v) {
-  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
-          static_cast<std::uint8_t>(v >> 24)};
+  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+          static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
 }
 
 void ReadStreamList(ByteReader& r, std::uint64_t at, std::uint64_t end, Headers& h) {
@@ -111,14 +111,16 @@ int StreamOf(std::uint32_t code, std::size_t streams) {
   if (hi < 0 || lo < 0) return -1;
   const int index = hi * (hi < 10 && lo < 10 ? 10 : 16) + lo;
   const std::uint32_t kind = code & 0xFFFF;
-  const bool known = kind == ('d' << 8 | 'c') || kind == ('d' << 8 | 'b') || kind == ('w' << 8 | 'b') ||
-                     kind == ('t' << 8 | 'x') || kind == ('p' << 8 | 'c');
+  const bool known = kind == ('d' << 8 | 'c') || kind == ('d' << 8 | 'b') ||
+                     kind == ('w' << 8 | 'b') || kind == ('t' << 8 | 'x') ||
+                     kind == ('p' << 8 | 'c');
   return known && static_cast<std::size_t>(index) < streams ? index : -1;
 }
 
 bool IsCodec(std::uint32_t codec, std::initializer_list<const char*> names) {
   for (const char* n : names) {
-    const std::uint32_t c = std::uint32_t(std::uint8_t(n[0])) << 24 | std::uint32_t(std::uint8_t(n[1])) << 16 |
+    const std::uint32_t c = std::uint32_t(std::uint8_t(n[0])) << 24 |
+                            std::uint32_t(std::uint8_t(n[1])) << 16 |
                             std::uint32_t(std::uint8_t(n[2])) << 8 | std::uint8_t(n[3]);
     if (codec == c) return true;
   }
@@ -162,7 +164,8 @@ std::optional<bool> IsKeyPicture(std::uint32_t codec, std::span<const std::uint8
     });
     return key;
   }
-  if (IsCodec(codec, {"XVID", "xvid", "DIVX", "divx", "DX50", "dx50", "FMP4", "fmp4", "MP4V", "mp4v"})) {
+  if (IsCodec(codec,
+              {"XVID", "xvid", "DIVX", "divx", "DX50", "dx50", "FMP4", "fmp4", "MP4V", "mp4v"})) {
     ForEachUnit(b, [&](std::span<const std::uint8_t> u) {
       if (u[0] != 0xB6) return true;
       if (u.size() > 1) key = (u[1] >> 6) == 0;
@@ -182,8 +185,9 @@ struct IndexEntry {
 
 }  // namespace
 
-ParseStatus PlanAviRepair(ByteReader& r, const CutOffFacts& cut, const std::function<bool(double)>& progress,
-                          RepairPlan& plan, std::string& why) {
+ParseStatus PlanAviRepair(ByteReader& r, const CutOffFacts& cut,
+                          const std::function<bool(double)>& progress, RepairPlan& plan,
+                          std::string& why) {
   plan = RepairPlan{};
   Headers h;
   if (!ReadHeaders(r, cut.mediaHeader, h)) {
@@ -198,7 +202,8 @@ ParseStatus PlanAviRepair(ByteReader& r, const CutOffFacts& cut, const std::func
   while (ReadChunk(r, at, end, c)) {
     if (at - reported >= kReportBytes) {
       reported = at;
-      if (progress && !progress(static_cast<double>(at - cut.mediaOffset) / static_cast<double>(end - cut.mediaOffset))) {
+      if (progress && !progress(static_cast<double>(at - cut.mediaOffset) /
+                                static_cast<double>(end - cut.mediaOffset))) {
         plan.cancelled = true;
         why = "cancelled";
         return ParseStatus::kOk;
@@ -272,22 +277,28 @@ ParseStatus PlanAviRepair(ByteReader& r, const CutOffFacts& cut, const std::func
   plan.patches.push_back({4, Le32(plan.OutputSize() - 8)});
   const Stream* video = nullptr;
   for (const Stream& s : h.streams) {
-    const std::uint64_t length = s.sampleSize && s.type != MakeFourCC("vids") ? s.bytes / s.sampleSize : s.chunks;
+    const std::uint64_t length =
+        s.sampleSize && s.type != MakeFourCC("vids") ? s.bytes / s.sampleSize : s.chunks;
     plan.patches.push_back({s.lengthField, Le32(length)});
     if (s.type == MakeFourCC("vids") && !video) video = &s;
-    if (s.type == MakeFourCC("vids")) plan.pictures += s.chunks;
-    else if (s.type == MakeFourCC("auds")) plan.audioFrames += s.chunks;
-    else plan.dataSamples += s.chunks;
+    if (s.type == MakeFourCC("vids"))
+      plan.pictures += s.chunks;
+    else if (s.type == MakeFourCC("auds"))
+      plan.audioFrames += s.chunks;
+    else
+      plan.dataSamples += s.chunks;
   }
   const std::uint64_t frames = video ? video->chunks : 0;
   plan.patches.push_back({h.framesField, Le32(frames)});
   if (h.odmlFramesField) plan.patches.push_back({h.odmlFramesField, Le32(frames)});
   // Super indexes point at index chunks the camera never wrote.
-  for (const std::uint64_t indx : h.superIndexes) plan.patches.push_back({indx, {'J', 'U', 'N', 'K'}});
+  for (const std::uint64_t indx : h.superIndexes)
+    plan.patches.push_back({indx, {'J', 'U', 'N', 'K'}});
   // Microseconds per frame from the main header.
   r.Seek(h.framesField - 16);
   const std::uint32_t micros = r.U32Le();
-  plan.durationMs = static_cast<std::uint32_t>(std::min<std::uint64_t>(frames * micros / 1000, UINT32_MAX));
+  plan.durationMs =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(frames * micros / 1000, UINT32_MAX));
   plan.mediaBytes = cut.mediaEnd - cut.mediaOffset;
   plan.recoveredBytes = dataEnd - cut.mediaOffset;
   return r.Ok() ? ParseStatus::kOk : ParseStatus::kIoError;

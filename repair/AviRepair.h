@@ -18,4 +18,5 @@ class ByteReader;
 // ProbeAviCutOff found. kDamaged, with `why`, when movi holds no whole
 // chunk of a stream the headers declare.
 ParseStatus PlanAviRepair(ByteReader& file, const CutOffFacts& cut,
-                          const std::function<bool(double)>& progress, RepairPlan& plan, std::string& why);
+                          const std::function<bool(double)>& progress, RepairPlan& plan,
+                          std::string& why);

@@ -24,7 +24,7 @@ class BitReader {
 
   std::span<const std::uint8_t> m_bytes;
   std::size_t m_byte = 0;
-  int m_bit = 0;        // bits taken from m_bytes[m_byte]
-  int m_zeros = 0;      // zero bytes just passed, for the emulation rule
+  int m_bit = 0;    // bits taken from m_bytes[m_byte]
+  int m_zeros = 0;  // zero bytes just passed, for the emulation rule
   bool m_failed = false;
 };

@@ -32,8 +32,9 @@ MediaWalk::MediaWalk(const MovieTemplate& tmpl, ByteReader& file) : m_template(t
     track.delimited = Delimited(track.t->kind);
     if (track.t->kind == TrackKind::kNalVideo) {
       track.delimited = track.video.Configure(track.t->codec, track.t->codecConfig);
-      track.video.SetLimits(std::max<std::uint64_t>(kMinUnitLimit, kUnitLimitFactor * track.t->maxSampleSize),
-                            track.t->slicesPerPicture);
+      track.video.SetLimits(
+          std::max<std::uint64_t>(kMinUnitLimit, kUnitLimitFactor * track.t->maxSampleSize),
+          track.t->slicesPerPicture);
     }
     if (track.t->kind == TrackKind::kAac) {
       track.aac = std::make_unique<AacFrames>();
@@ -69,7 +70,8 @@ WalkResult MediaWalk::Run(std::uint64_t begin, std::uint64_t end, const Progress
   while (m_pos < m_end && m_file.Ok()) {
     if (m_pos - reported >= kReportBytes) {
       reported = m_pos;
-      if (progress && !progress(static_cast<double>(m_pos - begin) / static_cast<double>(m_end - begin))) {
+      if (progress &&
+          !progress(static_cast<double>(m_pos - begin) / static_cast<double>(m_end - begin))) {
         m_result.cancelled = true;
         break;
       }
@@ -100,8 +102,10 @@ void MediaWalk::Commit(int k, const std::vector<WalkSample>& samples) {
   WalkedTrack& track = m_result.tracks[k];
   for (const WalkSample& s : samples) {
     const bool joins = !track.chunks.empty() && m_trackEnds[k] == s.offset;
-    if (joins) ++track.chunks.back().second;
-    else track.chunks.emplace_back(s.offset, 1);
+    if (joins)
+      ++track.chunks.back().second;
+    else
+      track.chunks.emplace_back(s.offset, 1);
     if (!track.fixedSize) track.samples.push_back(s);
     ++track.count;
     m_trackEnds[k] = s.offset + s.size;
@@ -131,7 +135,8 @@ bool MediaWalk::QuickCheck(int k, std::uint64_t at) {
       return left >= GpsFix::kFileSize && m_file.Read(head.data(), GpsFix::kFileSize) &&
              LooksLikeFixPacket(head.data());
     case TrackKind::kDesignSamples:
-      return left >= GSensorWideSample::kFileSize && m_file.Read(head.data(), GSensorWideSample::kFileSize) &&
+      return left >= GSensorWideSample::kFileSize &&
+             m_file.Read(head.data(), GSensorWideSample::kFileSize) &&
              LooksLikeSamplePacket(head.data());
     case TrackKind::kGpmf:
       return left >= 8 && m_file.FourCC() == MakeFourCC("DEVC") && m_file.U8() == 0;
@@ -163,7 +168,8 @@ std::uint64_t MediaWalk::ReadChunk(int k, std::uint64_t at, std::uint32_t count,
       m_file.Seek(pos);
       const std::vector<std::uint8_t> head = m_file.ReadBytes(8);
       if (head.size() != 8) break;
-      const std::uint64_t size = 8 + ((std::uint64_t(head[5]) * ((head[6] << 8) | head[7]) + 3) & ~3ull);
+      const std::uint64_t size =
+          8 + ((std::uint64_t(head[5]) * ((head[6] << 8) | head[7]) + 3) & ~3ull);
       if (size > left) break;
       m_file.Seek(pos);
       const std::vector<std::uint8_t> item = m_file.ReadBytes(static_cast<std::size_t>(size));
@@ -191,7 +197,8 @@ std::uint64_t MediaWalk::MaxFillerBytes(int k) const {
   return perSample * (t.maxSamplesPerChunk + 1);
 }
 
-bool MediaWalk::SplitFiller(int k, std::uint64_t from, std::uint64_t to, std::vector<WalkSample>& got) {
+bool MediaWalk::SplitFiller(int k, std::uint64_t from, std::uint64_t to,
+                            std::vector<WalkSample>& got) {
   const Track& track = m_tracks[k];
   const std::uint64_t bytes = to - from;
   if (to <= from) return false;
@@ -200,7 +207,8 @@ bool MediaWalk::SplitFiller(int k, std::uint64_t from, std::uint64_t to, std::ve
       if (!track.aac || bytes > MaxFillerBytes(k) || !m_file.Seek(from)) return false;
       const std::vector<std::uint8_t> data = m_file.ReadBytes(static_cast<std::size_t>(bytes));
       std::vector<std::uint32_t> sizes;
-      if (data.size() != bytes || !track.aac->Split(data, 2 * track.t->maxSamplesPerChunk + 2, sizes))
+      if (data.size() != bytes ||
+          !track.aac->Split(data, 2 * track.t->maxSamplesPerChunk + 2, sizes))
         return false;
       std::uint64_t at = from;
       for (const std::uint32_t size : sizes) {
@@ -211,7 +219,8 @@ bool MediaWalk::SplitFiller(int k, std::uint64_t from, std::uint64_t to, std::ve
     }
     case TrackKind::kFixedSize: {
       const std::uint32_t size = track.t->fixedSize;
-      if (size == 0 || bytes % size != 0 || bytes / size > 4ull * track.t->maxSamplesPerChunk) return false;
+      if (size == 0 || bytes % size != 0 || bytes / size > 4ull * track.t->maxSamplesPerChunk)
+        return false;
       for (std::uint64_t at = from; at < to; at += size) got.push_back({at, size});
       return true;
     }
@@ -297,8 +306,8 @@ bool MediaWalk::StepByContents() {
   std::vector<WalkSample> got;
   for (std::size_t k = 0; k < m_tracks.size(); ++k) {
     if (!m_tracks[k].delimited) continue;
-    if (ReadChunk(static_cast<int>(k), m_pos, std::max<std::uint32_t>(1, m_tracks[k].t->maxSamplesPerChunk),
-                  false, got)) {
+    if (ReadChunk(static_cast<int>(k), m_pos,
+                  std::max<std::uint32_t>(1, m_tracks[k].t->maxSamplesPerChunk), false, got)) {
       Commit(static_cast<int>(k), got);
       return true;
     }

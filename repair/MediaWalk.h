@@ -42,7 +42,7 @@ struct GpsBlock {
 struct WalkResult {
   std::vector<WalkedTrack> tracks;  // one per template track, same order
   std::vector<GpsBlock> gpsBlocks;
-  std::uint64_t dataEnd = 0;        // end of the last byte taken
+  std::uint64_t dataEnd = 0;  // end of the last byte taken
   bool cancelled = false;
 };
 

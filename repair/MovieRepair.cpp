@@ -82,7 +82,8 @@ ParseStatus PlanMovieRepair(ByteReader& file, ByteReader& tmplFile, const CutOff
     } else {
       plan.dataSamples += n;
     }
-    longestMs = std::max<std::uint64_t>(longestMs, std::uint64_t(n) * t.sampleDuration * 1000 / t.timeScale);
+    longestMs = std::max<std::uint64_t>(longestMs,
+                                        std::uint64_t(n) * t.sampleDuration * 1000 / t.timeScale);
   }
   if (anyVideo ? !hasVideo : walk.dataEnd == cut.mediaOffset) {
     why = anyVideo ? "no whole picture in the media data matches the template's video"
@@ -97,7 +98,9 @@ ParseStatus PlanMovieRepair(ByteReader& file, ByteReader& tmplFile, const CutOff
   CopyHead(file, cut.mediaHeader, plan);
   plan.Add(MdatHeader(media, wide));
   plan.Copy(cut.mediaOffset, media);
-  plan.Add(BuildMovieBox(tmpl, walk, static_cast<std::int64_t>(newPayload) - static_cast<std::int64_t>(cut.mediaOffset)));
+  plan.Add(BuildMovieBox(
+      tmpl, walk,
+      static_cast<std::int64_t>(newPayload) - static_cast<std::int64_t>(cut.mediaOffset)));
   plan.mediaBytes = cut.mediaEnd - cut.mediaOffset;
   plan.recoveredBytes = media;
   plan.durationMs = static_cast<std::uint32_t>(std::min<std::uint64_t>(longestMs, UINT32_MAX));

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::uint32_t kProbeSamples = 30;    // samples of each track looked at
+constexpr std::uint32_t kProbeSamples = 30;  // samples of each track looked at
 constexpr std::uint32_t kMaxProbedBytes = 4u << 20;
 constexpr int kMaxGpmfDepth = 4;
 // Fixed fields of a visual and of a sound sample entry before their
@@ -22,8 +22,8 @@ constexpr std::uint64_t kSoundEntryFields = 28;
 std::uint32_t Fourcc(const char (&s)[5]) { return MakeFourCC(s); }
 
 std::uint32_t Be32At(std::span<const std::uint8_t> b, std::size_t at) {
-  return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
-         b[at + 3];
+  return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 |
+         std::uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
 bool IsNalFormat(std::uint32_t f, NalCodec& codec) {
@@ -79,7 +79,8 @@ bool FindNested(std::span<const std::uint8_t> bytes, std::uint64_t begin, std::u
       out = b;
       return true;
     }
-    if (b.type == Fourcc("wave") && depth < 2 && FindNested(bytes, b.payload, b.payload + b.size, type, out, depth + 1))
+    if (b.type == Fourcc("wave") && depth < 2 &&
+        FindNested(bytes, b.payload, b.payload + b.size, type, out, depth + 1))
       return true;
   }
   return false;
@@ -158,11 +159,12 @@ int SlicesPerPicture(const TemplateTrack& t, const ProbedSamples& probe) {
   return std::max(slices, 0);
 }
 
-void Classify(std::span<const std::uint8_t> moov, const SampleTable& table, const ProbedSamples& probe,
-              TemplateTrack& t) {
-  const bool sameSize = table.fixedSize != 0 ||
-                        (!table.sizes.empty() && std::all_of(table.sizes.begin(), table.sizes.end(),
-                                                             [&](std::uint32_t s) { return s == table.sizes[0]; }));
+void Classify(std::span<const std::uint8_t> moov, const SampleTable& table,
+              const ProbedSamples& probe, TemplateTrack& t) {
+  const bool sameSize =
+      table.fixedSize != 0 ||
+      (!table.sizes.empty() && std::all_of(table.sizes.begin(), table.sizes.end(),
+                                           [&](std::uint32_t s) { return s == table.sizes[0]; }));
   const std::uint32_t firstSize = table.SampleCount() ? table.SizeOf(0) : 0;
   BoxSpan entry;
   if (!FirstSampleEntry(moov, t.trak, entry)) return;
@@ -170,9 +172,11 @@ void Classify(std::span<const std::uint8_t> moov, const SampleTable& table, cons
   if (IsNalFormat(t.format, t.codec)) {
     const std::uint32_t configType = t.codec == NalCodec::kH264 ? Fourcc("avcC") : Fourcc("hvcC");
     if (entry.size < kVisualEntryFields ||
-        !FindNested(moov, entry.payload + kVisualEntryFields, entry.payload + entry.size, configType, config))
+        !FindNested(moov, entry.payload + kVisualEntryFields, entry.payload + entry.size,
+                    configType, config))
       return;
-    t.codecConfig.assign(moov.begin() + config.payload, moov.begin() + config.payload + config.size);
+    t.codecConfig.assign(moov.begin() + config.payload,
+                         moov.begin() + config.payload + config.size);
     NalVideo check;
     if (!check.Configure(t.codec, t.codecConfig)) return;
     t.kind = TrackKind::kNalVideo;
@@ -180,10 +184,14 @@ void Classify(std::span<const std::uint8_t> moov, const SampleTable& table, cons
     return;
   }
   // QuickTime sound descriptions of version 1 and 2 have more fields.
-  const std::uint64_t soundVersion = entry.size >= 10 ? (moov[entry.payload + 8] << 8 | moov[entry.payload + 9]) : 0;
-  const std::uint64_t soundFields = kSoundEntryFields + (soundVersion == 1 ? 16 : soundVersion == 2 ? 36 : 0);
+  const std::uint64_t soundVersion =
+      entry.size >= 10 ? (moov[entry.payload + 8] << 8 | moov[entry.payload + 9]) : 0;
+  const std::uint64_t soundFields = kSoundEntryFields + (soundVersion == 1   ? 16
+                                                         : soundVersion == 2 ? 36
+                                                                             : 0);
   if (t.format == Fourcc("mp4a") && entry.size >= soundFields &&
-      FindNested(moov, entry.payload + soundFields, entry.payload + entry.size, Fourcc("esds"), config)) {
+      FindNested(moov, entry.payload + soundFields, entry.payload + entry.size, Fourcc("esds"),
+                 config)) {
     t.audioConfig = AacConfigOf(moov.subspan(config.payload, config.size));
     if (!t.audioConfig.empty()) {
       t.kind = TrackKind::kAac;
@@ -262,7 +270,8 @@ bool MovieTemplate::ChunkAt(std::size_t i, PatternChunk& out) const {
 
 bool FirstSampleEntry(std::span<const std::uint8_t> moov, const BoxSpan& trak, BoxSpan& entry) {
   BoxSpan stsd;
-  if (!FindPath(moov, trak, {Fourcc("mdia"), Fourcc("minf"), Fourcc("stbl"), Fourcc("stsd")}, stsd) ||
+  if (!FindPath(moov, trak, {Fourcc("mdia"), Fourcc("minf"), Fourcc("stbl"), Fourcc("stsd")},
+                stsd) ||
       stsd.size < 16)
     return false;
   const auto entries = ChildBoxes(moov, stsd.payload + 8, stsd.payload + stsd.size);
@@ -293,7 +302,8 @@ bool LooksLikeFixPacket(const std::uint8_t* p) {
 bool LooksLikeSamplePacket(const std::uint8_t* p) {
   for (int axis = 0; axis < 3; ++axis) {
     const std::uint32_t u = std::uint32_t(p[4 * axis]) | std::uint32_t(p[4 * axis + 1]) << 8 |
-                            std::uint32_t(p[4 * axis + 2]) << 16 | std::uint32_t(p[4 * axis + 3]) << 24;
+                            std::uint32_t(p[4 * axis + 2]) << 16 |
+                            std::uint32_t(p[4 * axis + 3]) << 24;
     const auto v = static_cast<std::int32_t>(u);
     if (v > (1 << 20) || v < -(1 << 20)) return false;
   }
@@ -302,7 +312,9 @@ bool LooksLikeSamplePacket(const std::uint8_t* p) {
 
 namespace {
 
-bool KeyChar(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+bool KeyChar(std::uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 
 bool TypeChar(std::uint8_t c) {
   return c == 0 || std::strchr("bBcdfFGhHjJlLqQsSuUU?", static_cast<char>(c)) != nullptr;
@@ -319,7 +331,8 @@ bool GpmfItemsFit(std::span<const std::uint8_t> b, std::size_t begin, std::size_
     const std::size_t size = std::size_t(b[at + 5]) * ((std::size_t(b[at + 6]) << 8) | b[at + 7]);
     const std::size_t padded = (size + 3) & ~std::size_t{3};
     if (padded > end - at - 8) return false;
-    if (b[at + 4] == 0 && (depth >= kMaxGpmfDepth || !GpmfItemsFit(b, at + 8, at + 8 + padded, depth + 1)))
+    if (b[at + 4] == 0 &&
+        (depth >= kMaxGpmfDepth || !GpmfItemsFit(b, at + 8, at + 8 + padded, depth + 1)))
       return false;
     at += 8 + padded;
   }
@@ -397,7 +410,8 @@ ParseStatus ReadMovieTemplate(ByteReader& file, MovieTemplate& out, std::string&
     why = "the template has no track with samples";
     return ParseStatus::kDamaged;
   }
-  std::stable_sort(chunks.begin(), chunks.end(), [](const Placed& a, const Placed& b) { return a.offset < b.offset; });
+  std::stable_sort(chunks.begin(), chunks.end(),
+                   [](const Placed& a, const Placed& b) { return a.offset < b.offset; });
   for (const Placed& c : chunks) out.pattern.push_back({c.track, c.samples});
   FindCycle(out);
   const std::uint64_t payload = MdatPayloadHolding(file, chunks.front().offset);

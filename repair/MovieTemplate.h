@@ -28,13 +28,13 @@ enum class TrackKind : std::uint8_t {
 };
 
 struct TemplateTrack {
-  BoxSpan trak;                     // inside MovieTemplate::moov
-  std::uint32_t handler = 0;        // hdlr type: vide, soun, meta ...
-  std::uint32_t format = 0;         // first sample description: avc1, mp4a ...
-  std::uint32_t timeScale = 0;      // mdhd
-  std::uint32_t sampleDuration = 0; // the most common stts delta
+  BoxSpan trak;                      // inside MovieTemplate::moov
+  std::uint32_t handler = 0;         // hdlr type: vide, soun, meta ...
+  std::uint32_t format = 0;          // first sample description: avc1, mp4a ...
+  std::uint32_t timeScale = 0;       // mdhd
+  std::uint32_t sampleDuration = 0;  // the most common stts delta
   TrackKind kind = TrackKind::kOther;
-  std::uint32_t fixedSize = 0;      // kFixedSize, kDesign*: bytes per sample
+  std::uint32_t fixedSize = 0;  // kFixedSize, kDesign*: bytes per sample
   std::uint32_t maxSampleSize = 0;
   std::uint32_t maxSamplesPerChunk = 1;
   // Every chunk of the template holds one sample: a sample of an unknown

@@ -20,7 +20,9 @@ class BoxBuffer {
   void U16(std::uint64_t v) { Be(v, 2); }
   void U32(std::uint64_t v) { Be(v, 4); }
   void U64(std::uint64_t v) { Be(v, 8); }
-  void Append(std::span<const std::uint8_t> b) { m_bytes.insert(m_bytes.end(), b.begin(), b.end()); }
+  void Append(std::span<const std::uint8_t> b) {
+    m_bytes.insert(m_bytes.end(), b.begin(), b.end());
+  }
   // Opens a box (a full box with `versionFlags` when it is not negative);
   // Close writes its size.
   std::size_t Open(std::uint32_t type, std::int64_t versionFlags = -1) {
@@ -45,7 +47,8 @@ class BoxBuffer {
 // Overwrites a big-endian field of `width` bytes inside `box` (a copy).
 void Poke(Bytes& box, std::size_t at, std::uint64_t v, int width) {
   if (at + width > box.size()) return;
-  for (int i = 0; i < width; ++i) box[at + i] = static_cast<std::uint8_t>(v >> (8 * (width - 1 - i)));
+  for (int i = 0; i < width; ++i)
+    box[at + i] = static_cast<std::uint8_t>(v >> (8 * (width - 1 - i)));
 }
 
 // A copy of a header box (mvhd, tkhd, mdhd) with its dates zeroed and its
@@ -77,7 +80,7 @@ struct TrackPlan {
   const TemplateTrack* t = nullptr;
   const WalkedTrack* walked = nullptr;
   std::vector<std::int64_t> presentation;  // video: frames; empty: decoding order
-  std::int64_t shiftFrames = 0;             // how far the first picture is decoded ahead
+  std::int64_t shiftFrames = 0;            // how far the first picture is decoded ahead
   std::uint64_t mediaDuration = 0;
   std::int64_t editMediaTime = -1;
   std::uint64_t movieDuration = 0;
@@ -106,9 +109,12 @@ void WriteSampleTables(BoxBuffer& b, std::span<const std::uint8_t> moov, const B
     std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
     for (std::size_t i = 0; i < samples.size(); ++i) {
       const auto offset = static_cast<std::uint32_t>(
-          (plan.presentation[i] - static_cast<std::int64_t>(i) + plan.shiftFrames) * plan.t->sampleDuration);
-      if (!runs.empty() && runs.back().second == offset) ++runs.back().first;
-      else runs.emplace_back(1, offset);
+          (plan.presentation[i] - static_cast<std::int64_t>(i) + plan.shiftFrames) *
+          plan.t->sampleDuration);
+      if (!runs.empty() && runs.back().second == offset)
+        ++runs.back().first;
+      else
+        runs.emplace_back(1, offset);
     }
     b.U32(runs.size());
     for (const auto& [n, offset] : runs) {
@@ -142,9 +148,9 @@ void WriteSampleTables(BoxBuffer& b, std::span<const std::uint8_t> moov, const B
   b.Close(box);
 
   box = b.Open(MakeFourCC("stsz"), 0);
-  const bool same = walked.fixedSize || std::all_of(samples.begin(), samples.end(), [&](const WalkSample& s) {
-                      return s.size == samples[0].size;
-                    });
+  const bool same = walked.fixedSize ||
+                    std::all_of(samples.begin(), samples.end(),
+                                [&](const WalkSample& s) { return s.size == samples[0].size; });
   b.U32(walked.fixedSize ? walked.fixedSize : same ? samples[0].size : 0);
   b.U32(walked.count);
   if (!same)
@@ -153,13 +159,17 @@ void WriteSampleTables(BoxBuffer& b, std::span<const std::uint8_t> moov, const B
 
   std::uint64_t last = 0;
   for (const auto& c : chunks) last = std::max(last, c.first);
-  const bool wide = last + static_cast<std::uint64_t>(std::max<std::int64_t>(offsetShift, 0)) > UINT32_MAX;
+  const bool wide =
+      last + static_cast<std::uint64_t>(std::max<std::int64_t>(offsetShift, 0)) > UINT32_MAX;
   box = b.Open(MakeFourCC(wide ? "co64" : "stco"), 0);
   b.U32(chunks.size());
   for (const auto& c : chunks) {
-    const std::uint64_t offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(c.first) + offsetShift);
-    if (wide) b.U64(offset);
-    else b.U32(offset);
+    const std::uint64_t offset =
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(c.first) + offsetShift);
+    if (wide)
+      b.U64(offset);
+    else
+      b.U32(offset);
   }
   b.Close(box);
   b.Close(at);
@@ -212,11 +222,14 @@ TrackPlan PlanTrack(const TemplateTrack& t, const WalkedTrack& walked, std::uint
       ahead = std::max(ahead, static_cast<std::int64_t>(i) - plan.presentation[i]);
     plan.shiftFrames = ahead;
     // Shown from its first picture: the edit skips the decoding lead.
-    plan.editMediaTime = plan.presentation.empty() ? (t.editMediaTime >= 0 ? 0 : -1)
-                                                   : ahead * static_cast<std::int64_t>(t.sampleDuration);
+    plan.editMediaTime = plan.presentation.empty()
+                             ? (t.editMediaTime >= 0 ? 0 : -1)
+                             : ahead * static_cast<std::int64_t>(t.sampleDuration);
   }
-  plan.editMediaTime = std::min<std::int64_t>(plan.editMediaTime, static_cast<std::int64_t>(plan.mediaDuration));
-  std::uint64_t shown = plan.mediaDuration - static_cast<std::uint64_t>(std::max<std::int64_t>(plan.editMediaTime, 0));
+  plan.editMediaTime =
+      std::min<std::int64_t>(plan.editMediaTime, static_cast<std::int64_t>(plan.mediaDuration));
+  std::uint64_t shown = plan.mediaDuration -
+                        static_cast<std::uint64_t>(std::max<std::int64_t>(plan.editMediaTime, 0));
   // Pictures whose neighbours in showing order were cut off are shown
   // later than the count of pictures says; the edit reaches the last one.
   if (!plan.presentation.empty()) {
@@ -231,7 +244,8 @@ TrackPlan PlanTrack(const TemplateTrack& t, const WalkedTrack& walked, std::uint
 
 std::vector<std::int64_t> PresentationOrder(const std::vector<WalkSample>& pictures) {
   const std::size_t n = pictures.size();
-  if (n == 0 || std::any_of(pictures.begin(), pictures.end(), [](const WalkSample& s) { return !s.orderKnown; }))
+  if (n == 0 || std::any_of(pictures.begin(), pictures.end(),
+                            [](const WalkSample& s) { return !s.orderKnown; }))
     return {};
   // Periods between resets of the count; within one, the step between
   // consecutive shown pictures (2 for H.264 frames, 1 for H.265).
@@ -253,7 +267,8 @@ std::vector<std::int64_t> PresentationOrder(const std::vector<WalkSample>& pictu
   bool reordered = false;
   for (std::size_t p = 0; p + 1 < starts.size(); ++p) {
     std::int64_t lowest = INT64_MAX;
-    for (std::size_t i = starts[p]; i < starts[p + 1]; ++i) lowest = std::min<std::int64_t>(lowest, pictures[i].order);
+    for (std::size_t i = starts[p]; i < starts[p + 1]; ++i)
+      lowest = std::min<std::int64_t>(lowest, pictures[i].order);
     for (std::size_t i = starts[p]; i < starts[p + 1]; ++i) {
       shown[i] = static_cast<std::int64_t>(starts[p]) + (pictures[i].order - lowest) / step;
       const std::int64_t away = shown[i] - static_cast<std::int64_t>(i);
@@ -287,7 +302,8 @@ std::vector<std::uint8_t> BuildMovieBox(const MovieTemplate& tmpl, const WalkRes
       b.Append(moov.subspan(child.payload, child.size));
     }
   }
-  for (const TrackPlan& plan : plans) WriteTrackBox(b, moov, plan.t->trak, plan, movieScale, offsetShift);
+  for (const TrackPlan& plan : plans)
+    WriteTrackBox(b, moov, plan.t->trak, plan, movieScale, offsetShift);
   if (tmpl.listsGpsBlocks && !walk.gpsBlocks.empty()) {
     const std::size_t list = b.Open(MakeFourCC("gps "), 0);
     b.U32(walk.gpsBlocks.size());

@@ -22,13 +22,8 @@ bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 // H.264 profiles whose sequence parameter set carries the chroma format,
 // bit depths and scaling matrices.
 bool HasChromaFields(int profile) {
-  switch (profile) {
-    case 100: case 110: case 122: case 244: case 44: case 83: case 86:
-    case 118: case 128: case 138: case 139: case 134: case 135:
-      return true;
-    default:
-      return false;
-  }
+  constexpr int kProfiles[] = {100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134, 135};
+  return std::find(std::begin(kProfiles), std::end(kProfiles), profile) != std::end(kProfiles);
 }
 
 void SkipScalingList(BitReader& b, int size) {
@@ -56,7 +51,8 @@ void SkipProfileTierLevel(BitReader& b, int maxSubLayersMinus1) {
 
 // Picture order count from its least significant bits and the previous
 // picture's (H.264 type 0 and H.265 alike).
-std::int32_t OrderMsb(std::int32_t lsb, std::int32_t prevLsb, std::int32_t prevMsb, std::int32_t maxLsb) {
+std::int32_t OrderMsb(std::int32_t lsb, std::int32_t prevLsb, std::int32_t prevMsb,
+                      std::int32_t maxLsb) {
   if (lsb < prevLsb && prevLsb - lsb >= maxLsb / 2) return prevMsb + maxLsb;
   if (lsb > prevLsb && lsb - prevLsb > maxLsb / 2) return prevMsb - maxLsb;
   return prevMsb;
@@ -89,7 +85,8 @@ bool NalVideo::Configure(NalCodec codec, std::span<const std::uint8_t> config) {
       const int count = r.U16Be();
       for (int i = 0; i < count && r.Ok(); ++i) {
         const std::vector<std::uint8_t> unit = r.ReadBytes(r.U16Be());
-        if (unit.size() > 2) TakeParameterSet({unit.data() + 2, unit.size() - 2}, (unit[0] >> 1) & 0x3F);
+        if (unit.size() > 2)
+          TakeParameterSet({unit.data() + 2, unit.size() - 2}, (unit[0] >> 1) & 0x3F);
       }
     }
   }
@@ -225,7 +222,8 @@ bool NalVideo::ReadUnit(ByteReader& r, std::uint64_t at, std::uint64_t end, Unit
   if (layer != 0 || unit.temporalId < 0) return false;
   const bool known = unit.type <= 9 || InRange(unit.type, 16, 21) || InRange(unit.type, 32, 40);
   if (!known) return false;
-  if ((InRange(unit.type, 16, 21) || InRange(unit.type, 32, 33)) && unit.temporalId != 0) return false;
+  if ((InRange(unit.type, 16, 21) || InRange(unit.type, 32, 33)) && unit.temporalId != 0)
+    return false;
   return true;
 }
 
@@ -239,7 +237,8 @@ bool NalVideo::IsVcl(int type) const {
 }
 
 bool NalVideo::StartsPicture(int type) const {
-  if (m_codec == NalCodec::kH264) return type == 6 || type == 7 || type == 8 || type == 9 || InRange(type, 14, 18);
+  if (m_codec == NalCodec::kH264)
+    return type == 6 || type == 7 || type == 8 || type == 9 || InRange(type, 14, 18);
   return InRange(type, 32, 35) || type == 39;
 }
 
@@ -247,14 +246,16 @@ bool NalVideo::StartsPicture(int type) const {
 // filler, suffix messages. Each has a fixed length or ends in the stop bit.
 bool NalVideo::MayTrail(ByteReader& r, std::uint64_t at, const Unit& unit) const {
   const bool h264 = m_codec == NalCodec::kH264;
-  const bool endMark = h264 ? (unit.type == 10 || unit.type == 11) : (unit.type == 36 || unit.type == 37);
+  const bool endMark =
+      h264 ? (unit.type == 10 || unit.type == 11) : (unit.type == 36 || unit.type == 37);
   if (endMark) return unit.length == (h264 ? 1u : 2u);
   const bool stopBitEnded = h264 ? unit.type == 12 : (unit.type == 38 || unit.type == 40);
   if (!stopBitEnded || !r.Seek(at + m_lengthSize + unit.length - 1)) return false;
   return r.U8() == 0x80 && r.Ok();
 }
 
-bool NalVideo::ParseSlice(std::span<const std::uint8_t> payload, const Unit& unit, Slice& slice) const {
+bool NalVideo::ParseSlice(std::span<const std::uint8_t> payload, const Unit& unit,
+                          Slice& slice) const {
   BitReader b(payload);
   if (m_codec == NalCodec::kH264) {
     slice.firstInPicture = b.Ue() == 0;
@@ -302,7 +303,8 @@ bool NalVideo::CheckAndOrder(const Unit& unit, const Slice& slice, AccessUnit& a
     const int frameNum = static_cast<int>(slice.frameNum);
     // An IDR picture is all intra and numbered 0; the others count on from
     // the last reference picture.
-    if (idr && (frameNum != 0 || (slice.sliceType % 5 != 2 && slice.sliceType % 5 != 4))) return false;
+    if (idr && (frameNum != 0 || (slice.sliceType % 5 != 2 && slice.sliceType % 5 != 4)))
+      return false;
     if (!idr && st.started && st.prevRefFrameNum >= 0 && !sps.gapsAllowed &&
         frameNum != st.prevRefFrameNum && frameNum != (st.prevRefFrameNum + 1) % maxFrameNum)
       return false;
@@ -311,7 +313,8 @@ bool NalVideo::CheckAndOrder(const Unit& unit, const Slice& slice, AccessUnit& a
     if (sps.orderType == 0) {
       if (au.orderReset) st.prevOrderMsb = st.prevOrderLsb = 0;
       const auto lsb = static_cast<std::int32_t>(slice.orderLsb);
-      const std::int32_t msb = OrderMsb(lsb, st.prevOrderLsb, st.prevOrderMsb, 1 << sps.log2MaxOrderLsb);
+      const std::int32_t msb =
+          OrderMsb(lsb, st.prevOrderLsb, st.prevOrderMsb, 1 << sps.log2MaxOrderLsb);
       au.order = msb + lsb;
       au.orderKnown = true;
       if (unit.refIdc != 0) {
@@ -319,9 +322,12 @@ bool NalVideo::CheckAndOrder(const Unit& unit, const Slice& slice, AccessUnit& a
         st.prevOrderLsb = lsb;
       }
     } else if (sps.orderType == 2) {
-      if (au.orderReset) st.frameNumOffset = 0;
-      else if (st.prevFrameNum > frameNum) st.frameNumOffset += maxFrameNum;
-      au.order = static_cast<std::int32_t>(2 * (st.frameNumOffset + frameNum) - (unit.refIdc ? 0 : 1));
+      if (au.orderReset)
+        st.frameNumOffset = 0;
+      else if (st.prevFrameNum > frameNum)
+        st.frameNumOffset += maxFrameNum;
+      au.order =
+          static_cast<std::int32_t>(2 * (st.frameNumOffset + frameNum) - (unit.refIdc ? 0 : 1));
       au.orderKnown = true;
     }
     st.prevFrameNum = frameNum;
@@ -335,7 +341,8 @@ bool NalVideo::CheckAndOrder(const Unit& unit, const Slice& slice, AccessUnit& a
   const bool fresh = idr || InRange(unit.type, 16, 18) || !st.started;
   const auto lsb = static_cast<std::int32_t>(slice.hasOrderLsb ? slice.orderLsb : 0);
   std::int32_t msb = 0;
-  if (!(irap && fresh)) msb = OrderMsb(lsb, st.prevOrderLsb, st.prevOrderMsb, 1 << sps.log2MaxOrderLsb);
+  if (!(irap && fresh))
+    msb = OrderMsb(lsb, st.prevOrderLsb, st.prevOrderMsb, 1 << sps.log2MaxOrderLsb);
   au.sync = irap;
   au.orderReset = irap && fresh;
   au.order = msb + lsb;
@@ -373,7 +380,8 @@ bool NalVideo::ReadAccessUnit(ByteReader& r, std::uint64_t at, std::uint64_t end
     if (!ReadUnit(r, pos, end, unit)) break;
     const bool complete = m_slicesPerPicture > 0 && slices >= m_slicesPerPicture;
     if (IsVcl(unit.type)) {
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(unit.length - header, kSliceHeadBytes));
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(unit.length - header, kSliceHeadBytes));
       if (complete || !r.Seek(pos + m_lengthSize + header)) break;
       const std::vector<std::uint8_t> head = r.ReadBytes(n);
       Slice slice;
@@ -389,13 +397,15 @@ bool NalVideo::ReadAccessUnit(ByteReader& r, std::uint64_t at, std::uint64_t end
       if (StartsPicture(unit.type) || !MayTrail(r, pos, unit)) break;
     } else {
       if (!StartsPicture(unit.type)) return undo();
-      if (unit.length > kMaxParameterSet && (unit.type == 7 || unit.type == 8 || unit.type == 33 || unit.type == 34))
+      if (unit.length > kMaxParameterSet &&
+          (unit.type == 7 || unit.type == 8 || unit.type == 33 || unit.type == 34))
         return undo();
       const bool parameterSet = m_codec == NalCodec::kH264 ? (unit.type == 7 || unit.type == 8)
                                                            : (unit.type == 33 || unit.type == 34);
       if (parameterSet) {
         r.Seek(pos + m_lengthSize + header);
-        const std::vector<std::uint8_t> payload = r.ReadBytes(static_cast<std::size_t>(unit.length - header));
+        const std::vector<std::uint8_t> payload =
+            r.ReadBytes(static_cast<std::size_t>(unit.length - header));
         if (!r.Ok()) return undo();
         if (!savedSets) savedSets.emplace(m_sps, m_pps);
         TakeParameterSet(payload, unit.type);

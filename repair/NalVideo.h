@@ -18,12 +18,12 @@ class ByteReader;
 enum class NalCodec : std::uint8_t { kH264, kH265 };
 
 struct AccessUnit {
-  std::uint64_t size = 0;    // bytes, length fields included
-  bool sync = false;         // IDR (H.264), IRAP (H.265)
-  bool orderReset = false;   // the picture order count starts afresh here
-  bool orderKnown = false;   // `order` holds the picture order count
+  std::uint64_t size = 0;   // bytes, length fields included
+  bool sync = false;        // IDR (H.264), IRAP (H.265)
+  bool orderReset = false;  // the picture order count starts afresh here
+  bool orderKnown = false;  // `order` holds the picture order count
   std::int32_t order = 0;
-  int vclUnits = 0;          // slices of the picture
+  int vclUnits = 0;  // slices of the picture
 };
 
 class NalVideo {
@@ -66,15 +66,15 @@ class NalVideo {
   };
   struct Pps {
     int spsId = 0;
-    bool dependentSlices = false;   // H.265
-    bool outputFlag = false;        // H.265
-    int extraSliceBits = 0;         // H.265
+    bool dependentSlices = false;  // H.265
+    bool outputFlag = false;       // H.265
+    int extraSliceBits = 0;        // H.265
   };
   struct Unit {
     std::uint64_t length = 0;  // payload bytes after the length field
     int type = 0;
-    int refIdc = 0;            // H.264 nal_ref_idc
-    int temporalId = 0;        // H.265
+    int refIdc = 0;      // H.264 nal_ref_idc
+    int temporalId = 0;  // H.265
   };
   struct Slice {
     bool firstInPicture = false;

@@ -30,7 +30,9 @@ std::string Lower(std::string s) {
   return s;
 }
 
-bool IsRepairedName(const std::string& name) { return Lower(name).find(".repaired.") != std::string::npos; }
+bool IsRepairedName(const std::string& name) {
+  return Lower(name).find(".repaired.") != std::string::npos;
+}
 
 // Why a file that is no cut-off recording cannot be repaired.
 std::string NotCutOffReason(const std::string& path) {
@@ -46,7 +48,8 @@ std::string NotCutOffReason(const std::string& path) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
@@ -132,13 +135,15 @@ RepairResult RepairRecording(const RepairRequest& request, const RepairProgress&
     if (cut.kind == CutOffKind::kMovieUnindexedTail && request.templatePath.empty()) {
       result.templateUsed = request.input;
     } else {
-      result.templateUsed = request.templatePath.empty() ? FindRepairTemplate(request.input) : request.templatePath;
+      result.templateUsed =
+          request.templatePath.empty() ? FindRepairTemplate(request.input) : request.templatePath;
     }
     if (result.templateUsed.empty())
       return Failure("cannot repair " + request.input +
                      ": no healthy recording of the same camera beside it to learn the index from");
     FileHandle tmplFile;
-    if (!tmplFile.Open(result.templateUsed)) return Failure(result.templateUsed + ": " + std::strerror(errno));
+    if (!tmplFile.Open(result.templateUsed))
+      return Failure(result.templateUsed + ": " + std::strerror(errno));
     ByteReader tmplReader(tmplFile);
     planned = PlanMovieRepair(reader, tmplReader, cut, walkProgress, plan, why);
   }

@@ -12,9 +12,9 @@
 // same camera (the template); an AVI gets idx1 and its header counts.
 
 struct RepairRequest {
-  std::string input;     // the cut-off recording
+  std::string input;         // the cut-off recording
   std::string templatePath;  // MP4/MOV: empty for FindRepairTemplate
-  std::string output;    // empty for RepairedPath(input); a folder for RepairedPath(input, it)
+  std::string output;        // empty for RepairedPath(input); a folder for RepairedPath(input, it)
 };
 
 struct RepairResult {

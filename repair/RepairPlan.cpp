@@ -30,7 +30,8 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
 bool PwriteAll(int fd, const std::vector<std::uint8_t>& bytes, std::uint64_t at) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+    const ssize_t n =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
@@ -40,12 +41,13 @@ bool PwriteAll(int fd, const std::vector<std::uint8_t>& bytes, std::uint64_t at)
 
 // Copies `length` bytes from `in` at `from` to the end of `out`: in the
 // kernel where it can, through a buffer where it cannot.
-bool CopyRange(int in, int out, std::uint64_t from, std::uint64_t length, std::vector<std::uint8_t>& buffer,
-               bool& kernelCopy) {
+bool CopyRange(int in, int out, std::uint64_t from, std::uint64_t length,
+               std::vector<std::uint8_t>& buffer, bool& kernelCopy) {
   loff_t offset = static_cast<loff_t>(from);
   while (length > 0) {
     if (kernelCopy) {
-      const ssize_t n = ::copy_file_range(in, &offset, out, nullptr, static_cast<std::size_t>(length), 0);
+      const ssize_t n =
+          ::copy_file_range(in, &offset, out, nullptr, static_cast<std::size_t>(length), 0);
       if (n > 0) {
         length -= static_cast<std::uint64_t>(n);
         continue;
@@ -56,7 +58,8 @@ bool CopyRange(int in, int out, std::uint64_t from, std::uint64_t length, std::v
       kernelCopy = false;
     }
     buffer.resize(1u << 20);
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size()));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size()));
     const ssize_t n = ::pread(in, buffer.data(), want, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0 || !WriteAll(out, buffer.data(), static_cast<std::size_t>(n))) return false;
@@ -127,7 +130,8 @@ bool WriteRepairPlan(const RepairPlan& plan, const FileHandle& input, const std:
     }
   }
   for (const RepairPlan::Patch& patch : plan.patches)
-    if (!PwriteAll(out, patch.bytes, patch.at)) return fail("cannot write " + output + ": " + std::strerror(errno));
+    if (!PwriteAll(out, patch.bytes, patch.at))
+      return fail("cannot write " + output + ": " + std::strerror(errno));
   if (::fsync(out) != 0) return fail("cannot write " + output + ": " + std::strerror(errno));
   if (::close(out) != 0) {
     ::unlink(temp.c_str());
@@ -137,7 +141,8 @@ bool WriteRepairPlan(const RepairPlan& plan, const FileHandle& input, const std:
   if (!RenameNew(temp.string(), output)) {
     const int why = errno;
     ::unlink(temp.c_str());
-    error = why == EEXIST ? output + " already exists" : "cannot name the repaired file " + output + ": " + std::strerror(why);
+    error = why == EEXIST ? output + " already exists"
+                          : "cannot name the repaired file " + output + ": " + std::strerror(why);
     return false;
   }
   if (progress) progress(1.0);

@@ -15,8 +15,8 @@ class FileHandle;
 // checked in memory; written by WriteRepairPlan.
 struct RepairPlan {
   struct Piece {
-    std::uint64_t from = 0;          // input offset of a copied run
-    std::uint64_t length = 0;        // its length; 0 for new bytes
+    std::uint64_t from = 0;           // input offset of a copied run
+    std::uint64_t length = 0;         // its length; 0 for new bytes
     std::vector<std::uint8_t> bytes;  // new bytes
   };
   struct Patch {
@@ -32,8 +32,8 @@ struct RepairPlan {
   std::uint32_t durationMs = 0;      // of the repaired recording
   std::size_t pictures = 0;
   std::size_t audioFrames = 0;
-  std::size_t dataSamples = 0;       // telemetry samples or packets
-  bool cancelled = false;            // planning stopped on request
+  std::size_t dataSamples = 0;  // telemetry samples or packets
+  bool cancelled = false;       // planning stopped on request
 
   void Copy(std::uint64_t from, std::uint64_t length) { pieces.push_back({from, length, {}}); }
   void Add(std::vector<std::uint8_t> bytes) { pieces.push_back({0, 0, std::move(bytes)}); }

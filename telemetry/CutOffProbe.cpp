@@ -76,7 +76,8 @@ bool ReadChunk(ByteReader& r, std::uint64_t at, std::uint32_t& code, std::uint32
   if (left < 8 || !r.Seek(at) || !r.Read(b.data(), std::min<std::uint64_t>(left, 12))) return false;
   code = std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
   size = Le32(b, 4);
-  listType = std::uint32_t(b[8]) << 24 | std::uint32_t(b[9]) << 16 | std::uint32_t(b[10]) << 8 | b[11];
+  listType =
+      std::uint32_t(b[8]) << 24 | std::uint32_t(b[9]) << 16 | std::uint32_t(b[10]) << 8 | b[11];
   return true;
 }
 
@@ -176,21 +177,24 @@ bool ProbeUnindexedTail(ByteReader& r, CutOffFacts& out) {
 bool ProbeAviCutOff(ByteReader& r, CutOffFacts& out) {
   out = CutOffFacts{};
   std::uint32_t code = 0, size = 0, type = 0;
-  if (!ReadChunk(r, 0, code, size, type) || code != MakeFourCC("RIFF") || type != MakeFourCC("AVI "))
+  if (!ReadChunk(r, 0, code, size, type) || code != MakeFourCC("RIFF") ||
+      type != MakeFourCC("AVI "))
     return false;
   const std::uint64_t fileSize = r.Size();
   std::uint32_t frames = 0;
   std::uint64_t at = 12;
   for (int i = 0; i < kMaxTopLevelItems && ReadChunk(r, at, code, size, type); ++i) {
     const std::uint64_t end = at + 8 + size + (size & 1);
-    if (code == MakeFourCC("LIST") && type == MakeFourCC("hdrl")) frames = MainHeaderFrames(r, at + 12);
+    if (code == MakeFourCC("LIST") && type == MakeFourCC("hdrl"))
+      frames = MainHeaderFrames(r, at + 12);
     if (code == MakeFourCC("LIST") && type == MakeFourCC("movi")) {
       const bool sizeUnset = size < 4;
       const bool runsPast = at + 8 + size > fileSize;
       std::uint64_t next = at + 8 + size;
       bool hasIndex = false;
       // The index follows the movi list, maybe after padding chunks.
-      for (int k = 0; !sizeUnset && !runsPast && k < 8 && ReadChunk(r, next, code, size, type); ++k) {
+      for (int k = 0; !sizeUnset && !runsPast && k < 8 && ReadChunk(r, next, code, size, type);
+           ++k) {
         if (code == MakeFourCC("idx1")) hasIndex = true;
         if (code != MakeFourCC("JUNK")) break;
         next += 8 + size + (size & 1);

@@ -21,7 +21,8 @@ ParseStatus ReadSizes(std::span<const std::uint8_t> moov, const BoxSpan& stsz, S
   r.Skip(4);
   out.fixedSize = r.U32Be();
   out.count = r.U32Be();
-  if (!r.Ok() || (out.fixedSize == 0 && (out.count > kMaxTableSamples || r.Remaining() / 4 < out.count)))
+  if (!r.Ok() ||
+      (out.fixedSize == 0 && (out.count > kMaxTableSamples || r.Remaining() / 4 < out.count)))
     return ParseStatus::kDamaged;
   if (out.fixedSize != 0) return ParseStatus::kOk;
   out.sizes.resize(out.count);
@@ -55,7 +56,8 @@ ParseStatus ReadChunks(std::span<const std::uint8_t> moov, const BoxSpan& stsc,
     const std::uint64_t offset = wide ? co.U64Be() : co.U32Be();
     const std::size_t n = std::min<std::size_t>(table[run].second, total - assigned);
     if (n == 0) continue;
-    out.chunks.push_back({offset, static_cast<std::uint32_t>(assigned), static_cast<std::uint32_t>(n)});
+    out.chunks.push_back(
+        {offset, static_cast<std::uint32_t>(assigned), static_cast<std::uint32_t>(n)});
     assigned += n;
   }
   if (!co.Ok() || assigned != total) return ParseStatus::kDamaged;
@@ -81,7 +83,8 @@ std::uint64_t SampleTable::DataEnd() const {
   std::uint64_t end = 0;
   for (const SampleChunk& c : chunks) {
     std::uint64_t e = c.offset;
-    if (fixedSize) e += std::uint64_t(fixedSize) * c.sampleCount;
+    if (fixedSize)
+      e += std::uint64_t(fixedSize) * c.sampleCount;
     else
       for (std::uint32_t k = 0; k < c.sampleCount; ++k) e += sizes[c.firstSample + k];
     end = std::max(end, e);

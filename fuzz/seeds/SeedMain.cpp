@@ -130,7 +130,8 @@ void WriteNameSeeds(const fs::path& dir) {
 void WriteRepairSeeds(const fs::path& dir) {
   int n = 0;
   for (const Container c : {Container::kMov, Container::kMp4DataTrack, Container::kAvi}) {
-    RecordingRecipe recipe = ShortDrive(c, c == Container::kAvi ? Placement::kBeforeMovi : Placement::kTopLevel);
+    const bool avi = c == Container::kAvi;
+    RecordingRecipe recipe = ShortDrive(c, avi ? Placement::kBeforeMovi : Placement::kTopLevel);
     recipe.realVideo = true;
     recipe.audio = true;
     recipe.width = 64;
@@ -147,12 +148,12 @@ void WriteRepairSeeds(const fs::path& dir) {
       std::fprintf(stderr, "vantrel-fuzz-seeds: no repair seed: %s\n", error.c_str());
       continue;
     }
-    const bool avi = c == Container::kAvi;
     if (avi) tmpl.clear();
     Bytes seed = {static_cast<std::uint8_t>(avi), static_cast<std::uint8_t>(tmpl.size() >> 8),
                   static_cast<std::uint8_t>(tmpl.size())};
     seed.insert(seed.end(), tmpl.begin(), tmpl.end());
-    seed.insert(seed.end(), cut.begin(), cut.begin() + static_cast<std::ptrdiff_t>(cut.size() * 3 / 5));
+    const auto kept = static_cast<std::ptrdiff_t>(cut.size() * 3 / 5);
+    seed.insert(seed.end(), cut.begin(), cut.begin() + kept);
     Save(dir / ("repair-" + std::to_string(n++)), seed);
   }
 }

@@ -22,7 +22,8 @@ void CheckPlan(const RepairPlan& plan, std::size_t inputSize) {
               "the plan copies bytes the recording does not hold");
   const std::uint64_t size = plan.OutputSize();
   for (const RepairPlan::Patch& p : plan.patches)
-    FuzzCheck(p.at <= size && p.bytes.size() <= size - p.at, "a patch lies outside the repaired file");
+    FuzzCheck(p.at <= size && p.bytes.size() <= size - p.at,
+              "a patch lies outside the repaired file");
   FuzzCheck(plan.recoveredBytes <= plan.mediaBytes, "more recovered than the media data holds");
 }
 
@@ -31,7 +32,8 @@ void CheckPlan(const RepairPlan& plan, std::size_t inputSize) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
   const bool avi = data[0] & 1;
-  const std::size_t templateSize = std::min<std::size_t>((std::size_t(data[1]) << 8) | data[2], size - 3);
+  const std::size_t templateSize =
+      std::min<std::size_t>((std::size_t(data[1]) << 8) | data[2], size - 3);
   ByteReader tmpl(data + 3, templateSize);
   const std::uint8_t* recording = data + 3 + templateSize;
   const std::size_t recordingSize = size - 3 - templateSize;
@@ -47,9 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ProbeMovieCutOff(file, cut) && !ProbeUnindexedTail(file, cut)) return 0;
     status = PlanMovieRepair(file, tmpl, cut, {}, plan, why);
   }
-  FuzzCheck(cut.mediaOffset <= cut.mediaEnd && cut.mediaEnd <= recordingSize, "the probe's media data lies outside");
+  FuzzCheck(cut.mediaOffset <= cut.mediaEnd && cut.mediaEnd <= recordingSize,
+            "the probe's media data lies outside");
   FuzzCheck(status != ParseStatus::kIoError, "a plan from memory reported an I/O error");
-  if (status == ParseStatus::kOk) CheckPlan(plan, recordingSize);
-  else FuzzCheck(!why.empty(), "a refused repair does not say why");
+  if (status == ParseStatus::kOk)
+    CheckPlan(plan, recordingSize);
+  else
+    FuzzCheck(!why.empty(), "a refused repair does not say why");
   return 0;
 }

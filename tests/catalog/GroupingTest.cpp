@@ -235,9 +235,10 @@ TEST(CutOff, PlacedByNameOrAfterItsNeighbour) {
     return e;
   };
   Built b;
-  std::vector<MediaEntry> entries = {Entry("MOV_0001F.MOV", kTen), Entry("MOV_0002F.MOV", kTen + 60),
-                                     Entry("MOV_0002R.MOV", kTen + 60), cutOff("MOV_0003F.MOV"),
-                                     cutOff("MOV_0001R.MOV"), Entry("MOV_0004F.MOV", kTen + 3600)};
+  std::vector<MediaEntry> entries = {
+      Entry("MOV_0001F.MOV", kTen),      Entry("MOV_0002F.MOV", kTen + 60),
+      Entry("MOV_0002R.MOV", kTen + 60), cutOff("MOV_0003F.MOV"),
+      cutOff("MOV_0001R.MOV"),           Entry("MOV_0004F.MOV", kTen + 3600)};
   MediaCatalog::PlaceCutOffRecordings(entries);
   Build(b, entries);
   const auto& e = b.catalog.Entries();

@@ -27,8 +27,8 @@ using e2e::WaitFor;
 
 bool MakeRecording(const fs::path& file, const std::string& start) {
   return e2e::MakeRecording(file, start,
-                            {QStringLiteral("--size"), QStringLiteral("320x180"), QStringLiteral("--placement"),
-                             QStringLiteral("before-mdat")});
+                            {QStringLiteral("--size"), QStringLiteral("320x180"),
+                             QStringLiteral("--placement"), QStringLiteral("before-mdat")});
 }
 
 // The recording as a power loss leaves it: its first 60 %, no movie box.
@@ -63,7 +63,8 @@ TEST(RepairE2E, CutOffRecordingListedRepairedAndPlayedInItsDrive) {
   const int row = catalog.FindEntry(cut.string());
   ASSERT_GE(row, 0);
   EXPECT_TRUE(catalog.Entries()[row].cutOff);
-  EXPECT_EQ(catalog.DriveOf(row), catalog.DriveOf(catalog.FindEntry((card / "20240601_083000_F.MOV").string())));
+  EXPECT_EQ(catalog.DriveOf(row),
+            catalog.DriveOf(catalog.FindEntry((card / "20240601_083000_F.MOV").string())));
   CZelFileListCtrl* list = dlg.FileList();
   EXPECT_TRUE(list->IsRowCutOff(row));
   EXPECT_EQ(list->topLevelItem(row)->toolTip(0).toStdString(), LoadLocalizedString(kStrCutOffTip));
@@ -75,7 +76,8 @@ TEST(RepairE2E, CutOffRecordingListedRepairedAndPlayedInItsDrive) {
   dlg.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg, 20000));
   QTest::keyClick(&dlg, Qt::Key_R);
-  ASSERT_TRUE(WaitFor([&] { return !dlg.Repair().Running() && !told.isEmpty(); }, 60000)) << "no repair";
+  ASSERT_TRUE(WaitFor([&] { return !dlg.Repair().Running() && !told.isEmpty(); }, 60000))
+      << "no repair";
   const RepairResult& result = dlg.Repair().LastResult();
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_TRUE(told.contains(QString::fromStdString(result.output))) << told.toStdString();

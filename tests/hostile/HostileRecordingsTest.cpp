@@ -297,7 +297,8 @@ TEST(HostileAviFiles, MoviListClaimingMoreThanTheFileIsCutOff) {
     ASSERT_EQ(r.added, 1);
     EXPECT_EQ(r.info.durationMs, 0u);
     EXPECT_EQ(r.info.length, 0);
-    EXPECT_EQ(CreateParser(ParserKind::kAvi)->ParseFile(dir / "AVI_0001F.AVI").status, ParseStatus::kCutOff);
+    EXPECT_EQ(CreateParser(ParserKind::kAvi)->ParseFile(dir / "AVI_0001F.AVI").status,
+              ParseStatus::kCutOff);
   }
 }
 

@@ -12,11 +12,11 @@
 #include <set>
 #include <sstream>
 
-#include "telemetry/ParserTestSupport.h"
 #include "repair/RecordingRepair.h"
 #include "telemetry/ByteReader.h"
 #include "telemetry/CutOffProbe.h"
 #include "telemetry/MovieBoxes.h"
+#include "telemetry/ParserTestSupport.h"
 #include "telemetry/SampleTable.h"
 #include "telemetry/TelemetrySeries.h"
 #include "tools/recgen/OtherCameras.h"
@@ -47,7 +47,8 @@ struct Held {
   std::size_t fixesPerSample = 1;
 
   std::size_t Before(const std::vector<std::uint64_t>& ends, std::uint64_t cut) const {
-    return static_cast<std::size_t>(std::count_if(ends.begin(), ends.end(), [&](std::uint64_t e) { return e <= cut; }));
+    return static_cast<std::size_t>(
+        std::count_if(ends.begin(), ends.end(), [&](std::uint64_t e) { return e <= cut; }));
   }
 };
 
@@ -68,11 +69,13 @@ Held HeldByMovie(const fs::path& path) {
     std::vector<std::uint64_t> ends;
     for (const SampleChunk& c : table.chunks) {
       std::uint64_t at = c.offset;
-      for (std::uint32_t k = 0; k < c.sampleCount; ++k) ends.push_back(at += table.SizeOf(c.firstSample + k));
+      for (std::uint32_t k = 0; k < c.sampleCount; ++k)
+        ends.push_back(at += table.SizeOf(c.firstSample + k));
     }
     if (handler == MakeFourCC("vide")) h.pictureEnds = ends;
     // GPS packets (32 bytes) or GPMF payloads (larger); not the G packets.
-    if (handler == MakeFourCC("meta") && table.SizeOf(0) != GSensorWideSample::kFileSize) h.fixSampleEnds = ends;
+    if (handler == MakeFourCC("meta") && table.SizeOf(0) != GSensorWideSample::kFileSize)
+      h.fixSampleEnds = ends;
   }
   std::uint64_t at = 0;
   while (r.Seek(at) && r.Remaining() >= 8) {
@@ -90,12 +93,14 @@ Held HeldByMovie(const fs::path& path) {
 Held HeldByAvi(const fs::path& path) {
   Held h;
   const recgen::Bytes b = ReadAll(path);
-  for (std::size_t at = 12; at + 12 <= b.size(); at += 8 + Le32(b, at + 4) + (Le32(b, at + 4) & 1)) {
+  for (std::size_t at = 12; at + 12 <= b.size();
+       at += 8 + Le32(b, at + 4) + (Le32(b, at + 4) & 1)) {
     if (std::string(b.begin() + at + 8, b.begin() + at + 12) != "movi") continue;
     h.sizeField = at + 4;
     h.mediaBegin = at + 12;
     h.mediaEnd = at + 8 + Le32(b, at + 4);
-    for (std::size_t c = h.mediaBegin; c + 8 <= h.mediaEnd; c += 8 + Le32(b, c + 4) + (Le32(b, c + 4) & 1))
+    for (std::size_t c = h.mediaBegin; c + 8 <= h.mediaEnd;
+         c += 8 + Le32(b, c + 4) + (Le32(b, c + 4) & 1))
       if (b[c + 2] == 'd' && b[c + 3] == 'c') h.pictureEnds.push_back(c + 8 + Le32(b, c + 4));
   }
   return h;
@@ -105,8 +110,8 @@ Held HeldByAvi(const fs::path& path) {
 // its movie box (and, for odd seeds, the camera had not written the mdat
 // size yet); an AVI loses idx1 and the counts of its headers (and, for odd
 // seeds, its movi size).
-void WriteCutOff(const fs::path& original, const Held& held, bool avi, std::uint64_t cut, bool sizeUnset,
-                 const fs::path& out) {
+void WriteCutOff(const fs::path& original, const Held& held, bool avi, std::uint64_t cut,
+                 bool sizeUnset, const fs::path& out) {
   recgen::Bytes b = ReadAll(original);
   b.resize(cut);
   if (!avi) {
@@ -116,7 +121,8 @@ void WriteCutOff(const fs::path& original, const Held& held, bool avi, std::uint
     const std::string text(b.begin(), b.begin() + held.mediaBegin);
     const std::size_t avih = text.find("avih");
     std::fill_n(b.begin() + avih + 8 + 16, 4, 0);
-    for (std::size_t strh = text.find("strh"); strh != std::string::npos; strh = text.find("strh", strh + 4))
+    for (std::size_t strh = text.find("strh"); strh != std::string::npos;
+         strh = text.find("strh", strh + 4))
       std::fill_n(b.begin() + strh + 8 + 32, 4, 0);
   }
   WriteFile(out, b);
@@ -124,8 +130,8 @@ void WriteCutOff(const fs::path& original, const Held& held, bool avi, std::uint
 
 // framemd5 of one kind of stream: picture or sound hash by time stamp.
 std::map<std::int64_t, std::string> Frames(const fs::path& path, char kind) {
-  const std::string out = RunCommand("ffmpeg -nostdin -v error -i '" + path.string() + "' -map 0:" + kind +
-                                     "? -f framemd5 - 2>/dev/null");
+  const std::string out = RunCommand("ffmpeg -nostdin -v error -i '" + path.string() +
+                                     "' -map 0:" + kind + "? -f framemd5 - 2>/dev/null");
   std::map<std::int64_t, std::string> frames;
   std::istringstream lines(out);
   std::string line;
@@ -144,7 +150,8 @@ std::vector<GpsFix> Fixes(const fs::path& path) {
   return p.result == 0 ? ReadTelemetry(path, p.info).fixes : std::vector<GpsFix>{};
 }
 
-recgen::RecordingRecipe VideoRecipe(recgen::Container container, recgen::Placement placement, int minute) {
+recgen::RecordingRecipe VideoRecipe(recgen::Container container, recgen::Placement placement,
+                                    int minute) {
   recgen::RecordingRecipe r;
   r.container = container;
   r.placement = placement;
@@ -171,9 +178,12 @@ bool RunFfmpeg(const std::string& args) {
 const std::string kVideoInput = "-f lavfi -i testsrc=size=320x240:rate=15:duration=10 ";
 
 bool WriteHevc(const fs::path& out, int seed) {
-  return RunFfmpeg(kVideoInput + "-f lavfi -i anoisesrc=color=brown:amplitude=0.02:sample_rate=22050:duration=10:seed=" +
-                   std::to_string(seed) + " -c:v libx265 -preset ultrafast -x265-params log-level=error " +
-                   "-pix_fmt yuv420p -b:v 300k -tag:v hvc1 -c:a aac -b:a 24k -ac 1 -f mp4 '" + out.string() + "'");
+  return RunFfmpeg(
+      kVideoInput +
+      "-f lavfi -i anoisesrc=color=brown:amplitude=0.02:sample_rate=22050:duration=10:seed=" +
+      std::to_string(seed) + " -c:v libx265 -preset ultrafast -x265-params log-level=error " +
+      "-pix_fmt yuv420p -b:v 300k -tag:v hvc1 -c:a aac -b:a 24k -ac 1 -f mp4 '" + out.string() +
+      "'");
 }
 
 // H.264 with a GPMF track of one payload (5 positions) a second.
@@ -190,9 +200,11 @@ bool WriteGpmf(const fs::path& out, int minute) {
   const fs::path raw = out.string() + ".gpmf", movie = out.string() + ".mov";
   WriteFile(raw, all);
   const bool made =
-      RunFfmpeg(kVideoInput + "-f data -raw_packet_size " + std::to_string(payloads[0].size()) + " -i '" +
-                raw.string() + "' -map 0:v -map 1 -c:v libx264 -preset veryfast -pix_fmt yuv420p -b:v 300k " +
-                "-g 30 -c:d copy -tag:d gpmd -bsf:d setts=ts=N/TB:duration=1/TB -f mov '" + movie.string() + "'") &&
+      RunFfmpeg(kVideoInput + "-f data -raw_packet_size " + std::to_string(payloads[0].size()) +
+                " -i '" + raw.string() +
+                "' -map 0:v -map 1 -c:v libx264 -preset veryfast -pix_fmt yuv420p -b:v 300k " +
+                "-g 30 -c:d copy -tag:d gpmd -bsf:d setts=ts=N/TB:duration=1/TB -f mov '" +
+                movie.string() + "'") &&
       RunFfmpeg("-i '" + movie.string() + "' -map 0 -c copy -f mp4 '" + out.string() + "'");
   fs::remove(raw);
   fs::remove(movie);
@@ -257,13 +269,16 @@ TEST_P(CutRepair, HoldsWhatTheOriginalHeldBeforeTheCut) {
     EXPECT_EQ(same, repaired.size());
     EXPECT_GE(same * 100, heldPictures * 99) << same << " of " << heldPictures;
     const auto repairedSound = Frames(result.output, 'a');
-    for (const auto& [pts, hash] : repairedSound) EXPECT_EQ(sound.count(pts) ? sound.at(pts) : "", hash) << pts;
+    for (const auto& [pts, hash] : repairedSound)
+      EXPECT_EQ(sound.count(pts) ? sound.at(pts) : "", hash) << pts;
 
     const std::vector<GpsFix> got = Fixes(result.output);
-    const std::size_t heldFixes =
-        held.fixSampleEnds.empty() ? fixes.size() : held.Before(held.fixSampleEnds, cut) * held.fixesPerSample;
+    const std::size_t heldFixes = held.fixSampleEnds.empty()
+                                      ? fixes.size()
+                                      : held.Before(held.fixSampleEnds, cut) * held.fixesPerSample;
     EXPECT_GE(got.size(), std::min(heldFixes, fixes.size()));
-    for (std::size_t i = 0; i < got.size() && i < fixes.size(); ++i) EXPECT_TRUE(SameFix(got[i], fixes[i])) << i;
+    for (std::size_t i = 0; i < got.size() && i < fixes.size(); ++i)
+      EXPECT_TRUE(SameFix(got[i], fixes[i])) << i;
     fs::remove(damaged);
     fs::remove(result.output);
   }
@@ -275,19 +290,26 @@ INSTANTIATE_TEST_SUITE_P(
         ContainerCase{"avi", "AVI_0001F.AVI", true, 1,
                       [](const fs::path& p, int minute) {
                         return recgen::WriteRecording(
-                                   VideoRecipe(recgen::Container::kAvi, recgen::Placement::kBeforeMovi, minute), p) == 1;
+                                   VideoRecipe(recgen::Container::kAvi,
+                                               recgen::Placement::kBeforeMovi, minute),
+                                   p) == 1;
                       }},
         ContainerCase{"mov", "MOV_0001F.MOV", false, 1,
                       [](const fs::path& p, int minute) {
                         return recgen::WriteRecording(
-                                   VideoRecipe(recgen::Container::kMov, recgen::Placement::kBeforeMdat, minute), p) == 1;
+                                   VideoRecipe(recgen::Container::kMov,
+                                               recgen::Placement::kBeforeMdat, minute),
+                                   p) == 1;
                       }},
         ContainerCase{"datatrack", "MP4_0001F.mp4", false, 1,
                       [](const fs::path& p, int minute) {
                         return recgen::WriteRecording(
-                                   VideoRecipe(recgen::Container::kMp4DataTrack, recgen::Placement::kTopLevel, minute),
+                                   VideoRecipe(recgen::Container::kMp4DataTrack,
+                                               recgen::Placement::kTopLevel, minute),
                                    p) == 1;
                       }},
-        ContainerCase{"hevc", "HEV_0001F.MP4", false, 1, [](const fs::path& p, int minute) { return WriteHevc(p, minute); }},
-        ContainerCase{"gpmf", "GPM_0001F.MP4", false, 5, [](const fs::path& p, int minute) { return WriteGpmf(p, minute); }}),
+        ContainerCase{"hevc", "HEV_0001F.MP4", false, 1,
+                      [](const fs::path& p, int minute) { return WriteHevc(p, minute); }},
+        ContainerCase{"gpmf", "GPM_0001F.MP4", false, 5,
+                      [](const fs::path& p, int minute) { return WriteGpmf(p, minute); }}),
     [](const auto& info) { return std::string(info.param.name); });

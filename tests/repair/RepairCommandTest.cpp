@@ -32,7 +32,9 @@ fs::path Recording(const fs::path& path, int minute) {
   return WriteRec(path, r);
 }
 
-std::string Cli(const std::string& args, int* status) { return RunCommand(kCli + " " + args + " 2>&1", status); }
+std::string Cli(const std::string& args, int* status) {
+  return RunCommand(kCli + " " + args + " 2>&1", status);
+}
 
 }  // namespace
 
@@ -41,22 +43,28 @@ TEST(RepairCommand, RepairsAfterTheCamerasEarlierRecordingAndSaysWhyNot) {
   Recording(dir / "MOV_0001F.MOV", 30);
   Recording(dir / "MOV_0000R.MOV", 29);  // the other camera: never the template
   const recgen::Bytes whole = ReadAll(Recording(dir / "whole.mov", 31));
-  recgen::Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * 3 / 5));
+  recgen::Bytes cut(whole.begin(),
+                    whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * 3 / 5));
   const fs::path damaged = WriteFile(dir / "MOV_0002F.MOV", cut);
   fs::remove(dir / "whole.mov");
   const std::string q = "'" + dir.path().string() + "/";
 
   int status = -1;
-  EXPECT_NE(Cli("info " + q + "MOV_0002F.MOV'", &status).find("status: cut-off"), std::string::npos);
-  EXPECT_NE(Cli("scan --json " + q + "'", &status).find(R"("name":"MOV_0002F.MOV")"), std::string::npos);
-  EXPECT_NE(Cli("scan --json " + q + "'", &status).find(R"("status":"cut-off")"), std::string::npos);
+  EXPECT_NE(Cli("info " + q + "MOV_0002F.MOV'", &status).find("status: cut-off"),
+            std::string::npos);
+  EXPECT_NE(Cli("scan --json " + q + "'", &status).find(R"("name":"MOV_0002F.MOV")"),
+            std::string::npos);
+  EXPECT_NE(Cli("scan --json " + q + "'", &status).find(R"("status":"cut-off")"),
+            std::string::npos);
 
   const std::string out = Cli("repair " + q + "MOV_0002F.MOV'", &status);
   EXPECT_EQ(status, 0) << out;
-  EXPECT_NE(out.find("template: " + dir.path().string() + "/MOV_0001F.MOV"), std::string::npos) << out;
+  EXPECT_NE(out.find("template: " + dir.path().string() + "/MOV_0001F.MOV"), std::string::npos)
+      << out;
   EXPECT_TRUE(fs::exists(dir / "MOV_0002F.repaired.MOV"));
   EXPECT_EQ(ReadAll(damaged), cut);  // the original is never changed
-  EXPECT_NE(Cli("info " + q + "MOV_0002F.repaired.MOV'", &status).find("status: ok"), std::string::npos);
+  EXPECT_NE(Cli("info " + q + "MOV_0002F.repaired.MOV'", &status).find("status: ok"),
+            std::string::npos);
 
   // Each refusal says why, with exit code 1; a wrong call is a usage error.
   struct Refusal {
@@ -67,8 +75,10 @@ TEST(RepairCommand, RepairsAfterTheCamerasEarlierRecordingAndSaysWhyNot) {
   const Refusal refusals[] = {
       {"repair " + q + "MOV_0002F.MOV'", 1, "already exists"},
       {"repair " + q + "MOV_0001F.MOV'", 1, "complete"},
-      {"repair " + q + "MOV_0002F.MOV' --template " + q + "MOV_0000R.MOV' --out " + q + "x.MOV'", 0, "repaired"},
-      {"repair " + q + "MOV_0002F.MOV' --out " + q + "'", 1, "already exists"},  // a folder: the name in it
+      {"repair " + q + "MOV_0002F.MOV' --template " + q + "MOV_0000R.MOV' --out " + q + "x.MOV'", 0,
+       "repaired"},
+      {"repair " + q + "MOV_0002F.MOV' --out " + q + "'", 1,
+       "already exists"},  // a folder: the name in it
       {"repair " + q + "missing.MOV'", 1, "No such file"},
       {"repair", 2, "usage"},
       {"repair " + q + "MOV_0002F.MOV' --template", 2, "usage"},
@@ -81,8 +91,8 @@ TEST(RepairCommand, RepairsAfterTheCamerasEarlierRecordingAndSaysWhyNot) {
 
   // Cancelled at once: nothing is left behind.
   std::atomic<bool> cancel{true};
-  const RepairResult cancelled =
-      RepairRecording({damaged.string(), (dir / "MOV_0001F.MOV").string(), (dir / "y.MOV").string()}, {}, &cancel);
+  const RepairResult cancelled = RepairRecording(
+      {damaged.string(), (dir / "MOV_0001F.MOV").string(), (dir / "y.MOV").string()}, {}, &cancel);
   EXPECT_TRUE(cancelled.cancelled);
   EXPECT_FALSE(fs::exists(dir / "y.MOV"));
   EXPECT_FALSE(fs::exists(dir / ".y.MOV.part"));

@@ -183,7 +183,8 @@ void ShiftChunkOffsets(Bytes& b, std::size_t from, std::size_t to, std::uint64_t
         std::uint64_t v = 0;
         for (std::size_t k = 0; k < width; ++k) v = (v << 8) | b[e + k];
         v += delta;
-        for (std::size_t k = 0; k < width; ++k) b[e + k] = static_cast<std::uint8_t>(v >> (8 * (width - 1 - k)));
+        for (std::size_t k = 0; k < width; ++k)
+          b[e + k] = static_cast<std::uint8_t>(v >> (8 * (width - 1 - k)));
       }
     }
     at += size;
@@ -207,7 +208,8 @@ int PatchBoxes(const RecordingRecipe& recipe, Bytes& b, RecordingLayout* layout,
     return 1;
   }
   if (recipe.placement == Placement::kBeforeMdat) {
-    const auto mdat = std::find_if(top.begin(), top.end(), [](const TopItem& t) { return t.code == "mdat"; });
+    const auto mdat =
+        std::find_if(top.begin(), top.end(), [](const TopItem& t) { return t.code == "mdat"; });
     if (mdat == top.end()) {
       SetError(error, "ffmpeg output has no mdat");
       return 0;
