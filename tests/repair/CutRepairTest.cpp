@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <array>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -128,11 +130,12 @@ void WriteCutOff(const fs::path& original, const Held& held, bool avi, std::uint
   WriteFile(out, b);
 }
 
-// framemd5 of one kind of stream: picture or sound hash by time stamp.
-std::map<std::int64_t, std::string> Frames(const fs::path& path, char kind) {
+// framemd5 of the picture (0) and the sound (1): hash by time stamp.
+using FrameHashes = std::map<std::int64_t, std::string>;
+std::array<FrameHashes, 2> Frames(const fs::path& path) {
   const std::string out = RunCommand("ffmpeg -nostdin -v error -i '" + path.string() +
-                                     "' -map 0:" + kind + "? -f framemd5 - 2>/dev/null");
-  std::map<std::int64_t, std::string> frames;
+                                     "' -map 0:v -map 0:a? -f framemd5 - 2>/dev/null");
+  std::array<FrameHashes, 2> frames;
   std::istringstream lines(out);
   std::string line;
   while (std::getline(lines, line)) {
@@ -140,7 +143,8 @@ std::map<std::int64_t, std::string> Frames(const fs::path& path, char kind) {
     std::vector<std::string> f;
     std::stringstream cells(line);
     for (std::string cell; std::getline(cells, cell, ',');) f.push_back(cell);
-    if (f.size() == 6) frames[std::stoll(f[2])] = f[5];
+    const int stream = f.size() == 6 ? std::stoi(f[0]) : -1;
+    if (stream == 0 || stream == 1) frames[stream][std::stoll(f[2])] = f[5];
   }
   return frames;
 }
@@ -236,12 +240,12 @@ TEST_P(CutRepair, HoldsWhatTheOriginalHeldBeforeTheCut) {
   Held held = c.avi ? HeldByAvi(original) : HeldByMovie(original);
   held.fixesPerSample = c.fixesPerSample;
   ASSERT_FALSE(held.pictureEnds.empty());
-  const auto pictures = Frames(original, 'v');
-  const auto sound = Frames(original, 'a');
+  const auto [pictures, sound] = Frames(original);
   std::set<std::string> originalHashes;
   for (const auto& [pts, hash] : pictures) originalHashes.insert(hash);
   const std::vector<GpsFix> fixes = Fixes(original);
 
+  std::size_t allHeld = 0, allSame = 0;
   std::mt19937_64 random(0x5EED0000u + static_cast<unsigned>(held.pictureEnds.size()));
   std::uniform_int_distribution<std::uint64_t> where(held.mediaBegin + 64, held.mediaEnd);
   for (int n = 0; n < kCuts; ++n) {
@@ -262,13 +266,14 @@ TEST_P(CutRepair, HoldsWhatTheOriginalHeldBeforeTheCut) {
     // and at least 99 % of the pictures held before the cut are there. An
     // AVI has no showing times: a picture whose followers in showing order
     // were cut off is shown in their place, so it is found by its hash.
-    const auto repaired = Frames(result.output, 'v');
+    const auto [repaired, repairedSound] = Frames(result.output);
     std::size_t same = 0;
     for (const auto& [pts, hash] : repaired)
       same += c.avi ? originalHashes.count(hash) : pictures.count(pts) && pictures.at(pts) == hash;
     EXPECT_EQ(same, repaired.size());
     EXPECT_GE(same * 100, heldPictures * 99) << same << " of " << heldPictures;
-    const auto repairedSound = Frames(result.output, 'a');
+    allHeld += heldPictures;
+    allSame += same;
     for (const auto& [pts, hash] : repairedSound)
       EXPECT_EQ(sound.count(pts) ? sound.at(pts) : "", hash) << pts;
 
@@ -282,6 +287,8 @@ TEST_P(CutRepair, HoldsWhatTheOriginalHeldBeforeTheCut) {
     fs::remove(damaged);
     fs::remove(result.output);
   }
+  std::printf("%s: %zu of the %zu pictures held before %d cuts decode as the original's\n", c.name,
+              allSame, allHeld, kCuts);
 }
 
 INSTANTIATE_TEST_SUITE_P(
