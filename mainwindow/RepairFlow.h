@@ -26,7 +26,8 @@ struct RepairPort {
   // The catalogue is being built (a scan runs): no repair joins it now.
   std::function<bool()> busy;
   // Lists the repaired recording in its drive beside the original and
-  // plays it (which reads its telemetry).
+  // plays it (which reads its telemetry); nothing when the original left
+  // the catalogue meanwhile.
   std::function<void(const std::string& original, const std::string& repaired)> join;
 };
 

@@ -45,6 +45,8 @@ RepairPort RepairPortOf(CZELDlg& dlg) {
   port.busy = [&dlg] { return dlg.IsScanning(); };
   port.join = [&dlg](const std::string& original, const std::string& repaired) {
     MediaCatalog& catalog = dlg.Catalog();
+    // Another card opened meanwhile: the copy is not of this one.
+    if (catalog.FindEntry(original) < 0) return;
     MediaEntry entry = EntryOf(catalog, original, repaired);
     if (entry.name.empty()) return;
     // The catalogue is regrouped and both lists refilled: nothing may play
