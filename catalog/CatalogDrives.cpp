@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "catalog/CameraNaming.h"
 #include "catalog/MediaCatalog.h"
 #include "telemetry/Resolutions.h"
 
@@ -42,11 +43,11 @@ bool MediaCatalog::IsContinuation(CalendarTime previousStart, TimeSpan previousL
 void MediaCatalog::PlaceCutOffRecordings(std::vector<MediaEntry>& entries) {
   for (MediaEntry& e : entries) {
     if (!e.cutOff || (e.info.startTime != 0 && !e.startFromNeighbour)) continue;
-    const Camera camera = CameraFromName(e.Folder(), e.name);
+    const Camera camera = CameraOfRecording(e.Folder(), e.name);
     const MediaEntry* before = nullptr;
     for (const MediaEntry& other : entries) {
       if (other.cutOff || other.unreadable || other.info.startTime == 0 || other.name >= e.name ||
-          other.Folder() != e.Folder() || CameraFromName(other.Folder(), other.name) != camera)
+          other.Folder() != e.Folder() || CameraOfRecording(other.Folder(), other.name) != camera)
         continue;
       if (!before || other.name > before->name) before = &other;
     }
@@ -54,22 +55,6 @@ void MediaCatalog::PlaceCutOffRecordings(std::vector<MediaEntry>& entries) {
     e.info.startTime =
         before ? SaturatingAdd(before->info.startTime, LengthSeconds(before->info)) : 0;
   }
-}
-
-Camera MediaCatalog::CameraFromName(const std::string& folder, const std::string& nameAsFound) {
-  // A repaired copy ("NAME.repaired.EXT") is of the camera its original is.
-  std::string name = nameAsFound;
-  const std::size_t repaired = name.rfind(".repaired.");
-  if (repaired != std::string::npos && name.find('.', repaired + 10) == std::string::npos)
-    name.erase(repaired, 9);
-  const std::size_t dot = name.rfind('.');
-  const char beforeExtension = (dot != std::string::npos && dot > 0) ? name[dot - 1] : '\0';
-  if (beforeExtension == 'R') return Camera::kRear;
-  if (beforeExtension == 'F') return Camera::kFront;
-  std::size_t end = folder.size();
-  if (end > 0 && folder[end - 1] == '/') --end;
-  if (end > 0 && folder[end - 1] == 'R') return Camera::kRear;
-  return Camera::kFront;
 }
 
 void MediaCatalog::BuildGroups() {
@@ -85,7 +70,7 @@ void MediaCatalog::PairCameras() {
   std::vector<int> rears;  // by start time
   for (std::size_t i = 0; i < m_entries.size(); ++i) {
     MediaEntry& e = m_entries[i];
-    e.camera = CameraFromName(e.Folder(), e.name);
+    e.camera = CameraOfRecording(e.Folder(), e.name);
     e.partner = -1;
     if (e.camera == Camera::kRear && e.info.startTime != 0) rears.push_back(static_cast<int>(i));
   }

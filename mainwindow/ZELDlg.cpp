@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include "app/AppSettings.h"
 #include "app/StringIds.h"
 #include "app/StringTable.h"
+#include "controls/DriveTimeline.h"
 #include "controls/GSensorCtrl.h"
 #include "controls/GdipButton.h"
 #include "controls/ImageResources.h"
@@ -39,6 +41,7 @@
 #include "mainwindow/RepairFlow.h"
 #include "mainwindow/EventCountFlow.h"
 #include "mainwindow/FileOpsController.h"
+#include "mainwindow/core/GoneMedia.h"
 #include "mainwindow/MprisBridge.h"
 #include "map/HtmlMapDlg.h"
 #include "platform/qt/WindowMessage.h"
@@ -50,6 +53,15 @@ const QColor kBackground(5, 5, 5);
 const QColor kGripColor(150, 150, 150);
 
 QString Localized(int id) { return QString::fromStdString(LoadLocalizedString(id)); }
+
+// The message for a file channel 1 could not play: what is gone, when the
+// file or its card is no longer there, else the library's plain failure.
+QString PlayerErrorText(const GoneMedia& gone) {
+  if (gone.kind == GoneMedia::kNothing) return Localized(kStrPlayerError);
+  const QString path = QDir::toNativeSeparators(QString::fromStdString(gone.path));
+  return Localized(gone.kind == GoneMedia::kFile ? kStrRecordingGone : kStrFolderGone)
+      .replace(QLatin1String("%s"), path);
+}
 
 }  // namespace
 
@@ -81,8 +93,8 @@ CZELDlg::CZELDlg(QWidget* parent)
   m_seekSlider->SetInputGate(
       [this] { return m_channel1.HasMedia() && (m_channel1.IsPlaying() || m_channel1.IsPaused()); });
   // Remote control over the session bus (media keys, desktop widgets).
-  m_mpris = new MprisBridge(*this);
-  m_clipExport = new ClipExportFlow(*this);
+  m_mpris = new MprisBridge(*m_playback, *this, *this, this);
+  m_clipExport = new ClipExportFlow(*this, m_catalog, m_timeline->Model(), *m_playback, *this);
   m_repair = new RepairFlow(RepairPortOf(*this), this);
   connect(m_fileList, &CZelFileListCtrl::repairRequested, m_repair, &RepairFlow::RepairRow);
   // Event counts follow every load: a folder scan's end, or one file.
@@ -99,7 +111,7 @@ CZELDlg::~CZELDlg() {
   m_channel2.Stop();
   m_target1.window = nullptr;
   m_target2.window = nullptr;
-  m_catalog.Attach(nullptr, nullptr, nullptr, nullptr, nullptr);
+  m_catalog.Attach(nullptr, nullptr);
 }
 
 QWidget* CZELDlg::Control(int id) const {
@@ -143,7 +155,7 @@ void CZELDlg::OnWindowMessage(const WindowMessage& msg) {
   // act on.
   if (m_scanning) return;
   switch (msg.Message()) {
-    case WM_PLAYER_STATE: m_playback->OnPlayerState(static_cast<int>(w)); break;
+    case WM_PLAYER_STATE: m_playback->OnPlayerState(PlayerStateOf(w)); break;
     case WM_PLAYER_TIME: m_playback->OnPlayerTime(static_cast<std::int64_t>(w)); break;
     case WM_PLAYER_END: m_playback->OnPlayerEnd(); break;
     case WM_SECOND_END: m_playback->OnSecondEnd(); break;
@@ -169,11 +181,23 @@ void CZELDlg::OnSecondChannelEvent(const libvlc_event_t* event, void* owner) {
 void CZELDlg::OnSecondChannelPicture() { m_playback->OnSecondPlaying(); }
 
 void CZELDlg::ShowPlayerError() {
+  // A recording that is gone cannot play on: playback stops rather than
+  // stay "playing" at a standstill.
+  const GoneMedia gone = FindGoneMedia(m_channel1.Path());
+  if (gone.kind != GoneMedia::kNothing) m_playback->Stop();
   // Not modal in the blocking sense: the library keeps posting events.
-  auto* box = new QMessageBox(QMessageBox::NoIcon, m_title, Localized(kStrPlayerError), QMessageBox::Ok, this);
+  auto* box = new QMessageBox(QMessageBox::NoIcon, m_title, PlayerErrorText(gone), QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
 }
+
+void CZELDlg::RaiseWindow() {
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+void CZELDlg::CloseWindow() { close(); }
 
 void CZELDlg::OnMapProviderChanged(int provider) {
   m_mapProvider = std::clamp(provider, 0, 2);
@@ -287,16 +311,16 @@ void CZELDlg::SaveWindowPosition() {
 }
 
 void CZELDlg::reject() {
-  // The cancel command: channel 1 stops and the position is kept, but the
+  // The cancel command: playback stops and the position is kept, but the
   // window stays open.
-  m_channel1.Stop();
+  m_playback->Stop();
   SaveWindowPosition();
 }
 
 void CZELDlg::closeEvent(QCloseEvent* e) {
   CancelScan();
   m_eventCounts->Cancel();
-  m_channel1.Stop();
+  m_playback->Stop();
   SaveWindowPosition();
   e->accept();
   done(QDialog::Rejected);

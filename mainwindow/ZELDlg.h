@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "mainwindow/PlaybackAdapters.h"
+#include "mainwindow/WindowPorts.h"
+#include "mainwindow/core/DrivePresenter.h"
 #include "mainwindow/core/MainLayout.h"
 #include "mainwindow/core/PlaybackController.h"
 #include "player/CVlcPlayer.h"
@@ -85,8 +87,13 @@ enum MainControlId : int {
 // dialog with the two video channels, the seek slider, the G-sensor curve,
 // the group and file lists, the map and the control bar. It owns the two
 // player channels, the catalogue and every control, and keeps the picture,
-// the map and the instruments in step with channel 1.
-class CZELDlg : public QDialog, private IPlaybackView {
+// the map and the instruments in step with channel 1. Its helpers get the
+// playback controller and the narrow ports below, never the window.
+class CZELDlg : public QDialog,
+                public IMediaSourcePort,
+                public IProgressPort,
+                private IShellPort,
+                private IPlaybackView {
   Q_OBJECT
 
  public:
@@ -97,25 +104,25 @@ class CZELDlg : public QDialog, private IPlaybackView {
   explicit CZELDlg(QWidget* parent = nullptr);
   ~CZELDlg() override;
 
-  // How a folder scan that ends in the background tells what it found:
-  // not at all, without waiting, or in a message box.
-  enum class LoadReport { kNone, kNotice, kMessageBox };
+  using LoadReport = ::LoadReport;
   // Opens a card, folder or file as the Open button does once the user
   // has chosen; 1 when a file was loaded, 0 when nothing was. A card or
-  // folder is scanned in the background (FileOpsHooks::kOpenScanning): the
-  // lists fill as it goes, then the first recording starts and ScanEnded
-  // follows. A scan still running is cancelled first.
-  int OpenMedia(int kind, const QString& path, LoadReport report = LoadReport::kNone);
+  // folder is scanned in the background (kOpenScanning): the lists fill as
+  // it goes, then the first recording starts and ScanEnded follows. A scan
+  // still running is cancelled first.
+  int OpenMedia(int kind, const QString& path, LoadReport report = LoadReport::kNone) override;
   // A folder or a file, by what the path names (command line, drops); 1
   // when a file was loaded or a folder scan started.
-  int OpenMediaPath(const QString& path);
+  int OpenMediaPath(const QString& path) override;
+  bool AcceptsOpen() override;
   // A folder scan is running.
   bool IsScanning() const { return m_scanning; }
   // Stops a running folder scan and leaves the catalogue and the lists
   // empty; false when none was running.
-  bool CancelScan();
+  bool CancelScan() override;
   // The progress bar of long file operations: percent, or hidden.
-  void ShowProgress(int percent, bool visible);
+  void ShowProgress(int percent, bool visible) override;
+  QRect ProgressGeometry() const override;
 
   // Parts, for the application and for tests.
   PlaybackController& Playback() { return *m_playback; }
@@ -185,6 +192,8 @@ class CZELDlg : public QDialog, private IPlaybackView {
   void UpdateWindowShape(int cx, int cy);
   void SaveWindowPosition();
   void ShowPlayerError();
+  void RaiseWindow() override;
+  void CloseWindow() override;
   void OnSecondChannelPicture();
   static void OnSecondChannelEvent(const libvlc_event_t* event, void* owner);
 
@@ -220,12 +229,11 @@ class CZELDlg : public QDialog, private IPlaybackView {
   void SetSeekPosition(int position) override;
   void SetGSensorPosition(int ms) override;
   void SetGSensorInactive(bool inactive) override;
-  void SetGpsIndicator(int state) override;
+  void SetGpsIndicator(int state);
   void InitMap() override;
   void FitVideoSurfaces() override;
   void StartTimer(int id, int intervalMs) override;
   void StopTimer(int id) override;
-  void SettleAfterStop() override;
   void ShowDrive(int drive, const DriveLayout& layout) override;
   void SetDrivePosition(std::int64_t driveMs) override;
   void ClearInstruments() override;
@@ -258,9 +266,6 @@ class CZELDlg : public QDialog, private IPlaybackView {
   PlayerChannelAdapter m_channel1Adapter;
   PlayerChannelAdapter m_channel2Adapter;
   CatalogAdapter m_catalogAdapter;
-  MapSinkAdapter m_mapSink;
-  GSensorSinkAdapter m_gsensorSink;
-  InstrumentSinkAdapter m_instrumentSink;
   std::unique_ptr<PlaybackController> m_playback;
   std::unique_ptr<FileOpsController> m_fileOps;
   // After the catalogue and the playback: gone (its thread stopped) first.
@@ -279,7 +284,6 @@ class CZELDlg : public QDialog, private IPlaybackView {
   MprisBridge* m_mpris = nullptr;
   ClipExportFlow* m_clipExport = nullptr;
   RepairFlow* m_repair = nullptr;
-  int m_eventPiece = -1;  // the drive piece whose events the G-sensor chart marks
   CMySliderControl* m_volumeSlider = nullptr;
   CPngStatic* m_gpsIndicator = nullptr;
   CPngCompassStatic* m_compass = nullptr;
@@ -288,7 +292,15 @@ class CZELDlg : public QDialog, private IPlaybackView {
   CZelGroupListCtrl* m_groupList = nullptr;
   CZelFileListCtrl* m_fileList = nullptr;
   CHtmlMapDlg* m_map = nullptr;
-  CMapDrive m_mapDrive;  // the playing drive on the map (ZELDlgPlayback.cpp)
+  // The one road from the playing drive to the screen (ZELDlgPlayback.cpp):
+  // the presenter tells the map, instruments, chart and timeline through
+  // these adapters what to show.
+  CMapDrive m_mapDrive;
+  MapViewAdapter m_mapView{m_mapDrive};
+  InstrumentsAdapter m_instrumentsView;
+  ChartAdapter m_chartView;
+  TimelineAdapter m_timelineView;
+  DrivePresenter m_drivePresenter;
   CQorToolTipCtrl* m_tooltip = nullptr;
   std::map<int, CGdipButton*> m_buttons;
 

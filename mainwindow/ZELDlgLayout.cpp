@@ -256,7 +256,6 @@ void CZELDlg::SetupControls() {
   m_map->SetBaseUrl(QString::fromStdString(settings.GetMapUrl()));
   if (!m_map->CreateInPlace(placeholder)) delete placeholder;
   m_map->SetProvider(m_mapProvider);
-  m_mapSink.SetMap(m_map);
   if (!m_mapEnabled) m_map->hide();
 
   m_gpsIndicator->LoadPng(kPngGps);
@@ -283,9 +282,11 @@ void CZELDlg::SetupControls() {
   m_groupList->SetupList();
   m_fileList->SetupList();
 
-  m_gsensorSink.SetCurve(m_gsensor);
-  m_instrumentSink.SetDisplays(m_compass, m_speed);
-  m_catalog.Attach(m_groupList, m_fileList, &m_gsensorSink, &m_mapSink, &m_instrumentSink);
+  m_chartView.SetChart(m_gsensor);
+  m_instrumentsView.SetDisplays(m_compass, m_speed);
+  m_timelineView.SetTimeline(m_timeline);
+  m_drivePresenter.SetViews({&m_mapView, &m_instrumentsView, &m_chartView, &m_timelineView});
+  m_catalog.Attach(m_groupList, m_fileList);
 
   m_surface1->hide();
   m_surface2->hide();
@@ -540,8 +541,6 @@ void CZELDlg::ToggleGSensor() {
 }
 
 void CZELDlg::ToggleFullScreen(const QPoint& globalCursor) {
-  const bool paused1 = m_channel1.IsPaused() != 0;
-  const bool paused2 = m_channel2.IsPaused() != 0;
   if (globalCursor.x() >= 0 || globalCursor.y() >= 0) {
     const auto under = [&](QWidget* w) {
       return w && w->isVisible() && QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(globalCursor);
@@ -554,8 +553,8 @@ void CZELDlg::ToggleFullScreen(const QPoint& globalCursor) {
   // A double click between the surfaces picks the first one.
   if (m_fullScreenSelection == 0) m_fullScreenSelection = 1;
   if (m_catalog.Empty() && !m_fullScreen) return;
-  if (!paused1) m_channel1.Pause();
-  if (!paused2) m_channel2.Pause();
+  // The pictures move to other surfaces while both channels are held.
+  const bool wasPlaying = m_playback->HoldForDialog();
 
   if (m_fullScreen) {
     m_fullScreen = false;
@@ -582,6 +581,5 @@ void CZELDlg::ToggleFullScreen(const QPoint& globalCursor) {
     LayoutFullScreen();
     (m_fullScreenSelection == 1 ? m_surface1 : m_surface2)->update();
   }
-  if (!paused1) m_channel1.Play();
-  if (!paused2) m_channel2.Play();
+  m_playback->ResumeAfterHold(wasPlaying);
 }

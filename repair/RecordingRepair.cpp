@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "catalog/CameraNaming.h"
 #include "catalog/MediaCatalog.h"
 #include "repair/AviRepair.h"
 #include "repair/MovieRepair.h"
@@ -73,7 +74,7 @@ std::string FindRepairTemplate(const std::string& input) {
   const fs::path dir = in.parent_path().empty() ? fs::path(".") : in.parent_path();
   const std::string name = in.filename().string();
   const std::string folder = dir.string() + "/";
-  const Camera camera = MediaCatalog::CameraFromName(folder, name);
+  const Camera camera = CameraOfRecording(folder, name);
   std::vector<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -81,7 +82,7 @@ std::string FindRepairTemplate(const std::string& input) {
     std::error_code statError;
     if (other == name || other.empty() || other[0] == '.' || IsRepairedName(other) ||
         Lower(it->path().extension().string()) != Lower(in.extension().string()) ||
-        !it->is_regular_file(statError) || MediaCatalog::CameraFromName(folder, other) != camera)
+        !it->is_regular_file(statError) || CameraOfRecording(folder, other) != camera)
       continue;
     names.push_back(other);
   }

@@ -3,6 +3,7 @@
 
 #include "CatalogFakes.h"
 #include "catalog/CatalogRows.h"
+#include "catalog/CameraNaming.h"
 #include "catalog/MediaCatalog.h"
 #include "telemetry/TelemetryUtil.h"
 
@@ -39,7 +40,7 @@ struct Built {
 };
 
 void Build(Built& b, std::vector<MediaEntry> entries) {
-  b.catalog.Attach(&b.list, &b.list, nullptr, nullptr, nullptr);
+  b.catalog.Attach(&b.list, &b.list);
   b.catalog.Entries() = std::move(entries);
   b.catalog.SortByStartTime();
   b.catalog.BuildGroups();
@@ -254,5 +255,5 @@ TEST(CutOff, PlacedByNameOrAfterItsNeighbour) {
   // Nothing of the rear camera came before MOV_0001R: no time, listed last.
   EXPECT_EQ(e[5].name, "MOV_0001R.MOV");
   EXPECT_EQ(e[5].info.startTime, 0);
-  EXPECT_EQ(MediaCatalog::CameraFromName("/card/", "MOV_0003R.repaired.MOV"), Camera::kRear);
+  EXPECT_EQ(CameraOfRecording("/card/", "MOV_0003R.repaired.MOV"), Camera::kRear);
 }

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "PlaybackFakes.h"
 #include "catalog/DriveTelemetry.h"
 #include "catalog/DriveTrack.h"
 #include "catalog/MediaCatalog.h"
-#include "mainwindow/core/DriveEvents.h"
-#include "catalog/MediaCatalog.h"
 #include "mainwindow/core/EventCounter.h"
+#include "mainwindow/core/GoneMedia.h"
+#include "platform/ScopedTempDir.h"
 
 namespace {
 
@@ -116,24 +120,21 @@ TEST(DriveTelemetry, OneReadPerRecordingServesLayoutRouteAndEvents) {
   // Ten fixes a recording, the middle one's last three without a fix, and
   // a hard jolt in every recording's G-sensor series.
   const DriveTelemetry::Reader reader = [](const std::filesystem::path& path, const MediaInfo&) {
-    TelemetrySeries s;
+    Track t;
     const bool middle = path.filename() == "08001F.MP4";
     for (int k = 0; k < 10; ++k) {
-      GpsFix f;
-      f.latitude = 3954.0 + k * 0.01;
-      f.longitude = 11623.0;
-      f.status = middle && k >= 7 ? 0 : 1;
-      s.fixes.push_back(f);
+      TrackFix f;
+      f.offsetMs = k * 1000.0;
+      f.position = GeoPosition{39.9 + k * 0.0001, 116.38};
+      f.state = middle && k >= 7 ? FixState::kNone : FixState::kValid;
+      t.fixes.push_back(f);
     }
-    s.samples.assign(100, GSensorSample{});
-    s.samples[50].x = 120;
-    s.sampleRate = 0.01;
-    return s;
+    for (int k = 0; k < 100; ++k) t.accel.push_back({k * 100.0, k == 50 ? 7.5 : 0, 0, 0});
+    return t;
   };
   DriveTelemetry shared(catalog, reader);
   const DriveLayout layout = MakeDriveLayout(0, shared);
   const DriveTrack track = MakeDriveTrack(layout, shared);
-  const std::vector<std::int64_t> events = DriveEventPositions(layout, shared);
   EXPECT_EQ(shared.Reads(), 3);
 
   DriveTelemetry first(catalog, reader), second(catalog, reader), third(catalog, reader);
@@ -145,7 +146,11 @@ TEST(DriveTelemetry, OneReadPerRecordingServesLayoutRouteAndEvents) {
   EXPECT_EQ(track.points.size(), 27u);
   for (std::size_t i = 0; i < track.points.size(); ++i)
     EXPECT_EQ(track.points[i].driveMs, trackAlone.points[i].driveMs);
-  EXPECT_EQ(events, DriveEventPositions(layout, third));
+  const DriveTrack eventsAlone = MakeDriveTrack(layout, third);
+  ASSERT_EQ(track.events.size(), 3u);  // a jolt in each recording
+  ASSERT_EQ(eventsAlone.events.size(), 3u);
+  for (std::size_t i = 0; i < track.events.size(); ++i)
+    EXPECT_EQ(track.events[i].driveMs, eventsAlone.events[i].driveMs);
 
   // A catalogue whose entry now names another file reads it afresh.
   catalog.Entries()[0].name = "0900F.MP4";
@@ -176,10 +181,16 @@ class DrivePlaybackTest : public ::testing::Test {
   std::atomic<int> busy{0};
   PlaybackController pc;
   std::int64_t now = 100000;
+
+  // Fires the settle timer a start from the lists armed, as the window does.
+  void Settle() {
+    if (view.timers.count(kTimerSettle)) pc.OnTimer(kTimerSettle);
+  }
 };
 
 TEST_F(DrivePlaybackTest, ADrivePlaysThroughWithItsRearRecordingsThenTheNextDrive) {
   pc.StartEntry(StartTrigger::kGroup, 0);
+  Settle();
   EXPECT_EQ(view.drive, 0);
   EXPECT_EQ(view.layout.LengthMs(), 180000);
   std::vector<std::pair<std::string, std::string>> played;
@@ -199,6 +210,7 @@ TEST_F(DrivePlaybackTest, ADrivePlaysThroughWithItsRearRecordingsThenTheNextDriv
 
 TEST_F(DrivePlaybackTest, TheNextRecordingIsReadiedWhileTheCurrentOnePlays) {
   pc.StartEntry(StartTrigger::kGroup, 0);
+  Settle();
   EXPECT_EQ(ch1.prepared, "/c/F/2F.MP4");
   EXPECT_EQ(ch2.prepared, "");  // the next minute has no rear
   pc.OnPlayerEnd();
@@ -230,6 +242,7 @@ TEST_F(DrivePlaybackTest, TheNextRecordingIsReadiedWhileTheCurrentOnePlays) {
 
 TEST_F(DrivePlaybackTest, TimelineFollowsAndSeeksAcrossRecordings) {
   pc.StartEntry(StartTrigger::kGroup, 0);
+  Settle();
   pc.OnPlayerTime(5000);
   EXPECT_EQ(view.drivePos, 5000);
   pc.SeekDrive(130000);  // 10 s into the third recording
@@ -258,9 +271,11 @@ TEST_F(DrivePlaybackTest, TimelineFollowsAndSeeksAcrossRecordings) {
   EXPECT_EQ(cat.current, 1);
   pc.NextRecording();
   pc.NextRecording();  // past the drive's last recording: the next drive
+  Settle();
   EXPECT_EQ(cat.current, 3);
   pc.EndBusy();
   pc.PreviousDrive();
+  Settle();
   EXPECT_EQ(cat.current, 0);
 
   // A recording opened on its own finds its companion beside it.
@@ -268,11 +283,13 @@ TEST_F(DrivePlaybackTest, TimelineFollowsAndSeeksAcrossRecordings) {
   cat.companions.clear();
   pc.EndBusy();
   pc.StartEntry(StartTrigger::kFile, 0);
+  Settle();
   EXPECT_EQ(ch2.media, "/wrong");
 }
 
 TEST_F(DrivePlaybackTest, ChannelTwoIsKeptOnChannelOnesClock) {
   pc.StartEntry(StartTrigger::kGroup, 0);
+  Settle();
   ch1.length = ch2.length = 60000;
   auto tick = [&](std::int64_t t1, std::int64_t t2) {
     now += 50;
@@ -306,6 +323,33 @@ TEST_F(DrivePlaybackTest, ChannelTwoIsKeptOnChannelOnesClock) {
   ch2.playing = false;  // out of step
   pc.PlayPause();
   EXPECT_FALSE(ch1.playing || ch2.playing);
+}
+
+// A recording the player could not play: what of it is gone, the file or
+// the highest folder above it (the card), or nothing.
+TEST(GoneMedia, TheFileOrTheHighestFolderThatIsGone) {
+  ScopedTempDir dir;
+  const std::filesystem::path card = dir / "card";
+  std::filesystem::create_directories(card / "DCIM/F");
+  std::filesystem::create_directories(dir / "other/DCIM/F");
+  std::ofstream(card / "DCIM/F/A.MOV").put('x');
+  std::filesystem::remove_all(dir / "other");
+  const struct {
+    std::string path;
+    GoneMedia::Kind kind;
+    std::string gone;
+  } cases[] = {
+      {(card / "DCIM/F/A.MOV").string(), GoneMedia::kNothing, ""},
+      {"", GoneMedia::kNothing, ""},
+      {(card / "DCIM/F/B.MOV").string(), GoneMedia::kFile, (card / "DCIM/F/B.MOV").string()},
+      {(card / "DCIM/R/B.MOV").string(), GoneMedia::kFolder, (card / "DCIM/R").string()},
+      {(dir / "other/DCIM/F/A.MOV").string(), GoneMedia::kFolder, (dir / "other").string()},
+  };
+  for (const auto& c : cases) {
+    const GoneMedia gone = FindGoneMedia(c.path);
+    EXPECT_EQ(gone.kind, c.kind) << c.path;
+    EXPECT_EQ(gone.path, c.gone) << c.path;
+  }
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "telemetry/MovieBoxes.h"
 #include "telemetry/ParserTestSupport.h"
 #include "telemetry/SampleTable.h"
-#include "telemetry/TelemetrySeries.h"
+#include "telemetry/ReadTelemetry.h"
 #include "tools/recgen/OtherCameras.h"
 
 using namespace testing_support;
@@ -149,9 +149,9 @@ std::array<FrameHashes, 2> Frames(const fs::path& path) {
   return frames;
 }
 
-std::vector<GpsFix> Fixes(const fs::path& path) {
+std::vector<TrackFix> Fixes(const fs::path& path) {
   const ParseOutcome p = ParseFile(path);
-  return p.result == 0 ? ReadTelemetry(path, p.info).fixes : std::vector<GpsFix>{};
+  return p.result == 0 ? ReadTelemetry(path, p.info).fixes : std::vector<TrackFix>{};
 }
 
 recgen::RecordingRecipe VideoRecipe(recgen::Container container, recgen::Placement placement,
@@ -197,7 +197,7 @@ bool WriteGpmf(const fs::path& out, int minute) {
   route.start = {2024, 5, 17, 8, minute, 0};
   route.count = 50;
   route.rate = 5;
-  gpmf.fixes = recgen::PlainRoute(recgen::MakeRoute(route));
+  gpmf.fixes = recgen::MakeRoute(route);
   const std::vector<recgen::Bytes> payloads = recgen::MakeGpmfPayloads(gpmf);
   recgen::Bytes all;
   for (const auto& p : payloads) all.insert(all.end(), p.begin(), p.end());
@@ -243,7 +243,7 @@ TEST_P(CutRepair, HoldsWhatTheOriginalHeldBeforeTheCut) {
   const auto [pictures, sound] = Frames(original);
   std::set<std::string> originalHashes;
   for (const auto& [pts, hash] : pictures) originalHashes.insert(hash);
-  const std::vector<GpsFix> fixes = Fixes(original);
+  const std::vector<TrackFix> fixes = Fixes(original);
 
   std::size_t allHeld = 0, allSame = 0;
   std::mt19937_64 random(0x5EED0000u + static_cast<unsigned>(held.pictureEnds.size()));
@@ -277,13 +277,18 @@ TEST_P(CutRepair, HoldsWhatTheOriginalHeldBeforeTheCut) {
     for (const auto& [pts, hash] : repairedSound)
       EXPECT_EQ(sound.count(pts) ? sound.at(pts) : "", hash) << pts;
 
-    const std::vector<GpsFix> got = Fixes(result.output);
+    const std::vector<TrackFix> got = Fixes(result.output);
     const std::size_t heldFixes = held.fixSampleEnds.empty()
                                       ? fixes.size()
                                       : held.Before(held.fixSampleEnds, cut) * held.fixesPerSample;
     EXPECT_GE(got.size(), std::min(heldFixes, fixes.size()));
-    for (std::size_t i = 0; i < got.size() && i < fixes.size(); ++i)
-      EXPECT_TRUE(SameFix(got[i], fixes[i])) << i;
+    for (std::size_t i = 0; i < got.size() && i < fixes.size(); ++i) {
+      // A heading derived from the way to the next fix cannot be the same
+      // for the last fix before the cut: its next fix is gone.
+      TrackFix want = fixes[i];
+      if (i + 1 == got.size()) want.headingDeg = got[i].headingDeg;
+      EXPECT_TRUE(SameFix(got[i], want)) << i;
+    }
     fs::remove(damaged);
     fs::remove(result.output);
   }

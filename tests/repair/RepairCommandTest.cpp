@@ -28,7 +28,8 @@ fs::path Recording(const fs::path& path, int minute) {
   r.height = 120;
   r.durationMs = 2000;
   r.route = TestRoute(2);
-  r.route[0].minute = r.route[1].minute = static_cast<std::uint8_t>(minute);
+  // The route's wall clock moved into minute `minute` of its hour.
+  for (TrackFix& f : r.route) f.time.ms += (minute - (f.time.ms / 60000) % 60) * 60000;
   return WriteRec(path, r);
 }
 
