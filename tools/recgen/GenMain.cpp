@@ -73,9 +73,11 @@ bool Parse(int argc, char** argv, int from, Options& o) {
 }
 
 bool ParseContainer(const std::string& s, Container& c) {
-  static const std::map<std::string, Container> names = {
-      {"mov", Container::kMov}, {"mp4", Container::kMp4Boxes}, {"3gp", Container::kThreeGp},
-      {"avi", Container::kAvi}, {"mp4data", Container::kMp4DataTrack}};
+  static const std::map<std::string, Container> names = {{"mov", Container::kMov},
+                                                         {"mp4", Container::kMp4Boxes},
+                                                         {"3gp", Container::kThreeGp},
+                                                         {"avi", Container::kAvi},
+                                                         {"mp4data", Container::kMp4DataTrack}};
   auto it = names.find(s);
   if (it == names.end()) return false;
   c = it->second;
@@ -83,8 +85,8 @@ bool ParseContainer(const std::string& s, Container& c) {
 }
 
 bool ParseDateTime(const std::string& s, DateTime& t) {
-  return std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d", &t.year, &t.month, &t.day, &t.hour,
-                     &t.minute, &t.second) == 6;
+  return std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d", &t.year, &t.month, &t.day, &t.hour, &t.minute,
+                     &t.second) == 6;
 }
 
 std::vector<std::string> SplitComma(const std::string& s) {
@@ -183,8 +185,9 @@ int CmdRecording(Container container, const Options& o) {
     const std::string why = PlantEvents(o, recipe);
     if (!why.empty()) return Fail(why);
   } else {
-    recipe.gsensor = MakeGSensorSeries(recipe.durationMs / 1000.0, recipe.gsensorRate ? recipe.gsensorRate : 10,
-                                       recipe.sensorRange, {{GSensorEvent::kBrake, 10, 2, 0.5}});
+    recipe.gsensor =
+        MakeGSensorSeries(recipe.durationMs / 1000.0, recipe.gsensorRate ? recipe.gsensorRate : 10,
+                          recipe.sensorRange, {{GSensorEvent::kBrake, 10, 2, 0.5}});
   }
   RecordingLayout layout;
   std::string error;
@@ -211,7 +214,8 @@ int CmdCard(const Options& o) {
     recipe.width = 320;
     recipe.height = 180;
   }
-  if (o.Has("--start") && !ParseDateTime(o.Get("--start"), recipe.start)) return Fail("bad --start");
+  if (o.Has("--start") && !ParseDateTime(o.Get("--start"), recipe.start))
+    return Fail("bad --start");
   if (o.Has("--containers")) {
     recipe.containers.clear();
     for (const std::string& c : SplitComma(o.Get("--containers"))) {
@@ -242,10 +246,11 @@ int CmdProbe(const Options& o) {
   PacketCensus c;
   std::string error;
   if (!CountPackets(o.positional[0], c, &error)) return Fail(error);
-  std::printf("video %dx%d, duration %lld ms, data streams %d, 32-byte data packets %zu, "
-              "12-byte data packets %zu, 32-byte other packets %zu\n",
-              c.width, c.height, static_cast<long long>(c.durationMs), c.dataStreams, c.fixes,
-              c.wideSamples, c.strayFixSized);
+  std::printf(
+      "video %dx%d, duration %lld ms, data streams %d, 32-byte data packets %zu, "
+      "12-byte data packets %zu, 32-byte other packets %zu\n",
+      c.width, c.height, static_cast<long long>(c.durationMs), c.dataStreams, c.fixes,
+      c.wideSamples, c.strayFixSized);
   return 0;
 }
 
