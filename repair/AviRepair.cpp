@@ -281,12 +281,9 @@ ParseStatus PlanAviRepair(ByteReader& r, const CutOffFacts& cut,
         s.sampleSize && s.type != MakeFourCC("vids") ? s.bytes / s.sampleSize : s.chunks;
     plan.patches.push_back({s.lengthField, Le32(length)});
     if (s.type == MakeFourCC("vids") && !video) video = &s;
-    if (s.type == MakeFourCC("vids"))
-      plan.pictures += s.chunks;
-    else if (s.type == MakeFourCC("auds"))
-      plan.audioFrames += s.chunks;
-    else
-      plan.dataSamples += s.chunks;
+    if (s.type == MakeFourCC("vids")) plan.pictures += s.chunks;
+    else if (s.type == MakeFourCC("auds")) plan.audioFrames += s.chunks;
+    else plan.dataSamples += s.chunks;
   }
   const std::uint64_t frames = video ? video->chunks : 0;
   plan.patches.push_back({h.framesField, Le32(frames)});

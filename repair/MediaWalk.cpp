@@ -102,10 +102,8 @@ void MediaWalk::Commit(int k, const std::vector<WalkSample>& samples) {
   WalkedTrack& track = m_result.tracks[k];
   for (const WalkSample& s : samples) {
     const bool joins = !track.chunks.empty() && m_trackEnds[k] == s.offset;
-    if (joins)
-      ++track.chunks.back().second;
-    else
-      track.chunks.emplace_back(s.offset, 1);
+    if (joins) ++track.chunks.back().second;
+    else track.chunks.emplace_back(s.offset, 1);
     if (!track.fixedSize) track.samples.push_back(s);
     ++track.count;
     m_trackEnds[k] = s.offset + s.size;
@@ -129,8 +127,7 @@ bool MediaWalk::QuickCheck(int k, std::uint64_t at) {
   std::array<std::uint8_t, 32> head{};
   const std::uint64_t left = m_end - at;
   switch (track.t->kind) {
-    case TrackKind::kNalVideo:
-      return track.video.MayStartPicture(m_file, at, m_end);
+    case TrackKind::kNalVideo: return track.video.MayStartPicture(m_file, at, m_end);
     case TrackKind::kDesignFixes:
       return left >= GpsFix::kFileSize && m_file.Read(head.data(), GpsFix::kFileSize) &&
              LooksLikeFixPacket(head.data());
@@ -140,8 +137,7 @@ bool MediaWalk::QuickCheck(int k, std::uint64_t at) {
              LooksLikeSamplePacket(head.data());
     case TrackKind::kGpmf:
       return left >= 8 && m_file.FourCC() == MakeFourCC("DEVC") && m_file.U8() == 0;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -228,8 +224,7 @@ bool MediaWalk::SplitFiller(int k, std::uint64_t from, std::uint64_t to,
       if (!track.t->oneSamplePerChunk || bytes > MaxFillerBytes(k)) return false;
       got.push_back({from, static_cast<std::uint32_t>(bytes)});
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -111,10 +111,8 @@ void WriteSampleTables(BoxBuffer& b, std::span<const std::uint8_t> moov, const B
       const auto offset = static_cast<std::uint32_t>(
           (plan.presentation[i] - static_cast<std::int64_t>(i) + plan.shiftFrames) *
           plan.t->sampleDuration);
-      if (!runs.empty() && runs.back().second == offset)
-        ++runs.back().first;
-      else
-        runs.emplace_back(1, offset);
+      if (!runs.empty() && runs.back().second == offset) ++runs.back().first;
+      else runs.emplace_back(1, offset);
     }
     b.U32(runs.size());
     for (const auto& [n, offset] : runs) {
@@ -166,10 +164,8 @@ void WriteSampleTables(BoxBuffer& b, std::span<const std::uint8_t> moov, const B
   for (const auto& c : chunks) {
     const std::uint64_t offset =
         static_cast<std::uint64_t>(static_cast<std::int64_t>(c.first) + offsetShift);
-    if (wide)
-      b.U64(offset);
-    else
-      b.U32(offset);
+    if (wide) b.U64(offset);
+    else b.U32(offset);
   }
   b.Close(box);
   b.Close(at);

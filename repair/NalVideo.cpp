@@ -322,10 +322,8 @@ bool NalVideo::CheckAndOrder(const Unit& unit, const Slice& slice, AccessUnit& a
         st.prevOrderLsb = lsb;
       }
     } else if (sps.orderType == 2) {
-      if (au.orderReset)
-        st.frameNumOffset = 0;
-      else if (st.prevFrameNum > frameNum)
-        st.frameNumOffset += maxFrameNum;
+      if (au.orderReset) st.frameNumOffset = 0;
+      else if (st.prevFrameNum > frameNum) st.frameNumOffset += maxFrameNum;
       au.order =
           static_cast<std::int32_t>(2 * (st.frameNumOffset + frameNum) - (unit.refIdc ? 0 : 1));
       au.orderKnown = true;

@@ -39,12 +39,9 @@ bool IsRepairedName(const std::string& name) {
 std::string NotCutOffReason(const std::string& path) {
   const ParseResult parsed = CreateParser(ChooseParser(path))->ParseFile(path);
   switch (parsed.status) {
-    case ParseStatus::kOk:
-      return "the recording is complete: it has its index";
-    case ParseStatus::kNotThisFormat:
-      return "not a recording this program reads";
-    default:
-      return "damaged, but not cut off by a power loss: " + parsed.error;
+    case ParseStatus::kOk: return "the recording is complete: it has its index";
+    case ParseStatus::kNotThisFormat: return "not a recording this program reads";
+    default: return "damaged, but not cut off by a power loss: " + parsed.error;
   }
 }
 

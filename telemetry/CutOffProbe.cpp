@@ -220,8 +220,7 @@ const char* CutOffReason(CutOffKind kind) {
       return "cut off by a power loss: the last samples were never indexed";
     case CutOffKind::kAviWithoutIndex:
       return "cut off by a power loss: movi data without idx1 and frame counts";
-    case CutOffKind::kNone:
-      break;
+    case CutOffKind::kNone: break;
   }
   return "";
 }

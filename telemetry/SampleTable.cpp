@@ -83,8 +83,7 @@ std::uint64_t SampleTable::DataEnd() const {
   std::uint64_t end = 0;
   for (const SampleChunk& c : chunks) {
     std::uint64_t e = c.offset;
-    if (fixedSize)
-      e += std::uint64_t(fixedSize) * c.sampleCount;
+    if (fixedSize) e += std::uint64_t(fixedSize) * c.sampleCount;
     else
       for (std::uint32_t k = 0; k < c.sampleCount; ++k) e += sizes[c.firstSample + k];
     end = std::max(end, e);

@@ -171,9 +171,7 @@ ParseResult CZel3gpParser::Walk() {
         sawMoov = true;
         ok = ReadMovie(payload, size);
         continue;
-      case kMdat:
-        mdatAfterMoov = mdatAfterMoov || sawMoov;
-        break;
+      case kMdat: mdatAfterMoov = mdatAfterMoov || sawMoov; break;
       case kGsen:
         m_gsensorOffset = payload;
         m_gsensorSize = Clamp32(h.payloadSize);

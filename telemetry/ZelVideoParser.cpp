@@ -33,8 +33,8 @@ ParseResult CZelVideoParser::ParseReader(ByteReader& reader) {
   m_fileSize = reader.Size();
   ParseResult result = Walk();
   m_reader = nullptr;
-  const bool ownBytes = result.status == ParseStatus::kDamaged ||
-                        result.status == ParseStatus::kNotThisFormat;
+  const bool ownBytes =
+      result.status == ParseStatus::kDamaged || result.status == ParseStatus::kNotThisFormat;
   if (ownBytes) {
     ByteReader again = reader.Restarted();
     CutOffFacts facts;

@@ -113,8 +113,7 @@ void ParseWithContract(CZelVideoParser& parser, const std::uint8_t* data, std::s
   switch (result.status) {
     case ParseStatus::kOk:
     case ParseStatus::kNotThisFormat:
-    case ParseStatus::kDamaged:
-      break;
+    case ParseStatus::kDamaged: break;
     case ParseStatus::kCutOff:
       FuzzCheck(!result.error.empty(), "a cut-off recording does not say so");
       FuzzCheck(result.info.fileSize == size, "a cut-off recording reported a wrong file size");
@@ -122,8 +121,7 @@ void ParseWithContract(CZelVideoParser& parser, const std::uint8_t* data, std::s
     case ParseStatus::kIoError:
       FuzzCheck(false, "a parse from memory reported an I/O error");
       break;
-    default:
-      FuzzCheck(false, "a parse status outside the five");
+    default: FuzzCheck(false, "a parse status outside the five");
   }
   if (!result.Ok()) {
     FuzzCheck(AllZero(result.info), "a failed parse carries facts");

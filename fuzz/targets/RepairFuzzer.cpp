@@ -52,9 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzCheck(cut.mediaOffset <= cut.mediaEnd && cut.mediaEnd <= recordingSize,
             "the probe's media data lies outside");
   FuzzCheck(status != ParseStatus::kIoError, "a plan from memory reported an I/O error");
-  if (status == ParseStatus::kOk)
-    CheckPlan(plan, recordingSize);
-  else
-    FuzzCheck(!why.empty(), "a refused repair does not say why");
+  if (status == ParseStatus::kOk) CheckPlan(plan, recordingSize);
+  else FuzzCheck(!why.empty(), "a refused repair does not say why");
   return 0;
 }

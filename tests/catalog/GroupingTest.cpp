@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "CatalogFakes.h"
-#include "catalog/CatalogRows.h"
 #include "catalog/CameraNaming.h"
+#include "catalog/CatalogRows.h"
 #include "catalog/MediaCatalog.h"
 #include "telemetry/TelemetryUtil.h"
 

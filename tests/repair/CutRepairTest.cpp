@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <array>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -19,8 +19,8 @@
 #include "telemetry/CutOffProbe.h"
 #include "telemetry/MovieBoxes.h"
 #include "telemetry/ParserTestSupport.h"
-#include "telemetry/SampleTable.h"
 #include "telemetry/ReadTelemetry.h"
+#include "telemetry/SampleTable.h"
 #include "tools/recgen/OtherCameras.h"
 
 using namespace testing_support;

@@ -48,9 +48,11 @@ recgen::Bytes Unset(recgen::Bytes b, const std::string& code, std::ptrdiff_t at)
 // followed by 4 KiB of `fill` that the mdat holds but the index does not list.
 std::filesystem::path IndexFirst(const std::filesystem::path& path, std::uint8_t fill) {
   int status = -1;
-  RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=64x48:rate=5:duration=1 "
-             "-c:v libx264 -movflags faststart -f mov '" + path.string() + "'",
-             &status);
+  RunCommand(
+      "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=64x48:rate=5:duration=1 "
+      "-c:v libx264 -movflags faststart -f mov '" +
+          path.string() + "'",
+      &status);
   EXPECT_EQ(status, 0);
   recgen::Bytes b = ReadAll(path);
   const std::string text(b.begin(), b.end());

@@ -192,7 +192,8 @@ void ShiftChunkOffsets(Bytes& b, std::size_t from, std::size_t to, std::uint64_t
   }
 }
 
-int PatchBoxes(const RecordingRecipe& recipe, Bytes& b, RecordingLayout* layout, std::string* error) {
+int PatchBoxes(const RecordingRecipe& recipe, Bytes& b, RecordingLayout* layout,
+               std::string* error) {
   const std::vector<TopItem> top = TopBoxes(b);
   if (top.empty() || top.back().code != "moov") {
     SetError(error, "ffmpeg output does not end with moov");
