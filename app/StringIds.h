@@ -114,5 +114,13 @@ enum StringId : int {
   kStrFilterAll = 281,
   kStrFilterDrivesWithEvents = 282,
   kStrFilterLocked = 283,
+  kStrCutOffTip = 290,  // "cut off by a power loss – can be repaired"
+  kStrRepair = 291,     // the file list's menu command
+  kStrRepairTitle = 292,
+  kStrRepairDone = 293,    // "Repaired into %1"
+  kStrRepairFailed = 294,  // "The recording could not be repaired: %1"
+  kStrRepairCancelled = 295,
+  kStrRepairNotNeeded = 296,     // the recording has its index
+  kStrRepairChooseFolder = 297,  // where to, when beside the original is refused
   kStrYandexMap = 1065,
 };

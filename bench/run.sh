@@ -19,3 +19,7 @@ echo
 echo "## Double-click to first picture, one-hour route on the map"
 echo
 "$root/bench/gui/bench_gui.sh" "$build"
+echo
+echo "## Repairing a cut-off recording"
+echo
+"$build/bench/repair/vantrel-bench-repair"

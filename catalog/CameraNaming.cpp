@@ -24,9 +24,14 @@ char CameraLetterOfFolder(std::string_view folder) {
   return last == kFrontLetter || last == kRearLetter ? last : '\0';
 }
 
-Camera CameraOfRecording(std::string_view folder, std::string_view name) {
+Camera CameraOfRecording(std::string_view folder, std::string_view nameAsFound) {
+  // A repaired copy ("NAME.repaired.EXT") is of the camera its original is.
+  std::string name(nameAsFound);
+  const std::size_t repaired = name.rfind(".repaired.");
+  if (repaired != std::string::npos && name.find('.', repaired + 10) == std::string::npos)
+    name.erase(repaired, 9);
   const std::size_t dot = name.rfind('.');
-  const char letter = dot != std::string_view::npos && dot > 0 ? name[dot - 1] : '\0';
+  const char letter = dot != std::string::npos && dot > 0 ? name[dot - 1] : '\0';
   if (letter == kRearLetter) return Camera::kRear;
   if (letter == kFrontLetter) return Camera::kFront;
   return CameraLetterOfFolder(folder) == kRearLetter ? Camera::kRear : Camera::kFront;

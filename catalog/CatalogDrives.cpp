@@ -40,6 +40,23 @@ bool MediaCatalog::IsContinuation(CalendarTime previousStart, TimeSpan previousL
   return SaturatingAdd(start, 2) >= end && SaturatingAdd(start, -2) <= end;
 }
 
+void MediaCatalog::PlaceCutOffRecordings(std::vector<MediaEntry>& entries) {
+  for (MediaEntry& e : entries) {
+    if (!e.cutOff || (e.info.startTime != 0 && !e.startFromNeighbour)) continue;
+    const Camera camera = CameraOfRecording(e.Folder(), e.name);
+    const MediaEntry* before = nullptr;
+    for (const MediaEntry& other : entries) {
+      if (other.cutOff || other.unreadable || other.info.startTime == 0 || other.name >= e.name ||
+          other.Folder() != e.Folder() || CameraOfRecording(other.Folder(), other.name) != camera)
+        continue;
+      if (!before || other.name > before->name) before = &other;
+    }
+    e.startFromNeighbour = before != nullptr;
+    e.info.startTime =
+        before ? SaturatingAdd(before->info.startTime, LengthSeconds(before->info)) : 0;
+  }
+}
+
 void MediaCatalog::BuildGroups() {
   m_groups.clear();
   m_members.clear();
@@ -181,6 +198,7 @@ FileRow MediaCatalog::FileRowOf(const MediaEntry& e, std::int32_t group,
   row.durationMs = e.info.durationMs;
   row.fileSize = e.info.fileSize;
   row.flags = e.flags;
+  row.cutOff = e.cutOff;
   return row;
 }
 
@@ -210,13 +228,19 @@ bool MediaCatalog::DriveRange(int entry, int& first, int& end) const {
   return true;
 }
 
+bool MediaCatalog::PlaysThrough(int entry) const {
+  if (!PlaysOnFirstChannel(entry)) return false;
+  const MediaEntry& e = m_entries[entry];
+  return !(e.cutOff && e.info.durationMs == 0);
+}
+
 std::vector<int> MediaCatalog::DriveRecordings(int drive) const {
   std::vector<int> out;
   if (drive < 0 || drive >= static_cast<int>(m_groups.size())) return out;
   const MediaGroup& g = m_groups[drive];
   const int end = std::min(g.firstEntry + g.memberCount, EntryCount());
   for (int i = g.firstEntry; i < end; ++i)
-    if (PlaysOnFirstChannel(i)) out.push_back(i);
+    if (PlaysThrough(i)) out.push_back(i);
   return out;
 }
 
@@ -226,7 +250,7 @@ int MediaCatalog::NextInDrive(int entry) const {
   // A paired rear stands for its front, which sits just before it.
   if (!PlaysOnFirstChannel(entry)) entry = m_entries[entry].partner;
   for (int i = entry + 1; i < end; ++i)
-    if (PlaysOnFirstChannel(i)) return i;
+    if (PlaysThrough(i)) return i;
   return -1;
 }
 
@@ -235,6 +259,6 @@ int MediaCatalog::PreviousInDrive(int entry) const {
   if (!DriveRange(entry, first, end)) return -1;
   if (!PlaysOnFirstChannel(entry)) entry = m_entries[entry].partner;
   for (int i = entry - 1; i >= first; --i)
-    if (PlaysOnFirstChannel(i)) return i;
+    if (PlaysThrough(i)) return i;
   return -1;
 }

@@ -30,6 +30,7 @@ struct FileRow {
   std::uint32_t durationMs = 0;
   std::uint64_t fileSize = 0;
   std::uint32_t flags = 0;  // lock icon index
+  bool cutOff = false;      // cut off by a power loss: its own icon, can be repaired
 };
 
 // What both lists share: rows appended in catalogue order, the playing row

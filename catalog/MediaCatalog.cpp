@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "telemetry/ParserChoice.h"
 #include "telemetry/TelemetrySource.h"
+#include "telemetry/TelemetryUtil.h"
 
 namespace fs = std::filesystem;
 
@@ -31,11 +32,16 @@ bool HasRecordingExtension(const std::string& name) {
 bool HasGMark(const std::string& name) { return name.size() >= 4 && name[3] == 'G'; }
 
 // Fills entry.info with the parser the name selects; a failed parse
-// leaves the facts all zero but the file's size, and marks the entry.
+// leaves the facts all zero but the file's size, and marks the entry. A
+// cut-off recording keeps what its headers told, and takes its start from
+// its name when they tell none.
 void ParseInto(MediaEntry& entry, const std::string& path) {
   ParseResult result = CreateParser(ChooseParser(path))->ParseFile(path);
-  entry.unreadable = !result.Ok();
-  entry.info = result.Ok() ? std::move(result.info) : MediaInfo{};
+  entry.cutOff = result.status == ParseStatus::kCutOff;
+  entry.unreadable = !result.Ok() && !entry.cutOff;
+  entry.info = result.Ok() || entry.cutOff ? std::move(result.info) : MediaInfo{};
+  if (entry.cutOff && entry.info.startTime == 0)
+    entry.info.startTime = MediaCatalog::StartTimeFromName(entry.name);
   if (!entry.unreadable) return;
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
@@ -97,6 +103,7 @@ void MediaCatalog::AddScanned(std::vector<MediaEntry> batch) {
   if (m_entries.empty()) return;
   // The lists are filled afresh from the regrouped catalogue.
   ClearLists();
+  PlaceCutOffRecordings(m_entries);
   SortByStartTime();
   BuildGroups();
 }
@@ -215,6 +222,30 @@ int MediaCatalog::AddFile(std::string folder, const std::string& file) {
   return 1;
 }
 
+CalendarTime MediaCatalog::StartTimeFromName(const std::string& name) {
+  constexpr std::size_t kDigits = 14;  // YYYYMMDDhhmmss
+  std::string digits;
+  for (std::size_t i = 0; i < name.size() && digits.size() < kDigits; ++i) {
+    const char c = name[i];
+    if (IsAsciiDigit(c)) {
+      digits += c;
+    } else if ((c != '_' && c != '-') || digits.empty()) {
+      digits.clear();
+    }
+  }
+  if (digits.size() < kDigits) return 0;
+  const auto field = [&digits](std::size_t at, std::size_t n) {
+    return std::stoi(digits.substr(at, n));
+  };
+  const int year = field(0, 4), month = field(4, 2), day = field(6, 2);
+  const int hour = field(8, 2), minute = field(10, 2), second = field(12, 2);
+  CalendarTime t = 0;
+  if (year < 2000 || year > 2099 || !IsValidDateTime(year, month, day, hour, minute, second) ||
+      !LocalDateTimeToCalendar(year, month, day, hour, minute, second, t))
+    return 0;
+  return t;
+}
+
 void MediaCatalog::SortByStartTime() { SortByStartTime(m_entries); }
 
 void MediaCatalog::SortByStartTime(std::vector<MediaEntry>& entries) {
@@ -226,8 +257,11 @@ void MediaCatalog::SortByStartTime(std::vector<MediaEntry>& entries) {
   std::sort(keys.begin(), keys.end(), [&entries](const auto& a, const auto& b) {
     const MediaEntry& ea = entries[a.second];
     const MediaEntry& eb = entries[b.second];
-    // What could not be read has no time to sort by: it goes last.
-    if (ea.unreadable != eb.unreadable) return eb.unreadable;
+    // What could not be read, and a cut-off recording nothing tells the
+    // time of, have no time to sort by: they go last.
+    const bool lostA = ea.unreadable || (ea.cutOff && ea.info.startTime == 0);
+    const bool lostB = eb.unreadable || (eb.cutOff && eb.info.startTime == 0);
+    if (lostA != lostB) return lostB;
     if (ea.info.startTime != eb.info.startTime) return ea.info.startTime < eb.info.startTime;
     return a.first < b.first;
   });

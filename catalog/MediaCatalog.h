@@ -74,7 +74,7 @@ class MediaCatalog {
                             bool& readOnly);
   int AddFile(std::string folder, const std::string& file);
   // Ascending start time; equal start times ordered by full path; entries
-  // that could not be read last (by path).
+  // that could not be read, and cut-off ones without a start, last (by path).
   void SortByStartTime();
   static void SortByStartTime(std::vector<MediaEntry>& entries);
   // Makes the drives from entries in start-time order (SortByStartTime):
@@ -87,6 +87,15 @@ class MediaCatalog {
   // An entry without a start time (its parse failed) pairs with nothing and
   // is a drive of its own: nothing says what it continues.
   void BuildGroups();
+  // The local date and time a camera wrote into a recording's name
+  // ("20240517_083000_NF.mp4", "2024-05-17-08-30-00.MOV"): the first
+  // fourteen digits as YYYYMMDDhhmmss, '_' and '-' between them allowed;
+  // 0 when the name holds none that is a valid time.
+  static CalendarTime StartTimeFromName(const std::string& name);
+  // Cut-off recordings whose start nothing told: each starts where the
+  // recording before it by name ends (same folder and camera, start
+  // known). Run again as a scan adds recordings.
+  static void PlaceCutOffRecordings(std::vector<MediaEntry>& entries);
   // Within two seconds before or after the end of the previous recording.
   static bool IsContinuation(CalendarTime previousStart, TimeSpan previousLength,
                              CalendarTime start);
@@ -106,12 +115,16 @@ class MediaCatalog {
   int CompanionOf(int entry) const;
   // Fronts and rears without a front; false for a bad index.
   bool PlaysOnFirstChannel(int entry) const;
+  // On the first channel and playable: a cut-off recording without an
+  // index (no duration) is listed in its drive, but playing goes past it.
+  bool PlaysThrough(int entry) const;
   // The drive (group) number of an entry; -1 for a bad index.
   int DriveOf(int entry) const;
-  // The first-channel entries of a drive in time order; empty for a bad number.
+  // The first-channel entries of a drive that play, in time order; empty
+  // for a bad number.
   std::vector<int> DriveRecordings(int drive) const;
-  // The next / previous first-channel entry of the same drive; -1 at the
-  // end / start or for a bad index. A paired rear counts as its front.
+  // The next / previous entry of the same drive that plays through; -1 at
+  // the end / start or for a bad index. A paired rear counts as its front.
   int NextInDrive(int entry) const;
   int PreviousInDrive(int entry) const;
 

@@ -28,6 +28,12 @@ struct MediaEntry {
   // The parse failed: not a recording, or one too damaged to read. Listed
   // without times after every readable one.
   bool unreadable = false;
+  // Cut off by a power loss (ParseStatus::kCutOff): its media data was
+  // written but not (all) indexed. Listed at the time its headers or its
+  // name tell, else right after the recording before it (startFromNeighbour),
+  // so it keeps its place in its drive; a repair makes a playable copy.
+  bool cutOff = false;
+  bool startFromNeighbour = false;
 
   std::string Folder() const { return root + subPath; }
   std::string FullPath() const { return root + subPath + name; }

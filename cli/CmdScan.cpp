@@ -38,6 +38,11 @@ void PrintCells(const std::array<std::string, N>& cells) {
 
 const char* CameraName(const MediaEntry& e) { return e.camera == Camera::kRear ? "rear" : "front"; }
 
+const char* StatusName(const MediaEntry& e) {
+  if (e.cutOff) return "cut-off";
+  return e.unreadable ? "unreadable" : "ok";
+}
+
 // The list cells, each file line followed by its camera.
 void PrintText(const MediaCatalog& catalog, const RowCollector& rows) {
   std::printf("groups: %zu\n", rows.groups.size());
@@ -46,7 +51,14 @@ void PrintText(const MediaCatalog& catalog, const RowCollector& rows) {
   for (std::size_t i = 0; i < rows.files.size(); ++i) {
     const auto cells = FileRowCells(rows.files[i]);
     for (const std::string& cell : cells) std::printf("%s\t", cell.c_str());
-    std::printf("%s\n", i < catalog.Entries().size() ? CameraName(catalog.Entries()[i]) : "");
+    if (i >= catalog.Entries().size()) {
+      std::printf("\n");
+      continue;
+    }
+    // A recording read whole shows its camera alone; others say why not.
+    const MediaEntry& e = catalog.Entries()[i];
+    std::printf("%s%s%s\n", CameraName(e), e.cutOff || e.unreadable ? "\t" : "",
+                e.cutOff || e.unreadable ? StatusName(e) : "");
   }
 }
 
@@ -73,7 +85,8 @@ void PrintJson(const MediaCatalog& catalog, const RowCollector& rows) {
            ",\"flags\":" + std::to_string(e.flags) +
            ",\"groupStart\":" + std::to_string(e.groupStart) +
            ",\"group\":" + std::to_string(catalog.DriveOf(static_cast<int>(i))) +
-           ",\"camera\":" + JsonQuote(CameraName(e)) + "," + MediaInfoJsonMembers(e.info) + "}";
+           ",\"camera\":" + JsonQuote(CameraName(e)) + ",\"status\":\"" + StatusName(e) + "\"," +
+           MediaInfoJsonMembers(e.info) + "}";
   }
   out += "]}\n";
   std::fputs(out.c_str(), stdout);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QStyle>
 #include <algorithm>
@@ -21,6 +22,7 @@ constexpr int kMarkedRole = Qt::UserRole + 1;
 constexpr int kIconRole = Qt::UserRole + 2;
 constexpr int kDriveRole = Qt::UserRole + 3;        // the row's drive number
 constexpr int kDriveEventsRole = Qt::UserRole + 4;  // events of that drive; absent while unknown
+constexpr int kCutOffRole = Qt::UserRole + 5;       // the recording was cut off by a power loss
 constexpr int kIconSize = 24;
 constexpr int kMinColumnWidth = 24;
 // The characters of a recording's name up to the end of its number.
@@ -87,16 +89,45 @@ QIcon ZelListCtrlBase::LockIcon(unsigned flags) {
   return icons[flags & 3];
 }
 
+// A film frame torn across by a lightning bolt, drawn at 1x and 2x.
+QIcon ZelListCtrlBase::CutOffIcon() {
+  static const QIcon icon = [] {
+    QIcon out;
+    for (const int scale : {1, 2}) {
+      QPixmap pixmap(kIconSize * scale, kIconSize * scale);
+      pixmap.fill(Qt::transparent);
+      QPainter p(&pixmap);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.scale(scale, scale);
+      p.setPen(QPen(QColor(0xd0, 0xd0, 0xd0), 1.5));
+      p.setBrush(QColor(0x30, 0x30, 0x30));
+      p.drawRoundedRect(QRectF(2.5, 4.5, 19, 15), 2, 2);
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(0xff, 0xb0, 0x20));
+      const QPointF bolt[] = {{13, 2}, {7, 13}, {11.5, 13}, {9, 22}, {17, 10}, {12.5, 10}, {15, 2}};
+      p.drawPolygon(bolt, 7);
+      p.end();
+      pixmap.setDevicePixelRatio(scale);
+      out.addPixmap(pixmap);
+    }
+    return out;
+  }();
+  return icon;
+}
+
 void ZelListCtrlBase::SetupList() {
   setColumnCount(static_cast<int>(m_columns.size()));
   RetitleColumns();
   // The filter menu opens over the rows and over the header.
   setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(this, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { ShowFilterMenu(viewport()->mapToGlobal(pos)); });
+  connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    QTreeWidgetItem* item = itemAt(pos);
+    ShowFilterMenu(viewport()->mapToGlobal(pos), item ? indexOfTopLevelItem(item) : -1);
+  });
   header()->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(header(), &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { ShowFilterMenu(header()->viewport()->mapToGlobal(pos)); });
+  connect(header(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    ShowFilterMenu(header()->viewport()->mapToGlobal(pos), -1);
+  });
   FitColumns();
 }
 
@@ -104,6 +135,7 @@ void ZelListCtrlBase::RetitleColumns() {
   QStringList titles;
   for (const Column& c : m_columns) titles << Localized(c.titleId);
   setHeaderLabels(titles);
+  OnRetitled();
   FitColumns();
 }
 
@@ -337,8 +369,10 @@ QMenu* ZelListCtrlBase::CreateFilterMenu(QWidget* parent) {
   return menu;
 }
 
-void ZelListCtrlBase::ShowFilterMenu(const QPoint& globalPos) {
+void ZelListCtrlBase::ShowFilterMenu(const QPoint& globalPos, int row) {
   QMenu* menu = CreateFilterMenu(this);
+  QAction* first = menu->actions().value(0);
+  if (row >= 0 && AddRowActions(menu, first, row)) menu->insertSeparator(first);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(globalPos);
 }
@@ -389,5 +423,38 @@ int CZelFileListCtrl::InsertFileRow(const FileRow& row) {
   const auto cells = FileRowCells(row);  // ID, name, start, end, size, folder
   QStringList texts;
   for (std::size_t c : {1, 2, 3, 4, 0, 5}) texts << QString::fromStdString(cells[c]);
-  return AppendRow(texts, row.flags, false, row.group);
+  if (!AppendRow(texts, row.flags, false, row.group)) return 0;
+  if (!row.cutOff) return 1;
+  QTreeWidgetItem* item = topLevelItem(RowCount() - 1);
+  item->setData(0, kCutOffRole, true);
+  item->setIcon(0, CutOffIcon());
+  for (int c = 0; c < columnCount(); ++c) item->setToolTip(c, Localized(kStrCutOffTip));
+  return 1;
+}
+
+bool CZelFileListCtrl::IsRowCutOff(int row) const {
+  const QTreeWidgetItem* item = topLevelItem(row);
+  return item && item->data(0, kCutOffRole).toBool();
+}
+
+int CZelFileListCtrl::CurrentRow() const {
+  QTreeWidgetItem* item = currentItem();
+  return item ? indexOfTopLevelItem(item) : -1;
+}
+
+bool CZelFileListCtrl::AddRowActions(QMenu* menu, QAction* before, int row) {
+  if (!IsRowCutOff(row)) return false;
+  auto* repair = new QAction(Localized(kStrRepair), menu);
+  repair->setShortcut(QKeySequence(Qt::Key_R));
+  connect(repair, &QAction::triggered, this, [this, row] { emit repairRequested(row); });
+  menu->insertAction(before, repair);
+  return true;
+}
+
+void CZelFileListCtrl::OnRetitled() {
+  for (int row = 0; row < RowCount(); ++row) {
+    if (!IsRowCutOff(row)) continue;
+    QTreeWidgetItem* item = topLevelItem(row);
+    for (int c = 0; c < columnCount(); ++c) item->setToolTip(c, Localized(kStrCutOffTip));
+  }
 }

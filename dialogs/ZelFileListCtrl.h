@@ -9,6 +9,7 @@
 #include "app/StringIds.h"
 #include "catalog/CatalogSinks.h"
 
+class QAction;
 class QMenu;
 
 // Which rows the lists show. Hiding a row keeps its number, so row numbers
@@ -71,6 +72,8 @@ class ZelListCtrlBase : public QTreeWidget {
 
   // The lock icon for a flags value (0..3).
   static QIcon LockIcon(unsigned flags);
+  // The icon of a recording cut off by a power loss.
+  static QIcon CutOffIcon();
 
  signals:
   // A double click: the row under the pointer, -1 below the last row.
@@ -88,9 +91,19 @@ class ZelListCtrlBase : public QTreeWidget {
   int AppendRow(const QStringList& cells, unsigned flags, bool checkable, int drive);
   void MarkRow(int row, bool marked);
   void ShowRow(int row);
+  // Commands of `row` (the one under the pointer), put into its menu
+  // before `before`; true when any was.
+  virtual bool AddRowActions(QMenu* menu, QAction* before, int row) {
+    (void)menu;
+    (void)before;
+    (void)row;
+    return false;
+  }
+  // After the column titles changed language.
+  virtual void OnRetitled() {}
 
  private:
-  void ShowFilterMenu(const QPoint& globalPos);
+  void ShowFilterMenu(const QPoint& globalPos, int row);
   void ApplyFilter(QTreeWidgetItem* item);
   void Measure(QTreeWidgetItem* item, int column);
   void ScheduleFit();
@@ -105,7 +118,9 @@ class ZelListCtrlBase : public QTreeWidget {
   bool m_fitPending = false;
 };
 
-// The file list: one row per recording, row number = entry index.
+// The file list: one row per recording, row number = entry index. A
+// recording cut off by a power loss has its own icon, a tooltip that says
+// so, and Repair in its menu.
 class CZelFileListCtrl : public ZelListCtrlBase, public IFileListView {
   Q_OBJECT
 
@@ -116,4 +131,15 @@ class CZelFileListCtrl : public ZelListCtrlBase, public IFileListView {
   void DeleteAllRows() override { DeleteAllItems(); }
   void SetRowMarked(int row, bool marked) override { MarkRow(row, marked); }
   void EnsureRowVisible(int row) override { ShowRow(row); }
+  bool IsRowCutOff(int row) const;
+  // The row the keyboard stands on; -1 when none.
+  int CurrentRow() const;
+
+ signals:
+  // Repair was chosen in the menu of a cut-off row.
+  void repairRequested(int row);
+
+ protected:
+  bool AddRowActions(QMenu* menu, QAction* before, int row) override;
+  void OnRetitled() override;
 };

@@ -75,6 +75,11 @@ ByteReader::ByteReader(const FileHandle& file) : m_file(&file) {
   if (!file.Size(m_size)) Fail(true, file.IsOpen() ? errno : EBADF);
 }
 
+ByteReader ByteReader::Restarted() const {
+  if (m_file) return ByteReader(*m_file);
+  return ByteReader(m_data, m_size);
+}
+
 bool ByteReader::Fail(bool ioError, int error) {
   m_failed = true;
   if (ioError && !m_ioError) m_errno = error;

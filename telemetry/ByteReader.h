@@ -55,6 +55,10 @@ class ByteReader {
   // outlive the reader.
   explicit ByteReader(const FileHandle& file);
 
+  // A reader over the same bytes or file, at 0 and without an error: a
+  // second look after a walk that stopped on the file's own bytes.
+  ByteReader Restarted() const;
+
   bool Ok() const { return !m_failed; }
   bool Failed() const { return m_failed; }
   // True when the failure was an I/O error rather than a read past the end.

@@ -7,6 +7,7 @@ namespace {
 
 constexpr std::uint32_t kFtyp = MakeFourCC("ftyp");
 constexpr std::uint32_t kMoov = MakeFourCC("moov");
+constexpr std::uint32_t kMdat = MakeFourCC("mdat");
 constexpr std::uint32_t kTrak = MakeFourCC("trak");
 constexpr std::uint32_t kMdia = MakeFourCC("mdia");
 constexpr std::uint32_t kMdhd = MakeFourCC("mdhd");
@@ -157,6 +158,8 @@ ParseResult CZel3gpParser::Walk() {
   position = Advance(position, first.payloadSize, m_fileSize);
 
   bool ok = true;
+  bool sawMoov = false;
+  bool mdatAfterMoov = false;
   while (ok && position < m_fileSize) {
     const BoxHeader h = ReadBoxHeader(position, m_fileSize);
     if (!h.valid) break;  // trailing bytes too short or malformed: the walk ends
@@ -165,8 +168,10 @@ ParseResult CZel3gpParser::Walk() {
     switch (h.type) {
       case kMoov:
         // The walk goes on with moov's children.
+        sawMoov = true;
         ok = ReadMovie(payload, size);
         continue;
+      case kMdat: mdatAfterMoov = mdatAfterMoov || sawMoov; break;
       case kGsen:
         m_gsensorOffset = payload;
         m_gsensorSize = Clamp32(h.payloadSize);
@@ -189,5 +194,8 @@ ParseResult CZel3gpParser::Walk() {
   // the file (or the disk) and the parse does not pass.
   if (m_reader->Failed()) ok = false;
   if (!ok) return ReadFailure("a box is cut off or holds a date that cannot be converted");
-  return FinishWalk();
+  ParseResult result = FinishWalk();
+  // Only a movie box written ahead of the data can miss its last samples.
+  if (mdatAfterMoov) CheckUnindexedTail(result);
+  return result;
 }

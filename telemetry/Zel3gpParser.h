@@ -11,6 +11,9 @@
 class CZel3gpParser : public CZelVideoParser {
  protected:
   ParseResult Walk() override;
+  bool ProbeCutOff(ByteReader& file, CutOffFacts& facts) const override {
+    return ProbeMovieCutOff(file, facts);
+  }
 
  private:
   struct BoxHeader {

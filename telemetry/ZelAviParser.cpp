@@ -177,9 +177,10 @@ ParseResult CZelAviParser::Walk() {
         const std::uint64_t end = position + n;
         const std::uint32_t type = ReadFourCC(position);
         if (type == kMovi) {
-          // The audio and video data are stepped over in one move.
-          if (end > m_fileSize) m_truncated = true;
-          position = end;
+          // The audio and video data are stepped over in one move. A size
+          // that was never written (the camera lost power) runs to the end.
+          if (end > m_fileSize || n < 4) m_truncated = true;
+          position = n < 4 ? m_fileSize : end;
         } else if (type != kHdrl && type != kStrl) {
           position = end;
         }

@@ -11,6 +11,9 @@
 class CZelAviParser : public CZelVideoParser {
  protected:
   ParseResult Walk() override;
+  bool ProbeCutOff(ByteReader& file, CutOffFacts& facts) const override {
+    return ProbeAviCutOff(file, facts);
+  }
 
  private:
   std::uint32_t ReadFourCC(std::uint64_t& position);

@@ -51,7 +51,10 @@ constexpr int kMaxTopLevelBoxes = 32;
 
 // Every read is bounded by the file's size first, so the reader fails on a
 // failing disk alone and libavformat then reads the file itself.
-std::vector<HeldBytes> HoldHeadAndMovie(ByteReader& r) {
+// `movieFirst` is set when the walk met the movie box before any mdat.
+std::vector<HeldBytes> HoldHeadAndMovie(ByteReader& r, bool& movieFirst) {
+  movieFirst = false;
+  bool sawMdat = false;
   std::vector<HeldBytes> held(1);
   r.Seek(0);
   held[0].bytes =
@@ -69,7 +72,9 @@ std::vector<HeldBytes> HoldHeadAndMovie(ByteReader& r) {
       total = r.Size() - at;
     }
     if (!r.Ok() || total < header || total > r.Size() - at) break;
+    sawMdat = sawMdat || type == MakeFourCC("mdat");
     if (type == MakeFourCC("moov")) {
+      movieFirst = !sawMdat;
       if (total > kMaxHeldMovie) break;
       // With the header of the box after it, where the demuxer looks next.
       const std::uint64_t span = std::min<std::uint64_t>(total + 16, r.Size() - at);
@@ -239,7 +244,8 @@ void CountDataPackets(AVFormatContext& fmt, std::uint64_t fileSize, MediaInfo& i
 ParseResult CZelMP4Parser::Walk() {
   // Whether the file claims to be ISO media: a file that starts with a
   // ftyp box but cannot be opened is a damaged recording, not another kind.
-  MovieIo movieIo{m_reader, HoldHeadAndMovie(*m_reader)};
+  bool movieFirst = false;
+  MovieIo movieIo{m_reader, HoldHeadAndMovie(*m_reader, movieFirst)};
   if (m_reader->IoError()) return ReadFailure("");
   const std::vector<std::uint8_t>& head = movieIo.held.at(0).bytes;
   const bool startsWithFtyp =
@@ -346,5 +352,7 @@ ParseResult CZelMP4Parser::Walk() {
       readAll ? static_cast<std::uint32_t>(facts.gsensorSamples.size()) : info.trackSampleCount;
   info = std::move(facts);
   result.status = ParseStatus::kOk;
+  // Only a movie box written ahead of the data can miss its last samples.
+  if (movieFirst) CheckUnindexedTail(result);
   return result;
 }

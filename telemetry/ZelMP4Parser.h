@@ -22,6 +22,9 @@ class CZelMP4Parser : public CZelVideoParser {
 
  protected:
   ParseResult Walk() override;
+  bool ProbeCutOff(ByteReader& file, CutOffFacts& facts) const override {
+    return ProbeMovieCutOff(file, facts);
+  }
   // The MP4 parser does not fill the file status.
   bool FillsFileStatus() const override { return false; }
 

@@ -33,7 +33,14 @@ ParseResult CZelVideoParser::ParseReader(ByteReader& reader) {
   m_fileSize = reader.Size();
   ParseResult result = Walk();
   m_reader = nullptr;
-  if (!result.Ok()) result.info = MediaInfo{};
+  const bool ownBytes =
+      result.status == ParseStatus::kDamaged || result.status == ParseStatus::kNotThisFormat;
+  if (ownBytes) {
+    ByteReader again = reader.Restarted();
+    CutOffFacts facts;
+    if (ProbeCutOff(again, facts)) result = CutOffResult(facts.kind);
+  }
+  if (!result.Ok() && result.status != ParseStatus::kCutOff) result.info = MediaInfo{};
   return result;
 }
 
@@ -146,6 +153,24 @@ ParseResult CZelVideoParser::ReadFailure(const char* what) const {
   if (m_reader && m_reader->IoError())
     return ParseResult::Failure(ParseStatus::kIoError, m_reader->IoErrorText());
   return ParseResult::Failure(ParseStatus::kDamaged, what);
+}
+
+ParseResult CZelVideoParser::CutOffResult(CutOffKind kind) const {
+  ParseResult result = ParseResult::Failure(ParseStatus::kCutOff, CutOffReason(kind));
+  result.info = Results();
+  result.info.durationMs = 0;
+  result.info.length = 0;
+  result.info.fileSize = m_fileSize;
+  return result;
+}
+
+void CZelVideoParser::CheckUnindexedTail(ParseResult& result) const {
+  if (!result.Ok() || !m_reader) return;
+  ByteReader again = m_reader->Restarted();
+  CutOffFacts facts;
+  if (!ProbeUnindexedTail(again, facts)) return;
+  result.status = ParseStatus::kCutOff;
+  result.error = CutOffReason(facts.kind);
 }
 
 ParseResult CZelVideoParser::FinishWalk() {

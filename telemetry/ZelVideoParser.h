@@ -6,6 +6,7 @@
 #include <span>
 
 #include "telemetry/ByteReader.h"
+#include "telemetry/CutOffProbe.h"
 #include "telemetry/ParseResult.h"
 #include "telemetry/TelemetryTypes.h"
 
@@ -50,6 +51,9 @@ class CZelVideoParser {
   virtual ParseResult Walk() = 0;
   // Whether Parse fills the status target (the data-track parser does not).
   virtual bool FillsFileStatus() const { return true; }
+  // After a walk that failed on the file's own bytes: whether the file is a
+  // recording of this format cut off by a power loss (CutOffProbe.h).
+  virtual bool ProbeCutOff(ByteReader& file, CutOffFacts& facts) const = 0;
 
   static constexpr std::size_t kDateTextSize = 64;
 
@@ -74,6 +78,12 @@ class CZelVideoParser {
   // A walk that stopped on a failed read: an I/O error when the reader
   // says so, otherwise the file is damaged (`what` says how).
   ParseResult ReadFailure(const char* what) const;
+  // A cut-off recording of `kind`: what the walk read of its headers, with
+  // no duration (nothing lists the media data).
+  ParseResult CutOffResult(CutOffKind kind) const;
+  // A walk that passed over a movie box before an mdat: cut off when media
+  // data follows the last sample the movie box lists. Keeps the facts.
+  void CheckUnindexedTail(ParseResult& result) const;
   MediaInfo Results() const;
 
   ByteReader* m_reader = nullptr;  // set while a parse runs

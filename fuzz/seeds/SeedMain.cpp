@@ -1,9 +1,12 @@
 // vantrel-fuzz-seeds OUTDIR: writes a starting corpus per fuzz target
-// (OUTDIR/box, avi, mp4, ini, scan_name) from the recording generator and
-// a few hand-made settings files and names. The data-track recordings need
-// the ffmpeg command; without it that folder stays empty.
+// (OUTDIR/box, avi, mp4, ini, scan_name, repair) from the recording
+// generator and a few hand-made settings files and names. The data-track
+// recordings and the repair seeds need the ffmpeg command; without it those
+// folders stay empty.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,11 @@ void Save(const fs::path& file, const Bytes& bytes) {
     std::fprintf(stderr, "vantrel-fuzz-seeds: %s: %s\n", file.c_str(), error.c_str());
     ++g_failures;
   }
+}
+
+Bytes ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void SaveText(const fs::path& file, const std::string& text) {
@@ -120,13 +128,46 @@ void WriteNameSeeds(const fs::path& dir) {
 
 }  // namespace
 
+// fuzz_repair: a mode byte, a template's length and bytes, then a copy of
+// another recording of the same kind cut off at 60 % (no template for AVI).
+void WriteRepairSeeds(const fs::path& dir) {
+  int n = 0;
+  for (const Container c : {Container::kMov, Container::kMp4DataTrack, Container::kAvi}) {
+    const bool avi = c == Container::kAvi;
+    RecordingRecipe recipe = ShortDrive(c, avi ? Placement::kBeforeMovi : Placement::kTopLevel);
+    recipe.realVideo = true;
+    recipe.audio = true;
+    recipe.width = 64;
+    recipe.height = 48;
+    recipe.durationMs = 1000;
+    const fs::path made = dir / ".made";
+    std::string error;
+    Bytes tmpl, cut;
+    if (WriteRecording(recipe, made, nullptr, &error)) tmpl = ReadFile(made);
+    recipe.route[0].second += 1;
+    if (WriteRecording(recipe, made, nullptr, &error)) cut = ReadFile(made);
+    fs::remove(made);
+    if (tmpl.empty() || cut.empty() || tmpl.size() > 0xFFFF) {
+      std::fprintf(stderr, "vantrel-fuzz-seeds: no repair seed: %s\n", error.c_str());
+      continue;
+    }
+    if (avi) tmpl.clear();
+    Bytes seed = {static_cast<std::uint8_t>(avi), static_cast<std::uint8_t>(tmpl.size() >> 8),
+                  static_cast<std::uint8_t>(tmpl.size())};
+    seed.insert(seed.end(), tmpl.begin(), tmpl.end());
+    const auto kept = static_cast<std::ptrdiff_t>(cut.size() * 3 / 5);
+    seed.insert(seed.end(), cut.begin(), cut.begin() + kept);
+    Save(dir / ("repair-" + std::to_string(n++)), seed);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: vantrel-fuzz-seeds OUTDIR\n");
     return 2;
   }
   const fs::path out = argv[1];
-  const char* const folders[] = {"box", "avi", "mp4", "ini", "scan_name"};
+  const char* const folders[] = {"box", "avi", "mp4", "ini", "scan_name", "repair"};
   for (const char* f : folders) {
     std::error_code ec;
     fs::create_directories(out / f, ec);
@@ -140,5 +181,6 @@ int main(int argc, char** argv) {
   WriteMp4Seeds(out / "mp4");
   WriteIniSeeds(out / "ini");
   WriteNameSeeds(out / "scan_name");
+  WriteRepairSeeds(out / "repair");
   return g_failures == 0 ? 0 : 1;
 }

@@ -114,10 +114,14 @@ void ParseWithContract(CZelVideoParser& parser, const std::uint8_t* data, std::s
     case ParseStatus::kOk:
     case ParseStatus::kNotThisFormat:
     case ParseStatus::kDamaged: break;
+    case ParseStatus::kCutOff:
+      FuzzCheck(!result.error.empty(), "a cut-off recording does not say so");
+      FuzzCheck(result.info.fileSize == size, "a cut-off recording reported a wrong file size");
+      return;
     case ParseStatus::kIoError:
       FuzzCheck(false, "a parse from memory reported an I/O error");
       break;
-    default: FuzzCheck(false, "a parse status outside the four");
+    default: FuzzCheck(false, "a parse status outside the five");
   }
   if (!result.Ok()) {
     FuzzCheck(AllZero(result.info), "a failed parse carries facts");

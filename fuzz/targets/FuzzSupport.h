@@ -33,10 +33,10 @@ class FuzzScratch {
 void FuzzCheck(bool condition, const char* what);
 
 // Parses the bytes in memory with `parser` and checks its contract: the
-// status is one of the four, and never an I/O error (memory cannot fail);
-// a failed parse carries an all-zero MediaInfo; a box or AVI parse that
-// passes has a picture size and a duration; the file size reported is the
-// input's.
+// status is one of the five, and never an I/O error (memory cannot fail);
+// a failed parse carries an all-zero MediaInfo, a cut-off one its size; a
+// box or AVI parse that passes has a picture size and a duration; the file
+// size reported is the input's.
 void ParseWithContract(CZelVideoParser& parser, const std::uint8_t* data, std::size_t size,
                        bool needsPictureFacts);
 

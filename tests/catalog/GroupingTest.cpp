@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "CatalogFakes.h"
+#include "catalog/CameraNaming.h"
 #include "catalog/CatalogRows.h"
 #include "catalog/MediaCatalog.h"
 #include "telemetry/TelemetryUtil.h"
@@ -210,4 +211,50 @@ TEST(Grouping, ClearEmptiesListsAndRefreshTicksReadsCheckBoxes) {
   EXPECT_TRUE(b.list.groupRows.empty());
   EXPECT_TRUE(b.list.fileRows.empty());
   EXPECT_EQ(b.catalog.CurrentIndex(), -1);
+}
+
+// A cut-off recording keeps its place in its drive: by the time in its name
+// when there is one, else right after the recording before it of the same
+// camera; a repaired copy is of its original's camera.
+TEST(CutOff, PlacedByNameOrAfterItsNeighbour) {
+  struct Case {
+    const char* name;
+    CalendarTime want;  // 0: no start known
+  };
+  const Case names[] = {
+      {"20240517_100000_NF.mp4", kTen},
+      {"2024-05-17-10-00-00.MOV", kTen},
+      {"2024_0517_100000_F.MOV", kTen},
+      {"20241317_100000_NF.mp4", 0},  // month 13
+      {"MOV_0012F.MOV", 0},
+      {"19990101_000000.MOV", 0},
+  };
+  for (const Case& c : names) EXPECT_EQ(MediaCatalog::StartTimeFromName(c.name), c.want) << c.name;
+
+  auto cutOff = [](const std::string& name) {
+    MediaEntry e = Entry(name, 0, 0, 0);
+    e.cutOff = true;
+    return e;
+  };
+  Built b;
+  std::vector<MediaEntry> entries = {
+      Entry("MOV_0001F.MOV", kTen),      Entry("MOV_0002F.MOV", kTen + 60),
+      Entry("MOV_0002R.MOV", kTen + 60), cutOff("MOV_0003F.MOV"),
+      cutOff("MOV_0001R.MOV"),           Entry("MOV_0004F.MOV", kTen + 3600)};
+  MediaCatalog::PlaceCutOffRecordings(entries);
+  Build(b, entries);
+  const auto& e = b.catalog.Entries();
+  ASSERT_EQ(e.size(), 6u);
+  // Drive 0: the two minutes, then the cut-off third minute after them.
+  EXPECT_EQ(e[3].name, "MOV_0003F.MOV");
+  EXPECT_EQ(e[3].info.startTime, kTen + 120);
+  EXPECT_EQ(b.catalog.DriveOf(3), b.catalog.DriveOf(0));
+  EXPECT_TRUE(b.list.fileRows[3].cutOff);
+  // Playing goes past it: nothing indexes its pictures.
+  EXPECT_EQ(b.catalog.DriveRecordings(0), (std::vector<int>{0, 1}));
+  EXPECT_EQ(b.catalog.NextInDrive(1), -1);
+  // Nothing of the rear camera came before MOV_0001R: no time, listed last.
+  EXPECT_EQ(e[5].name, "MOV_0001R.MOV");
+  EXPECT_EQ(e[5].info.startTime, 0);
+  EXPECT_EQ(CameraOfRecording("/card/", "MOV_0003R.repaired.MOV"), Camera::kRear);
 }

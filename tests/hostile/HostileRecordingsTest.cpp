@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "HostileSupport.h"
+#include "telemetry/ParserChoice.h"
 
 using namespace hostile;
 using recgen::Container;
@@ -280,7 +281,10 @@ TEST(HostileAviFiles, SizeFieldsOfZeroOneSevenAndAllOnes) {
   }
 }
 
-TEST(HostileAviFiles, MoviListClaimingMoreThanTheFileGivesNoFacts) {
+// A movi list that runs past the end is a recording cut off by a power
+// loss: it keeps what its headers tell (picture size, the GPS payload
+// before movi), never a duration nothing indexes.
+TEST(HostileAviFiles, MoviListClaimingMoreThanTheFileIsCutOff) {
   TempDir dir;
   TempDir out;
   const Bytes whole =
@@ -303,9 +307,10 @@ TEST(HostileAviFiles, MoviListClaimingMoreThanTheFileGivesNoFacts) {
     EXPECT_EQ(ParseClean(dir / "AVI_0001F.AVI").result, -1);
     const CatalogueOutcome r = RunCatalogue(dir.Folder(), "AVI_0001F.AVI", out.Folder());
     ASSERT_EQ(r.added, 1);
-    EXPECT_EQ(r.info.width, 0);
     EXPECT_EQ(r.info.durationMs, 0u);
-    EXPECT_EQ(r.info.gpsSize, 0u);
+    EXPECT_EQ(r.info.length, 0);
+    EXPECT_EQ(CreateParser(ParserKind::kAvi)->ParseFile(dir / "AVI_0001F.AVI").status,
+              ParseStatus::kCutOff);
   }
 }
 

@@ -20,8 +20,8 @@ const char kUsage[] =
     "  vantrel-gen mov|mp4|3gp|avi|mp4data OUT [--fixes N] [--rate R] [--gsensor-rate R]\n"
     "      [--range G] [--duration MS] [--size WxH] [--start 'YYYY-MM-DD hh:mm:ss']\n"
     "      [--lat DEG] [--lon DEG] [--speed KMH] [--heading DEG] [--turn DEG_PER_S]\n"
-    "      [--placement top|moov|udta|before-movi|after-movi|info] [--omit "
-    "gps,gsen,gpsa,gsea,idit]\n"
+    "      [--placement top|moov|udta|before-mdat|before-movi|after-movi|info]\n"
+    "      [--omit gps,gsen,gpsa,gsea,idit]\n"
     "      [--idit TEXT] [--padding BYTES] [--mdhd-version 0|1] [--timescale N]\n"
     "      [--video] [--audio] [--label TEXT] [--fps N] [--kbps N]\n"
     "      [--events KIND@S[:G[:DUR]],...|none] [--tilt PITCH_DEG[:ROLL_DEG]] [--noise G]\n"
@@ -103,9 +103,10 @@ std::vector<std::string> SplitComma(const std::string& s) {
 
 bool ParsePlacement(const std::string& s, Placement& p) {
   static const std::map<std::string, Placement> names = {
-      {"top", Placement::kTopLevel},         {"moov", Placement::kInsideMoov},
-      {"udta", Placement::kInsideUdta},      {"before-movi", Placement::kBeforeMovi},
-      {"after-movi", Placement::kAfterMovi}, {"info", Placement::kInsideInfo}};
+      {"top", Placement::kTopLevel},          {"moov", Placement::kInsideMoov},
+      {"udta", Placement::kInsideUdta},       {"before-movi", Placement::kBeforeMovi},
+      {"after-movi", Placement::kAfterMovi},  {"info", Placement::kInsideInfo},
+      {"before-mdat", Placement::kBeforeMdat}};
   auto it = names.find(s);
   if (it == names.end()) return false;
   p = it->second;

@@ -158,7 +158,7 @@ std::vector<TrackFix> InUtc(std::vector<TrackFix> route) {
   return route;
 }
 
-Bytes MakeGpmfMovie(const GpmfRecipe& recipe) {
+std::vector<Bytes> MakeGpmfPayloads(const GpmfRecipe& recipe) {
   const std::size_t per = recipe.fixesPerPayload > 0 ? recipe.fixesPerPayload : 1;
   const std::size_t payloads = (recipe.fixes.size() + per - 1) / per;
   const std::size_t accelPer = payloads ? recipe.accel.size() / payloads : 0;
@@ -174,6 +174,12 @@ Bytes MakeGpmfMovie(const GpmfRecipe& recipe) {
              Nest("STRM", AccelStream(recipe.accel, recipe.accelScale, p * accelPer, accelPer)));
     samples.push_back(Nest("DEVC", devc));
   }
+  return samples;
+}
+
+Bytes MakeGpmfMovie(const GpmfRecipe& recipe) {
+  const std::vector<Bytes> samples = MakeGpmfPayloads(recipe);
+  const std::size_t payloads = samples.size();
 
   Bytes ftypPayload;
   PutCode(ftypPayload, "mp41");

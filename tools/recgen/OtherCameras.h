@@ -34,6 +34,8 @@ struct GpmfRecipe {
 };
 // An MP4 whose only track is the metadata track (`meta`, `gpmd`).
 Bytes MakeGpmfMovie(const GpmfRecipe& recipe);
+// Its samples: one device item (DEVC) per payload, in order.
+std::vector<Bytes> MakeGpmfPayloads(const GpmfRecipe& recipe);
 
 enum class NovatekLayout { kClassic, kNewer };
 // A MOV whose moov lists one "freeGPS " block a second; invalid fixes are

@@ -168,6 +168,30 @@ void ShiftSuperIndexes(Bytes& b, std::size_t from, std::size_t to, std::int64_t 
   }
 }
 
+// Adds delta to every chunk offset (stco, co64) of the tracks in [from, to).
+void ShiftChunkOffsets(Bytes& b, std::size_t from, std::size_t to, std::uint64_t delta) {
+  for (std::size_t at = from; at + 8 <= to;) {
+    const std::size_t size = PeekBe32(b, at);
+    if (size < 8 || at + size > to) return;
+    const std::string type(b.begin() + at + 4, b.begin() + at + 8);
+    if (type == "trak" || type == "mdia" || type == "minf" || type == "stbl") {
+      ShiftChunkOffsets(b, at + 8, at + size, delta);
+    } else if ((type == "stco" || type == "co64") && size >= 16) {
+      const std::size_t width = type == "stco" ? 4 : 8;
+      const std::uint32_t count = PeekBe32(b, at + 12);
+      for (std::size_t i = 0; i < count && at + 16 + (i + 1) * width <= at + size; ++i) {
+        const std::size_t e = at + 16 + i * width;
+        std::uint64_t v = 0;
+        for (std::size_t k = 0; k < width; ++k) v = (v << 8) | b[e + k];
+        v += delta;
+        for (std::size_t k = 0; k < width; ++k)
+          b[e + k] = static_cast<std::uint8_t>(v >> (8 * (width - 1 - k)));
+      }
+    }
+    at += size;
+  }
+}
+
 int PatchBoxes(const RecordingRecipe& recipe, Bytes& b, RecordingLayout* layout,
                std::string* error) {
   const std::vector<TopItem> top = TopBoxes(b);
@@ -184,6 +208,18 @@ int PatchBoxes(const RecordingRecipe& recipe, Bytes& b, RecordingLayout* layout,
     Append(b, child);
     PokeBe32(b, moov.at, static_cast<std::uint32_t>(moov.size + child.size()));
     PlaceTelemetry(tel, base, layout);
+    return 1;
+  }
+  if (recipe.placement == Placement::kBeforeMdat) {
+    const auto mdat =
+        std::find_if(top.begin(), top.end(), [](const TopItem& t) { return t.code == "mdat"; });
+    if (mdat == top.end()) {
+      SetError(error, "ffmpeg output has no mdat");
+      return 0;
+    }
+    ShiftChunkOffsets(b, moov.at + 8, moov.at + moov.size, tel.bytes.size());
+    b.insert(b.begin() + static_cast<std::ptrdiff_t>(mdat->at), tel.bytes.begin(), tel.bytes.end());
+    PlaceTelemetry(tel, mdat->at, layout);
     return 1;
   }
   PlaceTelemetry(tel, b.size(), layout);

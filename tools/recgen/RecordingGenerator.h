@@ -107,6 +107,8 @@ enum class Placement {
   kBeforeMovi,  // AVI: chunks between hdrl and movi
   kAfterMovi,   // AVI: chunks after movi (same as kTopLevel)
   kInsideInfo,  // AVI: chunks inside a LIST INFO (the AVI parser does not look there)
+  kBeforeMdat,  // boxes with real video: before mdat, the chunk offsets moved along
+                // (synthetic files: as kTopLevel)
 };
 
 // Payloads to write (bit mask), so tests can leave some out.

@@ -1,0 +1,150 @@
+#include "repair/RepairPlan.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "telemetry/ByteReader.h"
+
+namespace {
+
+constexpr std::uint64_t kBlock = 8u << 20;  // copied between two looks at progress and Cancel
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool PwriteAll(int fd, const std::vector<std::uint8_t>& bytes, std::uint64_t at) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Copies `length` bytes from `in` at `from` to the end of `out`: in the
+// kernel where it can, through a buffer where it cannot.
+bool CopyRange(int in, int out, std::uint64_t from, std::uint64_t length,
+               std::vector<std::uint8_t>& buffer, bool& kernelCopy) {
+  loff_t offset = static_cast<loff_t>(from);
+  while (length > 0) {
+    if (kernelCopy) {
+      const ssize_t n =
+          ::copy_file_range(in, &offset, out, nullptr, static_cast<std::size_t>(length), 0);
+      if (n > 0) {
+        length -= static_cast<std::uint64_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) return false;  // the input ended early
+      if (errno != ENOSYS && errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP) return false;
+      kernelCopy = false;
+    }
+    buffer.resize(1u << 20);
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size()));
+    const ssize_t n = ::pread(in, buffer.data(), want, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || !WriteAll(out, buffer.data(), static_cast<std::size_t>(n))) return false;
+    offset += n;
+    length -= static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+// Renames without replacing a file that appeared at `to` meanwhile.
+bool RenameNew(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+}  // namespace
+
+std::uint64_t RepairPlan::OutputSize() const {
+  std::uint64_t size = 0;
+  for (const Piece& p : pieces) size += p.length ? p.length : p.bytes.size();
+  return size;
+}
+
+bool WriteRepairPlan(const RepairPlan& plan, const FileHandle& input, const std::string& output,
+                     const RepairProgress& progress, const std::atomic<bool>* cancel,
+                     bool& cancelled, std::string& error) {
+  namespace fs = std::filesystem;
+  cancelled = false;
+  const fs::path target(output);
+  const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".part");
+  const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (out < 0) {
+    error = "cannot create " + temp.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  auto fail = [&](std::string why) {
+    ::close(out);
+    ::unlink(temp.c_str());
+    error = std::move(why);
+    return false;
+  };
+  const double total = static_cast<double>(std::max<std::uint64_t>(plan.OutputSize(), 1));
+  std::uint64_t written = 0;
+  std::vector<std::uint8_t> buffer;
+  bool kernelCopy = true;
+  for (const RepairPlan::Piece& piece : plan.pieces) {
+    if (piece.length == 0) {
+      if (!WriteAll(out, piece.bytes.data(), piece.bytes.size()))
+        return fail("cannot write " + output + ": " + std::strerror(errno));
+      written += piece.bytes.size();
+      continue;
+    }
+    for (std::uint64_t done = 0; done < piece.length;) {
+      if (cancel && cancel->load()) {
+        cancelled = true;
+        return fail("cancelled");
+      }
+      const std::uint64_t n = std::min(kBlock, piece.length - done);
+      if (!CopyRange(input.Descriptor(), out, piece.from + done, n, buffer, kernelCopy))
+        return fail("cannot copy the media data into " + output + ": " +
+                    (errno ? std::strerror(errno) : "the recording became shorter"));
+      done += n;
+      written += n;
+      if (progress) progress(static_cast<double>(written) / total);
+    }
+  }
+  for (const RepairPlan::Patch& patch : plan.patches)
+    if (!PwriteAll(out, patch.bytes, patch.at))
+      return fail("cannot write " + output + ": " + std::strerror(errno));
+  if (::fsync(out) != 0) return fail("cannot write " + output + ": " + std::strerror(errno));
+  if (::close(out) != 0) {
+    ::unlink(temp.c_str());
+    error = "cannot write " + output + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!RenameNew(temp.string(), output)) {
+    const int why = errno;
+    ::unlink(temp.c_str());
+    error = why == EEXIST ? output + " already exists"
+                          : "cannot name the repaired file " + output + ": " + std::strerror(why);
+    return false;
+  }
+  if (progress) progress(1.0);
+  return true;
+}
