@@ -36,9 +36,7 @@ void PrintCells(const std::array<std::string, N>& cells) {
   std::printf("\n");
 }
 
-const char* CameraName(const MediaEntry& e) { return e.camera == Camera::kRear ? "rear" : "front"; }
-
-// The list cells, each file line followed by its camera.
+// The list cells, each file line followed by its channel.
 void PrintText(const MediaCatalog& catalog, const RowCollector& rows) {
   std::printf("groups: %zu\n", rows.groups.size());
   for (const GroupRow& g : rows.groups) PrintCells(GroupRowCells(g));
@@ -46,7 +44,7 @@ void PrintText(const MediaCatalog& catalog, const RowCollector& rows) {
   for (std::size_t i = 0; i < rows.files.size(); ++i) {
     const auto cells = FileRowCells(rows.files[i]);
     for (const std::string& cell : cells) std::printf("%s\t", cell.c_str());
-    std::printf("%s\n", i < catalog.Entries().size() ? CameraName(catalog.Entries()[i]) : "");
+    std::printf("%s\n", i < catalog.Entries().size() ? CameraWord(catalog.Entries()[i].camera) : "");
   }
 }
 
@@ -72,7 +70,7 @@ void PrintJson(const MediaCatalog& catalog, const RowCollector& rows) {
            ",\"flags\":" + std::to_string(e.flags) +
            ",\"groupStart\":" + std::to_string(e.groupStart) +
            ",\"group\":" + std::to_string(catalog.DriveOf(static_cast<int>(i))) +
-           ",\"camera\":" + JsonQuote(CameraName(e)) + "," +
+           ",\"camera\":" + JsonQuote(CameraWord(e.camera)) + "," +
            MediaInfoJsonMembers(e.info) + "}";
   }
   out += "]}\n";
