@@ -63,8 +63,19 @@ DriveLayout CatalogAdapter::LayoutOfDrive(int drive) {
   m_driveSeries.Clear();
   return MakeDriveLayout(drive, m_driveSeries);
 }
-std::string CatalogAdapter::CompanionPathOf(int index) {
-  return m_catalog.PathOf(m_catalog.CompanionOf(index));
+Camera CatalogAdapter::ChannelOf(int index) {
+  if (index < 0 || index >= m_catalog.EntryCount()) return Camera::kFront;
+  return m_catalog.Entries()[static_cast<std::size_t>(index)].camera;
+}
+std::vector<Camera> CatalogAdapter::CompanionChannelsOf(int drive) {
+  return m_catalog.CompanionChannels(drive);
+}
+// Beside a lead only: a recording that plays beside another has nothing
+// beside it.
+std::string CatalogAdapter::ChannelPathOf(int index, Camera channel) {
+  if (!m_catalog.PlaysOnFirstChannel(index)) return {};
+  const int other = m_catalog.ChannelOf(index, channel);
+  return other == index ? std::string() : m_catalog.PathOf(other);
 }
 
 bool CatalogAdapter::CurrentPictureSize(int& width, int& height) {

@@ -68,7 +68,9 @@ class CatalogAdapter : public IPlaybackCatalog {
   int DriveOf(int index) override;
   int DriveCount() override;
   DriveLayout LayoutOfDrive(int drive) override;
-  std::string CompanionPathOf(int index) override;
+  Camera ChannelOf(int index) override;
+  std::vector<Camera> CompanionChannelsOf(int drive) override;
+  std::string ChannelPathOf(int index, Camera channel) override;
   DriveTelemetry& DriveSeries() { return m_driveSeries; }
 
  private:
