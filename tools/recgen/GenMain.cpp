@@ -26,6 +26,7 @@ const char kUsage[] =
     "      [--events KIND@S[:G[:DUR]],...|none] [--tilt PITCH_DEG[:ROLL_DEG]] [--noise G]\n"
     "      (KIND brake|accel|left|right|impact; without these a 0.5 G braking at 10 s)\n"
     "  vantrel-gen card OUTDIR --count N [--nested] [--rear] [--sparse-size BYTES]\n"
+    "      [--channels 1-4] [--naming folders|suffix|mode|words|numbers]\n"
     "      [--containers avi,mov,mp4,3gp,mp4data] [--lock-every N] [--gap-every N]\n"
     "      [--seconds S] [--start 'YYYY-MM-DD hh:mm:ss'] [--video]\n"
     "  vantrel-gen demo OUTDIR --waypoints FILE\n"
@@ -78,6 +79,17 @@ bool ParseContainer(const std::string& s, Container& c) {
   auto it = names.find(s);
   if (it == names.end()) return false;
   c = it->second;
+  return true;
+}
+
+bool ParseNaming(const std::string& s, ChannelNaming& n) {
+  static const std::map<std::string, ChannelNaming> names = {
+      {"folders", ChannelNaming::kLetterFolders}, {"suffix", ChannelNaming::kLetterSuffix},
+      {"mode", ChannelNaming::kModeLetters},      {"words", ChannelNaming::kWordFolders},
+      {"numbers", ChannelNaming::kNumberFolders}};
+  auto it = names.find(s);
+  if (it == names.end()) return false;
+  n = it->second;
   return true;
 }
 
@@ -200,6 +212,8 @@ int CmdCard(const Options& o) {
   recipe.count = static_cast<int>(o.Num("--count", 10));
   recipe.nested = o.Has("--nested");
   recipe.rear = o.Has("--rear");
+  recipe.channels = static_cast<int>(o.Num("--channels", 1));
+  if (o.Has("--naming") && !ParseNaming(o.Get("--naming"), recipe.naming)) return Fail("bad --naming");
   recipe.sparseSize = static_cast<std::uint64_t>(o.Num("--sparse-size", 0));
   recipe.lockEvery = static_cast<int>(o.Num("--lock-every", 0));
   recipe.gapAfterEvery = static_cast<int>(o.Num("--gap-every", 0));
