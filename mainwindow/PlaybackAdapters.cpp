@@ -42,6 +42,7 @@ bool PlayerChannelAdapter::HasMedia() { return m_player.HasMedia(); }
 bool PlayerChannelAdapter::TakeSnapshot(const std::string& file) {
   return m_player.TakeSnapshot(file, 0) == 0;
 }
+void PlayerChannelAdapter::SetLowCostDecoding(bool on) { m_player.SetLowCostDecoding(on); }
 
 // -------------------------------------------------------------- catalogue
 

@@ -43,6 +43,7 @@ class PlayerChannelAdapter : public IPlayerChannel {
   bool IsPaused() override;
   bool HasMedia() override;
   bool TakeSnapshot(const std::string& file) override;
+  void SetLowCostDecoding(bool on) override;
 
  private:
   CVlcPlayer& m_player;

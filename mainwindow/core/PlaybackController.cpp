@@ -236,6 +236,10 @@ void PlaybackController::UseChannels(const std::vector<Camera>& cameras) {
   }
   if (active != m_active) m_large = 0;
   m_active = active;
+  // Beside two or three others, a channel's picture is small: three or four
+  // pictures at full cost would drop pictures on a small machine.
+  for (std::size_t k = 0; k < m_slots.size(); ++k)
+    m_slots[k].player->SetLowCostDecoding(m_lowCostSmall && m_active >= 2 && k < m_active);
 }
 
 // The recording of `camera` beside entry `index`: the catalogue's pair, or

@@ -41,6 +41,8 @@ class IPlayerChannel {
   // Writes the picture now shown to `file` as PNG at the video's size;
   // true when written.
   virtual bool TakeSnapshot(const std::string& file) = 0;
+  // Decodes the files opened from now on at lower cost (a small picture).
+  virtual void SetLowCostDecoding(bool on) = 0;
 };
 
 // The catalogue operations playback uses (current entry and telemetry).
@@ -218,6 +220,9 @@ class PlaybackController : public IPlaybackPort {
   using ChannelFinder = std::function<std::string(const std::string& path, Camera camera)>;
   void SetChannelFinder(ChannelFinder finder) { m_findChannel = std::move(finder); }
   void SetCompanionFinder(std::function<std::string(const std::string&)> finder);
+  // Whether the small pictures of three or four channels are decoded at
+  // lower cost (on unless told; a benchmark compares).
+  void SetLowCostSmallPictures(bool on) { m_lowCostSmall = on; }
   // Wall clock in milliseconds for the clock estimates; replaceable for tests.
   void SetWallClock(std::function<std::int64_t()> now) { m_now = std::move(now); }
 
@@ -328,6 +333,7 @@ class PlaybackController : public IPlaybackPort {
   std::string m_currentPath;
   Camera m_leadCamera = Camera::kFront;
   int m_large = 0;
+  bool m_lowCostSmall = true;
   int m_drive = -1;
   DriveLayout m_layout;
   PlayClock m_clock1;

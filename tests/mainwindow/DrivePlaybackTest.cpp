@@ -353,6 +353,9 @@ TEST(MultiChannelPlayback, EachChannelPlaysItsCameraInStep) {
   EXPECT_TRUE(ch3.playing);
   EXPECT_TRUE(ch4.media.empty());
   EXPECT_EQ(pc.CompanionPaths(), (std::vector<std::string>{"/c/R/1R.MP4", "/c/I/1I.MP4"}));
+  // The small pictures are decoded at lower cost, the large one is not.
+  EXPECT_FALSE(ch1.lowCost);
+  EXPECT_TRUE(ch2.lowCost && ch3.lowCost);
 
   // The interior runs ahead while the rear stays within tolerance.
   ch1.length = ch2.length = ch3.length = 60000;
@@ -391,5 +394,6 @@ TEST(MultiChannelPlayback, EachChannelPlaysItsCameraInStep) {
   EXPECT_EQ(pc.ChannelCount(), 2);
   EXPECT_EQ(pc.LargeChannel(), 0);
   EXPECT_EQ(ch2.media, "/c/R/3R.MP4");
+  EXPECT_FALSE(ch2.lowCost);  // two pictures side by side: full cost
   EXPECT_EQ(view.cameras, (std::vector<Camera>{Camera::kFront, Camera::kRear}));
 }

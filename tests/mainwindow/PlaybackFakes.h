@@ -68,9 +68,11 @@ class FakeChannel : public IPlayerChannel {
     Log("TakeSnapshot(" + file + ")");
     return snapshotWorks;
   }
+  void SetLowCostDecoding(bool on) override { lowCost = on; }
 
   std::string media, prepared;
   bool snapshotWorks = true;
+  bool lowCost = false;
   bool playing = false, paused = true;
   std::int64_t length = 0, time = -1;
   float rate = 1.0f;

@@ -126,6 +126,9 @@ int WriteCard(const CardRecipe& recipe, const fs::path& outDir, std::vector<fs::
     rec.gpsRate = static_cast<std::uint8_t>(gpsRate);
     rec.gsensorRate = static_cast<std::uint8_t>(recipe.gsensorRate);
     rec.realVideo = recipe.realVideo;
+    rec.fps = recipe.fps;
+    rec.videoKbps = recipe.videoKbps;
+    rec.grain = recipe.grain;
     RouteProfile profile;
     profile.latitude = at.latitude;
     profile.longitude = at.longitude;

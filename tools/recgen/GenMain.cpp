@@ -27,6 +27,7 @@ const char kUsage[] =
     "      (KIND brake|accel|left|right|impact; without these a 0.5 G braking at 10 s)\n"
     "  vantrel-gen card OUTDIR --count N [--nested] [--rear] [--sparse-size BYTES]\n"
     "      [--channels 1-4] [--naming folders|suffix|mode|words|numbers]\n"
+    "      [--size WxH] [--fps N] [--kbps N] [--grain]   (with --video; default 320x180)\n"
     "      [--containers avi,mov,mp4,3gp,mp4data] [--lock-every N] [--gap-every N]\n"
     "      [--seconds S] [--start 'YYYY-MM-DD hh:mm:ss'] [--video]\n"
     "  vantrel-gen demo OUTDIR --waypoints FILE\n"
@@ -49,7 +50,7 @@ struct Options {
   }
 };
 
-const char* const kFlags[] = {"--video", "--audio", "--nested", "--rear"};
+const char* const kFlags[] = {"--video", "--audio", "--nested", "--rear", "--grain"};
 
 bool Parse(int argc, char** argv, int from, Options& o) {
   for (int i = from; i < argc; ++i) {
@@ -222,6 +223,12 @@ int CmdCard(const Options& o) {
   if (recipe.realVideo) {
     recipe.width = 320;
     recipe.height = 180;
+    if (o.Has("--size") &&
+        std::sscanf(o.Get("--size").c_str(), "%hux%hu", &recipe.width, &recipe.height) != 2)
+      return Fail("bad --size");
+    recipe.fps = static_cast<int>(o.Num("--fps", recipe.fps));
+    recipe.videoKbps = static_cast<int>(o.Num("--kbps", recipe.videoKbps));
+    recipe.grain = o.Has("--grain");
   }
   if (o.Has("--start") && !ParseDateTime(o.Get("--start"), recipe.start)) return Fail("bad --start");
   if (o.Has("--containers")) {

@@ -164,6 +164,9 @@ struct RecordingRecipe {
   DateTime videoStart;                   // used when the route has no timed fix
   int fps = 15;
   int videoKbps = 300;
+  // Sensor grain over the picture, so that the encoder spends its bit rate
+  // as on a camera's footage (and a decoder has as much to do).
+  bool grain = false;
   std::string ffmpegPath = "ffmpeg";
   std::string fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -259,6 +262,9 @@ struct CardRecipe {
   std::uint64_t sparseSize = 0;        // apparent size of each file (padding as a hole)
   bool realVideo = false;              // ffmpeg-made video (slow); synthetic headers otherwise
   std::uint16_t width = 1920, height = 1080;
+  int fps = 15;                        // real video: pictures per second, bit rate, grain
+  int videoKbps = 300;
+  bool grain = false;
 };
 
 // Writes the card below `outDir` (DCIM/Movie/F, DCIM/Movie/R, DCIM/Event for
