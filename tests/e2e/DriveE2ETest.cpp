@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +33,7 @@
 
 #include "PlayerTestSupport.h"
 #include "app/ChannelNames.h"
+#include "controls/VideoStatic.h"
 #include "controls/VideoStaticBg.h"
 #include "export/ClipExport.h"
 #include "mainwindow/FileOpsController.h"
@@ -405,6 +407,20 @@ TEST_F(DriveE2ETest, ThreeAndFourCameraCardsPlayInStepExportAndSnapshot) {
     EXPECT_TRUE(WaitFor([&] {
       return dlg.FileCommands().SnapshotTo(still, true) == 1 && QImage(still).size() == card.snapshot;
     }, 10000)) << QImage(still).width() << "x" << QImage(still).height();
+    // Full screen keeps the arrangement: every picture on the screen.
+    if (card.channels == 4) {
+      dlg.ToggleFullScreen(QPoint(-1, -1));
+      ASSERT_TRUE(dlg.IsFullScreenMode());
+      const QRect screen(dlg.mapFromGlobal(dlg.screen()->geometry().topLeft()), dlg.screen()->geometry().size());
+      for (int channel = 1; channel <= 4; ++channel) {
+        EXPECT_TRUE(dlg.VideoSurface(channel)->isVisible()) << channel;
+        EXPECT_TRUE(screen.contains(dlg.VideoPanel(channel)->geometry())) << channel;
+        EXPECT_EQ(dlg.VideoPanel(channel)->width(), dlg.VideoPanel(1)->width()) << channel;
+      }
+      EXPECT_GT(dlg.VideoPanel(1)->width(), screen.width() / 3);
+      dlg.ToggleFullScreen(QPoint(-1, -1));
+      EXPECT_FALSE(dlg.IsFullScreenMode());
+    }
     // The rear made the large picture: its panel grows past the front's.
     if (card.channels == 3) {
       dlg.activateWindow();
