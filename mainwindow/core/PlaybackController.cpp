@@ -220,6 +220,7 @@ std::vector<Camera> PlaybackController::ChannelsBeside(int index) {
 // Gives the channels after the first their cameras; a channel the drive
 // does not use lets go of its recording.
 void PlaybackController::UseChannels(const std::vector<Camera>& cameras) {
+  if (m_slots.empty()) return;
   const std::size_t active = std::clamp<std::size_t>(cameras.size(), 1, m_slots.size());
   for (std::size_t k = 0; k < m_slots.size(); ++k) {
     CompanionSlot& s = m_slots[k];
