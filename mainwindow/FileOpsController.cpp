@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -350,12 +351,21 @@ int FileOpsController::OnSnapshot() {
   const bool offerBoth = m_snapshotPictures > 1;
   bool both = offerBoth && RememberedBoth();
   const QString path = m_chooseSnapshot ? m_chooseSnapshot(offerBoth, both) : QString();
+  int written = 0;
   if (!path.isEmpty()) {
     if (offerBoth) RememberBoth(both);
-    SnapshotTo(path, offerBoth && both);
+    written = SnapshotTo(path, offerBoth && both);
+    if (written != 1) ReportSnapshotFailure(written, path);
   }
   m_playback.ResumeAfterHold(wasPlaying);
-  return path.isEmpty() ? 0 : 1;
+  return written == 1 ? 1 : 0;
+}
+
+void FileOpsController::ReportSnapshotFailure(int result, const QString& path) {
+  const QString text = result < 0 ? WithPath(Localized(kStrSnapshotNotWritten),
+                                              QDir::toNativeSeparators(path))
+                                   : Localized(kStrSnapshotNoPicture);
+  Ask(QMessageBox::Warning, kStrWarning, text, QMessageBox::Ok);
 }
 
 int FileOpsController::SnapshotTo(const QString& path, bool both) {
@@ -373,8 +383,8 @@ int FileOpsController::SnapshotTo(const QString& path, bool both) {
     if (!picture.isNull()) pictures.push_back(std::move(picture));
   }
   if (pictures.empty()) return 0;
-  if (pictures.size() == 1) return WriteWhole(pictures.front(), path);
-  return WriteWhole(pictures.size() == 2 ? SideBySide(pictures[0], pictures[1])
-                                         : Arranged(pictures, m_playback.LargeChannel()),
-                    path);
+  const QImage all = pictures.size() == 1   ? pictures.front()
+                     : pictures.size() == 2 ? SideBySide(pictures[0], pictures[1])
+                                            : Arranged(pictures, m_playback.LargeChannel());
+  return WriteWhole(all, path) ? 1 : -1;
 }

@@ -72,7 +72,8 @@ class FileOpsController {
   // Writes channel 1's picture to `path` at the video's own size, PNG for
   // a .png name, else JPEG; with `both` every channel showing a picture in
   // one: two side by side at the same height, more as the window arranges
-  // them (the large one at its own size). 1 when written.
+  // them (the large one at its own size). 1 when written, 0 when there was
+  // no picture to take, -1 when the file could not be written.
   int SnapshotTo(const QString& path, bool both = false);
 
  private:
@@ -82,6 +83,8 @@ class FileOpsController {
   bool RefuseEmptyCatalogue();
   bool IsUsableSource(int kind, const QString& path) const;
   void ReportCopyFailures();
+  // Says why a snapshot was not saved (SnapshotTo's result).
+  void ReportSnapshotFailure(int result, const QString& path);
 
   QWidget* m_owner;
   MediaCatalog& m_catalog;

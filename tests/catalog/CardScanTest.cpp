@@ -244,10 +244,7 @@ TEST(CardScan, EveryContainerThroughItsParserAndTelemetry) {
     ASSERT_EQ(recgen::WriteRecording(recipe, dir.path() / "DCIM" / c.name, nullptr, &error), 1)
         << c.name << ": " << error;
   }
-  FakeMap map;
-  FakeGSensor gsensor;
   MediaCatalog catalog;
-  catalog.Attach(nullptr, nullptr, &gsensor, &map, nullptr);
   ASSERT_EQ(catalog.Load(dir.str(), ""), 1);
   ASSERT_EQ(catalog.EntryCount(), 5);
   for (int i = 0; i < catalog.EntryCount(); ++i) {
@@ -256,10 +253,12 @@ TEST(CardScan, EveryContainerThroughItsParserAndTelemetry) {
     EXPECT_EQ(e.subPath, "DCIM/");
     EXPECT_EQ(e.info.width, 1920);
     EXPECT_NE(e.info.startTime, 0);
-    map.scripts.clear();
     ASSERT_EQ(catalog.LoadTelemetry(i), 1);
-    EXPECT_EQ(map.scripts.size(), 2u + 30u);
-    EXPECT_EQ(catalog.SyncToTime(10500, true), 1);
+    EXPECT_EQ(catalog.ExportableFixCount(), 30);
+    // The fix shown 10.5 s in is the eleventh, and good.
+    const Track& track = catalog.LoadedTrack();
+    ASSERT_EQ(track.FixIndexAt(10500), 10);
+    EXPECT_TRUE(track.fixes[10].Valid());
   }
 }
 
@@ -304,7 +303,7 @@ TEST(CardScan, UnreadableFilesAreCountedAndListedLastWithoutTimes) {
   WriteFile(dir.path() / "AVI_0002F.avi", "RIFF but not much else");
   FakeList list;
   MediaCatalog c;
-  c.Attach(&list, &list, nullptr, nullptr, nullptr);
+  c.Attach(&list, &list);
   ASSERT_EQ(c.Load(dir.str(), ""), 1);
   ASSERT_EQ(c.EntryCount(), 3);
   EXPECT_EQ(c.UnreadableCount(), 2);
@@ -341,13 +340,13 @@ TEST(CardScan, BackgroundScanInBatchesEndsAsLoadAndStopsWhenCancelled) {
 
   FakeList loadedRows;
   MediaCatalog loaded;
-  loaded.Attach(&loadedRows, &loadedRows, nullptr, nullptr, nullptr);
+  loaded.Attach(&loadedRows, &loadedRows);
   ASSERT_EQ(loaded.Load(dir.str(), ""), 1);
   ASSERT_EQ(loaded.EntryCount(), 121);
 
   FakeList rows;
   MediaCatalog scanned;
-  scanned.Attach(&rows, &rows, nullptr, nullptr, nullptr);
+  scanned.Attach(&rows, &rows);
   scanned.BeginScan();
   FolderScan scan(dir.str());
   int batches = 0;

@@ -19,12 +19,13 @@
 #include <QWebEngineView>
 #include <memory>
 
+#include "MapPagePainted.h"
 #include "map/CefBrowserApp.h"
 #include "map/CefBrowserEventHandler.h"
 #include "map/HtmlMapDlg.h"
 #include "map/MapDrive.h"
 #include "catalog/DriveTrack.h"
-#include "catalog/MapScripts.h"
+#include "map/MapScripts.h"
 
 namespace {
 
@@ -53,8 +54,8 @@ struct PageState {
 };
 
 // Keeps a picture of the view for a person to look at; checks nothing.
-void SaveScreenshot(QWidget* view, const QString& name) {
-  QTest::qWait(500);  // let the engine paint the last calls
+void SaveScreenshot(CHtmlMapDlg* view, const QString& name) {
+  maptest::WaitForPainted(view->BrowserView());
   const QString dir = QStringLiteral(VANTREL_BINARY_DIR "/screenshots");
   QDir().mkpath(dir);
   view->grab().save(dir + "/map-" + name + ".png");
@@ -111,8 +112,7 @@ class MapViewTest : public ::testing::Test {
     m_map->InitMap(0, 0);
     for (int i = 0; i < 3; ++i)
       m_map->RunScript(PathDrivedPlotScript(39.90923 + i * 0.001, 116.397428 + i * 0.001));
-    // 3954.5538 / 100 and 11623.84568 / 100: 39.90923, 116.397428 in ddmm.
-    m_map->MovePos(39.545538, 116.2384568, 90);
+    m_map->MovePos(39.90923, 116.397428);
   }
 
   QWebEnginePage* Page() const { return m_map->BrowserView()->page(); }
@@ -131,8 +131,8 @@ class MapViewTest : public ::testing::Test {
       p.piece = i < 6 ? 0 : 1;
       p.clock = 1700000000 + i;
       p.gapBefore = i == 0 || i == 11;
-      p.fix.speed = std::uint16_t(speeds[i]);
-      p.fix.heading = 22;  // 44 degrees
+      p.fix.speedMps = speeds[i] * kMpsPerKmh;
+      p.fix.headingDeg = 44;
       track.points.push_back(p);
     }
     return track;
@@ -159,7 +159,7 @@ TEST_F(MapViewTest, TakesThePlaceOfItsPlaceholderAndSizesTheBrowser) {
   EXPECT_FALSE(orphan.IsAlive());
   // Without a browser every operation is a quiet success.
   EXPECT_TRUE(orphan.SetProvider(2));
-  EXPECT_TRUE(orphan.MovePos(1.3, 2.45, 0));
+  EXPECT_TRUE(orphan.MovePos(1.5, 2.75));
   EXPECT_TRUE(orphan.RunScript(kPathDeleteScript));
   EXPECT_TRUE(orphan.RunScript("path_delete()"));
 }
@@ -207,7 +207,7 @@ TEST_F(MapViewTest, EachPageKeepsCallsMadeWhileLoading) {
     // Once loaded, calls run at once; a redraw of the driven route replaces it.
     m_map->RunScript(kPathDrivedDeleteScript);
     m_map->RunScript(PathDrivedPlotScript(48.8584, 2.2945));
-    m_map->MovePos(48.515024, 2.17702, 0);  // stored 4851.5024 / 217.702, divided by 100
+    m_map->MovePos(48.858373, 2.295033);
     s = ReadState(Page());
     EXPECT_EQ(s.route, 5);
     EXPECT_EQ(s.driven, 1);
@@ -242,9 +242,9 @@ TEST_F(MapViewTest, ProviderSwitchAndConfigurationOkKeepWhatTheMapShows) {
 
   // Configuration OK with the provider unchanged: no new page.
   Eval(Page(), "window.__sameDocument = true");
-  QSignalSpy spy(m_map.data(), &CHtmlMapDlg::PageLoaded);
   m_map->SetProvider(1);
-  EXPECT_FALSE(spy.wait(1500));
+  EXPECT_TRUE(m_map->IsPageReady());  // a new load would have cleared it
+  EXPECT_FALSE(Page()->isLoading());
   EXPECT_TRUE(Eval(Page(), "window.__sameDocument === true").toBool());
   s = ReadState(Page());
   EXPECT_EQ(s.route, before.route);
@@ -264,7 +264,10 @@ TEST_F(MapViewTest, DriveEventIconsPerKindSurviveAProviderSwitch) {
   const K kinds[] = {K::kBraking, K::kBraking, K::kAcceleration, K::kCornering, K::kImpact, K::kHarsh};
   for (int i = 0; i < 6; ++i) {
     const DriveTrackPoint& p = track.points[std::size_t(2 * i)];
-    track.events.push_back({{kinds[i], 0, 0.5 + i / 10.0}, 2 * i, p.driveMs, i < 5 ? p.clock : 0});
+    DrivingEvent e;
+    e.kind = kinds[i];
+    e.peakG = 0.5 + i / 10.0;
+    track.events.push_back({e, 2 * i, p.driveMs, i < 5 ? p.clock : 0});
   }
   drive.Show(track);
   m_map->InitMap(0, 0);
@@ -331,7 +334,7 @@ TEST_F(MapViewTest, SwitchingAgainBeforeTheFirstPageLoadedKeepsTheCalls) {
   m_map->RunScript(PathPlotScript(11, 11));
   ASSERT_TRUE(spy.wait(kWaitMs));
   // Let a late report of the abandoned page pass, if any comes.
-  QTest::qWait(200);
+  ASSERT_TRUE(maptest::WaitForPainted(m_map->BrowserView()));
   const PageState s = ReadState(Page());
   EXPECT_EQ(s.page, "ymap");
   EXPECT_EQ(s.route, 2);
@@ -374,7 +377,7 @@ TEST_F(MapViewTest, PopupsAndLinksAreRefused) {
   const int windows = QApplication::topLevelWidgets().size();
   EXPECT_EQ(Eval(Page(), "window.open('about:blank', '_blank') === null").toBool(), true);
   EXPECT_EQ(Eval(Page(), "typeof movpos").toString(), "function");
-  QTest::qWait(100);
+  ASSERT_TRUE(maptest::WaitForPainted(m_map->BrowserView()));
   EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
   EXPECT_EQ(GetBrowser(), Page());
 
@@ -382,7 +385,7 @@ TEST_F(MapViewTest, PopupsAndLinksAreRefused) {
   Eval(Page(),
        "var a = document.createElement('a'); a.href = 'http://127.0.0.1:9/away.html';"
        "document.body.appendChild(a); a.click();");
-  QTest::qWait(300);
+  ASSERT_TRUE(maptest::WaitForPainted(m_map->BrowserView()));
   EXPECT_TRUE(m_map->IsPageReady());
   EXPECT_EQ(Page()->url().toString(), "qrc:/map/gmap.html");
   EXPECT_EQ(Eval(Page(), "typeof movpos").toString(), "function");
@@ -469,7 +472,7 @@ TEST_F(MapViewTest, UnreachableServer) {
   ASSERT_TRUE(spy.wait(kWaitMs));
   EXPECT_FALSE(spy.takeLast().at(0).toBool());
   EXPECT_TRUE(m_map->IsPageReady());
-  EXPECT_TRUE(m_map->MovePos(1.3, 2.45, 0));
+  EXPECT_TRUE(m_map->MovePos(1.5, 2.75));
   EXPECT_EQ(Eval(Page(), "typeof movpos").toString(), "undefined");
 }
 
@@ -554,7 +557,7 @@ TEST_P(MapPageTest, ClickOnTheRouteSeeksToTheNearestPoint) {
   EXPECT_EQ(m_drive.PointInfo(9), "22:13:29 · 130 km/h");
   // Far from the route.
   QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(surface->width() - 100, 40));
-  QTest::qWait(300);
+  ASSERT_TRUE(maptest::WaitForPainted(m_map->BrowserView()));
   EXPECT_EQ(clicked.size(), 0);
 }
 
@@ -572,9 +575,9 @@ TEST_P(MapPageTest, DrivenPartEndsAtTheMarkerAfterFiveSecondsOfPlay) {
     m_drive.SetPosition(ms);
     const DriveTrackPoint& p = track.points[std::size_t(track.PointAt(ms))];
     m_map->RunScript(MovPosScript(p.latitude, p.longitude));
-    QTest::qWait(100);
+    QTest::qWait(100);  // the player's time events come every 100 ms
   }
-  QTest::qWait(50);
+  ASSERT_TRUE(maptest::WaitForPainted(m_map->BrowserView()));
   EXPECT_EQ(State("driveShown").toInt(), 4);
   const QVariantMap s = Eval(Page(), "__vantrel_state()").toMap();
   EXPECT_NEAR(s.value("drivenDrawnLat").toDouble(), s.value("shownLat").toDouble(), 1e-9);
@@ -625,7 +628,7 @@ TEST_F(MapViewTest, TheChannelOffersTheTwoCallsOnly) {
   EXPECT_EQ(Eval(Page(), "window.__members").toStringList(),
             (QStringList{"pointInfo", "seekToPoint"}));
   Eval(Page(), "if (__bridge.deleteLater) __bridge.deleteLater();");
-  QTest::qWait(300);
+  ASSERT_TRUE(maptest::WaitForPainted(m_map->BrowserView()));
   Eval(Page(), "__bridge.seekToPoint(5)");
   QTRY_COMPARE_WITH_TIMEOUT(clicked.size(), 1, kWaitMs);
   EXPECT_EQ(clicked.first().at(0).toInt(), 5);
