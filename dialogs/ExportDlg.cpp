@@ -59,7 +59,8 @@ void SetRowEnabled(QComboBox* box, int row, bool on) {
 
 }  // namespace
 
-ExportDlg::ExportDlg(const QString& spanText, const QString& defaultPath, bool hasRear, QWidget* parent)
+ExportDlg::ExportDlg(const QString& spanText, const QString& defaultPath, bool hasRear,
+                     QWidget* parent)
     : QDialog(parent) {
   setWindowTitle(WindowTitle(kStrExportTitle));
   auto* form = new QFormLayout;
@@ -117,8 +118,8 @@ void ExportDlg::UpdateEnabled() {
 }
 
 void ExportDlg::Browse() {
-  const QString path = QFileDialog::getSaveFileName(this, Localized(kStrExportTitle), m_path->text(),
-                                                    QStringLiteral("MP4 (*.mp4)"));
+  const QString path = QFileDialog::getSaveFileName(this, Localized(kStrExportTitle),
+                                                    m_path->text(), QStringLiteral("MP4 (*.mp4)"));
   if (path.isEmpty()) return;
   m_path->setText(path.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive) ? path : path + ".mp4");
 }

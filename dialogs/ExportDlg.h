@@ -28,7 +28,8 @@ struct ExportChoice {
 class ExportDlg : public QDialog {
   Q_OBJECT
  public:
-  ExportDlg(const QString& spanText, const QString& defaultPath, bool hasRear, QWidget* parent = nullptr);
+  ExportDlg(const QString& spanText, const QString& defaultPath, bool hasRear,
+            QWidget* parent = nullptr);
 
   // The cameras the span has (the front and, with hasRear, the rear until
   // told): the layouts offered follow them.

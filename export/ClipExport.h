@@ -94,8 +94,8 @@ struct ExportResult {
   std::vector<std::string> videoPaths; // every video written, in camera order
   std::string gpxPath;                 // set when ok and the span has fixes
   int gpxPoints = 0;
-  int skippedFrames = 0;               // unreadable pictures left out
-  double seconds = 0;                  // length of the exported video
+  int skippedFrames = 0;  // unreadable pictures left out
+  double seconds = 0;     // length of the exported video
 };
 
 // Exports the span. Nothing appears under outPath (or its GPX name, or

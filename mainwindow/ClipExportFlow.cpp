@@ -68,7 +68,8 @@ ClipExportFlow::ClipExportFlow(QWidget& owner, const MediaCatalog& catalog,
     return RunExportDialog(&m_owner, request, spanText, hasRear);
   };
   m_tell = [this](const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::NoIcon, Localized(kStrExportTitle), text, QMessageBox::Ok, &m_owner);
+    auto* box = new QMessageBox(QMessageBox::NoIcon, Localized(kStrExportTitle), text,
+                                QMessageBox::Ok, &m_owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
   };
@@ -110,7 +111,8 @@ void ClipExportFlow::Start(const ExportRequest& request) {
       // Only a new whole percent crosses to the window thread.
       const int percent = static_cast<int>(fraction * 100);
       if (m_percent.exchange(percent) != percent)
-        QMetaObject::invokeMethod(this, [this, percent] { OnProgress(percent); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, percent] { OnProgress(percent); }, Qt::QueuedConnection);
       return !m_cancel.load();
     });
   });
