@@ -21,8 +21,8 @@
 // In the order the player lays the channels out.
 enum class Camera : std::uint8_t { kFront, kRear, kInterior, kSide };
 inline constexpr int kCameraCount = 4;
-inline constexpr std::array<Camera, kCameraCount> kAllCameras = {
-    Camera::kFront, Camera::kRear, Camera::kInterior, Camera::kSide};
+inline constexpr std::array<Camera, kCameraCount> kAllCameras = {Camera::kFront, Camera::kRear,
+                                                                 Camera::kInterior, Camera::kSide};
 
 // "front", "rear", "interior", "side": the channel's word in the command
 // line's output and on the bus.

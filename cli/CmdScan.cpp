@@ -44,7 +44,8 @@ void PrintText(const MediaCatalog& catalog, const RowCollector& rows) {
   for (std::size_t i = 0; i < rows.files.size(); ++i) {
     const auto cells = FileRowCells(rows.files[i]);
     for (const std::string& cell : cells) std::printf("%s\t", cell.c_str());
-    std::printf("%s\n", i < catalog.Entries().size() ? CameraWord(catalog.Entries()[i].camera) : "");
+    std::printf("%s\n",
+                i < catalog.Entries().size() ? CameraWord(catalog.Entries()[i].camera) : "");
   }
 }
 
@@ -71,8 +72,8 @@ void PrintJson(const MediaCatalog& catalog, const RowCollector& rows) {
            ",\"flags\":" + std::to_string(e.flags) +
            ",\"groupStart\":" + std::to_string(e.groupStart) +
            ",\"group\":" + std::to_string(catalog.DriveOf(static_cast<int>(i))) +
-           ",\"camera\":" + JsonQuote(CameraWord(e.camera)) + "," +
-           MediaInfoJsonMembers(e.info) + "}";
+           ",\"camera\":" + JsonQuote(CameraWord(e.camera)) + "," + MediaInfoJsonMembers(e.info) +
+           "}";
   }
   out += "]}\n";
   std::fputs(out.c_str(), stdout);

@@ -37,7 +37,8 @@ const struct {
 
 // Composed of several cameras' pictures: not in original quality.
 bool IsComposed(int row) {
-  return row >= 0 && (UsesBothCameras(kLayouts[row].layout) || UsesEveryCamera(kLayouts[row].layout));
+  return row >= 0 &&
+         (UsesBothCameras(kLayouts[row].layout) || UsesEveryCamera(kLayouts[row].layout));
 }
 
 bool Has(const std::vector<Camera>& cameras, Camera camera) {
@@ -110,8 +111,10 @@ void ExportDlg::UpdateEnabled() {
   const bool copy = m_original->isChecked();
   if (copy && IsComposed(m_layout->currentIndex())) m_layout->setCurrentIndex(0);
   for (int row = 0; row < m_layout->count(); ++row)
-    SetRowEnabled(m_layout, row, Allows(kLayouts[row].layout, m_cameras) && !(copy && IsComposed(row)));
-  const bool each = kLayouts[std::max(m_layout->currentIndex(), 0)].layout == ExportLayout::kEveryCamera;
+    SetRowEnabled(m_layout, row,
+                  Allows(kLayouts[row].layout, m_cameras) && !(copy && IsComposed(row)));
+  const bool each =
+      kLayouts[std::max(m_layout->currentIndex(), 0)].layout == ExportLayout::kEveryCamera;
   m_overlay->setEnabled(!copy && !each);
   m_original->setEnabled(!each);
   m_ok->setEnabled(!m_path->text().trimmed().isEmpty());

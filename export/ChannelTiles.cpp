@@ -5,7 +5,9 @@
 
 namespace {
 
-int Even(std::int64_t v) { return static_cast<int>(std::max<std::int64_t>(0, v & ~std::int64_t{1})); }
+int Even(std::int64_t v) {
+  return static_cast<int>(std::max<std::int64_t>(0, v & ~std::int64_t{1}));
+}
 
 TileLayout Grid(int count, int w, int h) {
   TileLayout out;
@@ -24,10 +26,8 @@ TileLayout LargeWithOthers(int count, int w, int h, bool below) {
   const int others = count - 1;
   const int sw = Even(w / std::max(others, 1)), sh = Even(h / std::max(others, 1));
   for (int i = 0; i < others; ++i) {
-    if (below)
-      out.tiles.push_back({i * sw, h, sw, sh});
-    else
-      out.tiles.push_back({w, i * sh, sw, sh});
+    if (below) out.tiles.push_back({i * sw, h, sw, sh});
+    else out.tiles.push_back({w, i * sh, sw, sh});
   }
   out.width = below || others == 0 ? w : w + sw;
   out.height = below && others > 0 ? h + sh : h;

@@ -62,7 +62,8 @@ ExportLayout UsableLayout(const ExportRequest& request, const ExportPlan& plan,
     const int gaps = request.layout == ExportLayout::kEveryCamera ? kStrExportChannelLeftOut
                                                                   : kStrExportChannelGaps;
     for (Camera camera : plan.Cameras())
-      if (!plan.allCamera[static_cast<int>(camera)]) result.notices.push_back(CameraNotice(gaps, camera));
+      if (!plan.allCamera[static_cast<int>(camera)])
+        result.notices.push_back(CameraNotice(gaps, camera));
   }
   return request.layout;
 }
@@ -118,12 +119,13 @@ bool WriteVideo(const ExportRequest& request, const ExportPlan& plan, ExportLayo
                 const ExportProgress& progress, ExportResult& result) {
   if (!file.out.Create(file.path, result.error)) return false;
   const ExportProgress share = [&](double fraction) {
-    return !progress || progress((static_cast<double>(index) + fraction) / static_cast<double>(count));
+    return !progress ||
+           progress((static_cast<double>(index) + fraction) / static_cast<double>(count));
   };
   ExportRun run{request, plan, share, result, file.out};
   const bool copy = request.copy || file.everyCamera;
-  const bool written = copy ? WriteCopiedClip(run, file.camera, file.everyCamera)
-                            : WriteComposedClip(run, layout);
+  const bool written =
+      copy ? WriteCopiedClip(run, file.camera, file.everyCamera) : WriteComposedClip(run, layout);
   return written && file.out.Finish(result.error);
 }
 

@@ -16,10 +16,15 @@
 // through the progress callback.
 
 enum class ExportLayout {
-  kFront, kRear, kSideBySide, kPictureInPicture,
-  kInterior, kSide,    // one camera
-  kGrid, kLargeStrip,  // every camera: a grid, the front large with the others below
-  kEveryCamera,        // one file per camera, copied unchanged
+  kFront,
+  kRear,
+  kSideBySide,
+  kPictureInPicture,
+  kInterior,
+  kSide,  // one camera
+  kGrid,
+  kLargeStrip,   // every camera: a grid, the front large with the others below
+  kEveryCamera,  // one file per camera, copied unchanged
 };
 
 // Side by side and picture in picture show both cameras; the others one.
@@ -73,10 +78,10 @@ struct ExportRequest {
   CalendarTime start = 0;  // local clock time as the player shows it
   CalendarTime end = 0;    // exclusive; after start
   ExportLayout layout = ExportLayout::kFront;
-  bool overlay = false;    // composed mode: burn in clock, speed, heading and G values
-  bool copy = false;       // one camera, streams copied without re-encoding (kEveryCamera: always)
-  bool mph = false;        // overlay speed unit
-  std::string outPath;     // FILE.mp4 (kEveryCamera: FILE-front.mp4, ...); the track goes to FILE.gpx
+  bool overlay = false;  // composed mode: burn in clock, speed, heading and G values
+  bool copy = false;     // one camera, streams copied without re-encoding (kEveryCamera: always)
+  bool mph = false;      // overlay speed unit
+  std::string outPath;   // FILE.mp4 (kEveryCamera: FILE-front.mp4, ...); the track goes to FILE.gpx
   // Composed mode: x264 preset (speed against size).
   std::string preset = "superfast";
 };
@@ -88,11 +93,11 @@ using ExportProgress = std::function<bool(double fraction)>;
 struct ExportResult {
   bool ok = false;
   bool cancelled = false;
-  ExportMessage error;                 // for the user when !ok && !cancelled
-  std::vector<ExportMessage> notices;  // things done differently from the request
-  std::string videoPath;               // set when ok (kEveryCamera: the first file)
-  std::vector<std::string> videoPaths; // every video written, in camera order
-  std::string gpxPath;                 // set when ok and the span has fixes
+  ExportMessage error;                  // for the user when !ok && !cancelled
+  std::vector<ExportMessage> notices;   // things done differently from the request
+  std::string videoPath;                // set when ok (kEveryCamera: the first file)
+  std::vector<std::string> videoPaths;  // every video written, in camera order
+  std::string gpxPath;                  // set when ok and the span has fixes
   int gpxPoints = 0;
   int skippedFrames = 0;  // unreadable pictures left out
   double seconds = 0;     // length of the exported video

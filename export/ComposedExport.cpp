@@ -64,8 +64,7 @@ class ComposedWriter {
   bool SetupCanvas(const int size[4]);
   bool Piece(std::size_t index);
   bool Encode(AVFrame* frame);
-  bool ComposeFrame(const ExportPiece& p, const AVFrame* main, std::int64_t at,
-                    RearPictures* rear,
+  bool ComposeFrame(const ExportPiece& p, const AVFrame* main, std::int64_t at, RearPictures* rear,
                     std::vector<std::unique_ptr<RearPictures>>& others);
 
   ExportRun& m_run;
@@ -128,13 +127,13 @@ bool ComposedWriter::Encode(AVFrame* frame) {
 }
 
 bool ComposedWriter::SetupCanvas(const int size[4]) {
-  if (!UsesEveryCamera(m_layout)) return m_composer.Setup(m_layout, size[0], size[1], size[2], size[3]);
+  if (!UsesEveryCamera(m_layout))
+    return m_composer.Setup(m_layout, size[0], size[1], size[2], size[3]);
   m_tileCameras = m_run.plan.Cameras();
-  const TileArrangement arrangement = m_layout == ExportLayout::kGrid
-                                          ? TileArrangement::kGrid
-                                          : TileArrangement::kLargeWithStrip;
-  return m_composer.SetupTiles(ArrangeTiles(arrangement, static_cast<int>(m_tileCameras.size()),
-                                            size[0], size[1]));
+  const TileArrangement arrangement =
+      m_layout == ExportLayout::kGrid ? TileArrangement::kGrid : TileArrangement::kLargeWithStrip;
+  return m_composer.SetupTiles(
+      ArrangeTiles(arrangement, static_cast<int>(m_tileCameras.size()), size[0], size[1]));
 }
 
 // One picture of the canvas: the main picture with the rear beside it, or

@@ -41,10 +41,13 @@ bool FrameComposer::ComposeTiles(const std::vector<const AVFrame*>& pictures, AV
     if (!picture || picture->width <= 0 || picture->height <= 0) continue;
     // The picture in its own shape, centred in the tile.
     Region to = tile;
-    if (static_cast<long long>(picture->width) * tile.h > static_cast<long long>(tile.w) * picture->height)
-      to.h = std::min(tile.h, Even(static_cast<long long>(tile.w) * picture->height / picture->width));
+    if (static_cast<long long>(picture->width) * tile.h >
+        static_cast<long long>(tile.w) * picture->height)
+      to.h =
+          std::min(tile.h, Even(static_cast<long long>(tile.w) * picture->height / picture->width));
     else
-      to.w = std::min(tile.w, Even(static_cast<long long>(tile.h) * picture->width / picture->height));
+      to.w =
+          std::min(tile.w, Even(static_cast<long long>(tile.h) * picture->width / picture->height));
     to.x += ((tile.w - to.w) / 2) & ~1;
     to.y += ((tile.h - to.h) / 2) & ~1;
     if (!Scale(m_tileScalers[i], picture, to, canvas)) return false;

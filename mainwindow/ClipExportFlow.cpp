@@ -31,7 +31,8 @@ std::vector<Camera> CamerasOf(const ExportRequest& request) {
   return cameras;
 }
 
-bool RunExportDialog(QWidget* parent, ExportRequest& request, const QString& spanText, bool hasRear) {
+bool RunExportDialog(QWidget* parent, ExportRequest& request, const QString& spanText,
+                     bool hasRear) {
   const QString stamp = QString::fromStdString(FormatLocalTime(request.start, "%Y%m%d-%H%M%S"));
   const QString path = QDir::home().filePath(QStringLiteral("VANTREL-%1.mp4").arg(stamp));
   ExportDlg dialog(spanText, path, hasRear, parent);
@@ -147,7 +148,8 @@ void ClipExportFlow::OnFinished() {
   } else {
     QStringList videos;  // one per camera for one file each
     for (const std::string& video : m_result.videoPaths) videos << QString::fromStdString(video);
-    QString text = Localized(kStrExportDone).replace(QLatin1String("%1"), videos.join(QLatin1Char('\n')));
+    QString text =
+        Localized(kStrExportDone).replace(QLatin1String("%1"), videos.join(QLatin1Char('\n')));
     for (const ExportMessage& notice : m_result.notices) text += "\n" + TextOf(notice);
     m_tell(text);
   }

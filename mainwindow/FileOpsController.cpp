@@ -14,14 +14,14 @@
 #include <string_view>
 
 #include "app/AppSettings.h"
-#include "export/ChannelTiles.h"
-#include "mainwindow/core/MainLayout.h"
 #include "app/StringIds.h"
 #include "app/StringTable.h"
 #include "catalog/MediaCatalog.h"
 #include "dialogs/FolderDialog.h"
 #include "dialogs/MediaOpenDialog.h"
+#include "export/ChannelTiles.h"
 #include "mainwindow/WindowPorts.h"
+#include "mainwindow/core/MainLayout.h"
 #include "mainwindow/core/PlaybackPort.h"
 #include "platform/PrivateProfile.h"
 #include "platform/ReplacingFile.h"
@@ -101,8 +101,8 @@ QImage SideBySide(const QImage& front, const QImage& rear) {
 QImage Arranged(const std::vector<QImage>& pictures, int largeChannel) {
   const QImage& first = pictures.front();
   const int count = static_cast<int>(pictures.size());
-  const TileLayout tiles = ArrangeTiles(PictureArrangement(count, largeChannel), count,
-                                        first.width(), first.height());
+  const TileLayout tiles =
+      ArrangeTiles(PictureArrangement(count, largeChannel), count, first.width(), first.height());
   QImage all(std::max(tiles.width, 2), std::max(tiles.height, 2), QImage::Format_RGB32);
   all.fill(Qt::black);
   QPainter painter(&all);

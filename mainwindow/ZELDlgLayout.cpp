@@ -224,7 +224,8 @@ void CZELDlg::OnFullScreenRequested() { ToggleFullScreen(QCursor::pos()); }
 
 // A small picture pressed becomes the large one; the large one stays.
 void CZELDlg::OnPicturePressed(int channel) {
-  const std::vector<int> order = PictureOrder(m_playback->ChannelCount(), m_playback->LargeChannel());
+  const std::vector<int> order =
+      PictureOrder(m_playback->ChannelCount(), m_playback->LargeChannel());
   const bool large = PictureArrangement(m_playback->ChannelCount(), m_playback->LargeChannel()) !=
                          TileArrangement::kGrid &&
                      !order.empty() && order.front() == channel;
@@ -622,10 +623,8 @@ void CZELDlg::ToggleFullScreen(const QPoint& globalCursor) {
       return w && w->isVisible() &&
              QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(globalCursor);
     };
-    if (under(m_surfaces[0]) || under(m_panels[0]))
-      m_fullScreenSelection = 1;
-    else if (under(m_surfaces[1]) || under(m_panels[1]))
-      m_fullScreenSelection = 2;
+    if (under(m_surfaces[0]) || under(m_panels[0])) m_fullScreenSelection = 1;
+    else if (under(m_surfaces[1]) || under(m_panels[1])) m_fullScreenSelection = 2;
   }
   // A double click between the surfaces picks the first one.
   if (m_fullScreenSelection == 0) m_fullScreenSelection = 1;

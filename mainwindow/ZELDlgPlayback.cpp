@@ -165,7 +165,8 @@ void CZELDlg::FitVideoSurfaces() {
     // its own panel.
     const LayoutRect reference = r[0];
     for (int k = 0; k < channels; ++k)
-      r[k] = channels == 2 ? FitLikeReference(reference, r[k], vw, vh) : FitPictureRect(r[k], vw, vh);
+      r[k] =
+          channels == 2 ? FitLikeReference(reference, r[k], vw, vh) : FitPictureRect(r[k], vw, vh);
   }
   for (int k = 0; k < channels; ++k) {
     const bool shown = !m_fullScreen || FullScreenKeepsLayout() || m_fullScreenSelection == k + 1;

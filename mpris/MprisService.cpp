@@ -27,10 +27,13 @@ MprisService::MprisService(MprisTarget& target, QObject* parent) : QObject(paren
   new MprisRootAdaptor(this, target);
   m_player = new MprisPlayerAdaptor(this, target);
   auto* drive = new MprisDriveAdaptor(this, target);
-  m_watched.push_back({m_player, QStringLiteral("org.mpris.MediaPlayer2.Player"),
-                       {QStringLiteral("PlaybackStatus"), QStringLiteral("Metadata"), QStringLiteral("Rate")},
-                       {}});
-  m_watched.push_back({drive, QStringLiteral("org.vantrel.Drive"),
+  m_watched.push_back(
+      {m_player,
+       QStringLiteral("org.mpris.MediaPlayer2.Player"),
+       {QStringLiteral("PlaybackStatus"), QStringLiteral("Metadata"), QStringLiteral("Rate")},
+       {}});
+  m_watched.push_back({drive,
+                       QStringLiteral("org.vantrel.Drive"),
                        {QStringLiteral("CompanionUrl"), QStringLiteral("CompanionUrls"),
                         QStringLiteral("DriveNumber"), QStringLiteral("DriveLength")},
                        {}});

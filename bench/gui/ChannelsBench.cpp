@@ -96,7 +96,8 @@ double DecodeMsPerPicture(const std::string& path, bool lowCost) {
     while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) ++pictures;
   };
   while (av_read_frame(raw, packet.get()) >= 0) {
-    if (packet->stream_index == video && avcodec_send_packet(decoder.get(), packet.get()) >= 0) receive();
+    if (packet->stream_index == video && avcodec_send_packet(decoder.get(), packet.get()) >= 0)
+      receive();
     av_packet_unref(packet.get());
   }
   avcodec_send_packet(decoder.get(), nullptr);
@@ -156,15 +157,17 @@ void MeasureChannels(CZELDlg& dlg, const std::filesystem::path& card, const std:
 
   const long cores = sysconf(_SC_NPROCESSORS_ONLN);
   int shownAll = 0;
-  for (int c = 0; c < channels; ++c) shownAll += after[c].displayedPictures - before[c].displayedPictures;
+  for (int c = 0; c < channels; ++c)
+    shownAll += after[c].displayedPictures - before[c].displayedPictures;
   std::printf("channels=%d size=1920x1080 fps=30 small_pictures=%s\n", channels,
               options == "full" ? "full-cost" : "low-cost (skiploopfilter=4, fast)");
   double load[3] = {0, 0, 0};
   getloadavg(load, 3);
-  std::printf("cpu_percent_of_one_processor=%.0f processors=%ld (%.0f%% of all) "
-              "cpu_ms_per_picture_shown=%.1f load_average=%.1f\n",
-              100.0 * cpuSeconds / wallSeconds, cores, 100.0 * cpuSeconds / wallSeconds / cores,
-              shownAll > 0 ? 1000.0 * cpuSeconds / shownAll : -1.0, load[0]);
+  std::printf(
+      "cpu_percent_of_one_processor=%.0f processors=%ld (%.0f%% of all) "
+      "cpu_ms_per_picture_shown=%.1f load_average=%.1f\n",
+      100.0 * cpuSeconds / wallSeconds, cores, 100.0 * cpuSeconds / wallSeconds / cores,
+      shownAll > 0 ? 1000.0 * cpuSeconds / shownAll : -1.0, load[0]);
   for (int c = 0; c < channels; ++c) {
     const int shown = after[c].displayedPictures - before[c].displayedPictures;
     const int lost = after[c].lostPictures - before[c].lostPictures;

@@ -50,13 +50,15 @@ int UnusedPictureHeight(const MainLayoutInput& in, int listHeight) {
   if (inner <= 0) return 0;
   const int chart = in.gsensorShown ? in.gsensorHeight : 0;
   const int panel = Room(in) - listHeight - chart - kPictureFrame;
-  int needed = static_cast<int>(std::int64_t{inner} * in.pictureHeight / in.pictureWidth) + 2 * kPictureEdge;
+  int needed =
+      static_cast<int>(std::int64_t{inner} * in.pictureHeight / in.pictureWidth) + 2 * kPictureEdge;
   if (in.channels > 2) {
     // The arrangement's own shape across the width of both halves.
     const TileLayout tiles = ArrangeTiles(PictureArrangement(in.channels, in.largeChannel),
                                           in.channels, in.pictureWidth * 8, in.pictureHeight * 8);
     const int width = 2 * (columnLeft / 2 - 5);
-    if (tiles.width > 0) needed = static_cast<int>(std::int64_t{width} * tiles.height / tiles.width);
+    if (tiles.width > 0)
+      needed = static_cast<int>(std::int64_t{width} * tiles.height / tiles.width);
   }
   return std::max(0, panel - needed);
 }
@@ -165,7 +167,8 @@ TileArrangement PictureArrangement(int channels, int largeChannel) {
 
 std::vector<int> PictureOrder(int channels, int largeChannel) {
   const bool hasLarge = PictureArrangement(channels, largeChannel) != TileArrangement::kGrid;
-  const int large = hasLarge ? (largeChannel >= 1 && largeChannel <= channels ? largeChannel : 1) : 0;
+  const int large =
+      hasLarge ? (largeChannel >= 1 && largeChannel <= channels ? largeChannel : 1) : 0;
   std::vector<int> order;
   if (large) order.push_back(large);
   for (int channel = 1; channel <= channels; ++channel)
@@ -178,9 +181,9 @@ std::array<LayoutRect, kMaxPictureChannels> PlacePicturePanels(const LayoutRect&
   std::array<LayoutRect, kMaxPictureChannels> panels{};
   const int channels = std::clamp(in.channels, 1, kMaxPictureChannels);
   // Large numbers keep the small pictures' sizes from rounding away.
-  const TileLayout unit = ArrangeTiles(PictureArrangement(channels, in.largeChannel), channels,
-                                       std::max(in.pictureWidth, 1) * 64,
-                                       std::max(in.pictureHeight, 1) * 64);
+  const TileLayout unit =
+      ArrangeTiles(PictureArrangement(channels, in.largeChannel), channels,
+                   std::max(in.pictureWidth, 1) * 64, std::max(in.pictureHeight, 1) * 64);
   const TileLayout fitted = FitTiles(unit, area.left, area.top, area.Width(), area.Height());
   const std::vector<int> order = PictureOrder(channels, in.largeChannel);
   for (std::size_t i = 0; i < order.size() && i < fitted.tiles.size(); ++i) {

@@ -775,11 +775,8 @@ void PlaybackController::SyncSlot(CompanionSlot& s, std::int64_t now) {
     case SyncAction::kRunSlower:
       if (s.rate >= Rate()) SetSlotRate(s, Rate() * (1 - SyncPolicy::kNudge));
       break;
-    case SyncAction::kRunNormal:
-      SetSlotRate(s, Rate());
-      break;
-    case SyncAction::kNone:
-      break;
+    case SyncAction::kRunNormal: SetSlotRate(s, Rate()); break;
+    case SyncAction::kNone: break;
   }
 }
 

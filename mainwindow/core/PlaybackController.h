@@ -119,8 +119,8 @@ enum class StartTrigger { kFile, kGroup, kCountdown, kEndOfFile };
 // and the per-event synchronisation of the instruments with channel 1.
 // Channel 1 plays each minute's lead; the channels after it play the
 // drive's other cameras (two players: the rear; more: rear, interior,
-// side as the drive has them), each kept on channel 1's clock. Every transport action of the window and its helpers (keys,
-// buttons, full screen, file commands, dialogs, export, the bus) goes
+// side as the drive has them), each kept on channel 1's clock. Every transport action of the window
+// and its helpers (keys, buttons, full screen, file commands, dialogs, export, the bus) goes
 // through it. Runs on the window thread only and never waits there: a start
 // from the lists lets the stopped channels settle on a timer.
 class PlaybackController : public IPlaybackPort {

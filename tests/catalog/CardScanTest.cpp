@@ -210,8 +210,8 @@ TEST(CardScan, ThreeAndFourChannelCardsInTwoNamingsEach) {
     std::string out;
     ASSERT_EQ(RunCommand(kCli + " scan --json '" + dir.path().string() + "'", &out), 0) << out;
     std::vector<std::string> described;
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), entry); it != std::sregex_iterator();
-         ++it) {
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), entry);
+         it != std::sregex_iterator(); ++it) {
       described.push_back((*it)[2].str() + (*it)[1].str() + " " + (*it)[3].str() + " " +
                           (*it)[4].str() + " " + (*it)[5].str());
     }

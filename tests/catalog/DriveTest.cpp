@@ -132,7 +132,8 @@ TEST(Channels, LetterBeforeTheExtension) {
       {"20250301_100000_S.MP4", Camera::kSide},     {"20250301_100000S.AVI", Camera::kSide},
       {"20250301_100000_i.MP4", Camera::kFront},    {"20250301_100000_X.MP4", Camera::kFront},
   };
-  for (const auto& c : cases) EXPECT_EQ(CameraOfRecording("/card/DCIM/", c.name), c.camera) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(CameraOfRecording("/card/DCIM/", c.name), c.camera) << c.name;
 }
 
 TEST(Channels, RecordingModeThenChannel) {
@@ -159,14 +160,14 @@ TEST(Channels, ChannelFolders) {
     bool known;
     Camera camera;
   } cases[] = {
-      {"/card/Front/", true, Camera::kFront},       {"/card/REAR", true, Camera::kRear},
-      {"/card/Inside", true, Camera::kInterior},    {"/card/INTERIOR/", true, Camera::kInterior},
-      {"/card/cabin/", true, Camera::kInterior},    {"/card/F", true, Camera::kFront},
-      {"/card/R/", true, Camera::kRear},            {"/card/I/", true, Camera::kInterior},
-      {"/card/CH1", true, Camera::kFront},          {"/card/ch2/", true, Camera::kRear},
-      {"/card/CH3", true, Camera::kInterior},       {"/card/CH4/", true, Camera::kSide},
-      {"/card/MovieR/", true, Camera::kRear},       {"/card/i/", false, Camera::kFront},
-      {"/card/CH5/", false, Camera::kFront},        {"/card/DCIM", false, Camera::kFront},
+      {"/card/Front/", true, Camera::kFront},    {"/card/REAR", true, Camera::kRear},
+      {"/card/Inside", true, Camera::kInterior}, {"/card/INTERIOR/", true, Camera::kInterior},
+      {"/card/cabin/", true, Camera::kInterior}, {"/card/F", true, Camera::kFront},
+      {"/card/R/", true, Camera::kRear},         {"/card/I/", true, Camera::kInterior},
+      {"/card/CH1", true, Camera::kFront},       {"/card/ch2/", true, Camera::kRear},
+      {"/card/CH3", true, Camera::kInterior},    {"/card/CH4/", true, Camera::kSide},
+      {"/card/MovieR/", true, Camera::kRear},    {"/card/i/", false, Camera::kFront},
+      {"/card/CH5/", false, Camera::kFront},     {"/card/DCIM", false, Camera::kFront},
   };
   for (const auto& c : cases) {
     Camera camera = Camera::kFront;
@@ -185,18 +186,22 @@ TEST(Channels, OtherChannelsOfOneRecording) {
       {"/c/A_0001_F.MP4", Camera::kInterior, {"/c/A_0001_I.MP4"}},
       {"/c/A_0001_NF.mp4", Camera::kSide, {"/c/A_0001_NS.mp4"}},
       {"/c/CH1/A_0001.MP4", Camera::kSide, {"/c/CH4/A_0001.MP4"}},
-      {"/c/ch1/A_0001.MP4", Camera::kRear,
+      {"/c/ch1/A_0001.MP4",
+       Camera::kRear,
        {"/c/ch1/A_000R.MP4", "/c/chR/A_000R.MP4", "/c/ch2/A_0001.MP4"}},
-      {"/c/Front/A_0001F.MP4", Camera::kInterior,
+      {"/c/Front/A_0001F.MP4",
+       Camera::kInterior,
        {"/c/Front/A_0001I.MP4", "/c/Inside/A_0001I.MP4", "/c/Inside/A_0001F.MP4",
         "/c/Interior/A_0001I.MP4", "/c/Interior/A_0001F.MP4", "/c/Cabin/A_0001I.MP4",
         "/c/Cabin/A_0001F.MP4"}},
-      {"/c/F/A_0001F.MP4", Camera::kRear,
+      {"/c/F/A_0001F.MP4",
+       Camera::kRear,
        {"/c/F/A_0001R.MP4", "/c/R/A_0001R.MP4", "/c/R/A_0001F.MP4"}},
       {"/c/I/A_0001I.MP4", Camera::kInterior, {}},
       {"/a/.mp4", Camera::kSide, {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(ChannelCandidatesOf(c.path, c.camera), c.candidates) << c.path;
+  for (const auto& c : cases)
+    EXPECT_EQ(ChannelCandidatesOf(c.path, c.camera), c.candidates) << c.path;
 }
 
 TEST(Drives, PairingChainingAndOrder) {
@@ -276,7 +281,10 @@ TEST(Drives, PairingChainingAndOrder) {
        {0, 0, 60}},
       {"a card of rears only", {{"0800R.MP4", 0}, {"0801R.MP4", 60}}, "0800R.MP4 0801R.MP4", {120}},
       {"three channels, the cabin missing for a minute",
-       {{"0800_I.MP4", 1}, {"0800_F.MP4", 0}, {"0800_R.MP4", 0}, {"0801_F.MP4", 60},
+       {{"0800_I.MP4", 1},
+        {"0800_F.MP4", 0},
+        {"0800_R.MP4", 0},
+        {"0801_F.MP4", 60},
         {"0801_R.MP4", 61}},
        "0800_F.MP4+0800_R.MP4+0800_I.MP4 0801_F.MP4+0801_R.MP4",
        {120}},
@@ -312,15 +320,20 @@ TEST(Drives, PairingChainingAndOrder) {
 // drive plays beside its first one.
 TEST(Drives, ChannelsOfAMinuteAndOfADrive) {
   MediaCatalog c;
-  Build(c, {{"Front/0800.MP4", 0}, {"Rear/0800.MP4", 0}, {"Cabin/0800.MP4", 1},
-            {"Front/0801.MP4", 60}, {"Cabin/0801.MP4", 60}, {"Rear/0900.MP4", 3600}});
-  ASSERT_EQ(Describe(c), "Front/0800.MP4+Rear/0800.MP4+Cabin/0800.MP4 "
-                         "Front/0801.MP4+Cabin/0801.MP4 | Rear/0900.MP4");
+  Build(c, {{"Front/0800.MP4", 0},
+            {"Rear/0800.MP4", 0},
+            {"Cabin/0800.MP4", 1},
+            {"Front/0801.MP4", 60},
+            {"Cabin/0801.MP4", 60},
+            {"Rear/0900.MP4", 3600}});
+  ASSERT_EQ(Describe(c),
+            "Front/0800.MP4+Rear/0800.MP4+Cabin/0800.MP4 "
+            "Front/0801.MP4+Cabin/0801.MP4 | Rear/0900.MP4");
   const struct {
     int entry, lead, front, rear, interior, side, companion;
   } rows[] = {
-      {0, 0, 0, 1, 2, -1, 1},     {1, 0, 0, 1, 2, -1, -1},   {2, 0, 0, 1, 2, -1, -1},
-      {3, 3, 3, -1, 4, -1, -1},   {4, 3, 3, -1, 4, -1, -1},  {5, 5, -1, 5, -1, -1, -1},
+      {0, 0, 0, 1, 2, -1, 1},      {1, 0, 0, 1, 2, -1, -1},  {2, 0, 0, 1, 2, -1, -1},
+      {3, 3, 3, -1, 4, -1, -1},    {4, 3, 3, -1, 4, -1, -1}, {5, 5, -1, 5, -1, -1, -1},
       {6, -1, -1, -1, -1, -1, -1},
   };
   for (const auto& r : rows) {

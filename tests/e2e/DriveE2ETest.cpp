@@ -17,8 +17,8 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QScreen>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -318,11 +318,12 @@ int RunTool(const QString& program, const QStringList& args, QString* out = null
 
 QSize VideoSize(const fs::path& file) {
   QString out;
-  RunTool(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                  QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                                  QStringLiteral("stream=width,height"), QStringLiteral("-of"),
-                                  QStringLiteral("csv=p=0"), QString::fromStdString(file.string())},
-      &out);
+  RunTool(QStringLiteral("ffprobe"),
+          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+           QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+           QStringLiteral("stream=width,height"), QStringLiteral("-of"), QStringLiteral("csv=p=0"),
+           QString::fromStdString(file.string())},
+          &out);
   const QStringList wh = out.trimmed().split(u',');
   return wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
 }
@@ -376,11 +377,13 @@ TEST_F(DriveE2ETest, ThreeAndFourCameraCardsPlayInStepExportAndSnapshot) {
     SCOPED_TRACE(card.tag);
     const fs::path dir = g_work / card.tag;
     QString out;
-    ASSERT_EQ(RunTool(gen, {QStringLiteral("card"), QString::fromStdString(dir.string()), QStringLiteral("--count"),
-                        QStringLiteral("2"), QStringLiteral("--channels"), QString::number(card.channels),
-                        QStringLiteral("--naming"), QLatin1String(card.naming), QStringLiteral("--video"),
-                        QStringLiteral("--seconds"), QStringLiteral("6")},
-                  &out),
+    ASSERT_EQ(RunTool(gen,
+                      {QStringLiteral("card"), QString::fromStdString(dir.string()),
+                       QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--channels"),
+                       QString::number(card.channels), QStringLiteral("--naming"),
+                       QLatin1String(card.naming), QStringLiteral("--video"),
+                       QStringLiteral("--seconds"), QStringLiteral("6")},
+                      &out),
               0)
         << out.toStdString();
     // What each front recording has beside it, camera by camera.
@@ -411,15 +414,21 @@ TEST_F(DriveE2ETest, ThreeAndFourCameraCardsPlayInStepExportAndSnapshot) {
     EXPECT_EQ(dlg.ChannelLabel(3)->text().toStdString(), ChannelName(Camera::kInterior));
 
     // Every camera in one picture, arranged as the window shows them.
-    const QString still = QString::fromStdString((g_work / (std::string(card.tag) + ".png")).string());
-    EXPECT_TRUE(WaitFor([&] {
-      return dlg.FileCommands().SnapshotTo(still, true) == 1 && QImage(still).size() == card.snapshot;
-    }, 10000)) << QImage(still).width() << "x" << QImage(still).height();
+    const QString still =
+        QString::fromStdString((g_work / (std::string(card.tag) + ".png")).string());
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          return dlg.FileCommands().SnapshotTo(still, true) == 1 &&
+                 QImage(still).size() == card.snapshot;
+        },
+        10000))
+        << QImage(still).width() << "x" << QImage(still).height();
     // Full screen keeps the arrangement: every picture on the screen.
     if (card.channels == 4) {
       dlg.ToggleFullScreen(QPoint(-1, -1));
       ASSERT_TRUE(dlg.IsFullScreenMode());
-      const QRect screen(dlg.mapFromGlobal(dlg.screen()->geometry().topLeft()), dlg.screen()->geometry().size());
+      const QRect screen(dlg.mapFromGlobal(dlg.screen()->geometry().topLeft()),
+                         dlg.screen()->geometry().size());
       for (int channel = 1; channel <= 4; ++channel) {
         EXPECT_TRUE(dlg.VideoSurface(channel)->isVisible()) << channel;
         EXPECT_TRUE(screen.contains(dlg.VideoPanel(channel)->geometry())) << channel;
@@ -455,21 +464,26 @@ TEST_F(DriveE2ETest, ThreeAndFourCameraCardsPlayInStepExportAndSnapshot) {
     dlg.close();
 
     // The drive exported as a grid and as one file per camera.
-    const QString from = QStringLiteral("2024-05-17 08:30:01"), to = QStringLiteral("2024-05-17 08:30:09");
+    const QString from = QStringLiteral("2024-05-17 08:30:01"),
+                  to = QStringLiteral("2024-05-17 08:30:09");
     const fs::path grid = g_work / (std::string(card.tag) + "-grid.mp4");
     const fs::path each = g_work / (std::string(card.tag) + "-each.mp4");
-    ASSERT_EQ(RunTool(cli, {QStringLiteral("export"), QString::fromStdString(dir.string()), QStringLiteral("--start"),
-                        from, QStringLiteral("--end"), to, QStringLiteral("--layout"), QStringLiteral("grid"),
-                        QStringLiteral("--preset"), QStringLiteral("ultrafast"), QStringLiteral("--out"),
-                        QString::fromStdString(grid.string())},
-                  &out),
+    ASSERT_EQ(RunTool(cli,
+                      {QStringLiteral("export"), QString::fromStdString(dir.string()),
+                       QStringLiteral("--start"), from, QStringLiteral("--end"), to,
+                       QStringLiteral("--layout"), QStringLiteral("grid"),
+                       QStringLiteral("--preset"), QStringLiteral("ultrafast"),
+                       QStringLiteral("--out"), QString::fromStdString(grid.string())},
+                      &out),
               0)
         << out.toStdString();
     EXPECT_EQ(VideoSize(grid), QSize(640, 360));
-    ASSERT_EQ(RunTool(cli, {QStringLiteral("export"), QString::fromStdString(dir.string()), QStringLiteral("--start"),
-                        from, QStringLiteral("--end"), to, QStringLiteral("--layout"), QStringLiteral("each"),
-                        QStringLiteral("--out"), QString::fromStdString(each.string())},
-                  &out),
+    ASSERT_EQ(RunTool(cli,
+                      {QStringLiteral("export"), QString::fromStdString(dir.string()),
+                       QStringLiteral("--start"), from, QStringLiteral("--end"), to,
+                       QStringLiteral("--layout"), QStringLiteral("each"), QStringLiteral("--out"),
+                       QString::fromStdString(each.string())},
+                      &out),
               0)
         << out.toStdString();
     for (int c = 0; c < card.channels; ++c)

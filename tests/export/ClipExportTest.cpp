@@ -95,8 +95,8 @@ class ClipExportTest : public ::testing::Test {
     card.naming = recgen::ChannelNaming::kModeLetters;
     ASSERT_TRUE(recgen::WriteCard(card, s_root / "three", nullptr, &error)) << error;
     std::string folder, name;
-    ASSERT_TRUE(recgen::ChannelRecordingName(card.naming, card.containers[1], 2,
-                                             card.start.Plus(4), false, 2, folder, name));
+    ASSERT_TRUE(recgen::ChannelRecordingName(card.naming, card.containers[1], 2, card.start.Plus(4),
+                                             false, 2, folder, name));
     ASSERT_TRUE(fs::remove(s_root / "three/DCIM/Movie" / name));
     card.channels = 1;
     card.naming = recgen::ChannelNaming::kLetterFolders;
@@ -198,9 +198,18 @@ TEST_F(ClipExportTest, EveryCameraOfAThreeCameraSpan) {
     int message;  // the notice, or the error when no video is expected
   } cases[] = {
       {"grid", ExportLayout::kGrid, {"clip.mp4"}, 640, 360, kStrExportChannelGaps},
-      {"large with a strip", ExportLayout::kLargeStrip, {"clip.mp4"}, 320, 270, kStrExportChannelGaps},
-      {"one file each", ExportLayout::kEveryCamera,
-       {"clip-front.mp4", "clip-rear.mp4", "clip-interior.mp4"}, 320, 180, kStrExportChannelLeftOut},
+      {"large with a strip",
+       ExportLayout::kLargeStrip,
+       {"clip.mp4"},
+       320,
+       270,
+       kStrExportChannelGaps},
+      {"one file each",
+       ExportLayout::kEveryCamera,
+       {"clip-front.mp4", "clip-rear.mp4", "clip-interior.mp4"},
+       320,
+       180,
+       kStrExportChannelLeftOut},
       {"the interior alone", ExportLayout::kInterior, {}, 0, 0, kStrExportNoChannel},
   };
   for (const auto& c : cases) {

@@ -409,7 +409,9 @@ TEST(MultiChannelPlayback, EachChannelPlaysItsCameraInStep) {
   tick(11000, 11050, 14000);  // far off: the interior alone is sent to channel 1's time
   EXPECT_FLOAT_EQ(ch3.rate, 1.0f);
   EXPECT_EQ(std::count(log.begin(), log.end(), "ch3.SetTime(11000)"), 1);
-  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& s) { return s.rfind("ch2.", 0) == 0; }), 0);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& s) { return s.rfind("ch2.", 0) == 0; }),
+            0);
 
   // The large picture: any channel in use but the large one.
   EXPECT_FALSE(pc.ChooseLarge(1));

@@ -282,17 +282,27 @@ TEST(ChannelTiles, GridStripAndColumn) {
     int count;
     TileLayout expected;
   } cases[] = {
-      {TileArrangement::kGrid, 4,
-       {3840, 2160, {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}, {0, 1080, 1920, 1080},
-                     {1920, 1080, 1920, 1080}}}},
-      {TileArrangement::kGrid, 3,
+      {TileArrangement::kGrid,
+       4,
+       {3840,
+        2160,
+        {{0, 0, 1920, 1080},
+         {1920, 0, 1920, 1080},
+         {0, 1080, 1920, 1080},
+         {1920, 1080, 1920, 1080}}}},
+      {TileArrangement::kGrid,
+       3,
        {3840, 2160, {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}, {0, 1080, 1920, 1080}}}},
-      {TileArrangement::kLargeWithStrip, 3,
+      {TileArrangement::kLargeWithStrip,
+       3,
        {1920, 1620, {{0, 0, 1920, 1080}, {0, 1080, 960, 540}, {960, 1080, 960, 540}}}},
-      {TileArrangement::kLargeWithStrip, 4,
-       {1920, 1440, {{0, 0, 1920, 1080}, {0, 1080, 640, 360}, {640, 1080, 640, 360},
-                     {1280, 1080, 640, 360}}}},
-      {TileArrangement::kLargeWithColumn, 3,
+      {TileArrangement::kLargeWithStrip,
+       4,
+       {1920,
+        1440,
+        {{0, 0, 1920, 1080}, {0, 1080, 640, 360}, {640, 1080, 640, 360}, {1280, 1080, 640, 360}}}},
+      {TileArrangement::kLargeWithColumn,
+       3,
        {2880, 1080, {{0, 0, 1920, 1080}, {1920, 0, 960, 540}, {1920, 540, 960, 540}}}},
       {TileArrangement::kGrid, 0, {}},
   };
@@ -303,7 +313,8 @@ TEST(ChannelTiles, GridStripAndColumn) {
     EXPECT_EQ(t.tiles, c.expected.tiles) << c.count;
   }
   // Scaled into a box, centred, the shape kept.
-  const TileLayout fitted = FitTiles(ArrangeTiles(TileArrangement::kGrid, 4, 160, 90), 10, 20, 800, 900);
+  const TileLayout fitted =
+      FitTiles(ArrangeTiles(TileArrangement::kGrid, 4, 160, 90), 10, 20, 800, 900);
   EXPECT_EQ(fitted.width, 800);
   EXPECT_EQ(fitted.height, 450);
   EXPECT_EQ(fitted.tiles[3], (Tile{410, 468, 400, 224}));
@@ -329,14 +340,18 @@ TEST(MainLayout, ThreeAndFourChannelPanels) {
     for (int k = 0; k < c.channels; ++k) {
       const LayoutRect& p = l.panels[k];
       EXPECT_GT(p.Width(), 100) << k;
-      EXPECT_TRUE(p.left >= room.left && p.right <= room.right && p.top >= 48 && p.bottom <= room.bottom) << k;
+      EXPECT_TRUE(p.left >= room.left && p.right <= room.right && p.top >= 48 &&
+                  p.bottom <= room.bottom)
+          << k;
       for (int j = k + 1; j < c.channels; ++j) {
         const LayoutRect& q = l.panels[j];
-        EXPECT_TRUE(p.right <= q.left || q.right <= p.left || p.bottom <= q.top || q.bottom <= p.top)
+        EXPECT_TRUE(p.right <= q.left || q.right <= p.left || p.bottom <= q.top ||
+                    q.bottom <= p.top)
             << k << " and " << j << " overlap";
       }
       if (p.Width() == widest) ++equal;
-      if (p.Width() > widest) std::tie(widest, widestChannel, equal) = std::tuple(p.Width(), k + 1, 1);
+      if (p.Width() > widest)
+        std::tie(widest, widestChannel, equal) = std::tuple(p.Width(), k + 1, 1);
     }
     EXPECT_EQ(equal == c.channels ? 0 : widestChannel, c.largest);
     EXPECT_EQ(l.panels[3].Width(), c.channels == 4 ? l.panels[3].Width() : 0);

@@ -88,8 +88,10 @@ bool ParseContainer(const std::string& s, Container& c) {
 
 bool ParseNaming(const std::string& s, ChannelNaming& n) {
   static const std::map<std::string, ChannelNaming> names = {
-      {"folders", ChannelNaming::kLetterFolders}, {"suffix", ChannelNaming::kLetterSuffix},
-      {"mode", ChannelNaming::kModeLetters},      {"words", ChannelNaming::kWordFolders},
+      {"folders", ChannelNaming::kLetterFolders},
+      {"suffix", ChannelNaming::kLetterSuffix},
+      {"mode", ChannelNaming::kModeLetters},
+      {"words", ChannelNaming::kWordFolders},
       {"numbers", ChannelNaming::kNumberFolders}};
   auto it = names.find(s);
   if (it == names.end()) return false;
@@ -218,7 +220,8 @@ int CmdCard(const Options& o) {
   recipe.nested = o.Has("--nested");
   recipe.rear = o.Has("--rear");
   recipe.channels = static_cast<int>(o.Num("--channels", 1));
-  if (o.Has("--naming") && !ParseNaming(o.Get("--naming"), recipe.naming)) return Fail("bad --naming");
+  if (o.Has("--naming") && !ParseNaming(o.Get("--naming"), recipe.naming))
+    return Fail("bad --naming");
   recipe.sparseSize = static_cast<std::uint64_t>(o.Num("--sparse-size", 0));
   recipe.lockEvery = static_cast<int>(o.Num("--lock-every", 0));
   recipe.gapAfterEvery = static_cast<int>(o.Num("--gap-every", 0));

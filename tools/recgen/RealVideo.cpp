@@ -70,8 +70,8 @@ std::string VideoFilter(const RecordingRecipe& recipe) {
     if (std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-') label += c;
   std::string vf = recipe.grain ? "noise=alls=16:allf=t+u," : "";
   if (recipe.mirrored) vf += "hflip,";
-  vf += "drawtext=" + font + ":text='" + label + "':fontsize=" +
-                   std::to_string(big) + ":fontcolor=white:box=1:boxcolor=black@0.5:x=10:y=10";
+  vf += "drawtext=" + font + ":text='" + label + "':fontsize=" + std::to_string(big) +
+        ":fontcolor=white:box=1:boxcolor=black@0.5:x=10:y=10";
   // Quoted so the filter graph keeps the colons of the time expansion.
   vf += ",drawtext=" + font +
         ":text='%{pts\\:gmtime\\:" + std::to_string(VideoStart(recipe).ToUtcSeconds()) +

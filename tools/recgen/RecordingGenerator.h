@@ -249,9 +249,9 @@ bool ChannelRecordingName(ChannelNaming naming, Container container, int number,
                           std::string& name);
 
 struct CardRecipe {
-  int count = 10;                      // front recordings
-  bool nested = false;                 // spread over sub-folders (several levels)
-  bool rear = false;                   // a rear companion for each front file
+  int count = 10;       // front recordings
+  bool nested = false;  // spread over sub-folders (several levels)
+  bool rear = false;    // a rear companion for each front file
   // Cameras per minute: 1 front, 2 with the rear, 3 with the interior, 4
   // with the side (at least 2 with `rear`), named as `naming` says.
   int channels = 1;
@@ -266,7 +266,7 @@ struct CardRecipe {
   std::uint64_t sparseSize = 0;  // apparent size of each file (padding as a hole)
   bool realVideo = false;        // ffmpeg-made video (slow); synthetic headers otherwise
   std::uint16_t width = 1920, height = 1080;
-  int fps = 15;                        // real video: pictures per second, bit rate, grain
+  int fps = 15;  // real video: pictures per second, bit rate, grain
   int videoKbps = 300;
   bool grain = false;
 };
