@@ -116,20 +116,20 @@ enum StringId : int {
   kStrFilterLocked = 283,
   // The channels of a drive: their names on the pictures, and what the
   // snapshot and the export say of them.
-  kStrChannelFront = 340,
-  kStrChannelRear = 341,
-  kStrChannelInterior = 342,
-  kStrChannelSide = 343,
-  kStrSnapshotAllCameras = 344,
-  kStrExportInterior = 345,
-  kStrExportSide = 346,
-  kStrExportGrid = 347,
-  kStrExportLargeStrip = 348,
-  kStrExportEveryCamera = 349,
-  kStrExportNoChannel = 350,       // "%1: this camera does not cover the whole clip."
-  kStrExportChannelGaps = 351,     // "%1: ... its place stays black."
-  kStrExportChannelLeftOut = 352,  // "%1: ... its file leaves that part out."
-  kStrExportEachCopies = 353,
-  kStrExportOneCamera = 354,
+  kStrChannelFront = 700,
+  kStrChannelRear = 701,
+  kStrChannelInterior = 702,
+  kStrChannelSide = 703,
+  kStrSnapshotAllCameras = 704,
+  kStrExportInterior = 705,
+  kStrExportSide = 706,
+  kStrExportGrid = 707,
+  kStrExportLargeStrip = 708,
+  kStrExportEveryCamera = 709,
+  kStrExportNoChannel = 710,       // "%1: this camera does not cover the whole clip."
+  kStrExportChannelGaps = 711,     // "%1: ... its place stays black."
+  kStrExportChannelLeftOut = 712,  // "%1: ... its file leaves that part out."
+  kStrExportEachCopies = 713,
+  kStrExportOneCamera = 714,
   kStrYandexMap = 1065,
 };
