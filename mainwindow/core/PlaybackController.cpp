@@ -237,10 +237,17 @@ void PlaybackController::UseChannels(const std::vector<Camera>& cameras) {
   }
   if (active != m_active) m_large = 0;
   m_active = active;
-  // Beside two or three others, a channel's picture is small: three or four
-  // pictures at full cost would drop pictures on a small machine.
-  for (std::size_t k = 0; k < m_slots.size(); ++k)
-    m_slots[k].player->SetLowCostDecoding(m_lowCostSmall && m_active >= 2 && k < m_active);
+  ApplyDecodingCost();
+}
+
+// Beside two or three others, a channel's picture is small: three or four
+// pictures at full cost would drop pictures on a small machine. The one
+// chosen large keeps full quality (from its next recording on).
+void PlaybackController::ApplyDecodingCost() {
+  for (std::size_t k = 0; k < m_slots.size(); ++k) {
+    const bool small = m_active >= 2 && k < m_active && ChannelNumberOf(m_slots[k]) != m_large;
+    m_slots[k].player->SetLowCostDecoding(m_lowCostSmall && small);
+  }
 }
 
 // The recording of `camera` beside entry `index`: the catalogue's pair, or
@@ -410,6 +417,7 @@ bool PlaybackController::ChooseLarge(int channel) {
   const int large = m_large != 0 ? m_large : (count == 3 ? 1 : 0);
   if (channel == large && count == 3) return false;
   m_large = channel == large ? 0 : channel;
+  ApplyDecodingCost();
   m_view.FitVideoSurfaces();
   return true;
 }

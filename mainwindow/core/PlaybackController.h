@@ -294,6 +294,7 @@ class PlaybackController : public IPlaybackPort {
   void CancelSettle();
   void FollowDrive(int index);
   void UseChannels(const std::vector<Camera>& cameras);
+  void ApplyDecodingCost();
   std::vector<Camera> ChannelsBeside(int index);
   std::string RecordingBeside(int index, Camera camera, const std::string& firstPath);
   void StartCompanion(CompanionSlot& slot, int index, const std::string& firstPath);

@@ -417,6 +417,8 @@ TEST(MultiChannelPlayback, EachChannelPlaysItsCameraInStep) {
   EXPECT_FALSE(pc.ChooseLarge(1));
   EXPECT_TRUE(pc.ChooseLarge(3));
   EXPECT_EQ(pc.LargeChannel(), 3);
+  EXPECT_FALSE(ch3.lowCost);  // the large picture at full quality
+  EXPECT_TRUE(ch2.lowCost);
   EXPECT_FALSE(pc.ChooseLarge(4));
   EXPECT_EQ(pc.PictureChannels(), (std::vector<int>{3, 1, 2}));
 
