@@ -122,5 +122,22 @@ enum StringId : int {
   kStrRepairCancelled = 295,
   kStrRepairNotNeeded = 296,     // the recording has its index
   kStrRepairChooseFolder = 297,  // where to, when beside the original is refused
+  // The channels of a drive: their names on the pictures, and what the
+  // snapshot and the export say of them.
+  kStrChannelFront = 700,
+  kStrChannelRear = 701,
+  kStrChannelInterior = 702,
+  kStrChannelSide = 703,
+  kStrSnapshotAllCameras = 704,
+  kStrExportInterior = 705,
+  kStrExportSide = 706,
+  kStrExportGrid = 707,
+  kStrExportLargeStrip = 708,
+  kStrExportEveryCamera = 709,
+  kStrExportNoChannel = 710,       // "%1: this camera does not cover the whole clip."
+  kStrExportChannelGaps = 711,     // "%1: ... its place stays black."
+  kStrExportChannelLeftOut = 712,  // "%1: ... its file leaves that part out."
+  kStrExportEachCopies = 713,
+  kStrExportOneCamera = 714,
   kStrYandexMap = 1065,
 };

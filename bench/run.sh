@@ -16,7 +16,7 @@ echo
 "$root/bench/events/bench_events.sh" -b "$build"
 "$build/bench/events/bench_events" 2>/dev/null
 echo
-echo "## Double-click to first picture, one-hour route on the map"
+echo "## Double-click to first picture, one-hour route on the map, drive boundaries, three cameras"
 echo
 "$root/bench/gui/bench_gui.sh" "$build"
 echo

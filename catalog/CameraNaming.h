@@ -1,19 +1,44 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "catalog/MediaEntry.h"
+// The cameras (channels) of a card and how cameras name them, in one
+// place. A recording's channel comes from its name first, then from its
+// folder; anything else is the front camera.
+//
+// Names: the channel's letter just before the extension, upper case, with
+// or without '_' before it (…_F.MP4, …R.MP4, …_I.MP4, …_S.MP4); also as the
+// second of two letters whose first is the recording mode (N normal, E
+// event, P parking, M manual: 20250301_100000_NI.mp4).
+// Folders: the folder's whole name, Front, Rear, Inside, Interior, Cabin (any
+// case), F, R, I (upper case), CH1 to CH4 in the order front, rear, interior,
+// side; failing those, a folder whose name ends in 'F' or 'R' (.../MovieR).
 
-// The cameras' naming on a card, in one place: a recording's name ends in
-// its camera's letter before the extension ('F' front, 'R' rear), or,
-// failing that, the name of its folder does (.../Movie/F beside
-// .../Movie/R). Upper case only; anything else is the front camera.
+// In the order the player lays the channels out.
+enum class Camera : std::uint8_t { kFront, kRear, kInterior, kSide };
+inline constexpr int kCameraCount = 4;
+inline constexpr std::array<Camera, kCameraCount> kAllCameras = {Camera::kFront, Camera::kRear,
+                                                                 Camera::kInterior, Camera::kSide};
 
-// The camera of the recording `name` in `folder` (with or without a
+// "front", "rear", "interior", "side": the channel's word in the command
+// line's output and on the bus.
+const char* CameraWord(Camera camera);
+
+// The channel of the recording `name` in `folder` (with or without a
 // trailing '/').
 Camera CameraOfRecording(std::string_view folder, std::string_view name);
+
+// The channel a recording's name gives (the letter before its extension);
+// false when the name gives none.
+bool CameraOfName(std::string_view name, Camera& camera);
+
+// The channel a folder's name stands for (trailing '/' ignored); false for
+// any other folder.
+bool CameraOfFolder(std::string_view folder, Camera& camera);
 
 // The camera letter a folder's name ends in ('F' or 'R', trailing '/'
 // ignored), or '\0' for any other folder.
@@ -24,3 +49,11 @@ char CameraLetterOfFolder(std::string_view folder);
 // the letter ending the folder's name. Never `path` itself; empty for a
 // path without a name and an extension.
 std::vector<std::string> RearCandidatesOf(const std::string& path);
+
+// Where the recording of `camera` of the minute of `path` would lie, in the
+// order to look: for the rear RearCandidatesOf first; then the channel
+// letter before the extension swapped for the camera's; then the channel
+// folder swapped for the camera's folder of the same naming (Front/Rear/
+// Inside, F/R/I, CH1..CH4), with the name's letter swapped as well. Never
+// `path` itself.
+std::vector<std::string> ChannelCandidatesOf(const std::string& path, Camera camera);

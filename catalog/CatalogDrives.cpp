@@ -1,8 +1,10 @@
-// Drives: which camera made each recording, the front and rear recordings
-// of one minute, the minutes that continue one another, the catalogue order
-// that follows from them, and the groups and list rows of the drives.
+// Drives: which channel made each recording, the recordings of one minute,
+// the minutes that continue one another, the catalogue order that follows
+// from them, and the groups and list rows of the drives.
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <iterator>
 #include <tuple>
 #include <utility>
 
@@ -67,43 +69,79 @@ void MediaCatalog::BuildGroups() {
 }
 
 void MediaCatalog::PairCameras() {
-  std::vector<int> rears;  // by start time
+  // The fronts lead their minutes; every other channel, in order, joins the
+  // leads or leads minutes of its own. Recordings without a start time
+  // stay alone.
+  std::vector<int> leads;
+  std::array<std::vector<int>, kCameraCount> byChannel;
   for (std::size_t i = 0; i < m_entries.size(); ++i) {
     MediaEntry& e = m_entries[i];
     e.camera = CameraOfRecording(e.Folder(), e.name);
     e.partner = -1;
-    if (e.camera == Camera::kRear && e.info.startTime != 0) rears.push_back(static_cast<int>(i));
+    if (e.info.startTime == 0) continue;
+    auto& list = e.camera == Camera::kFront ? leads : byChannel[static_cast<int>(e.camera)];
+    list.push_back(static_cast<int>(i));
   }
-  auto startOf = [this](int i) { return m_entries[i].info.startTime; };
-  std::stable_sort(rears.begin(), rears.end(),
-                   [&](int a, int b) { return startOf(a) < startOf(b); });
-
-  // Every front-rear pair close enough, closest first; ties keep the
-  // catalogue order so the same card always pairs the same way.
-  std::vector<std::tuple<std::int64_t, int, int>> candidates;
-  for (std::size_t i = 0; i < m_entries.size(); ++i) {
-    const MediaEntry& e = m_entries[i];
-    if (e.camera != Camera::kFront || e.info.startTime == 0) continue;
-    const CalendarTime from = SaturatingAdd(e.info.startTime, -kPairSeconds);
-    auto it = std::lower_bound(rears.begin(), rears.end(), from,
-                               [&](int r, CalendarTime t) { return startOf(r) < t; });
-    for (; it != rears.end(); ++it) {
-      const std::int64_t d = Distance(startOf(*it), e.info.startTime);
-      if (startOf(*it) > e.info.startTime && d > kPairSeconds) break;
-      if (d <= kPairSeconds) candidates.emplace_back(d, static_cast<int>(i), *it);
-    }
-  }
-  std::sort(candidates.begin(), candidates.end());
-  for (const auto& [distance, front, rear] : candidates) {
-    if (m_entries[front].partner >= 0 || m_entries[rear].partner >= 0) continue;
-    m_entries[front].partner = rear;
-    m_entries[rear].partner = front;
+  const auto earlier = [this](int a, int b) {
+    const CalendarTime ta = m_entries[a].info.startTime, tb = m_entries[b].info.startTime;
+    return ta != tb ? ta < tb : a < b;
+  };
+  std::sort(leads.begin(), leads.end(), earlier);
+  for (Camera camera : kAllCameras) {
+    std::vector<int>& members = byChannel[static_cast<int>(camera)];
+    if (camera == Camera::kFront || members.empty()) continue;
+    std::sort(members.begin(), members.end(), earlier);
+    const std::vector<int> alone = PairChannel(leads, members);
+    std::vector<int> merged;
+    merged.reserve(leads.size() + alone.size());
+    std::merge(leads.begin(), leads.end(), alone.begin(), alone.end(), std::back_inserter(merged),
+               earlier);
+    leads = std::move(merged);
   }
 }
 
+std::vector<int> MediaCatalog::PairChannel(const std::vector<int>& leads,
+                                           const std::vector<int>& members) {
+  auto startOf = [this](int i) { return m_entries[i].info.startTime; };
+  // Every lead-member pair close enough, closest first; ties keep the
+  // catalogue order so the same card always pairs the same way.
+  std::vector<std::tuple<std::int64_t, int, int>> candidates;
+  for (int lead : leads) {
+    const CalendarTime from = SaturatingAdd(startOf(lead), -kPairSeconds);
+    auto it = std::lower_bound(members.begin(), members.end(), from,
+                               [&](int m, CalendarTime t) { return startOf(m) < t; });
+    for (; it != members.end(); ++it) {
+      const std::int64_t d = Distance(startOf(*it), startOf(lead));
+      if (startOf(*it) > startOf(lead) && d > kPairSeconds) break;
+      if (d <= kPairSeconds) candidates.emplace_back(d, lead, *it);
+    }
+  }
+  std::sort(candidates.begin(), candidates.end());
+  std::vector<std::uint8_t> leadTaken(m_entries.size(), 0);
+  for (const auto& [distance, lead, member] : candidates) {
+    if (leadTaken[lead] || m_entries[member].partner >= 0) continue;
+    leadTaken[lead] = 1;
+    m_entries[member].partner = lead;
+  }
+  std::vector<int> alone;
+  for (int m : members)
+    if (m_entries[m].partner < 0) alone.push_back(m);
+  return alone;
+}
+
 void MediaCatalog::OrderByDrive() {
-  // Each first-channel entry in catalogue order with its rear behind it;
-  // a new drive wherever one does not continue the one before.
+  // The recordings beside each lead, in channel order.
+  std::vector<std::vector<int>> beside(m_entries.size());
+  for (std::size_t i = 0; i < m_entries.size(); ++i) {
+    const int lead = m_entries[i].partner;
+    if (lead >= 0) beside[lead].push_back(static_cast<int>(i));
+  }
+  for (auto& list : beside) {
+    std::stable_sort(list.begin(), list.end(),
+                     [this](int a, int b) { return m_entries[a].camera < m_entries[b].camera; });
+  }
+  // Each lead in catalogue order with its minute behind it; a new drive
+  // wherever one does not continue the one before.
   std::vector<int> order;
   order.reserve(m_entries.size());
   std::vector<char> starts;  // per position in `order`
@@ -121,8 +159,8 @@ void MediaCatalog::OrderByDrive() {
     }
     order.push_back(index);
     starts.push_back(continues ? 0 : 1);
-    if (m_entries[i].partner >= 0) {
-      order.push_back(m_entries[i].partner);
+    for (int other : beside[i]) {
+      order.push_back(other);
       starts.push_back(0);
     }
     previous = index;
@@ -161,7 +199,7 @@ void MediaCatalog::CollectGroups() {
     m_members.push_back(member);
     running.memberCount += 1;
     running.fileSize += e.info.fileSize;
-    // The drive lasts as long as its first channel plays; a rear runs beside its front.
+    // The drive lasts as long as its first channel plays; the others run beside it.
     if (PlaysOnFirstChannel(static_cast<int>(i))) running.durationMs += e.info.durationMs;
     running.flags |= static_cast<std::uint8_t>(e.flags);
   }
@@ -202,17 +240,44 @@ FileRow MediaCatalog::FileRowOf(const MediaEntry& e, std::int32_t group,
   return row;
 }
 
-int MediaCatalog::CompanionOf(int entry) const {
+int MediaCatalog::LeadOf(int entry) const {
   if (entry < 0 || entry >= EntryCount()) return -1;
-  const MediaEntry& e = m_entries[entry];
-  if (e.camera != Camera::kFront || e.partner < 0 || e.partner >= EntryCount()) return -1;
-  return e.partner;
+  const int partner = m_entries[entry].partner;
+  if (partner < 0) return entry;
+  return partner < EntryCount() ? partner : -1;
+}
+
+int MediaCatalog::ChannelOf(int entry, Camera camera) const {
+  const int lead = LeadOf(entry);
+  if (lead < 0) return -1;
+  if (m_entries[lead].camera == camera) return lead;
+  // A lead's minute follows it directly.
+  for (int k = lead + 1; k < EntryCount() && m_entries[k].partner == lead; ++k)
+    if (m_entries[k].camera == camera) return k;
+  return -1;
+}
+
+int MediaCatalog::CompanionOf(int entry) const {
+  if (LeadOf(entry) != entry || m_entries[entry].camera == Camera::kRear) return -1;
+  return ChannelOf(entry, Camera::kRear);
+}
+
+std::vector<Camera> MediaCatalog::CompanionChannels(int drive) const {
+  std::vector<Camera> out;
+  if (drive < 0 || drive >= static_cast<int>(m_groups.size())) return out;
+  const MediaGroup& g = m_groups[drive];
+  const int end = std::min(g.firstEntry + g.memberCount, EntryCount());
+  std::array<bool, kCameraCount> seen{};
+  for (int i = g.firstEntry; i < end; ++i)
+    if (!PlaysOnFirstChannel(i)) seen[static_cast<int>(m_entries[i].camera)] = true;
+  for (Camera camera : kAllCameras)
+    if (seen[static_cast<int>(camera)]) out.push_back(camera);
+  return out;
 }
 
 bool MediaCatalog::PlaysOnFirstChannel(int entry) const {
   if (entry < 0 || entry >= EntryCount()) return false;
-  const MediaEntry& e = m_entries[entry];
-  return e.camera == Camera::kFront || e.partner < 0;
+  return m_entries[entry].partner < 0;
 }
 
 int MediaCatalog::DriveOf(int entry) const {
@@ -247,7 +312,7 @@ std::vector<int> MediaCatalog::DriveRecordings(int drive) const {
 int MediaCatalog::NextInDrive(int entry) const {
   int first = 0, end = 0;
   if (!DriveRange(entry, first, end)) return -1;
-  // A paired rear stands for its front, which sits just before it.
+  // A recording beside a lead stands for the lead, which sits before it.
   if (!PlaysOnFirstChannel(entry)) entry = m_entries[entry].partner;
   for (int i = entry + 1; i < end; ++i)
     if (PlaysThrough(i)) return i;

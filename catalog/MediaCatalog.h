@@ -78,14 +78,17 @@ class MediaCatalog {
   void SortByStartTime();
   static void SortByStartTime(std::vector<MediaEntry>& entries);
   // Makes the drives from entries in start-time order (SortByStartTime):
-  // sets every entry's camera, pairs each front with the rear that starts
-  // within kPairSeconds of it (closest first, each entry pairs once), chains
-  // pairs and lone recordings into drives (IsContinuation of the end of the
-  // previous one), reorders the entries (drives in time order; in a drive
-  // its recordings in time order, each front directly followed by its rear;
-  // a lone rear at its own time), then fills the groups, members and lists.
-  // An entry without a start time (its parse failed) pairs with nothing and
-  // is a drive of its own: nothing says what it continues.
+  // sets every entry's channel; makes minutes, each led by a front with the
+  // recordings of the other channels that start within kPairSeconds of it
+  // (channel by channel in the order rear, interior, side; closest first,
+  // one per channel and minute; a recording no lead takes leads a minute
+  // of its own, which later channels may join); chains minutes into drives
+  // (IsContinuation of the end of the previous lead); reorders the entries
+  // (drives in time order; in a drive its minutes in time order, each lead
+  // directly followed by its other channels in channel order), then fills
+  // the groups, members and lists. An entry without a start time (its
+  // parse failed) pairs with nothing and is a drive of its own: nothing
+  // says what it continues.
   void BuildGroups();
   // The local date and time a camera wrote into a recording's name
   // ("20240517_083000_NF.mp4", "2024-05-17-08-30-00.MOV"): the first
@@ -99,8 +102,8 @@ class MediaCatalog {
   // Within two seconds before or after the end of the previous recording.
   static bool IsContinuation(CalendarTime previousStart, TimeSpan previousLength,
                              CalendarTime start);
-  // Front and rear recordings whose start times differ by at most this much
-  // are one minute of both cameras.
+  // Recordings of two channels whose start times differ by at most this
+  // much are one minute of both.
   static constexpr CalendarTime kPairSeconds = 2;
   void CollectGroups();
   void FillLists();
@@ -108,12 +111,22 @@ class MediaCatalog {
   // leaves the ID empty.
   static FileRow FileRowOf(const MediaEntry& e, std::int32_t group, std::int32_t indexInGroup);
 
-  // Drives and cameras; valid after BuildGroups. A drive is a group. The
-  // first channel plays the fronts and the rears without a front; a paired
-  // rear plays beside its front on the second channel.
-  // The rear paired with a front entry; -1 for a lone front, a rear or a bad index.
+  // Drives and channels; valid after BuildGroups. A drive is a group. The
+  // first channel plays each minute's lead: its front, or its first
+  // channel when it has no front; the minute's other recordings play
+  // beside it.
+  // The rear beside a lead; -1 for a lead without one, a rear lead, a
+  // recording beside a lead or a bad index.
   int CompanionOf(int entry) const;
-  // Fronts and rears without a front; false for a bad index.
+  // The lead of the minute of `entry`; -1 for a bad index.
+  int LeadOf(int entry) const;
+  // The recording of `camera` of the minute of `entry` (the lead or one
+  // beside it, asked through any of them); -1 when the minute has none.
+  int ChannelOf(int entry, Camera camera) const;
+  // The channels that play beside the first channel somewhere in the
+  // drive, in channel order; empty for a bad number.
+  std::vector<Camera> CompanionChannels(int drive) const;
+  // Leads; false for a bad index.
   bool PlaysOnFirstChannel(int entry) const;
   // On the first channel and playable: a cut-off recording without an
   // index (no duration) is listed in its drive, but playing goes past it.
@@ -124,7 +137,8 @@ class MediaCatalog {
   // for a bad number.
   std::vector<int> DriveRecordings(int drive) const;
   // The next / previous entry of the same drive that plays through; -1 at
-  // the end / start or for a bad index. A paired rear counts as its front.
+  // the end / start or for a bad index. A recording beside a lead counts as
+  // its lead.
   int NextInDrive(int entry) const;
   int PreviousInDrive(int entry) const;
 
@@ -147,8 +161,8 @@ class MediaCatalog {
   void ClearLists();
 
   // Current entry.
-  // Makes entry i current, whichever camera it is (a paired rear stays the
-  // rear: the caller decides what to play); 0 for a bad index.
+  // Makes entry i current, whichever channel it is (a recording beside a
+  // lead stays itself: the caller decides what to play); 0 for a bad index.
   int Select(int i);
   // Makes the drive's first first-channel entry current; 0 for a bad number.
   int SelectGroupFirst(int g);
@@ -186,6 +200,9 @@ class MediaCatalog {
   void MarkCurrent(bool scroll);
   // Steps of BuildGroups.
   void PairCameras();
+  // Pairs the recordings of one channel (`members`, by start time) with the
+  // leads; returns those that stay unpaired.
+  std::vector<int> PairChannel(const std::vector<int>& leads, const std::vector<int>& members);
   void OrderByDrive();
   // The drive range [first, end) that holds entry; false for a bad index.
   bool DriveRange(int entry, int& first, int& end) const;

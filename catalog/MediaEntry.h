@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "catalog/CameraNaming.h"
 #include "telemetry/TelemetryTypes.h"
 
 // Lock marks of a recording. They are also the indices of the lock icons
@@ -10,14 +11,13 @@
 inline constexpr std::uint32_t kEntryGMark = 1u << 0;     // fourth name character is 'G'
 inline constexpr std::uint32_t kEntryReadOnly = 1u << 1;  // owner write bit clear
 
-// The camera that made a recording, from its name (see CameraNaming.h).
-enum class Camera : std::uint8_t { kFront, kRear };
-
 // One recording of the catalogue.
 struct MediaEntry {
   std::int32_t groupStart = 0;  // 1 when this entry begins a new drive
-  // Both set by BuildGroups: the camera from the name, and the index of the
-  // other camera's recording of the same minute (-1 none).
+  // Both set by BuildGroups: the channel from the name (CameraNaming.h),
+  // and for a recording that plays beside another one of the same minute
+  // the index of that one, the minute's lead (-1 for a lead: it plays on
+  // the first channel).
   Camera camera = Camera::kFront;
   std::int32_t partner = -1;
   std::uint32_t flags = 0;  // kEntryGMark | kEntryReadOnly
@@ -40,12 +40,12 @@ struct MediaEntry {
 };
 
 // Recordings that continue one another: one continuous drive. Its members
-// are the entries firstEntry .. firstEntry + memberCount - 1, fronts and
-// rears alike; the first one always plays on the first channel.
+// are the entries firstEntry .. firstEntry + memberCount - 1, every
+// channel alike; the first one always plays on the first channel.
 struct MediaGroup {
   std::int32_t number = 0;       // from 0, in catalogue order
   std::int32_t firstEntry = 0;   // index of the drive's first entry
-  std::int32_t memberCount = 0;  // all recordings of the drive, rears included
+  std::int32_t memberCount = 0;  // all recordings of the drive, every channel
   std::uint64_t durationMs = 0;  // the drive's length: sum of its first-channel durationMs
   std::uint64_t fileSize = 0;    // sum of the members' fileSize
   std::uint8_t flags = 0;        // OR of the members' flags

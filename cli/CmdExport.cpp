@@ -16,10 +16,12 @@ namespace {
 
 const char kUsage[] =
     "usage: vantrel-cli export PATH --start 'YYYY-MM-DD HH:MM:SS' --end 'YYYY-MM-DD HH:MM:SS'\n"
-    "           [--layout front|rear|side-by-side|pip] [--overlay] [--mph] [--copy]\n"
-    "           [--preset X264PRESET] --out FILE.mp4\n"
+    "           [--layout front|rear|interior|side|side-by-side|pip|grid|large-strip|each]\n"
+    "           [--overlay] [--mph] [--copy] [--preset X264PRESET] --out FILE.mp4\n"
     "PATH is a card or folder, or one recording: the drive it belongs to on its card,\n"
-    "with the rear camera from the folder beside its own (as .../Movie/F and .../Movie/R).\n";
+    "with the other cameras from the folders beside its own (as .../Movie/F and .../Movie/R).\n"
+    "grid and large-strip show every camera of the span in one picture; each copies every\n"
+    "camera unchanged into a file of its own (FILE-front.mp4, FILE-rear.mp4, ...).\n";
 
 int Usage(const char* why) {
   if (why) std::fprintf(stderr, "vantrel-cli export: %s\n", why);
@@ -76,7 +78,7 @@ int RunExport(const std::vector<std::string>& args) {
   for (const ExportMessage& n : result.notices)
     std::fprintf(stderr, "note: %s\n", n.English().c_str());
   if (!result.ok) return Fail(result.error);
-  std::printf("%s\n", result.videoPath.c_str());
+  for (const std::string& video : result.videoPaths) std::printf("%s\n", video.c_str());
   if (!result.gpxPath.empty()) std::printf("%s\n", result.gpxPath.c_str());
   return 0;
 }

@@ -36,14 +36,12 @@ void PrintCells(const std::array<std::string, N>& cells) {
   std::printf("\n");
 }
 
-const char* CameraName(const MediaEntry& e) { return e.camera == Camera::kRear ? "rear" : "front"; }
-
 const char* StatusName(const MediaEntry& e) {
   if (e.cutOff) return "cut-off";
   return e.unreadable ? "unreadable" : "ok";
 }
 
-// The list cells, each file line followed by its camera.
+// The list cells, each file line followed by its channel.
 void PrintText(const MediaCatalog& catalog, const RowCollector& rows) {
   std::printf("groups: %zu\n", rows.groups.size());
   for (const GroupRow& g : rows.groups) PrintCells(GroupRowCells(g));
@@ -55,9 +53,9 @@ void PrintText(const MediaCatalog& catalog, const RowCollector& rows) {
       std::printf("\n");
       continue;
     }
-    // A recording read whole shows its camera alone; others say why not.
+    // A recording read whole shows its channel alone; others say why not.
     const MediaEntry& e = catalog.Entries()[i];
-    std::printf("%s%s%s\n", CameraName(e), e.cutOff || e.unreadable ? "\t" : "",
+    std::printf("%s%s%s\n", CameraWord(e.camera), e.cutOff || e.unreadable ? "\t" : "",
                 e.cutOff || e.unreadable ? StatusName(e) : "");
   }
 }
@@ -85,8 +83,8 @@ void PrintJson(const MediaCatalog& catalog, const RowCollector& rows) {
            ",\"flags\":" + std::to_string(e.flags) +
            ",\"groupStart\":" + std::to_string(e.groupStart) +
            ",\"group\":" + std::to_string(catalog.DriveOf(static_cast<int>(i))) +
-           ",\"camera\":" + JsonQuote(CameraName(e)) + ",\"status\":\"" + StatusName(e) + "\"," +
-           MediaInfoJsonMembers(e.info) + "}";
+           ",\"camera\":" + JsonQuote(CameraWord(e.camera)) + ",\"status\":\"" + StatusName(e) +
+           "\"," + MediaInfoJsonMembers(e.info) + "}";
   }
   out += "]}\n";
   std::fputs(out.c_str(), stdout);

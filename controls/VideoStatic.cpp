@@ -85,7 +85,11 @@ void CVideoStatic::UpdateContainer() {
 
 void CVideoStatic::OnPress() {
   // A top-level surface has no caption to grab: let a press move it.
-  if (isWindow() && windowHandle()) windowHandle()->startSystemMove();
+  if (isWindow() && windowHandle()) {
+    windowHandle()->startSystemMove();
+    return;
+  }
+  emit pressed();
 }
 
 void CVideoStatic::OnDoubleClick() { emit fullScreenRequested(); }

@@ -30,8 +30,8 @@ class NativeVideoWindow : public QWindow {
 };
 
 // A video surface: near-black between playbacks, with an optional large
-// running count (shown during a media scan). A double-click emits
-// fullScreenRequested. The picture itself goes into a native child window
+// running count (shown during a media scan). A press emits pressed, a
+// double-click fullScreenRequested. The picture itself goes into a native child window
 // whose id VideoWindowId() hands to the media player
 // (libvlc_media_player_set_xwindow on X11); it is hidden while the count is
 // shown.
@@ -57,6 +57,7 @@ class CVideoStatic : public QWidget {
   void OnDoubleClick();
 
  signals:
+  void pressed();
   void fullScreenRequested();
 
  protected:

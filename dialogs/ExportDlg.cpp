@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/StringIds.h"
 #include "app/StringTable.h"
@@ -20,16 +21,37 @@ namespace {
 
 QString Localized(int id) { return QString::fromStdString(LoadLocalizedString(id)); }
 
-// The layouts in list order; the two-camera ones need the rear camera.
+// The layouts in list order; each needs its cameras.
 const struct {
   ExportLayout layout;
   int text;
 } kLayouts[] = {{ExportLayout::kFront, kStrExportFront},
                 {ExportLayout::kRear, kStrExportRear},
                 {ExportLayout::kSideBySide, kStrExportSideBySide},
-                {ExportLayout::kPictureInPicture, kStrExportPip}};
+                {ExportLayout::kPictureInPicture, kStrExportPip},
+                {ExportLayout::kInterior, kStrExportInterior},
+                {ExportLayout::kSide, kStrExportSide},
+                {ExportLayout::kGrid, kStrExportGrid},
+                {ExportLayout::kLargeStrip, kStrExportLargeStrip},
+                {ExportLayout::kEveryCamera, kStrExportEveryCamera}};
 
-bool IsTwoCamera(int row) { return row >= 0 && UsesBothCameras(kLayouts[row].layout); }
+// Composed of several cameras' pictures: not in original quality.
+bool IsComposed(int row) {
+  return row >= 0 &&
+         (UsesBothCameras(kLayouts[row].layout) || UsesEveryCamera(kLayouts[row].layout));
+}
+
+bool Has(const std::vector<Camera>& cameras, Camera camera) {
+  return std::find(cameras.begin(), cameras.end(), camera) != cameras.end();
+}
+
+// Whether the span's cameras allow a layout.
+bool Allows(ExportLayout layout, const std::vector<Camera>& cameras) {
+  if (UsesBothCameras(layout)) return Has(cameras, Camera::kRear);
+  if (UsesEveryCamera(layout)) return cameras.size() >= 3;
+  if (layout == ExportLayout::kEveryCamera) return cameras.size() >= 2;
+  return Has(cameras, CameraOfLayout(layout));
+}
 
 void SetRowEnabled(QComboBox* box, int row, bool on) {
   if (auto* model = qobject_cast<QStandardItemModel*>(box->model()))
@@ -46,7 +68,8 @@ ExportDlg::ExportDlg(const QString& spanText, const QString& defaultPath, bool h
   m_layout = new QComboBox(this);
   for (const auto& l : kLayouts) m_layout->addItem(Localized(l.text));
   // Without a rear camera only the front can be exported.
-  for (int row = 1; row < m_layout->count(); ++row) SetRowEnabled(m_layout, row, hasRear);
+  m_cameras = {Camera::kFront};
+  if (hasRear) m_cameras.push_back(Camera::kRear);
   m_overlay = new QCheckBox(Localized(kStrExportOverlay), this);
   m_original = new QCheckBox(Localized(kStrExportOriginal), this);
   m_path = new QLineEdit(defaultPath, this);
@@ -75,15 +98,25 @@ ExportDlg::ExportDlg(const QString& spanText, const QString& defaultPath, bool h
   UpdateEnabled();
 }
 
+void ExportDlg::OfferCameras(const std::vector<Camera>& cameras) {
+  m_cameras = cameras;
+  if (!Allows(kLayouts[std::max(m_layout->currentIndex(), 0)].layout, m_cameras))
+    m_layout->setCurrentIndex(0);
+  UpdateEnabled();
+}
+
 // Original quality copies one camera's streams: no composed layouts and no
-// overlay with it.
+// overlay with it; one file per camera is always a copy.
 void ExportDlg::UpdateEnabled() {
   const bool copy = m_original->isChecked();
-  if (copy && IsTwoCamera(m_layout->currentIndex())) m_layout->setCurrentIndex(0);
-  const bool rearUsable = m_layout->model()->index(1, 0).flags() & Qt::ItemIsEnabled;
-  for (int row = 2; row < m_layout->count(); ++row)
-    SetRowEnabled(m_layout, row, rearUsable && !copy);
-  m_overlay->setEnabled(!copy);
+  if (copy && IsComposed(m_layout->currentIndex())) m_layout->setCurrentIndex(0);
+  for (int row = 0; row < m_layout->count(); ++row)
+    SetRowEnabled(m_layout, row,
+                  Allows(kLayouts[row].layout, m_cameras) && !(copy && IsComposed(row)));
+  const bool each =
+      kLayouts[std::max(m_layout->currentIndex(), 0)].layout == ExportLayout::kEveryCamera;
+  m_overlay->setEnabled(!copy && !each);
+  m_original->setEnabled(!each);
   m_ok->setEnabled(!m_path->text().trimmed().isEmpty());
 }
 
@@ -97,7 +130,8 @@ void ExportDlg::Browse() {
 ExportChoice ExportDlg::Choice() const {
   ExportChoice c;
   c.layout = kLayouts[std::max(m_layout->currentIndex(), 0)].layout;
-  c.copy = m_original->isChecked();
+  const bool each = c.layout == ExportLayout::kEveryCamera;
+  c.copy = each || m_original->isChecked();
   c.overlay = !c.copy && m_overlay->isChecked();
   c.path = m_path->text().trimmed();
   return c;

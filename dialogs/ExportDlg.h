@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <vector>
 
 #include "export/ClipExport.h"
 
@@ -20,7 +21,8 @@ struct ExportChoice {
   QString path;
 };
 
-// The Export dialog: the span it exports as a caption, a layout list, the
+// The Export dialog: the span it exports as a caption, a layout list (one
+// camera, two composed, every camera composed or one file each), the
 // overlay and original-quality boxes, the file name with a Browse button.
 // OK is enabled only with a file name.
 class ExportDlg : public QDialog {
@@ -29,6 +31,9 @@ class ExportDlg : public QDialog {
   ExportDlg(const QString& spanText, const QString& defaultPath, bool hasRear,
             QWidget* parent = nullptr);
 
+  // The cameras the span has (the front and, with hasRear, the rear until
+  // told): the layouts offered follow them.
+  void OfferCameras(const std::vector<Camera>& cameras);
   ExportChoice Choice() const;
 
   // Parts, for tests.
@@ -46,4 +51,5 @@ class ExportDlg : public QDialog {
   QCheckBox* m_original = nullptr;
   QLineEdit* m_path = nullptr;
   QPushButton* m_ok = nullptr;
+  std::vector<Camera> m_cameras;
 };

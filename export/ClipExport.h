@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/CameraNaming.h"
 #include "telemetry/TelemetryTypes.h"
 
 // Export of a span of a drive to an MP4 file and a GPX track beside it.
@@ -14,20 +15,46 @@
 // on the caller's thread; a dialog runs it on a worker thread and cancels
 // through the progress callback.
 
-enum class ExportLayout { kFront, kRear, kSideBySide, kPictureInPicture };
+enum class ExportLayout {
+  kFront,
+  kRear,
+  kSideBySide,
+  kPictureInPicture,
+  kInterior,
+  kSide,  // one camera
+  kGrid,
+  kLargeStrip,   // every camera: a grid, the front large with the others below
+  kEveryCamera,  // one file per camera, copied unchanged
+};
 
 // Side by side and picture in picture show both cameras; the others one.
 constexpr bool UsesBothCameras(ExportLayout layout) {
   return layout == ExportLayout::kSideBySide || layout == ExportLayout::kPictureInPicture;
 }
 
-// One recording of the drive a clip is cut from: the front camera's (or a
-// rear camera's without a front) with the rear of the same minute.
+// The grid and the large picture with a strip show every camera of the span.
+constexpr bool UsesEveryCamera(ExportLayout layout) {
+  return layout == ExportLayout::kGrid || layout == ExportLayout::kLargeStrip;
+}
+
+// The camera a one-camera layout shows; the front for the others.
+Camera CameraOfLayout(ExportLayout layout);
+
+// One recording of the drive a clip is cut from: the minute's lead (the
+// front camera's, or its first camera's without a front) with the other
+// cameras' recordings of the same minute.
 struct ExportRecording {
-  std::string frontPath;  // empty for a rear recording without a front
+  std::string frontPath;  // empty for a minute without a front
   std::string rearPath;   // empty when the minute has no rear recording
-  MediaInfo frontInfo;    // parse results of the front (or lone rear)
+  MediaInfo frontInfo;    // parse results of the lead
   MediaInfo rearInfo;
+  std::string interiorPath;  // empty when the minute has no interior recording
+  std::string sidePath;      // the same for the side camera
+
+  const std::string& PathOf(Camera camera) const;
+  std::string& PathOf(Camera camera);
+  // The lead's recording: the front, else the first camera there is.
+  const std::string& LeadPath() const;
 };
 
 // A message of the export for people: a text of the string tables whose
@@ -36,6 +63,9 @@ struct ExportRecording {
 struct ExportMessage {
   int text = 0;  // a StringId; 0: no message
   std::vector<std::string> args;
+  // A StringId whose text, in the message's own language, stands for %1
+  // (a camera's name); the args then stand for %2 on. 0: none.
+  int nameText = 0;
 
   bool Empty() const { return text == 0; }
   std::string Localized() const;
@@ -49,9 +79,9 @@ struct ExportRequest {
   CalendarTime end = 0;    // exclusive; after start
   ExportLayout layout = ExportLayout::kFront;
   bool overlay = false;  // composed mode: burn in clock, speed, heading and G values
-  bool copy = false;     // one camera, streams copied without re-encoding
+  bool copy = false;     // one camera, streams copied without re-encoding (kEveryCamera: always)
   bool mph = false;      // overlay speed unit
-  std::string outPath;   // FILE.mp4; the track goes to FILE.gpx
+  std::string outPath;   // FILE.mp4 (kEveryCamera: FILE-front.mp4, ...); the track goes to FILE.gpx
   // Composed mode: x264 preset (speed against size).
   std::string preset = "superfast";
 };
@@ -63,21 +93,25 @@ using ExportProgress = std::function<bool(double fraction)>;
 struct ExportResult {
   bool ok = false;
   bool cancelled = false;
-  ExportMessage error;                 // for the user when !ok && !cancelled
-  std::vector<ExportMessage> notices;  // things done differently from the request
-  std::string videoPath;               // set when ok
-  std::string gpxPath;                 // set when ok and the span has fixes
+  ExportMessage error;                  // for the user when !ok && !cancelled
+  std::vector<ExportMessage> notices;   // things done differently from the request
+  std::string videoPath;                // set when ok (kEveryCamera: the first file)
+  std::vector<std::string> videoPaths;  // every video written, in camera order
+  std::string gpxPath;                  // set when ok and the span has fixes
   int gpxPoints = 0;
   int skippedFrames = 0;  // unreadable pictures left out
   double seconds = 0;     // length of the exported video
 };
 
-// Exports the span. Nothing appears under outPath (or its GPX name)
-// unless the whole export succeeded; an existing file there is replaced
-// only then.
+// Exports the span. Nothing appears under outPath (or its GPX name, or
+// the camera files) unless the whole export succeeded; an existing file
+// there is replaced only then.
 ExportResult ExportClip(const ExportRequest& request, const ExportProgress& progress = {});
 
 // "YYYY-MM-DD HH:MM:SS" in local time; false for anything else.
 bool ParseLocalClock(const std::string& text, CalendarTime& out);
-// "front", "rear", "side-by-side", "pip".
+// "front", "rear", "interior", "side", "side-by-side", "pip", "grid",
+// "large-strip", "each".
 bool ParseExportLayout(const std::string& text, ExportLayout& out);
+// Where kEveryCamera writes `camera`'s file for `outPath`: FILE-rear.mp4.
+std::string CameraFilePath(const std::string& outPath, Camera camera);

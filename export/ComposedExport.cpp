@@ -1,5 +1,8 @@
 // The span's pictures decoded, laid out on one canvas, optionally with the
 // overlay line, and encoded as H.264; the front camera's sound copied.
+#include <memory>
+#include <vector>
+
 #include "app/StringIds.h"
 #include "export/ExportRun.h"
 #include "export/FrameComposer.h"
@@ -12,11 +15,18 @@ extern "C" {
 
 namespace {
 
-// The recording whose pictures fill the canvas (the rear alone only when
-// asked for, or when the minute has no front).
+// The recording whose pictures fill the canvas, or whose pictures set the
+// pace of the tiles: the one camera asked for, else the minute's lead.
 const std::string& MainPath(const ExportPiece& p, ExportLayout layout) {
-  if (layout == ExportLayout::kRear || p.frontPath.empty()) return p.rearPath;
-  return p.frontPath;
+  const Camera camera = CameraOfLayout(layout);
+  return camera == Camera::kFront ? p.LeadPath() : p.PathOf(camera);
+}
+
+// The lead's camera: the first whose recording the minute has.
+Camera LeadCamera(const ExportPiece& p) {
+  for (Camera camera : kAllCameras)
+    if (!p.PathOf(camera).empty()) return camera;
+  return Camera::kFront;
 }
 
 // The picture sizes of the first recording with each camera.
@@ -51,11 +61,16 @@ class ComposedWriter {
 
  private:
   bool OpenEncoder(AVRational frameRate);
+  bool SetupCanvas(const int size[4]);
   bool Piece(std::size_t index);
   bool Encode(AVFrame* frame);
+  bool ComposeFrame(const ExportPiece& p, const AVFrame* main, std::int64_t at, RearPictures* rear,
+                    std::vector<std::unique_ptr<RearPictures>>& others);
 
   ExportRun& m_run;
   ExportLayout m_layout;
+  // Every camera in a tile of its own: the cameras in tile order.
+  std::vector<Camera> m_tileCameras;
   SpanTelemetry m_telemetry;
   FrameComposer m_composer;
   AvCodecPtr m_encoder;
@@ -111,6 +126,32 @@ bool ComposedWriter::Encode(AVFrame* frame) {
   return true;
 }
 
+bool ComposedWriter::SetupCanvas(const int size[4]) {
+  if (!UsesEveryCamera(m_layout))
+    return m_composer.Setup(m_layout, size[0], size[1], size[2], size[3]);
+  m_tileCameras = m_run.plan.Cameras();
+  const TileArrangement arrangement =
+      m_layout == ExportLayout::kGrid ? TileArrangement::kGrid : TileArrangement::kLargeWithStrip;
+  return m_composer.SetupTiles(
+      ArrangeTiles(arrangement, static_cast<int>(m_tileCameras.size()), size[0], size[1]));
+}
+
+// One picture of the canvas: the main picture with the rear beside it, or
+// every camera's picture in its tile (the main one in its lead's).
+bool ComposedWriter::ComposeFrame(const ExportPiece& p, const AVFrame* main, std::int64_t at,
+                                  RearPictures* rear,
+                                  std::vector<std::unique_ptr<RearPictures>>& others) {
+  if (m_tileCameras.empty())
+    return m_composer.Compose(main, rear ? rear->At(at) : nullptr, m_canvas.get());
+  std::vector<const AVFrame*> pictures(m_tileCameras.size(), nullptr);
+  const Camera lead = LeadCamera(p);
+  for (std::size_t k = 0; k < m_tileCameras.size(); ++k) {
+    if (m_tileCameras[k] == lead) pictures[k] = main;
+    else if (others[k]) pictures[k] = others[k]->At(at);
+  }
+  return m_composer.ComposeTiles(pictures, m_canvas.get());
+}
+
 bool ComposedWriter::Piece(std::size_t index) {
   const ExportPiece& p = m_run.plan.pieces[index];
   const std::string& mainPath = MainPath(p, m_layout);
@@ -119,7 +160,7 @@ bool ComposedWriter::Piece(std::size_t index) {
   const std::int64_t shiftUs = p.atMs * 1000 - fromUs;
   FrameReader main;
   if (mainPath.empty()) {
-    m_run.result.error = {kStrExportNoRear, {}};
+    m_run.result.error = MissingCamera(CameraOfLayout(m_layout));
     return false;
   }
   if (!main.Open(mainPath, p.inMs, m_run.result.error)) return false;
@@ -135,6 +176,16 @@ bool ComposedWriter::Piece(std::size_t index) {
       m_composer.Width() != 0 && frontMain && !p.rearPath.empty() && UsesBothCameras(m_layout);
   ExportMessage rearError;
   const bool rearOpen = withRear && rear.Open(p.rearPath, p.inMs, rearError);
+  // Every camera but the lead's, each in its tile; one that cannot be read
+  // leaves its tile black.
+  std::vector<std::unique_ptr<RearPictures>> others(m_tileCameras.size());
+  for (std::size_t k = 0; k < m_tileCameras.size(); ++k) {
+    const std::string& path = p.PathOf(m_tileCameras[k]);
+    if (path.empty() || path == mainPath) continue;
+    others[k] = std::make_unique<RearPictures>();
+    ExportMessage ignored;
+    if (!others[k]->Open(path, p.inMs, ignored)) others[k].reset();
+  }
   std::int64_t at = 0;
   while (main.Next(m_picture.get(), at)) {
     if (at >= toUs) break;
@@ -142,8 +193,7 @@ bool ComposedWriter::Piece(std::size_t index) {
     // stamp at a recording's edge) is dropped; the encoder needs rising times.
     if (at >= fromUs && at + shiftUs > m_lastPts) {
       m_lastPts = at + shiftUs;
-      const AVFrame* side = rearOpen ? rear.At(at) : nullptr;
-      if (!m_composer.Compose(m_picture.get(), side, m_canvas.get())) {
+      if (!ComposeFrame(p, m_picture.get(), at, rearOpen ? &rear : nullptr, others)) {
         m_run.result.error = {kStrExportEncodeFailed, {}};
         return false;
       }
@@ -157,13 +207,15 @@ bool ComposedWriter::Piece(std::size_t index) {
   }
   av_frame_unref(m_picture.get());
   m_run.result.skippedFrames += main.Skipped() + (rearOpen ? rear.Skipped() : 0);
+  for (const auto& other : others)
+    if (other) m_run.result.skippedFrames += other->Skipped();
   return audioOk;
 }
 
 bool ComposedWriter::Run() {
   int size[4];
   if (!FirstSizes(m_run.plan, m_layout, size, m_run.result.error)) return false;
-  if (!m_composer.Setup(m_layout, size[0], size[1], size[2], size[3])) {
+  if (!SetupCanvas(size)) {
     m_run.result.error = {kStrExportEncodeFailed, {}};
     return false;
   }
@@ -171,7 +223,7 @@ bool ComposedWriter::Run() {
   const std::string& firstPath = MainPath(first, m_layout);
   MediaInput probe;
   if (firstPath.empty() || !probe.Open(firstPath, m_run.result.error)) {
-    if (firstPath.empty()) m_run.result.error = {kStrExportNoRear, {}};
+    if (firstPath.empty()) m_run.result.error = MissingCamera(CameraOfLayout(m_layout));
     return false;
   }
   if (!OpenEncoder(probe.VideoStream()->avg_frame_rate)) return false;

@@ -59,13 +59,18 @@ bool CopyPiece(ExportRun& run, const ExportPiece& piece, const std::string& path
 
 }  // namespace
 
-bool WriteCopiedClip(ExportRun& run, bool rear) {
+bool WriteCopiedClip(ExportRun& run, Camera camera, bool leaveGaps) {
   std::int64_t clipUs = 0;
   int videoOut = -1;
   for (const ExportPiece& piece : run.plan.pieces) {
-    const std::string& path = rear || piece.frontPath.empty() ? piece.rearPath : piece.frontPath;
+    const std::string& path =
+        camera == Camera::kFront && !leaveGaps ? piece.LeadPath() : piece.PathOf(camera);
+    if (path.empty() && leaveGaps) {
+      clipUs += (piece.outMs - piece.inMs) * 1000;
+      continue;
+    }
     if (path.empty()) {
-      run.result.error = {kStrExportNoRear, {}};
+      run.result.error = MissingCamera(camera);
       return false;
     }
     if (videoOut < 0) {

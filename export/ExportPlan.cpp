@@ -1,6 +1,7 @@
 #include "export/ExportPlan.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/StringIds.h"
 #include "catalog/MediaCatalog.h"
@@ -33,20 +34,41 @@ ExportMessage OutsideDrive(const std::vector<ExportRecording>& drive) {
 ExportRecording ExportRecordingOf(const MediaCatalog& catalog, int entry) {
   ExportRecording r;
   if (entry < 0 || entry >= catalog.EntryCount()) return r;
-  const MediaEntry& e = catalog.Entries()[entry];
-  r.frontInfo = e.info;
-  if (e.camera == Camera::kRear) {
-    r.rearPath = e.FullPath();
-    r.rearInfo = e.info;
-    return r;
-  }
-  r.frontPath = e.FullPath();
-  const int rear = catalog.CompanionOf(entry);
-  if (rear >= 0) {
-    r.rearPath = catalog.Entries()[rear].FullPath();
-    r.rearInfo = catalog.Entries()[rear].info;
+  r.frontInfo = catalog.Entries()[entry].info;
+  for (Camera camera : kAllCameras) {
+    const int k = catalog.ChannelOf(entry, camera);
+    if (k < 0) continue;
+    r.PathOf(camera) = catalog.Entries()[k].FullPath();
+    if (camera == Camera::kRear) r.rearInfo = catalog.Entries()[k].info;
   }
   return r;
+}
+
+const std::string& ExportRecording::PathOf(Camera camera) const {
+  switch (camera) {
+    case Camera::kFront: return frontPath;
+    case Camera::kRear: return rearPath;
+    case Camera::kInterior: return interiorPath;
+    case Camera::kSide: return sidePath;
+  }
+  return frontPath;
+}
+
+std::string& ExportRecording::PathOf(Camera camera) {
+  return const_cast<std::string&>(std::as_const(*this).PathOf(camera));
+}
+
+const std::string& ExportRecording::LeadPath() const {
+  for (Camera camera : kAllCameras)
+    if (!PathOf(camera).empty()) return PathOf(camera);
+  return frontPath;
+}
+
+std::vector<Camera> ExportPlan::Cameras() const {
+  std::vector<Camera> cameras;
+  for (Camera camera : kAllCameras)
+    if (anyCamera[static_cast<int>(camera)]) cameras.push_back(camera);
+  return cameras;
 }
 
 bool MakeExportPlan(const ExportRequest& request, ExportPlan& plan, ExportMessage& error) {
@@ -64,6 +86,7 @@ bool MakeExportPlan(const ExportRequest& request, ExportPlan& plan, ExportMessag
     return false;
   }
   plan.allRear = true;
+  plan.allCamera.fill(true);
   for (std::size_t i = static_cast<std::size_t>(first); i < drive.size(); ++i) {
     const ExportRecording& r = drive[i];
     if (StartMs(r) >= toMs) break;
@@ -77,6 +100,11 @@ bool MakeExportPlan(const ExportRequest& request, ExportPlan& plan, ExportMessag
     plan.lengthMs += p.outMs - p.inMs;
     plan.anyRear = plan.anyRear || !p.rearPath.empty();
     plan.allRear = plan.allRear && !p.rearPath.empty();
+    for (Camera camera : kAllCameras) {
+      const bool has = !p.PathOf(camera).empty();
+      plan.anyCamera[static_cast<int>(camera)] = plan.anyCamera[static_cast<int>(camera)] || has;
+      plan.allCamera[static_cast<int>(camera)] = plan.allCamera[static_cast<int>(camera)] && has;
+    }
     plan.pieces.push_back(std::move(p));
   }
   if (plan.pieces.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,10 +23,15 @@ struct ExportPlan {
   std::int64_t lengthMs = 0;  // sum of the pieces' spans
   bool anyRear = false;
   bool allRear = false;
+  // Per camera: some / every piece has its recording.
+  std::array<bool, kCameraCount> anyCamera{};
+  std::array<bool, kCameraCount> allCamera{};
+  // The cameras some piece has, in camera order.
+  std::vector<Camera> Cameras() const;
 };
 
-// The recording of catalogue entry `entry` as an export takes it: a front
-// with the rear the catalogue pairs with it, or a rear on its own.
+// The recording of catalogue entry `entry` as an export takes it: a lead
+// with the other cameras' recordings the catalogue pairs with it.
 ExportRecording ExportRecordingOf(const MediaCatalog& catalog, int entry);
 
 // Cuts the span out of the request's drive. False and a message for the

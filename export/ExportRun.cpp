@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/ChannelNames.h"
 #include "app/StringIds.h"
 
 bool ExportRun::Report(std::int64_t clipUs) {
@@ -45,4 +46,11 @@ bool ExportRun::CopyAudio(const MediaInput& input, AVPacket* packet, std::int64_
   packet->dts = packet->pts;
   packet->duration = av_rescale_q(packet->duration, tb, kMicroseconds);
   return out.Write(packet, audioOut, result.error);
+}
+
+ExportMessage MissingCamera(Camera camera) {
+  if (camera == Camera::kRear) return {kStrExportNoRear, {}};
+  ExportMessage message{kStrExportNoChannel, {}};
+  message.nameText = ChannelNameText(camera);
+  return message;
 }

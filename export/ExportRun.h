@@ -33,7 +33,13 @@ struct ExportRun {
                  std::int64_t shiftUs);
 };
 
-// The span's pictures copied without re-encoding from one camera.
-bool WriteCopiedClip(ExportRun& run, bool rear);
+// What the export says of a camera that does not cover the whole clip.
+ExportMessage MissingCamera(Camera camera);
+
+// The span's pictures copied without re-encoding from one camera: the
+// front stands for the minute's lead. With `leaveGaps` only that camera's
+// own recordings are copied; a minute without one is left out of the file,
+// which keeps the span's time line (its pictures stay where they were).
+bool WriteCopiedClip(ExportRun& run, Camera camera, bool leaveGaps = false);
 // The span decoded, laid out (and with the overlay) and encoded as H.264.
 bool WriteComposedClip(ExportRun& run, ExportLayout layout);

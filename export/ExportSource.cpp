@@ -13,12 +13,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The folder whose reading finds both cameras of a recording: a camera's
+// The folder whose reading finds every channel of a recording: a channel's
 // own folder stands for the folder above it, as on a card; any other folder
-// holds both cameras itself. Never the file system's root.
+// holds every channel itself. Never the file system's root.
 fs::path CardRootOf(const fs::path& file) {
   const fs::path folder = file.parent_path();
-  const bool cameraFolder = CameraLetterOfFolder(folder.filename().string()) != '\0';
+  Camera camera = Camera::kFront;
+  const bool cameraFolder = CameraOfFolder(folder.filename().string(), camera);
   if (!cameraFolder || folder.parent_path() == folder.root_path()) return folder;
   return folder.parent_path();
 }

@@ -18,6 +18,41 @@ int Even(long long v) { return static_cast<int>(std::max(2LL, v & ~1LL)); }
 FrameComposer::~FrameComposer() {
   sws_freeContext(m_mainScaler);
   sws_freeContext(m_rearScaler);
+  for (SwsContext* scaler : m_tileScalers) sws_freeContext(scaler);
+}
+
+bool FrameComposer::SetupTiles(const TileLayout& tiles) {
+  if (tiles.width <= 0 || tiles.height <= 0 || tiles.tiles.empty()) return false;
+  m_width = tiles.width;
+  m_height = tiles.height;
+  m_hasRear = false;
+  m_tiles.clear();
+  for (const Tile& t : tiles.tiles) m_tiles.push_back({t.x, t.y, t.w, t.h});
+  m_tileScalers.assign(m_tiles.size(), nullptr);
+  return true;
+}
+
+bool FrameComposer::ComposeTiles(const std::vector<const AVFrame*>& pictures, AVFrame* canvas) {
+  if (!PrepareCanvas(canvas)) return false;
+  for (std::size_t i = 0; i < m_tiles.size(); ++i) {
+    const Region tile = m_tiles[i];
+    Blacken(canvas, tile);
+    const AVFrame* picture = i < pictures.size() ? pictures[i] : nullptr;
+    if (!picture || picture->width <= 0 || picture->height <= 0) continue;
+    // The picture in its own shape, centred in the tile.
+    Region to = tile;
+    if (static_cast<long long>(picture->width) * tile.h >
+        static_cast<long long>(tile.w) * picture->height)
+      to.h =
+          std::min(tile.h, Even(static_cast<long long>(tile.w) * picture->height / picture->width));
+    else
+      to.w =
+          std::min(tile.w, Even(static_cast<long long>(tile.h) * picture->width / picture->height));
+    to.x += ((tile.w - to.w) / 2) & ~1;
+    to.y += ((tile.h - to.h) / 2) & ~1;
+    if (!Scale(m_tileScalers[i], picture, to, canvas)) return false;
+  }
+  return true;
 }
 
 bool FrameComposer::Setup(ExportLayout layout, int mainW, int mainH, int rearW, int rearH) {
@@ -63,14 +98,18 @@ void FrameComposer::Blacken(AVFrame* canvas, Region r) {
   }
 }
 
-bool FrameComposer::Compose(const AVFrame* main, const AVFrame* rear, AVFrame* canvas) {
+bool FrameComposer::PrepareCanvas(AVFrame* canvas) {
   if (!canvas->data[0]) {
     canvas->format = AV_PIX_FMT_YUV420P;
     canvas->width = m_width;
     canvas->height = m_height;
     if (av_frame_get_buffer(canvas, 0) < 0) return false;
   }
-  if (av_frame_make_writable(canvas) < 0) return false;
+  return av_frame_make_writable(canvas) >= 0;
+}
+
+bool FrameComposer::Compose(const AVFrame* main, const AVFrame* rear, AVFrame* canvas) {
+  if (!PrepareCanvas(canvas)) return false;
   if (!Scale(m_mainScaler, main, m_main, canvas)) return false;
   if (!m_hasRear) return true;
   if (rear && Scale(m_rearScaler, rear, m_rear, canvas)) return true;

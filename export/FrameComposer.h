@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "export/AvHandles.h"
+#include "export/ChannelTiles.h"
 #include "export/ClipExport.h"
 
 struct SwsContext;
@@ -10,7 +12,8 @@ struct SwsContext;
 // Lays the front and rear pictures out on one YUV 4:2:0 canvas:
 // one camera alone, side by side (the rear scaled to the front's height)
 // or picture-in-picture (the rear at a third of the width in the top right
-// corner). A missing rear picture leaves its place black.
+// corner). A missing rear picture leaves its place black. Or every camera's
+// picture in a tile of its own (SetupTiles), each kept in its shape.
 class FrameComposer {
  public:
   FrameComposer() = default;
@@ -23,8 +26,13 @@ class FrameComposer {
   int Width() const { return m_width; }
   int Height() const { return m_height; }
 
+  // One tile per picture; the canvas is the layout's.
+  bool SetupTiles(const TileLayout& tiles);
   // Draws into `canvas` (allocated here on first use, made writable).
   bool Compose(const AVFrame* main, const AVFrame* rear, AVFrame* canvas);
+  // Draws one picture per tile, in the tiles' order; a null one leaves its
+  // tile black.
+  bool ComposeTiles(const std::vector<const AVFrame*>& pictures, AVFrame* canvas);
   // Burns a line of text into the bottom left corner.
   void DrawLine(AVFrame* canvas, const std::string& text) const;
 
@@ -34,10 +42,13 @@ class FrameComposer {
   };
   bool Scale(SwsContext*& context, const AVFrame* source, Region to, AVFrame* canvas);
   static void Blacken(AVFrame* canvas, Region r);
+  bool PrepareCanvas(AVFrame* canvas);
 
   int m_width = 0, m_height = 0;
   Region m_main, m_rear;
   bool m_hasRear = false;
   SwsContext* m_mainScaler = nullptr;
   SwsContext* m_rearScaler = nullptr;
+  std::vector<Region> m_tiles;
+  std::vector<SwsContext*> m_tileScalers;
 };

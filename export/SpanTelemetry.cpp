@@ -83,7 +83,7 @@ std::string FormatOverlayLine(CalendarTime clock, const TrackFix* fix, const Mot
 
 SpanTelemetry::SpanTelemetry(const ExportPlan& plan) : m_plan(plan) {
   for (const ExportPiece& p : plan.pieces) {
-    const std::string& path = p.frontPath.empty() ? p.rearPath : p.frontPath;
+    const std::string& path = p.LeadPath();
     m_tracks.push_back(ReadTelemetry(path, p.frontInfo));
   }
 }

@@ -8,7 +8,7 @@
 #include "telemetry/Track.h"
 
 // The telemetry of an exported span: per piece the track of the recording
-// that carries it (the front, else the rear), for the overlay and the GPX.
+// that carries it (the minute's lead), for the overlay and the GPX.
 class SpanTelemetry {
  public:
   explicit SpanTelemetry(const ExportPlan& plan);

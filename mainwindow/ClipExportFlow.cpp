@@ -18,11 +18,25 @@ namespace {
 
 QString Localized(int id) { return QString::fromStdString(LoadLocalizedString(id)); }
 
+// The cameras the drive's recordings have, in camera order.
+std::vector<Camera> CamerasOf(const ExportRequest& request) {
+  std::vector<Camera> cameras;
+  for (Camera camera : kAllCameras) {
+    for (const ExportRecording& r : request.drive) {
+      if (r.PathOf(camera).empty()) continue;
+      cameras.push_back(camera);
+      break;
+    }
+  }
+  return cameras;
+}
+
 bool RunExportDialog(QWidget* parent, ExportRequest& request, const QString& spanText,
                      bool hasRear) {
   const QString stamp = QString::fromStdString(FormatLocalTime(request.start, "%Y%m%d-%H%M%S"));
   const QString path = QDir::home().filePath(QStringLiteral("VANTREL-%1.mp4").arg(stamp));
   ExportDlg dialog(spanText, path, hasRear, parent);
+  dialog.OfferCameras(CamerasOf(request));
   if (dialog.exec() != QDialog::Accepted) return false;
   const ExportChoice c = dialog.Choice();
   request.layout = c.layout;
@@ -132,8 +146,10 @@ void ClipExportFlow::OnFinished() {
   } else if (!m_result.ok) {
     m_tell(Localized(kStrExportFailed).replace(QLatin1String("%1"), TextOf(m_result.error)));
   } else {
-    QString text = Localized(kStrExportDone)
-                       .replace(QLatin1String("%1"), QString::fromStdString(m_result.videoPath));
+    QStringList videos;  // one per camera for one file each
+    for (const std::string& video : m_result.videoPaths) videos << QString::fromStdString(video);
+    QString text =
+        Localized(kStrExportDone).replace(QLatin1String("%1"), videos.join(QLatin1Char('\n')));
     for (const ExportMessage& notice : m_result.notices) text += "\n" + TextOf(notice);
     m_tell(text);
   }

@@ -19,7 +19,9 @@
 #include "catalog/MediaCatalog.h"
 #include "dialogs/FolderDialog.h"
 #include "dialogs/MediaOpenDialog.h"
+#include "export/ChannelTiles.h"
 #include "mainwindow/WindowPorts.h"
+#include "mainwindow/core/MainLayout.h"
 #include "mainwindow/core/PlaybackPort.h"
 #include "platform/PrivateProfile.h"
 #include "platform/ReplacingFile.h"
@@ -49,9 +51,9 @@ void RememberBoth(bool both) {
   if (both != RememberedBoth()) GetSettings().WriteInt("UI", kSnapBothKey, both ? 1 : 0);
 }
 
-// The save dialog of a snapshot, JPEG or PNG. The check box for both
-// cameras needs Qt's own dialog: a native one has no room for it.
-QString RunSnapshotDialog(bool offerBoth, bool& both) {
+// The save dialog of a snapshot, JPEG or PNG. The check box for every
+// camera needs Qt's own dialog: a native one has no room for it.
+QString RunSnapshotDialog(bool offerBoth, int pictures, bool& both) {
   QFileDialog dialog(nullptr);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters({QStringLiteral("Jpeg File(*.jpg)"), QStringLiteral("Png File(*.png)")});
@@ -64,7 +66,8 @@ QString RunSnapshotDialog(bool offerBoth, bool& both) {
   if (offerBoth) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-      bothBox = new QCheckBox(Localized(kStrSnapshotBothCameras), &dialog);
+      bothBox = new QCheckBox(
+          Localized(pictures > 2 ? kStrSnapshotAllCameras : kStrSnapshotBothCameras), &dialog);
       bothBox->setChecked(both);
       grid->addWidget(bothBox, grid->rowCount(), 0, 1, grid->columnCount());
     }
@@ -91,6 +94,27 @@ QImage SideBySide(const QImage& front, const QImage& rear) {
   painter.drawImage(0, 0, front);
   painter.drawImage(front.width(), 0, scaled);
   return both;
+}
+
+// Three or four pictures as the window arranges them: the first (the large
+// one where there is one) at its own size, each kept in its shape.
+QImage Arranged(const std::vector<QImage>& pictures, int largeChannel) {
+  const QImage& first = pictures.front();
+  const int count = static_cast<int>(pictures.size());
+  const TileLayout tiles =
+      ArrangeTiles(PictureArrangement(count, largeChannel), count, first.width(), first.height());
+  QImage all(std::max(tiles.width, 2), std::max(tiles.height, 2), QImage::Format_RGB32);
+  all.fill(Qt::black);
+  QPainter painter(&all);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  for (std::size_t i = 0; i < pictures.size() && i < tiles.tiles.size(); ++i) {
+    const Tile& t = tiles.tiles[i];
+    const QSize size = pictures[i].size().scaled(t.w, t.h, Qt::KeepAspectRatio);
+    painter.drawImage(QRect(t.x + (t.w - size.width()) / 2, t.y + (t.h - size.height()) / 2,
+                            size.width(), size.height()),
+                      pictures[i]);
+  }
+  return all;
 }
 
 // PNG for a .png name, else JPEG, as the snapshot dialog offers; the file
@@ -151,7 +175,9 @@ FileOpsController::FileOpsController(QWidget* owner, MediaCatalog& catalog, IPla
                          CFolderDialog::kFolderBrowseFlags);
     return dialog.DoModal() == 1 ? dialog.GetFolderPath() : QString();
   };
-  m_chooseSnapshot = RunSnapshotDialog;
+  m_chooseSnapshot = [this](bool offerBoth, bool& both) {
+    return RunSnapshotDialog(offerBoth, m_snapshotPictures, both);
+  };
   m_ops.SetOverwriteQuestion([this](const std::string& target) {
     const QString text = WithPath(Localized(kStrOverwriteQuestion), QString::fromStdString(target));
     return Ask(QMessageBox::NoIcon, kStrOverwriteTitle, text,
@@ -319,7 +345,8 @@ int FileOpsController::OnSnapshot() {
   // Both cameras pause together and resume together, so they stay in step
   // and their pictures show the same moment.
   const bool wasPlaying = m_playback.HoldForDialog();
-  const bool offerBoth = m_playback.ShowsRearPicture();
+  m_snapshotPictures = static_cast<int>(m_playback.PictureChannels().size());
+  const bool offerBoth = m_snapshotPictures > 1;
   bool both = offerBoth && RememberedBoth();
   const QString path = m_chooseSnapshot ? m_chooseSnapshot(offerBoth, both) : QString();
   int written = 0;
@@ -345,10 +372,17 @@ int FileOpsController::SnapshotTo(const QString& path, bool both) {
   // whatever is in it; the named file appears only when whole.
   const QTemporaryDir frames;
   if (!frames.isValid()) return 0;
-  const QImage front = TakePicture(m_playback, 1, frames.filePath(QStringLiteral("front.png")));
-  if (front.isNull()) return 0;
-  // A rear picture the library cannot give leaves the front alone.
-  const QImage rearPicture =
-      both ? TakePicture(m_playback, 2, frames.filePath(QStringLiteral("rear.png"))) : QImage();
-  return WriteWhole(SideBySide(front, rearPicture), path) ? 1 : -1;
+  const std::vector<int> channels = both ? m_playback.PictureChannels() : std::vector<int>{1};
+  // A picture the library cannot give is left out.
+  std::vector<QImage> pictures;
+  for (int channel : channels) {
+    QImage picture =
+        TakePicture(m_playback, channel, frames.filePath(QStringLiteral("%1.png").arg(channel)));
+    if (!picture.isNull()) pictures.push_back(std::move(picture));
+  }
+  if (pictures.empty()) return 0;
+  const QImage all = pictures.size() == 1   ? pictures.front()
+                     : pictures.size() == 2 ? SideBySide(pictures[0], pictures[1])
+                                            : Arranged(pictures, m_playback.LargeChannel());
+  return WriteWhole(all, path) ? 1 : -1;
 }

@@ -30,9 +30,9 @@ class FileOpsController {
   using MediaChooser = std::function<bool(int& kind, QString& path)>;
   // The folder for Save as, and the file for a snapshot; empty = cancelled.
   using PathChooser = std::function<QString()>;
-  // The snapshot's file, empty = cancelled. With a rear picture shown the
-  // dialog also offers both cameras in one picture: `both` comes in as the
-  // remembered choice and goes out as the user's.
+  // The snapshot's file, empty = cancelled. With more than one picture
+  // shown the dialog also offers every camera in one picture: `both` comes
+  // in as the remembered choice and goes out as the user's.
   using SnapshotChooser = std::function<QString(bool offerBoth, bool& both)>;
 
   // `owner` parents the dialogs and message boxes (may be null).
@@ -71,9 +71,10 @@ class FileOpsController {
   void ReportMissing(bool waits);
 
   // Writes channel 1's picture to `path` at the video's own size, PNG for
-  // a .png name, else JPEG; with `both` and a rear picture shown, the rear
-  // camera's picture at the same height to its right. 1 when written, 0
-  // when there was no picture to take, -1 when the file could not be written.
+  // a .png name, else JPEG; with `both` every channel showing a picture in
+  // one: two side by side at the same height, more as the window arranges
+  // them (the large one at its own size). 1 when written, 0 when there was
+  // no picture to take, -1 when the file could not be written.
   int SnapshotTo(const QString& path, bool both = false);
 
  private:
@@ -98,4 +99,5 @@ class FileOpsController {
   MediaChooser m_chooseMedia;
   PathChooser m_chooseFolder;
   SnapshotChooser m_chooseSnapshot;
+  int m_snapshotPictures = 0;  // pictures the snapshot dialog offers to join
 };

@@ -41,6 +41,9 @@ MprisState MprisBridge::State() {
   state.rate = playback.RateValue();
   state.companionPath = playback.CompanionPath();
   state.companionPositionUs = std::max<std::int64_t>(playback.CompanionPositionMs(), 0) * 1000;
+  state.companionPaths = playback.CompanionPaths();
+  for (std::int64_t ms : playback.CompanionPositionsMs())
+    state.companionPositionsUs.push_back(std::max<std::int64_t>(ms, 0) * 1000);
   state.drive = playback.CurrentDrive();
   state.drivePositionUs = std::max<std::int64_t>(playback.DrivePositionMs(), 0) * 1000;
   state.driveLengthUs = playback.DriveLengthMs() * 1000;

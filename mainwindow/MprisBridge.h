@@ -10,7 +10,7 @@ class IShellPort;
 class MprisService;
 class PlaybackController;
 
-// The player as the remote-control service sees it: the state of the two
+// The player as the remote-control service sees it: the state of the
 // channels and the drive, and the commands, run through the playback
 // controller as the window's own buttons and keys do; opens go to the
 // media source, raising and quitting to the window's shell. It tells the

@@ -51,6 +51,7 @@ bool PlayerChannelAdapter::TakeSnapshot(const std::string& file) {
   const QImage picture = m_player.GrabPicture(file);
   return !picture.isNull() && picture.save(QString::fromStdString(file), "PNG");
 }
+void PlayerChannelAdapter::SetLowCostDecoding(bool on) { m_player.SetLowCostDecoding(on); }
 
 // -------------------------------------------------------------- catalogue
 
@@ -67,8 +68,19 @@ int CatalogAdapter::DriveCount() { return static_cast<int>(m_catalog.Groups().si
 DriveLayout CatalogAdapter::LayoutOfDrive(int drive) {
   return MakeDriveLayout(m_catalog, drive, false);
 }
-std::string CatalogAdapter::CompanionPathOf(int index) {
-  return m_catalog.PathOf(m_catalog.CompanionOf(index));
+Camera CatalogAdapter::ChannelOf(int index) {
+  if (index < 0 || index >= m_catalog.EntryCount()) return Camera::kFront;
+  return m_catalog.Entries()[static_cast<std::size_t>(index)].camera;
+}
+std::vector<Camera> CatalogAdapter::CompanionChannelsOf(int drive) {
+  return m_catalog.CompanionChannels(drive);
+}
+// Beside a lead only: a recording that plays beside another has nothing
+// beside it.
+std::string CatalogAdapter::ChannelPathOf(int index, Camera channel) {
+  if (!m_catalog.PlaysOnFirstChannel(index)) return {};
+  const int other = m_catalog.ChannelOf(index, channel);
+  return other == index ? std::string() : m_catalog.PathOf(other);
 }
 
 bool CatalogAdapter::CurrentPictureSize(int& width, int& height) {

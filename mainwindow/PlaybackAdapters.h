@@ -42,6 +42,7 @@ class PlayerChannelAdapter : public IPlayerChannel {
   bool IsPaused() override;
   bool HasMedia() override;
   bool TakeSnapshot(const std::string& file) override;
+  void SetLowCostDecoding(bool on) override;
 
  private:
   CVlcPlayer& m_player;
@@ -65,7 +66,9 @@ class CatalogAdapter : public IPlaybackCatalog {
   int DriveOf(int index) override;
   int DriveCount() override;
   DriveLayout LayoutOfDrive(int drive) override;
-  std::string CompanionPathOf(int index) override;
+  Camera ChannelOf(int index) override;
+  std::vector<Camera> CompanionChannelsOf(int drive) override;
+  std::string ChannelPathOf(int index, Camera channel) override;
 
  private:
   MediaCatalog& m_catalog;

@@ -68,10 +68,14 @@ QString PlayerErrorText(const GoneMedia& gone) {
 CZELDlg::CZELDlg(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint),
       m_channel1Adapter(m_channel1, nullptr),
-      m_channel2Adapter(m_channel2, nullptr),
+      m_otherAdapters{PlayerChannelAdapter(m_others[0], nullptr),
+                      PlayerChannelAdapter(m_others[1], nullptr),
+                      PlayerChannelAdapter(m_others[2], nullptr)},
       m_catalogAdapter(m_catalog) {
+  std::vector<IPlayerChannel*> others;
+  for (PlayerChannelAdapter& adapter : m_otherAdapters) others.push_back(&adapter);
   m_playback = std::make_unique<PlaybackController>(
-      m_channel1Adapter, m_channel2Adapter, m_catalogAdapter, static_cast<IPlaybackView&>(*this),
+      m_channel1Adapter, std::move(others), m_catalogAdapter, static_cast<IPlaybackView&>(*this),
       PlaybackShared{m_target1.pendingSeekMs, m_target1.busy});
   m_mapProvider = GetSettings().GetMapProvider();
 
@@ -109,18 +113,22 @@ CZELDlg::~CZELDlg() {
   // nothing reaches a half-destroyed window.
   for (auto& [id, timer] : m_timers) timer.stop();
   m_channel1.Stop();
-  m_channel2.Stop();
+  for (CVlcPlayer& channel : m_others) channel.Stop();
   m_target1.window = nullptr;
-  m_target2.window = nullptr;
+  for (PlayerEventTarget& target : m_otherTargets) target.window = nullptr;
   m_catalog.Attach(nullptr, nullptr);
 }
 
 QWidget* CZELDlg::Control(int id) const {
   switch (id) {
-    case kIdVideo1: return m_surface1;
-    case kIdVideo2: return m_surface2;
-    case kIdPanel1: return m_panel1;
-    case kIdPanel2: return m_panel2;
+    case kIdVideo1: return m_surfaces[0];
+    case kIdVideo2: return m_surfaces[1];
+    case kIdVideo3: return m_surfaces[2];
+    case kIdVideo4: return m_surfaces[3];
+    case kIdPanel1: return m_panels[0];
+    case kIdPanel2: return m_panels[1];
+    case kIdPanel3: return m_panels[2];
+    case kIdPanel4: return m_panels[3];
     case kIdGSensor: return m_gsensor;
     case kIdMapArea: return m_map;
     case kIdSeek: return m_seekSlider;
@@ -159,14 +167,15 @@ void CZELDlg::OnWindowMessage(const WindowMessage& msg) {
     case WM_PLAYER_STATE: m_playback->OnPlayerState(PlayerStateOf(w)); break;
     case WM_PLAYER_TIME: m_playback->OnPlayerTime(static_cast<std::int64_t>(w)); break;
     case WM_PLAYER_END: m_playback->OnPlayerEnd(); break;
-    case WM_SECOND_END: m_playback->OnSecondEnd(); break;
+    // The parameter tells which channel beside channel 1 ended (1: channel 2).
+    case WM_SECOND_END: m_playback->OnCompanionEnd(1 + static_cast<int>(w)); break;
     default: break;
   }
 }
 
-// Channel 2's events: its end as the channel's own handler reports it, and
-// its time events, which tell that a picture is up (a channel sent back to
-// its start is paused then).
+// The events of the channels beside channel 1: an end as the channel's own
+// handler reports it, and the time events, which tell that a picture is up
+// (a channel sent back to its start is paused then).
 void CZELDlg::OnSecondChannelEvent(const libvlc_event_t* event, void* owner) {
   if (!owner) return;
   auto& target = *static_cast<PlayerEventTarget*>(owner);
@@ -174,12 +183,12 @@ void CZELDlg::OnSecondChannelEvent(const libvlc_event_t* event, void* owner) {
   HandleSecondPlayerEvent(target, type);
   if (type != kVlcTimeChanged || !target.window) return;
   QObject* window = target.window;
+  const int channel = 1 + target.companion;
   QMetaObject::invokeMethod(
-      window, [window] { static_cast<CZELDlg*>(window)->OnSecondChannelPicture(); },
+      window,
+      [window, channel] { static_cast<CZELDlg*>(window)->m_playback->OnCompanionPlaying(channel); },
       Qt::QueuedConnection);
 }
-
-void CZELDlg::OnSecondChannelPicture() { m_playback->OnSecondPlaying(); }
 
 void CZELDlg::ShowPlayerError() {
   // A recording that is gone cannot play on: playback stops rather than
@@ -210,6 +219,7 @@ void CZELDlg::OnLanguageChanged() {
   m_groupList->RetitleColumns();
   m_fileList->RetitleColumns();
   BuildTooltips();
+  RetitleChannels();
 }
 
 // ------------------------------------------------------------------ timers
@@ -285,8 +295,8 @@ void CZELDlg::resizeEvent(QResizeEvent* e) {
   }
   if (m_reshowAfterMinimize) {
     m_reshowAfterMinimize = false;
-    ShowSurface(1, !m_panel1 || !PanelShowsLogo(1));
-    ShowSurface(2, !m_panel2 || !PanelShowsLogo(2));
+    for (int channel = 1; channel <= m_playback->ChannelCount(); ++channel)
+      ShowSurface(channel, !PanelShowsLogo(channel));
   }
   update();
 }

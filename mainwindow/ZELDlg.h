@@ -5,8 +5,10 @@
 #include <QDialog>
 #include <QPointer>
 #include <QRect>
+#include <array>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "catalog/MediaCatalog.h"
 #include "mainwindow/PlaybackAdapters.h"
@@ -40,6 +42,7 @@ class CZelGroupListCtrl;
 class CZelFileListCtrl;
 class CHtmlMapDlg;
 class CQorToolTipCtrl;
+class QLabel;
 
 // Ids of the main window's children; the tooltips and the full-screen
 // switch work through them.
@@ -80,13 +83,18 @@ enum MainControlId : int {
   kIdSizeMedium = 1059,
   kIdSizeLarge = 1060,
   kIdProgress = 1061,
+  kIdPanel3 = 1070,
+  kIdPanel4 = 1071,
+  kIdVideo3 = 1072,
+  kIdVideo4 = 1073,
   kIdAbout = 57670,
 };
 
 // The application's only top-level window: a dark, rounded, frameless
-// dialog with the two video channels, the seek slider, the G-sensor curve,
-// the group and file lists, the map and the control bar. It owns the two
-// player channels, the catalogue and every control, and keeps the picture,
+// dialog with the video channels (two side by side, three as one large and
+// two small, four as a grid), the seek slider, the G-sensor curve, the
+// group and file lists, the map and the control bar. It owns the four
+// player channels, the catalogue and every control, and keeps the pictures,
 // the map and the instruments in step with channel 1. Its helpers get the
 // playback controller and the narrow ports below, never the window.
 class CZELDlg : public QDialog,
@@ -98,6 +106,7 @@ class CZELDlg : public QDialog,
 
  public:
   static constexpr int kTitleSize = 16;
+  static constexpr int kChannels = kMaxPictureChannels;
   static constexpr int kGSensorHeight = 100;
   enum OpenKind { kOpenDisk = 0, kOpenFolder = 1, kOpenFile = 2 };
 
@@ -131,7 +140,8 @@ class CZELDlg : public QDialog,
   ClipExportFlow& ClipExport() { return *m_clipExport; }
   RepairFlow& Repair() { return *m_repair; }
   EventCountFlow& EventCounts() { return *m_eventCounts; }
-  CVlcPlayer& Channel(int n) { return n == 2 ? m_channel2 : m_channel1; }
+  // Channels 1 to 4; any other number is channel 1.
+  CVlcPlayer& Channel(int n) { return n >= 2 && n <= kChannels ? m_others[n - 2] : m_channel1; }
   CHtmlMapDlg* MapView() const { return m_map; }
   CVideoSlider* SeekSlider() const { return m_seekSlider; }
   DriveTimeline* Timeline() const { return m_timeline; }
@@ -140,8 +150,10 @@ class CZELDlg : public QDialog,
   CPngStatic* GpsIndicator() const { return m_gpsIndicator; }
   CZelGroupListCtrl* GroupList() const { return m_groupList; }
   CZelFileListCtrl* FileList() const { return m_fileList; }
-  CVideoStatic* VideoSurface(int n) const { return n == 2 ? m_surface2 : m_surface1; }
-  CVideoStaticBg* VideoPanel(int n) const { return n == 2 ? m_panel2 : m_panel1; }
+  CVideoStatic* VideoSurface(int n) const { return m_surfaces[SlotIndex(n)]; }
+  CVideoStaticBg* VideoPanel(int n) const { return m_panels[SlotIndex(n)]; }
+  // The name on a channel's picture.
+  QLabel* ChannelLabel(int n) const { return m_labels[SlotIndex(n)]; }
   CGSensorCtrl* GSensorChart() const { return m_gsensor; }
   // Where the splitters stand now.
   const SplitterShares& Splitters() const { return m_layoutIn.shares; }
@@ -194,8 +206,8 @@ class CZELDlg : public QDialog,
   void ShowPlayerError();
   void RaiseWindow() override;
   void CloseWindow() override;
-  void OnSecondChannelPicture();
   static void OnSecondChannelEvent(const libvlc_event_t* event, void* owner);
+  static int SlotIndex(int n) { return n >= 1 && n <= kChannels ? n - 1 : 0; }
 
   // Set-up and layout (ZELDlgLayout.cpp).
   void CreateControls();
@@ -204,6 +216,7 @@ class CZELDlg : public QDialog,
   void SetupControls();
   void SetupShortcuts();
   void JumpToEvent(bool next);
+  void OnPicturePressed(int channel);
   void BuildTooltips();
   void RestoreWindowPosition();
   void ConnectButtons();
@@ -213,14 +226,20 @@ class CZELDlg : public QDialog,
   void SaveMovedSplitters();
   std::pair<int, int> PictureShape();
   bool PictureShapeChanged();
+  bool PictureArrangementChanged() const;
   void LayoutFullScreen();
+  // More than two channels keep their arrangement in full screen.
+  bool FullScreenKeepsLayout() const;
   void ShowAllControls(bool show);
+  void RetitleChannels();
   QRect MonitorRect() const;
   void RefreshMapView();
   void OnConfigButton();
   void OnAboutButton();
 
   // Playback view (ZELDlgPlayback.cpp).
+  void ShowChannels(const std::vector<Camera>& cameras) override;
+  void PlaceChannelLabels();
   bool HasSurface(int channel) override;
   bool PanelShowsLogo(int channel) override;
   void SetPanelVariant(int channel, int variant) override;
@@ -257,14 +276,14 @@ class CZELDlg : public QDialog,
   // channels so that it outlives them (the library may call back until a
   // player is released).
   PlayerEventTarget m_target1;
-  PlayerEventTarget m_target2;
-  // Channel 1 first: it loads the media-player library. Channel 2 is
-  // destroyed first, as members go in reverse order.
+  std::array<PlayerEventTarget, kChannels - 1> m_otherTargets;
+  // Channel 1 first: it loads the media-player library. Channels 2 to 4
+  // are destroyed first, as members go in reverse order.
   CVlcPlayer m_channel1;
-  CVlcPlayer m_channel2;
+  std::array<CVlcPlayer, kChannels - 1> m_others;
   MediaCatalog m_catalog;
   PlayerChannelAdapter m_channel1Adapter;
-  PlayerChannelAdapter m_channel2Adapter;
+  std::array<PlayerChannelAdapter, kChannels - 1> m_otherAdapters;
   CatalogAdapter m_catalogAdapter;
   std::unique_ptr<PlaybackController> m_playback;
   std::unique_ptr<FileOpsController> m_fileOps;
@@ -273,11 +292,12 @@ class CZELDlg : public QDialog,
   // The lists' event counts; its worker reads copies, never the catalogue.
   std::unique_ptr<EventCountFlow> m_eventCounts;
 
-  // Controls (children; Qt deletes them with the window).
-  CVideoStaticBg* m_panel1 = nullptr;
-  CVideoStaticBg* m_panel2 = nullptr;
-  CVideoStatic* m_surface1 = nullptr;
-  CVideoStatic* m_surface2 = nullptr;
+  // Controls (children; Qt deletes them with the window). Per channel: the
+  // panel, the video surface on it and the channel's name over the picture.
+  std::array<CVideoStaticBg*, kChannels> m_panels{};
+  std::array<CVideoStatic*, kChannels> m_surfaces{};
+  std::array<QLabel*, kChannels> m_labels{};
+  std::vector<Camera> m_shownCameras;  // what each channel shows now
   CGSensorCtrl* m_gsensor = nullptr;
   CVideoSlider* m_seekSlider = nullptr;
   DriveTimeline* m_timeline = nullptr;

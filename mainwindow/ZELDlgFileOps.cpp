@@ -40,7 +40,7 @@ void CZELDlg::CreateFileCommands() {
   m_fileOps = std::make_unique<FileOpsController>(this, m_catalog, *m_playback, *this, *this);
   m_catalogScan = std::make_unique<CatalogScan>(m_catalog, m_fileList);
   connect(m_catalogScan.get(), &CatalogScan::countChanged, this,
-          [this](int found) { m_surface1->SetCount(found); });
+          [this](int found) { m_surfaces[0]->SetCount(found); });
   connect(m_catalogScan.get(), &CatalogScan::finished, this, [this] { OnScanFinished(); });
 }
 
@@ -126,10 +126,10 @@ bool CZELDlg::CancelScan() {
 
 // The running count on video surface 1 while the scan goes on.
 void CZELDlg::BeginScanDisplay() {
-  m_surfaceShownBeforeScan = m_surface1->isVisible();
-  m_surface1->SetCount(0);
-  m_surface1->SetCountVisible(true);
-  m_surface1->show();
+  m_surfaceShownBeforeScan = m_surfaces[0]->isVisible();
+  m_surfaces[0]->SetCount(0);
+  m_surfaces[0]->SetCountVisible(true);
+  m_surfaces[0]->show();
   m_scanning = true;
   EnableCatalogueCommands(false);
 }
@@ -137,9 +137,9 @@ void CZELDlg::BeginScanDisplay() {
 void CZELDlg::EndScanDisplay() {
   m_scanning = false;
   EnableCatalogueCommands(true);
-  m_surface1->SetCountVisible(false);
-  m_surface1->setVisible(m_surfaceShownBeforeScan);
-  m_surface1->update();
+  m_surfaces[0]->SetCountVisible(false);
+  m_surfaces[0]->setVisible(m_surfaceShownBeforeScan);
+  m_surfaces[0]->update();
 }
 
 // While the catalogue is half built and reordered batch by batch, nothing

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QShortcut>
@@ -8,6 +9,7 @@
 #include <tuple>
 
 #include "app/AppSettings.h"
+#include "app/ChannelNames.h"
 #include "app/StringIds.h"
 #include "app/StringTable.h"
 #include "controls/DriveTimeline.h"
@@ -103,17 +105,28 @@ constexpr char kListStyle[] =
     "  border-radius: 2px; background: #0c0d0f; }"
     "QTreeView::indicator:checked { background: #e0a030; border-color: #f0c060; }";
 
+// The channel's name in the top left corner of its picture.
+constexpr char kChannelLabelStyle[] =
+    "QLabel { background: #202328; color: #e8eaec; padding: 1px 5px; font-size: 11px; }";
+
 }  // namespace
 
 // ---------------------------------------------------------------- creation
 
 void CZELDlg::CreateControls() {
-  m_panel1 = new CVideoStaticBg(this);
-  m_panel2 = new CVideoStaticBg(this);
-  m_surface1 = new CVideoStatic(this);
-  m_surface2 = new CVideoStatic(this);
-  m_channel1Adapter.SetSurface(m_surface1);
-  m_channel2Adapter.SetSurface(m_surface2);
+  for (int k = 0; k < kChannels; ++k) m_panels[k] = new CVideoStaticBg(this);
+  for (int k = 0; k < kChannels; ++k) m_surfaces[k] = new CVideoStatic(this);
+  // The names sit over the video, which draws into native windows of its
+  // own: they need one too to stay on top.
+  for (QLabel*& label : m_labels) {
+    label = new QLabel(this);
+    label->setAttribute(Qt::WA_NativeWindow);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setStyleSheet(kChannelLabelStyle);
+    label->hide();
+  }
+  m_channel1Adapter.SetSurface(m_surfaces[0]);
+  for (int k = 1; k < kChannels; ++k) m_otherAdapters[k - 1].SetSurface(m_surfaces[k]);
 
   m_gsensor = new CGSensorCtrl(this);
   m_gsensor->resize(400, kGSensorHeight);
@@ -198,13 +211,26 @@ void CZELDlg::ConnectControls() {
           [this](int row) { m_playback->StartEntry(StartTrigger::kGroup, row); });
   connect(m_fileList, &ZelListCtrlBase::rowActivated, this,
           [this](int row) { m_playback->StartEntry(StartTrigger::kFile, row); });
-  for (CVideoStaticBg* panel : {m_panel1, m_panel2})
+  for (CVideoStaticBg* panel : m_panels)
     connect(panel, &CVideoStaticBg::fullScreenRequested, this, &CZELDlg::OnFullScreenRequested);
-  for (CVideoStatic* surface : {m_surface1, m_surface2})
-    connect(surface, &CVideoStatic::fullScreenRequested, this, &CZELDlg::OnFullScreenRequested);
+  for (int k = 0; k < kChannels; ++k) {
+    connect(m_surfaces[k], &CVideoStatic::fullScreenRequested, this,
+            &CZELDlg::OnFullScreenRequested);
+    connect(m_surfaces[k], &CVideoStatic::pressed, this, [this, k] { OnPicturePressed(k + 1); });
+  }
 }
 
 void CZELDlg::OnFullScreenRequested() { ToggleFullScreen(QCursor::pos()); }
+
+// A small picture pressed becomes the large one; the large one stays.
+void CZELDlg::OnPicturePressed(int channel) {
+  const std::vector<int> order =
+      PictureOrder(m_playback->ChannelCount(), m_playback->LargeChannel());
+  const bool large = PictureArrangement(m_playback->ChannelCount(), m_playback->LargeChannel()) !=
+                         TileArrangement::kGrid &&
+                     !order.empty() && order.front() == channel;
+  if (!large) m_playback->ChooseLarge(channel);
+}
 
 // ------------------------------------------------------------------ set-up
 
@@ -218,11 +244,15 @@ void CZELDlg::SetupChannels() {
     m_channel1Adapter.BindSurface();
     m_channel1.AttachEvents(OnPlayerEvent, &m_target1);
     m_channel1.SetRate(1.0f);
-    m_target2.window = this;
-    m_target2.channel1 = &m_channel1;
-    m_channel2Adapter.BindSurface();
-    m_channel2.AttachEvents(OnSecondChannelEvent, &m_target2);
-    m_channel2.SetRate(static_cast<float>(kPlaybackRates[m_playback->RateIndex()].rate));
+    for (int k = 0; k < kChannels - 1; ++k) {
+      PlayerEventTarget& target = m_otherTargets[k];
+      target.window = this;
+      target.channel1 = &m_channel1;
+      target.companion = k + 1;
+      m_otherAdapters[k].BindSurface();
+      m_others[k].AttachEvents(OnSecondChannelEvent, &target);
+      m_others[k].SetRate(static_cast<float>(kPlaybackRates[m_playback->RateIndex()].rate));
+    }
     return;
   }
   // Without the library the window works on without video.
@@ -248,7 +278,7 @@ void CZELDlg::SetupControls() {
   m_volumeSlider->setRange(0, 100);
   m_volumeSlider->setValue(100);
   m_channel1.SetVolume(100);
-  m_channel2.SetVolume(0);
+  for (CVlcPlayer& channel : m_others) channel.SetVolume(0);
 
   // The map view takes the place of its placeholder.
   auto* placeholder = new QWidget(this);
@@ -264,8 +294,8 @@ void CZELDlg::SetupControls() {
   m_compass->resize(32, 32);
   for (int id = kPngCompassN; id <= kPngCompassNE; ++id) m_compass->AddImage(id);
   m_compass->SetImage(0);
-  m_panel1->show();
-  m_panel2->show();
+  m_panels[0]->show();
+  m_panels[1]->show();
   m_speed->SetSpeed(0, true);
   // Title bar instruments keep fixed places next to the title.
   m_compass->setGeometry(196, 8, 32, 32);
@@ -289,8 +319,7 @@ void CZELDlg::SetupControls() {
   m_drivePresenter.SetViews({&m_mapView, &m_instrumentsView, &m_chartView, &m_timelineView});
   m_catalog.Attach(m_groupList, m_fileList);
 
-  m_surface1->hide();
-  m_surface2->hide();
+  for (CVideoStatic* surface : m_surfaces) surface->hide();
   StartTimer(kTimerSeek, 500);
   StartTimer(kTimerCountdown, 100);
   SetupShortcuts();
@@ -325,6 +354,9 @@ void CZELDlg::SetupShortcuts() {
     if (m_fullScreenSelection == 0) m_fullScreenSelection = 1;
     ToggleFullScreen(QPoint(-1, -1));
   });
+  // 1 to 4: that channel's picture large (with four, again: all equal).
+  for (int channel = 1; channel <= kChannels; ++channel)
+    key(QKeySequence(Qt::Key_0 + channel), [this, channel] { m_playback->ChooseLarge(channel); });
 }
 
 void CZELDlg::JumpToEvent(bool next) {
@@ -364,6 +396,8 @@ void CZELDlg::LayoutControls() {
   m_layoutIn.mapShown = m_mapEnabled;
   m_layoutIn.gsensorShown = m_gsensorEnabled;
   std::tie(m_layoutIn.pictureWidth, m_layoutIn.pictureHeight) = PictureShape();
+  m_layoutIn.channels = m_playback->ChannelCount();
+  m_layoutIn.largeChannel = m_playback->LargeChannel();
   FitSplittersToWindow(m_layoutIn);
   m_layout = ComputeMainLayout(m_layoutIn);
   const MainLayout& l = m_layout;
@@ -395,8 +429,12 @@ void CZELDlg::LayoutControls() {
   Place(m_volumeSlider, l.volume);
   if (m_map && m_map->IsAlive()) Place(m_map, l.map);
   Place(m_fileList, l.fileList);
-  Place(m_panel1, l.panel1);
-  Place(m_panel2, l.panel2);
+  for (int k = 0; k < kChannels; ++k) {
+    const bool used = k < m_layoutIn.channels;
+    if (used) Place(m_panels[k], l.panels[k]);
+    m_panels[k]->setVisible(used);
+    if (!used) m_surfaces[k]->hide();
+  }
   Place(m_seekSlider, l.seekSlider);
   Place(m_timeline, l.timeline);
   if (m_gsensorEnabled) Place(m_gsensor, l.gsensor);
@@ -435,6 +473,13 @@ bool CZELDlg::PictureShapeChanged() {
   return std::int64_t{w} * m_layoutIn.pictureHeight != std::int64_t{h} * m_layoutIn.pictureWidth;
 }
 
+bool CZELDlg::PictureArrangementChanged() const {
+  return m_layoutIn.channels != m_playback->ChannelCount() ||
+         m_layoutIn.largeChannel != m_playback->LargeChannel();
+}
+
+bool CZELDlg::FullScreenKeepsLayout() const { return m_playback->ChannelCount() > 2; }
+
 QRect CZELDlg::MonitorRect() const {
   QScreen* screen = this->screen();
   if (!screen) screen = QGuiApplication::primaryScreen();
@@ -444,8 +489,16 @@ QRect CZELDlg::MonitorRect() const {
 void CZELDlg::LayoutFullScreen() {
   const QRect monitor = MonitorRect();
   const QRect client(mapFromGlobal(monitor.topLeft()), monitor.size());
-  m_panel1->setGeometry(client);
-  m_panel2->setGeometry(client);
+  m_layoutIn.channels = m_playback->ChannelCount();
+  m_layoutIn.largeChannel = m_playback->LargeChannel();
+  if (FullScreenKeepsLayout()) {
+    const LayoutRect area{client.left(), client.top(), client.right() + 1, client.bottom() + 1};
+    const auto panels = PlacePicturePanels(area, m_layoutIn);
+    for (int k = 0; k < m_layoutIn.channels; ++k) Place(m_panels[k], panels[k]);
+  } else {
+    m_panels[0]->setGeometry(client);
+    m_panels[1]->setGeometry(client);
+  }
   FitVideoSurfaces();
 }
 
@@ -464,11 +517,20 @@ void CZELDlg::ShowAllControls(bool show) {
       m_map->setGeometry(0, 0, 1, 1);
     }
   }
-  // The channel not shown full screen goes and comes with the rest; its
-  // picture only comes back when it has one.
+  // With more than two channels every picture stays. Otherwise the channel
+  // not shown full screen goes and comes with the rest; its picture only
+  // comes back when it has one.
+  if (FullScreenKeepsLayout()) return;
   const int other = m_fullScreenSelection == 2 ? 1 : 2;
   VideoPanel(other)->setVisible(show);
   VideoSurface(other)->setVisible(show && !PanelShowsLogo(other));
+  PlaceChannelLabels();
+}
+
+void CZELDlg::RetitleChannels() {
+  for (std::size_t k = 0; k < m_shownCameras.size() && k < m_labels.size(); ++k)
+    m_labels[k]->setText(QString::fromStdString(ChannelName(m_shownCameras[k])));
+  PlaceChannelLabels();
 }
 
 void CZELDlg::RefreshMapView() {
@@ -561,8 +623,8 @@ void CZELDlg::ToggleFullScreen(const QPoint& globalCursor) {
       return w && w->isVisible() &&
              QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(globalCursor);
     };
-    if (under(m_surface1) || under(m_panel1)) m_fullScreenSelection = 1;
-    else if (under(m_surface2) || under(m_panel2)) m_fullScreenSelection = 2;
+    if (under(m_surfaces[0]) || under(m_panels[0])) m_fullScreenSelection = 1;
+    else if (under(m_surfaces[1]) || under(m_panels[1])) m_fullScreenSelection = 2;
   }
   // A double click between the surfaces picks the first one.
   if (m_fullScreenSelection == 0) m_fullScreenSelection = 1;
@@ -576,7 +638,7 @@ void CZELDlg::ToggleFullScreen(const QPoint& globalCursor) {
     if (m_savedNormal.isValid()) setGeometry(m_savedNormal);
     raise();
     UpdateWindowShape(width(), height());
-    for (int channel = 1; channel <= 2; ++channel) {
+    for (int channel = 1; channel <= m_playback->ChannelCount(); ++channel) {
       const bool logo = PanelShowsLogo(channel);
       SetPanelVariant(channel, logo ? 1 : 0);
       ShowSurface(channel, !logo);
@@ -591,9 +653,9 @@ void CZELDlg::ToggleFullScreen(const QPoint& globalCursor) {
     UpdateWindowShape(width(), height());
     m_buttons[kIdPlay]->setFocus();
     StartTimer(kTimerShiftKey, 800);
-    ShowSurface(m_fullScreenSelection == 1 ? 2 : 1, false);
+    if (!FullScreenKeepsLayout()) ShowSurface(m_fullScreenSelection == 1 ? 2 : 1, false);
     LayoutFullScreen();
-    (m_fullScreenSelection == 1 ? m_surface1 : m_surface2)->update();
+    VideoSurface(m_fullScreenSelection)->update();
   }
   m_playback->ResumeAfterHold(wasPlaying);
 }

@@ -1,3 +1,6 @@
+#include <QLabel>
+
+#include "app/ChannelNames.h"
 #include "catalog/DriveTelemetry.h"
 #include "controls/DriveTimeline.h"
 #include "controls/GSensorCtrl.h"
@@ -16,9 +19,36 @@
 namespace {
 // Edge kept free around a picture inside its panel outside full screen.
 constexpr int kEdge = 2;
+// A channel's name keeps this far from the picture's edges.
+constexpr int kLabelInset = 4;
 }  // namespace
 
-bool CZELDlg::HasSurface(int channel) { return VideoSurface(channel) != nullptr; }
+void CZELDlg::ShowChannels(const std::vector<Camera>& cameras) {
+  m_shownCameras = cameras;
+  RetitleChannels();
+}
+
+// Each picture shown carries its channel's name in its top left corner,
+// when more than one channel is in use.
+void CZELDlg::PlaceChannelLabels() {
+  for (int k = 0; k < kChannels; ++k) {
+    QLabel* label = m_labels[k];
+    CVideoStatic* surface = m_surfaces[k];
+    const bool named = k < static_cast<int>(m_shownCameras.size()) && m_shownCameras.size() > 1;
+    if (!named || !surface->isVisible() || surface->CountVisible()) {
+      label->hide();
+      continue;
+    }
+    label->adjustSize();
+    label->move(surface->geometry().topLeft() + QPoint(kLabelInset, kLabelInset));
+    label->show();
+    label->raise();
+  }
+}
+
+bool CZELDlg::HasSurface(int channel) {
+  return channel >= 1 && channel <= kChannels && VideoSurface(channel) != nullptr;
+}
 
 bool CZELDlg::PanelShowsLogo(int channel) {
   CVideoStaticBg* panel = VideoPanel(channel);
@@ -32,10 +62,11 @@ void CZELDlg::SetPanelVariant(int channel, int variant) {
 void CZELDlg::ShowSurface(int channel, bool show) {
   CVideoStatic* surface = VideoSurface(channel);
   if (!surface) return;
-  // In full screen only the selected surface is on screen.
-  if (show && m_fullScreen && channel != m_fullScreenSelection) return;
+  // In full screen with two channels only the selected surface is on screen.
+  if (show && m_fullScreen && !FullScreenKeepsLayout() && channel != m_fullScreenSelection) return;
   surface->setVisible(show);
   if (show) surface->raise();
+  PlaceChannelLabels();
 }
 
 void CZELDlg::SetPlayButtonFace(int face) {
@@ -106,31 +137,40 @@ void CZELDlg::WireMapDrive() {
 void CZELDlg::OnMuteButton() { m_playback->SetMute(m_buttons[kIdMute]->IsAlternate()); }
 
 void CZELDlg::FitVideoSurfaces() {
-  if (!m_panel1 || !m_panel2) return;
-  // A recording of another shape lays the window out anew for it.
-  if (m_setUp && !m_fullScreen && PictureShapeChanged()) return LayoutControls();
+  // A recording of another shape, or another number of channels or large
+  // one, lays the window out anew.
+  if (m_setUp && m_fullScreen && PictureArrangementChanged()) return LayoutFullScreen();
+  if (m_setUp && !m_fullScreen && (PictureShapeChanged() || PictureArrangementChanged()))
+    return LayoutControls();
   auto rect = [](QWidget* w) {
     const QRect g = w->geometry();
     return LayoutRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
   };
-  LayoutRect r1 = rect(m_panel1), r2 = rect(m_panel2);
-  if (!m_fullScreen) {
-    for (LayoutRect* r : {&r1, &r2}) {
-      r->left += kEdge;
-      r->top += kEdge;
-      r->right -= kEdge;
-      r->bottom -= kEdge;
-    }
-  }
-  int vw = 0, vh = 0;
-  if (m_catalogAdapter.CurrentPictureSize(vw, vh)) {
-    const LayoutRect reference = r1;
-    r1 = FitPictureRect(reference, vw, vh);
-    r2 = FitLikeReference(reference, r2, vw, vh);
-  }
   const auto place = [](QWidget* w, const LayoutRect& r) {
     w->setGeometry(r.left, r.top, std::max(r.Width(), 1), std::max(r.Height(), 1));
   };
-  if (!m_fullScreen || m_fullScreenSelection == 1) place(m_surface1, r1);
-  if (!m_fullScreen || m_fullScreenSelection == 2) place(m_surface2, r2);
+  const int channels = std::max(2, m_playback->ChannelCount());
+  std::array<LayoutRect, kChannels> r{};
+  for (int k = 0; k < channels; ++k) {
+    r[k] = rect(m_panels[k]);
+    if (m_fullScreen) continue;
+    r[k].left += kEdge;
+    r[k].top += kEdge;
+    r[k].right -= kEdge;
+    r[k].bottom -= kEdge;
+  }
+  int vw = 0, vh = 0;
+  if (m_catalogAdapter.CurrentPictureSize(vw, vh)) {
+    // Two pictures take the sizes fitted to the first panel; more fit each
+    // its own panel.
+    const LayoutRect reference = r[0];
+    for (int k = 0; k < channels; ++k)
+      r[k] =
+          channels == 2 ? FitLikeReference(reference, r[k], vw, vh) : FitPictureRect(r[k], vw, vh);
+  }
+  for (int k = 0; k < channels; ++k) {
+    const bool shown = !m_fullScreen || FullScreenKeepsLayout() || m_fullScreenSelection == k + 1;
+    if (shown) place(m_surfaces[k], r[k]);
+  }
+  PlaceChannelLabels();
 }

@@ -34,8 +34,8 @@ MprisService::MprisService(MprisTarget& target, QObject* parent) : QObject(paren
        {}});
   m_watched.push_back({drive,
                        QStringLiteral("org.vantrel.Drive"),
-                       {QStringLiteral("CompanionUrl"), QStringLiteral("DriveNumber"),
-                        QStringLiteral("DriveLength")},
+                       {QStringLiteral("CompanionUrl"), QStringLiteral("CompanionUrls"),
+                        QStringLiteral("DriveNumber"), QStringLiteral("DriveLength")},
                        {}});
   if (!Register()) return;
   for (Watched& w : m_watched) w.last = Read(w);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What remote control over the session bus (media keys, desktop applets,
 // scripts) sees of the player and asks of it. The main window implements
@@ -29,6 +30,11 @@ struct MprisState {
   // its playing time.
   std::string companionPath;
   std::int64_t companionPositionUs = 0;
+  // Every channel beside channel 1 other than channel 1's own camera, in
+  // the order rear, interior, side: its path ("" when the camera has no
+  // recording of this minute) and its playing time (0 then).
+  std::vector<std::string> companionPaths;
+  std::vector<std::int64_t> companionPositionsUs;
   // The continuous drive the recording belongs to, the playing time from the
   // start of the drive's first recording, and the drive's length.
   int drive = 0;

@@ -52,6 +52,10 @@ constexpr int kAttachedEvents[] = {
 // One decoding thread per file: two channels play at once and the
 // recordings are small.
 constexpr const char* kDecoderThreadsOption = ":avcodec-threads=1";
+// A small picture's decoding: the deblocking filter skipped on every
+// picture and the decoder's speed shortcuts allowed. Every picture is still
+// decoded and shown.
+constexpr const char* kLowCostOptions[] = {":avcodec-skiploopfilter=4", ":avcodec-fast"};
 
 // The library's still is asked for this many times before the picture is
 // decoded from the file instead.
@@ -129,6 +133,8 @@ libvlc_media_t* CVlcPlayer::NewMedia(const std::string& utf8Path) {
   if (!media) return nullptr;
   if (auto* option = m_binding.Lookup<MediaOptionFn>("libvlc_media_add_option")) {
     option(media, kDecoderThreadsOption);
+    if (m_lowCost)
+      for (const char* lowCost : kLowCostOptions) option(media, lowCost);
   }
   return media;
 }

@@ -50,6 +50,10 @@ class CVlcPlayer {
   void Prepare(const std::string& utf8Path);
   // Drops the media; 1 when one was held, 0 otherwise.
   int Close();
+  // Decodes the files opened or prepared from now on at lower cost: no
+  // deblocking and the decoder's speed shortcuts, for a small picture.
+  void SetLowCostDecoding(bool on) { m_lowCost = on; }
+  bool LowCostDecoding() const { return m_lowCost; }
 
   void Play();
   void Pause();
@@ -104,4 +108,5 @@ class CVlcPlayer {
   int m_paused = 1;
   int m_volume = 200;
   float m_rate = 1.0f;
+  bool m_lowCost = false;
 };

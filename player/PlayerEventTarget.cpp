@@ -76,7 +76,7 @@ void HandlePlayerEvent(PlayerEventTarget& target, int type, std::int64_t value) 
 }
 
 void HandleSecondPlayerEvent(PlayerEventTarget& target, int type) {
-  if (type == kVlcEndReached) PostWindowMessage(target.window, WM_SECOND_END, 1);
+  if (type == kVlcEndReached) PostWindowMessage(target.window, WM_SECOND_END, target.companion);
 }
 
 void OnPlayerEvent(const libvlc_event_t* event, void* owner) {

@@ -30,6 +30,9 @@ struct PlayerEventTarget {
   CVlcPlayer* channel1 = nullptr;
   // Channel 1's length in ms from its last length event; -1 unknown.
   std::atomic<std::int64_t> lengthMs{-1};
+  // For a channel beside channel 1: which one it is (1 for channel 2, 2 for
+  // channel 3, 3 for channel 4), the parameter of its WM_SECOND_END.
+  int companion = 1;
   // Run on the thread of `window`; set before the events are attached.
   std::function<void()> gpsIndicatorOff;
   // Receives the seek slider position 0..1000; leave empty when there is no
@@ -48,8 +51,8 @@ struct PlayerEventTarget {
 // 0 when the length is unknown or 0.
 int SeekSliderPosition(std::int64_t timeMs, std::int64_t lengthMs);
 
-// Event handlers of the two channels, registered with AttachEvents and a
-// PlayerEventTarget as owner.
+// Event handlers of channel 1 and of the channels beside it, registered
+// with AttachEvents and a PlayerEventTarget as owner.
 void OnPlayerEvent(const libvlc_event_t* event, void* owner);
 void OnSecondPlayerEvent(const libvlc_event_t* event, void* owner);
 

@@ -1,5 +1,5 @@
 // What the window benchmarks share: millisecond clocks, waiting with the
-// event loop running, and the median of a series.
+// event loop running, and the median and percentiles of a series.
 #pragma once
 
 #include <QCoreApplication>
@@ -36,6 +36,14 @@ inline double Median(std::vector<double> v, double none) {
   if (v.empty()) return none;
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// The value below which `share` of `v` lies (nearest rank); -1 for none.
+inline double Percentile(std::vector<double> v, double share) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  const auto rank = static_cast<std::size_t>(share * static_cast<double>(v.size() - 1) + 0.5);
+  return v[std::min(rank, v.size() - 1)];
 }
 
 }  // namespace bench

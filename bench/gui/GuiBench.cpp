@@ -13,7 +13,11 @@
 //     (front and rear surfaces, watched from the screen), and the rear
 //     channel's drift from the front, sampled every 50 ms.
 //
-// Prints one line per figure; "bench_gui drive" runs only the drive.
+//  4. three 1080p30 channels played together: processor time, pictures
+//     shown and dropped and the drift of each channel (ChannelsBench.cpp).
+//
+// Prints one line per figure; "bench_gui drive" runs only the drive,
+// "bench_gui channels [OPTIONS]" only the three channels.
 // Needs the xcb platform (xvfb-run).
 #include <unistd.h>
 
@@ -43,6 +47,7 @@
 #include <vector>
 
 #include "bench/gui/BenchTiming.h"
+#include "bench/gui/ChannelsBench.h"
 #include "catalog/DriveLayout.h"
 #include "catalog/DriveTelemetry.h"
 #include "catalog/DriveTrack.h"
@@ -82,13 +87,7 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
 }
 double Median(const std::vector<double>& v) { return bench::Median(v, -1); }
 
-// The value below which `share` of `v` lies (nearest rank).
-double Percentile(std::vector<double> v, double share) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  const auto rank = static_cast<std::size_t>(share * static_cast<double>(v.size() - 1) + 0.5);
-  return v[std::min(rank, v.size() - 1)];
-}
+using bench::Percentile;
 
 // ------------------------------------------------------------------ data
 
@@ -325,6 +324,24 @@ constexpr int kDriveSeconds = 8;
 
 // One drive of five eight-second recordings, front and rear, with real
 // video (15 pictures a second), made once.
+// Three cameras of 1080p30 H.264 with grain at 8 Mbit/s, one 30 s minute
+// each, as a three-channel dash camera records them.
+fs::path ChannelsCard() {
+  recgen::CardRecipe recipe;
+  recipe.count = 1;
+  recipe.channels = 3;
+  recipe.naming = recgen::ChannelNaming::kLetterSuffix;
+  recipe.containers = {recgen::Container::kMov};
+  recipe.secondsPerFile = 30;
+  recipe.realVideo = true;
+  recipe.width = 1920;
+  recipe.height = 1080;
+  recipe.fps = 30;
+  recipe.videoKbps = 8000;
+  recipe.grain = true;
+  return CachedCard("channels-1080p30", recipe);
+}
+
 fs::path DriveCard() {
   recgen::CardRecipe recipe;
   recipe.count = kDriveRecordings;
@@ -579,13 +596,17 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(&dlg)) {
       status = 1;
     } else {
-      const bool driveOnly = argc > 1 && std::string(argv[1]) == "drive";
-      if (!driveOnly) {
+      const std::string only = argc > 1 ? argv[1] : "";
+      if (only.empty()) {
         MeasureRoute(dlg, 1);
         MeasureRoute(dlg, 10);
         MeasureFirstPicture(dlg);
       }
-      MeasureDrive(dlg);
+      if (only.empty() || only == "drive") MeasureDrive(dlg);
+      if (only.empty() || only == "channels") {
+        const fs::path card = ChannelsCard();
+        if (!card.empty()) MeasureChannels(dlg, card, argc > 2 ? argv[2] : "");
+      }
     }
   }
   std::error_code ec;

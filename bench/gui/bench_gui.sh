@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs bench_gui under its own Xvfb display and prints its figures.
-#   bench/gui/bench_gui.sh [BUILD_DIR] [drive]
-# "drive" measures only the boundaries of a two-camera drive.
+#   bench/gui/bench_gui.sh [BUILD_DIR] [drive|channels]
+# "drive" measures only the boundaries of a two-camera drive, "channels"
+# only three 1080p30 channels played together.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${1:-$root/build}

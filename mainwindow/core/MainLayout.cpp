@@ -50,8 +50,16 @@ int UnusedPictureHeight(const MainLayoutInput& in, int listHeight) {
   if (inner <= 0) return 0;
   const int chart = in.gsensorShown ? in.gsensorHeight : 0;
   const int panel = Room(in) - listHeight - chart - kPictureFrame;
-  const int needed =
+  int needed =
       static_cast<int>(std::int64_t{inner} * in.pictureHeight / in.pictureWidth) + 2 * kPictureEdge;
+  if (in.channels > 2) {
+    // The arrangement's own shape across the width of both halves.
+    const TileLayout tiles = ArrangeTiles(PictureArrangement(in.channels, in.largeChannel),
+                                          in.channels, in.pictureWidth * 8, in.pictureHeight * 8);
+    const int width = 2 * (columnLeft / 2 - 5);
+    if (tiles.width > 0)
+      needed = static_cast<int>(std::int64_t{width} * tiles.height / tiles.width);
+  }
   return std::max(0, panel - needed);
 }
 
@@ -103,9 +111,15 @@ void PlaceLeftArea(const MainLayoutInput& in, int columnLeft, MainLayout& out) {
   const int right = 2 * half + 5;
   // The drive timeline sits between the pictures and the seek slider.
   const int tb = vb - kTimelineHeight;
-  // Both pictures get the same width.
+  // Both pictures get the same width; more channels share the same room.
   out.panel1 = {5, kTop, 5 + half, tb};
   out.panel2 = {5 + half, kTop, right, tb};
+  out.panels = {out.panel1, out.panel2, LayoutRect{}, LayoutRect{}};
+  if (in.channels > 2) {
+    out.panels = PlacePicturePanels({5, kTop, right, tb}, in);
+    out.panel1 = out.panels[0];
+    out.panel2 = out.panels[1];
+  }
   out.timeline = {5, tb, right, vb};
   out.seekSlider = {5, vb, right, vb + 20};
   int listTop = vb + 25;
@@ -145,6 +159,39 @@ void PlaceBottomBar(const MainLayoutInput& in, MainLayout& out) {
 }
 
 }  // namespace
+
+TileArrangement PictureArrangement(int channels, int largeChannel) {
+  return channels == 4 && largeChannel == 0 ? TileArrangement::kGrid
+                                            : TileArrangement::kLargeWithColumn;
+}
+
+std::vector<int> PictureOrder(int channels, int largeChannel) {
+  const bool hasLarge = PictureArrangement(channels, largeChannel) != TileArrangement::kGrid;
+  const int large =
+      hasLarge ? (largeChannel >= 1 && largeChannel <= channels ? largeChannel : 1) : 0;
+  std::vector<int> order;
+  if (large) order.push_back(large);
+  for (int channel = 1; channel <= channels; ++channel)
+    if (channel != large) order.push_back(channel);
+  return order;
+}
+
+std::array<LayoutRect, kMaxPictureChannels> PlacePicturePanels(const LayoutRect& area,
+                                                               const MainLayoutInput& in) {
+  std::array<LayoutRect, kMaxPictureChannels> panels{};
+  const int channels = std::clamp(in.channels, 1, kMaxPictureChannels);
+  // Large numbers keep the small pictures' sizes from rounding away.
+  const TileLayout unit =
+      ArrangeTiles(PictureArrangement(channels, in.largeChannel), channels,
+                   std::max(in.pictureWidth, 1) * 64, std::max(in.pictureHeight, 1) * 64);
+  const TileLayout fitted = FitTiles(unit, area.left, area.top, area.Width(), area.Height());
+  const std::vector<int> order = PictureOrder(channels, in.largeChannel);
+  for (std::size_t i = 0; i < order.size() && i < fitted.tiles.size(); ++i) {
+    const Tile& t = fitted.tiles[i];
+    panels[order[i] - 1] = {t.x, t.y, t.x + t.w, t.y + t.h};
+  }
+  return panels;
+}
 
 SplitterShares SanitizeShares(const SplitterShares& stored) {
   const SplitterShares defaults;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <array>
+#include <vector>
+
+#include "export/ChannelTiles.h"
 #include "mainwindow/core/PlaybackTypes.h"
 
 // Where the splitters stand, as shares of the room they divide in parts per
@@ -36,7 +40,21 @@ struct MainLayoutInput {
   SplitterShares shares;
   // Shape of the pictures shown (width : height).
   int pictureWidth = 16, pictureHeight = 9;
+  // Channels shown (two side by side up to two) and the one shown large
+  // (0: none chosen).
+  int channels = 2;
+  int largeChannel = 0;
 };
+
+inline constexpr int kMaxPictureChannels = 4;
+
+// How `channels` pictures share their room: four equally in a grid when
+// none is shown large, else the large one with the others in a column
+// beside it.
+TileArrangement PictureArrangement(int channels, int largeChannel);
+// The channels (from 1) in the order of the arrangement's places: the
+// large one (channel 1 unless another was chosen) first where there is one.
+std::vector<int> PictureOrder(int channels, int largeChannel);
 
 // Sets the column width, the map, group list and chart heights from the
 // shares for the client size in `in`, each clamped so that the pictures,
@@ -63,7 +81,9 @@ struct MainLayout {
   LayoutRect sizeLarge, sizeMedium, sizeSmall;
   // Right column.
   LayoutRect map, fileList;
-  // Left area.
+  // Left area. The picture panels of channels 1 to 4, panel1 and panel2
+  // the first two; a channel not shown has an empty panel.
+  std::array<LayoutRect, kMaxPictureChannels> panels;
   LayoutRect panel1, panel2, timeline, seekSlider, gsensor, groupList, progress;
   // Splitter hit areas: map height, column width, group list height, chart
   // height (the strip between the seek slider and the chart).
@@ -75,6 +95,11 @@ struct MainLayout {
 };
 
 MainLayout ComputeMainLayout(const MainLayoutInput& in);
+
+// The panels of more than two channels inside `area`, by channel (two
+// channels keep their halves of the area).
+std::array<LayoutRect, kMaxPictureChannels> PlacePicturePanels(const LayoutRect& area,
+                                                               const MainLayoutInput& in);
 
 // Which drag a left press at (x, y) starts; the grip square wins, then the
 // splitters in the order map height, group list height, chart height,

@@ -19,10 +19,12 @@ constexpr int kSettleMs = 200;
 // After a seek the library reports the old time for a while; corrections
 // wait until the new one is in.
 constexpr std::int64_t kHoldAfterSeekMs = 700;
-// Near its end channel 2 is left alone: it may simply be the shorter file.
+// Near its end a channel beside the first is left alone: it may simply be
+// the shorter file.
 constexpr std::int64_t kSecondEndMarginMs = 500;
-// A rear recording that ends this close to the end of the front one keeps
-// its last picture until the front's end brings the next pair.
+// A recording beside the first that ends this close to the end of the
+// first one keeps its last picture until the first's end brings the next
+// minute.
 constexpr std::int64_t kRearHoldMs = 1500;
 
 std::int64_t SteadyNowMs() {
@@ -39,13 +41,60 @@ bool IsGone(const std::string& path) {
 PlaybackController::PlaybackController(IPlayerChannel& first, IPlayerChannel& second,
                                        IPlaybackCatalog& catalog, IPlaybackView& view,
                                        PlaybackShared shared)
+    : PlaybackController(first, std::vector<IPlayerChannel*>{&second}, catalog, view, shared) {}
+
+PlaybackController::PlaybackController(IPlayerChannel& first, std::vector<IPlayerChannel*> others,
+                                       IPlaybackCatalog& catalog, IPlaybackView& view,
+                                       PlaybackShared shared)
     : m_first(first),
-      m_second(second),
       m_catalog(catalog),
       m_view(view),
       m_shared(shared),
-      m_findCompanion(FindCompanionFile),
-      m_now(SteadyNowMs) {}
+      m_findChannel(FindChannelFile),
+      m_now(SteadyNowMs) {
+  for (IPlayerChannel* player : others) {
+    if (!player || m_slots.size() + 1 >= static_cast<std::size_t>(kCameraCount)) continue;
+    m_slots.emplace_back();
+    m_slots.back().player = player;
+  }
+  m_active = std::min<std::size_t>(1, m_slots.size());
+}
+
+void PlaybackController::SetCompanionFinder(std::function<std::string(const std::string&)> finder) {
+  m_findChannel = [finder = std::move(finder)](const std::string& path, Camera camera) {
+    return camera == Camera::kRear && finder ? finder(path) : std::string();
+  };
+}
+
+PlaybackController::CompanionSlot* PlaybackController::SlotOf(int channel) {
+  const int k = channel - 2;
+  return k >= 0 && k < static_cast<int>(m_active) ? &m_slots[k] : nullptr;
+}
+
+const PlaybackController::CompanionSlot* PlaybackController::SlotOf(int channel) const {
+  const int k = channel - 2;
+  return k >= 0 && k < static_cast<int>(m_active) ? &m_slots[k] : nullptr;
+}
+
+int PlaybackController::ChannelNumberOf(const CompanionSlot& slot) const {
+  return 2 + static_cast<int>(&slot - m_slots.data());
+}
+
+void PlaybackController::StopAll() {
+  m_first.Stop();
+  for (CompanionSlot& s : m_slots) s.player->Stop();
+  m_firstPauseOnPlay = false;
+  for (CompanionSlot& s : m_slots) s.pauseOnPlay = false;
+}
+
+void PlaybackController::PauseAll() {
+  m_first.Pause();
+  for (CompanionSlot& s : Active()) s.player->Pause();
+}
+
+void PlaybackController::PlayCompanions() {
+  for (CompanionSlot& s : Active()) s.player->Play();
+}
 
 // ---------------------------------------------------------------- starting
 
@@ -77,9 +126,7 @@ int PlaybackController::StartEntry(StartTrigger trigger, int index) {
   }
   if (index == -1 || IsBusy()) return 0;
   CancelSettle();
-  m_first.Stop();
-  m_second.Stop();
-  m_pauseOnPlay[0] = m_pauseOnPlay[1] = false;
+  StopAll();
   if (trigger == StartTrigger::kFile) {
     if (!m_catalog.Select(index)) return 0;
   } else {
@@ -113,7 +160,7 @@ void PlaybackController::CancelSettle() {
 }
 
 void PlaybackController::OpenAndPlayFirst(int index, bool initMap, bool marquee) {
-  m_pauseOnPlay[0] = false;
+  m_firstPauseOnPlay = false;
   m_catalog.LoadTelemetry(index);
   m_currentPath = m_catalog.PathOf(index);
   FollowDrive(index);
@@ -126,15 +173,17 @@ void PlaybackController::OpenAndPlayFirst(int index, bool initMap, bool marquee)
   PrepareNext();
 }
 
-// The recording after the current one (and its rear) is readied while the
-// current one plays, so the switch at its end opens a file already parsed
-// and in the page cache.
+// The recording after the current one (and the ones beside it) is readied
+// while the current one plays, so the switch at its end opens a file
+// already parsed and in the page cache.
 void PlaybackController::PrepareNext() {
   const int next = m_catalog.NextIndex();
   if (next < 0) return;
   m_first.Prepare(m_catalog.PathOf(next));
-  const std::string companion = m_catalog.CompanionPathOf(next);
-  if (!companion.empty() && m_view.HasSurface(2)) m_second.Prepare(companion);
+  for (CompanionSlot& s : Active()) {
+    const std::string companion = m_catalog.ChannelPathOf(next, s.camera);
+    if (!companion.empty() && m_view.HasSurface(ChannelNumberOf(s))) s.player->Prepare(companion);
+  }
 }
 
 // Keeps the drive's layout and the timeline on the drive of `index`.
@@ -145,37 +194,107 @@ void PlaybackController::FollowDrive(int index) {
     m_layout = drive >= 0 ? m_catalog.LayoutOfDrive(drive) : DriveLayout{};
     m_view.ShowDrive(m_drive, m_layout);
   }
+  UseChannels(ChannelsBeside(index));
   m_view.SetDrivePosition(std::max<std::int64_t>(m_layout.DriveMsOf(index, 0), 0));
   ResetClocks(0);
   m_view.StartTimer(kTimerSync, kSyncIntervalMs);
 }
 
+// The cameras the channels after the first show for the drive of `index`;
+// the rear (or its logo) at least.
+std::vector<Camera> PlaybackController::ChannelsBeside(int index) {
+  std::vector<Camera> cameras;
+  if (m_catalog.Count() == 1) {
+    // A file opened on its own: the channels found beside it.
+    const Camera lead = m_catalog.ChannelOf(index);
+    const std::string path = m_catalog.PathOf(index);
+    for (Camera camera : kAllCameras)
+      if (camera > lead && !m_findChannel(path, camera).empty()) cameras.push_back(camera);
+  } else {
+    cameras = m_catalog.CompanionChannelsOf(m_catalog.DriveOf(index));
+  }
+  if (cameras.empty()) cameras.push_back(Camera::kRear);
+  return cameras;
+}
+
+// Gives the channels after the first their cameras; a channel the drive
+// does not use lets go of its recording.
+void PlaybackController::UseChannels(const std::vector<Camera>& cameras) {
+  if (m_slots.empty()) return;
+  const std::size_t active = std::clamp<std::size_t>(cameras.size(), 1, m_slots.size());
+  for (std::size_t k = 0; k < m_slots.size(); ++k) {
+    CompanionSlot& s = m_slots[k];
+    if (k < active) {
+      s.camera = cameras[k];
+      continue;
+    }
+    if (!s.path.empty() || s.player->HasMedia()) {
+      s.player->Stop();
+      s.player->Close();
+    }
+    s.path.clear();
+    s.pauseOnPlay = false;
+  }
+  if (active != m_active) m_large = 0;
+  m_active = active;
+  ApplyDecodingCost();
+}
+
+// Beside two or three others, a channel's picture is small: three or four
+// pictures at full cost would drop pictures on a small machine. The one
+// chosen large keeps full quality (from its next recording on).
+void PlaybackController::ApplyDecodingCost() {
+  for (std::size_t k = 0; k < m_slots.size(); ++k) {
+    const bool small = m_active >= 2 && k < m_active && ChannelNumberOf(m_slots[k]) != m_large;
+    m_slots[k].player->SetLowCostDecoding(m_lowCostSmall && small);
+  }
+}
+
+// The recording of `camera` beside entry `index`: the catalogue's pair, or
+// for a file opened on its own the one found beside it.
+std::string PlaybackController::RecordingBeside(int index, Camera camera,
+                                                const std::string& firstPath) {
+  std::string path = m_catalog.ChannelPathOf(index, camera);
+  if (path.empty() && m_catalog.Count() == 1 && camera > m_catalog.ChannelOf(index))
+    path = m_findChannel(firstPath, camera);
+  return path;
+}
+
 void PlaybackController::StartSecondChannel(const std::string& firstPath) {
-  m_pauseOnPlay[1] = false;
-  m_companionPath.clear();
-  if (!m_view.HasSurface(2)) {
-    m_second.Close();
+  const int index = m_catalog.CurrentIndex();
+  m_leadCamera = m_catalog.ChannelOf(index);
+  std::vector<Camera> shown{m_leadCamera};
+  for (CompanionSlot& s : Active()) {
+    StartCompanion(s, index, firstPath);
+    shown.push_back(s.camera);
+  }
+  m_view.ShowChannels(shown);
+}
+
+void PlaybackController::StartCompanion(CompanionSlot& s, int index, const std::string& firstPath) {
+  const int channel = ChannelNumberOf(s);
+  s.pauseOnPlay = false;
+  s.path.clear();
+  if (!m_view.HasSurface(channel)) {
+    s.player->Close();
     return;
   }
-  // The catalogue pairs the cameras of a card; a file opened on its own has
-  // nothing to pair with there, so its companion is looked for beside it.
-  std::string companion = m_catalog.CompanionPathOf(m_catalog.CurrentIndex());
-  if (companion.empty() && m_catalog.Count() == 1) companion = m_findCompanion(firstPath);
-  if (companion.empty()) {
-    m_second.Close();
-    // No rear recording for this minute: the panel shows its logo.
-    if (!m_view.PanelShowsLogo(2)) {
-      m_view.SetPanelVariant(2, 1);
-      m_view.ShowSurface(2, false);
+  const std::string path = RecordingBeside(index, s.camera, firstPath);
+  if (path.empty()) {
+    s.player->Close();
+    // No recording of this camera for this minute: the panel shows its logo.
+    if (!m_view.PanelShowsLogo(channel)) {
+      m_view.SetPanelVariant(channel, 1);
+      m_view.ShowSurface(channel, false);
     }
     return;
   }
-  m_companionPath = companion;
-  ShowChannelSurface(2);
-  m_second.BindSurface();
-  m_second.Open(companion);
-  SetSecondRate(Rate());
-  m_second.Play();
+  s.path = path;
+  ShowChannelSurface(channel);
+  s.player->BindSurface();
+  s.player->Open(path);
+  SetSlotRate(s, Rate());
+  s.player->Play();
 }
 
 void PlaybackController::ArmCountdown(int index, int ticks) {
@@ -186,9 +305,7 @@ void PlaybackController::ArmCountdown(int index, int ticks) {
 void PlaybackController::PrepareOpen() {
   CancelSettle();
   m_shared.pendingSeekMs.store(PlaybackShared::kNoSeek);
-  m_first.Stop();
-  m_second.Stop();
-  m_pauseOnPlay[0] = m_pauseOnPlay[1] = false;
+  StopAll();
   m_startCountdown = 0;
   m_nextIndex = -1;
   m_rateIndex = kNormalRateIndex;
@@ -200,7 +317,7 @@ void PlaybackController::StartOpenedFirst() {
   m_catalog.LoadTelemetry(0);
   m_currentPath = m_catalog.CurrentPath();
   FollowDrive(0);
-  m_pauseOnPlay[0] = false;
+  m_firstPauseOnPlay = false;
   m_first.Open(m_currentPath);
   ShowChannelSurface(1);
   m_view.SetPlayButtonFace(1);
@@ -221,58 +338,88 @@ void PlaybackController::PlayPause() {
     m_view.SetPlayButtonFace(0);
     return;
   }
-  // Channel 1 decides for both, so the two can never end up one playing
-  // and one paused.
+  // Channel 1 decides for all, so they can never end up some playing and
+  // some paused.
   if (m_first.IsPlaying()) {
-    m_first.Pause();
-    m_second.Pause();
+    PauseAll();
     return;
   }
   ShowChannelSurface(1);
   m_first.Play();
   StartMarquee();
-  if (!m_companionPath.empty()) ShowChannelSurface(2);
-  m_second.Play();
+  for (CompanionSlot& s : Active()) {
+    if (!s.path.empty()) ShowChannelSurface(ChannelNumberOf(s));
+    s.player->Play();
+  }
   ResetClocks(0);
 }
 
 bool PlaybackController::HoldForDialog() {
   const bool wasPlaying = m_first.IsPlaying();
   if (!wasPlaying) return false;
-  m_first.Pause();
-  m_second.Pause();
+  PauseAll();
   return true;
 }
 
 void PlaybackController::ResumeAfterHold(bool wasPlaying) {
   if (!wasPlaying) return;
   m_first.Play();
-  m_second.Play();
+  PlayCompanions();
   ResetClocks(0);
 }
 
 bool PlaybackController::ReleaseMissingRecordings() {
-  if (!IsGone(m_currentPath) && !IsGone(m_companionPath)) return false;
+  bool gone = IsGone(m_currentPath);
+  for (const CompanionSlot& s : Active()) gone = gone || IsGone(s.path);
+  if (!gone) return false;
   CancelSettle();
   m_shared.pendingSeekMs.store(PlaybackShared::kNoSeek);
-  m_pauseOnPlay[0] = m_pauseOnPlay[1] = false;
-  m_first.Stop();
-  m_second.Stop();
+  StopAll();
   m_view.StopTimer(kTimerSync);
   m_view.SetPlayButtonFace(0);
   ShowLogos();
   m_first.Close();
-  m_second.Close();
+  for (CompanionSlot& s : m_slots) s.player->Close();
   return true;
 }
 
 bool PlaybackController::ShowsRearPicture() {
-  return !m_companionPath.empty() && m_second.HasMedia();
+  const CompanionSlot* s = SlotOf(2);
+  return s && !s->path.empty() && s->player->HasMedia();
+}
+
+std::vector<int> PlaybackController::PictureChannels() {
+  const auto shows = [this](int channel) {
+    if (channel == 1) return m_first.HasMedia();
+    const CompanionSlot* s = SlotOf(channel);
+    return s && !s->path.empty() && s->player->HasMedia();
+  };
+  std::vector<int> channels;
+  if (m_large > 0 && shows(m_large)) channels.push_back(m_large);
+  for (int channel = 1; channel <= ChannelCount(); ++channel)
+    if (channel != m_large && shows(channel)) channels.push_back(channel);
+  return channels;
 }
 
 bool PlaybackController::TakePicture(int channel, const std::string& file) {
-  if (channel == 2) return ShowsRearPicture() && m_second.TakeSnapshot(file);
+  if (channel >= 2) {
+    CompanionSlot* s = SlotOf(channel);
+    return s && !s->path.empty() && s->player->HasMedia() && s->player->TakeSnapshot(file);
+  }
   return m_first.HasMedia() && m_first.TakeSnapshot(file);
+}
+
+bool PlaybackController::ChooseLarge(int channel) {
+  const int count = ChannelCount();
+  if (count < 3 || channel < 1 || channel > count) return false;
+  // Three channels always show one large, channel 1 unless another was
+  // chosen; four share the room equally until one is.
+  const int large = m_large != 0 ? m_large : (count == 3 ? 1 : 0);
+  if (channel == large && count == 3) return false;
+  m_large = channel == large ? 0 : channel;
+  ApplyDecodingCost();
+  m_view.FitVideoSurfaces();
+  return true;
 }
 
 void PlaybackController::Stop() {
@@ -282,10 +429,8 @@ void PlaybackController::Stop() {
     EndBusy();
   }
   m_shared.pendingSeekMs.store(PlaybackShared::kNoSeek);
-  m_pauseOnPlay[0] = m_pauseOnPlay[1] = false;
   m_view.SetPlayButtonFace(0);
-  m_first.Stop();
-  m_second.Stop();
+  StopAll();
   m_view.StopTimer(kTimerSync);
   m_rateIndex = kNormalRateIndex;
   ApplyRate();
@@ -297,7 +442,7 @@ void PlaybackController::Stop() {
 }
 
 void PlaybackController::ShowLogos() {
-  for (int channel = 1; channel <= 2; ++channel) {
+  for (int channel = 1; channel <= 1 + static_cast<int>(m_slots.size()); ++channel) {
     if (m_view.PanelShowsLogo(channel)) continue;
     m_view.SetPanelVariant(channel, 1);
     m_view.ShowSurface(channel, false);
@@ -306,14 +451,14 @@ void PlaybackController::ShowLogos() {
 
 void PlaybackController::ApplyRate() {
   m_first.SetRate(static_cast<float>(Rate()));
-  SetSecondRate(Rate());
+  for (CompanionSlot& s : Active()) SetSlotRate(s, Rate());
   ResetClocks(0);
 }
 
-void PlaybackController::SetSecondRate(double rate) {
-  m_second.SetRate(static_cast<float>(rate));
-  m_secondRate = rate;
-  m_nudged = rate != Rate();
+void PlaybackController::SetSlotRate(CompanionSlot& s, double rate) {
+  s.player->SetRate(static_cast<float>(rate));
+  s.rate = rate;
+  s.nudged = rate != Rate();
 }
 
 void PlaybackController::SetRate(double rate) {
@@ -419,10 +564,37 @@ std::int64_t PlaybackController::PositionMs() {
   return m_clock1.Estimate(m_now(), Rate(), m_first.IsPlaying());
 }
 
-std::int64_t PlaybackController::CompanionPositionMs() {
-  if (m_companionPath.empty()) return -1;
-  m_clock2.Observe(m_second.GetTime(), m_now());
-  return m_clock2.Estimate(m_now(), m_secondRate, m_second.IsPlaying());
+std::int64_t PlaybackController::CompanionPositionMs(int channel) {
+  CompanionSlot* s = SlotOf(channel);
+  if (!s || s->path.empty()) return -1;
+  s->clock.Observe(s->player->GetTime(), m_now());
+  return s->clock.Estimate(m_now(), s->rate, s->player->IsPlaying());
+}
+
+const std::string& PlaybackController::CompanionPath(int channel) const {
+  static const std::string kNone;
+  const CompanionSlot* s = SlotOf(channel);
+  return s ? s->path : kNone;
+}
+
+std::vector<std::string> PlaybackController::CompanionPaths() const {
+  std::vector<std::string> paths;
+  for (const CompanionSlot& s : Active())
+    if (s.camera != m_leadCamera) paths.push_back(s.path);
+  return paths;
+}
+
+std::vector<std::int64_t> PlaybackController::CompanionPositionsMs() {
+  std::vector<std::int64_t> positions;
+  for (CompanionSlot& s : Active())
+    if (s.camera != m_leadCamera) positions.push_back(CompanionPositionMs(ChannelNumberOf(s)));
+  return positions;
+}
+
+bool PlaybackController::FirstPicturePending(int channel) const {
+  if (channel == 1) return m_firstPauseOnPlay;
+  const CompanionSlot* s = SlotOf(channel);
+  return s && s->pauseOnPlay;
 }
 
 std::int64_t PlaybackController::DrivePositionMs() {
@@ -444,7 +616,8 @@ void PlaybackController::ShowRateMarquee() {
   const int size = MarqueeSize();
   const int enable = rate.rate != 1.0 ? 1 : 0;
   m_first.SetMarquee(0, 0, rate.label, size, 255, kMarqueeColor, -1, enable);
-  m_second.SetMarquee(0, 0, rate.label, size, 255, kMarqueeColor, -1, enable);
+  for (CompanionSlot& s : Active())
+    s.player->SetMarquee(0, 0, rate.label, size, 255, kMarqueeColor, -1, enable);
 }
 
 void PlaybackController::StartMarquee() {
@@ -458,8 +631,8 @@ void PlaybackController::StartMarquee() {
 void PlaybackController::OnPlayerTime(std::int64_t ms) {
   // What the stopped channels posted belongs to the recording they left.
   if (IsSettling()) return;
-  if (m_pauseOnPlay[0]) {
-    m_pauseOnPlay[0] = false;
+  if (m_firstPauseOnPlay) {
+    m_firstPauseOnPlay = false;
     m_first.Pause();
   }
   // The event carries the time the moment it changed: the best anchor.
@@ -477,18 +650,18 @@ void PlaybackController::OnPlayerState(PlayerState state) {
   }
 }
 
-void PlaybackController::ShowFirstPicture(IPlayerChannel& channel, int slot) {
+void PlaybackController::ShowFirstPicture(IPlayerChannel& channel, bool& pauseOnPlay) {
   channel.Stop();
   channel.Play();
-  m_pauseOnPlay[slot] = true;
+  pauseOnPlay = true;
 }
 
 void PlaybackController::OnPlayerEnd() {
   if (IsSettling()) return;
   // A file sent back to its start that ends again before showing a single
   // picture would otherwise restart for ever.
-  if (m_pauseOnPlay[0]) {
-    m_pauseOnPlay[0] = false;
+  if (m_firstPauseOnPlay) {
+    m_firstPauseOnPlay = false;
     return;
   }
   // A drive plays through; auto-play also carries on into the next drive.
@@ -508,7 +681,7 @@ void PlaybackController::OnPlayerEnd() {
 }
 
 // The drive (or the card) played to its end: back to the drive's first
-// recording, both channels waiting on their first picture.
+// recording, every channel waiting on its first picture.
 void PlaybackController::ReturnToDriveStart() {
   const int first = m_layout.Empty() ? 0 : m_layout.pieces.front().entry;
   m_first.Stop();
@@ -518,27 +691,30 @@ void PlaybackController::ReturnToDriveStart() {
   m_first.Open(m_currentPath);
   m_view.FitVideoSurfaces();
   m_first.Play();
-  m_pauseOnPlay[0] = true;
+  m_firstPauseOnPlay = true;
   m_view.SetSeekPosition(0);
   m_view.SetDrivePosition(0);
   StartSecondChannel(m_currentPath);
-  if (!m_companionPath.empty()) m_pauseOnPlay[1] = true;
+  for (CompanionSlot& s : Active())
+    if (!s.path.empty()) s.pauseOnPlay = true;
   ResetClocks(0);
 }
 
-void PlaybackController::OnSecondEnd() {
+void PlaybackController::OnCompanionEnd(int channel) {
   if (IsSettling()) return;
-  if (m_pauseOnPlay[1]) {
-    m_pauseOnPlay[1] = false;
+  CompanionSlot* s = SlotOf(channel);
+  if (!s) return;
+  if (s->pauseOnPlay) {
+    s->pauseOnPlay = false;
     return;
   }
   // An end queued behind a change of recording belongs to the recording
-  // channel 2 has already left; the one it plays now has not ended.
-  if (m_second.IsPlaying()) return;
+  // the channel has already left; the one it plays now has not ended.
+  if (s->player->IsPlaying()) return;
   // The front is about to move on to the next recording: going back to the
-  // rear's first picture now would flash it for a moment.
+  // channel's first picture now would flash it for a moment.
   if (m_catalog.NextIndex() >= 0 && FirstEndsWithin(kRearHoldMs)) return;
-  ShowFirstPicture(m_second, 1);
+  ShowFirstPicture(*s->player, s->pauseOnPlay);
 }
 
 bool PlaybackController::FirstEndsWithin(std::int64_t ms) {
@@ -550,65 +726,73 @@ bool PlaybackController::FirstEndsWithin(std::int64_t ms) {
 
 void PlaybackController::ResetClocks(std::int64_t holdMs) {
   m_clock1.Reset();
-  m_clock2.Reset();
-  m_syncHoldUntil = m_now() + holdMs;
+  const std::int64_t until = m_now() + holdMs;
+  for (CompanionSlot& s : m_slots) {
+    s.clock.Reset();
+    s.holdUntil = until;
+  }
 }
 
-// Channel 2 halted while channel 1 plays on (an end or a pause that came
+// A channel halted while channel 1 plays on (an end or a pause that came
 // late, a stalled decoder) is started again at channel 1's time, unless its
 // recording simply ended first.
-bool PlaybackController::RestartStoppedSecond(std::int64_t now) {
-  if (m_companionPath.empty() || m_pauseOnPlay[0] || m_pauseOnPlay[1]) return false;
-  if (!m_first.IsPlaying() || m_second.IsPlaying()) return false;
-  if (PendingSeek() != PlaybackShared::kNoSeek || now < m_syncHoldUntil) return false;
+bool PlaybackController::RestartStopped(CompanionSlot& s, std::int64_t now) {
+  if (s.path.empty() || m_firstPauseOnPlay || s.pauseOnPlay) return false;
+  if (!m_first.IsPlaying() || s.player->IsPlaying()) return false;
+  if (PendingSeek() != PlaybackShared::kNoSeek || now < s.holdUntil) return false;
   const std::int64_t t1 = m_clock1.Estimate(now, Rate(), true);
-  const std::int64_t length2 = m_second.GetLength();
-  if (t1 < 0 || length2 <= 0 || t1 >= length2 - kSecondEndMarginMs) return false;
-  m_second.Play();
-  m_second.SetTime(t1);
-  m_clock2.Reset();
-  m_syncHoldUntil = now + kHoldAfterSeekMs;
+  const std::int64_t length = s.player->GetLength();
+  if (t1 < 0 || length <= 0 || t1 >= length - kSecondEndMarginMs) return false;
+  s.player->Play();
+  s.player->SetTime(t1);
+  s.clock.Reset();
+  s.holdUntil = now + kHoldAfterSeekMs;
   return true;
 }
 
 void PlaybackController::SyncTick() {
   const std::int64_t now = m_now();
   m_clock1.Observe(m_first.GetTime(), now);
-  m_clock2.Observe(m_second.GetTime(), now);
-  if (RestartStoppedSecond(now)) return;
-  const bool bothPlaying = m_first.IsPlaying() && m_second.IsPlaying() && !m_companionPath.empty();
-  if (!bothPlaying || m_pauseOnPlay[1] || PendingSeek() != PlaybackShared::kNoSeek) {
-    if (m_nudged) SetSecondRate(Rate());
+  for (CompanionSlot& s : Active()) SyncSlot(s, now);
+}
+
+void PlaybackController::SyncSlot(CompanionSlot& s, std::int64_t now) {
+  s.clock.Observe(s.player->GetTime(), now);
+  if (RestartStopped(s, now)) return;
+  const bool bothPlaying = m_first.IsPlaying() && s.player->IsPlaying() && !s.path.empty();
+  if (!bothPlaying || s.pauseOnPlay || PendingSeek() != PlaybackShared::kNoSeek) {
+    if (s.nudged) SetSlotRate(s, Rate());
     return;
   }
-  if (now < m_syncHoldUntil) return;
+  if (now < s.holdUntil) return;
   const std::int64_t t1 = m_clock1.Estimate(now, Rate(), true);
-  const std::int64_t t2 = m_clock2.Estimate(now, m_secondRate, true);
+  const std::int64_t t2 = s.clock.Estimate(now, s.rate, true);
   if (t1 < 0 || t2 < 0) return;
-  const std::int64_t length2 = m_second.GetLength();
-  if (length2 > 0 && t1 >= length2 - kSecondEndMarginMs) return;
-  switch (SyncPolicy::Decide(t2 - t1, m_nudged)) {
+  const std::int64_t length = s.player->GetLength();
+  if (length > 0 && t1 >= length - kSecondEndMarginMs) return;
+  switch (SyncPolicy::Decide(t2 - t1, s.nudged)) {
     case SyncAction::kSeek:
-      if (m_nudged) SetSecondRate(Rate());
-      m_second.SetTime(t1);
-      m_clock2.Reset();
-      m_syncHoldUntil = now + kHoldAfterSeekMs;
+      if (s.nudged) SetSlotRate(s, Rate());
+      s.player->SetTime(t1);
+      s.clock.Reset();
+      s.holdUntil = now + kHoldAfterSeekMs;
       break;
     case SyncAction::kRunFaster:
-      if (m_secondRate <= Rate()) SetSecondRate(Rate() * (1 + SyncPolicy::kNudge));
+      if (s.rate <= Rate()) SetSlotRate(s, Rate() * (1 + SyncPolicy::kNudge));
       break;
     case SyncAction::kRunSlower:
-      if (m_secondRate >= Rate()) SetSecondRate(Rate() * (1 - SyncPolicy::kNudge));
+      if (s.rate >= Rate()) SetSlotRate(s, Rate() * (1 - SyncPolicy::kNudge));
       break;
-    case SyncAction::kRunNormal: SetSecondRate(Rate()); break;
+    case SyncAction::kRunNormal: SetSlotRate(s, Rate()); break;
     case SyncAction::kNone: break;
   }
 }
 
-void PlaybackController::OnSecondPlaying() {
-  if (IsSettling() || !m_pauseOnPlay[1]) return;
-  m_pauseOnPlay[1] = false;
-  m_second.Pause();
+void PlaybackController::OnCompanionPlaying(int channel) {
+  CompanionSlot* s = SlotOf(channel);
+  if (IsSettling() || !s || !s->pauseOnPlay) return;
+  s->pauseOnPlay = false;
+  s->player->Pause();
 }
 
 void PlaybackController::ApplyPendingSeek() {
@@ -619,7 +803,7 @@ void PlaybackController::ApplyPendingSeek() {
   const std::int64_t target = m_shared.pendingSeekMs.exchange(PlaybackShared::kNoSeek);
   if (target == PlaybackShared::kNoSeek) return;
   m_first.SetTime(target);
-  m_second.SetTime(target);
+  for (CompanionSlot& s : Active()) s.player->SetTime(target);
   ResetClocks(kHoldAfterSeekMs);
   ShowRecordingAt(target);
 }

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "catalog/CameraNaming.h"
 #include "catalog/DriveLayout.h"
 #include "mainwindow/core/ChannelSync.h"
 #include "mainwindow/core/PlaybackPort.h"
@@ -13,7 +15,7 @@
 #include "platform/WindowMessageIds.h"
 
 // What the playback logic needs of one player channel. The main window
-// adapts its two `CVlcPlayer` objects to this; tests use fakes.
+// adapts its `CVlcPlayer` objects to this; tests use fakes.
 class IPlayerChannel {
  public:
   virtual ~IPlayerChannel() = default;
@@ -39,6 +41,8 @@ class IPlayerChannel {
   // Writes the picture now shown to `file` as PNG at the video's size;
   // true when written.
   virtual bool TakeSnapshot(const std::string& file) = 0;
+  // Decodes the files opened from now on at lower cost (a small picture).
+  virtual void SetLowCostDecoding(bool on) = 0;
 };
 
 // The catalogue operations playback uses (current entry and telemetry).
@@ -60,15 +64,25 @@ class IPlaybackCatalog {
   virtual int DriveCount() = 0;
   // The recordings channel 1 plays through a drive, end to end.
   virtual DriveLayout LayoutOfDrive(int drive) = 0;
-  // The second camera's recording paired with entry `index` in the
+  // The channel that recorded entry `index` (the front for a bad index).
+  virtual Camera ChannelOf(int index) = 0;
+  // The channels that play beside the first one somewhere in the drive,
+  // in channel order; empty when none does.
+  virtual std::vector<Camera> CompanionChannelsOf(int drive) = 0;
+  // The recording of `channel` that plays beside entry `index` in the
   // catalogue; "" when the catalogue pairs none with it.
-  virtual std::string CompanionPathOf(int index) = 0;
+  virtual std::string ChannelPathOf(int index, Camera channel) = 0;
 };
 
 // The window side: panels, surfaces, buttons, sliders, instruments, timers.
+// Channels are numbered from 1: the first plays the minute's lead, the
+// others the channels beside it.
 class IPlaybackView {
  public:
   virtual ~IPlaybackView() = default;
+  // What each channel shows now, from channel 1: the lead's camera, then
+  // the camera of each channel beside it (at least one).
+  virtual void ShowChannels(const std::vector<Camera>& cameras) = 0;
   virtual bool HasSurface(int channel) = 0;
   virtual bool PanelShowsLogo(int channel) = 0;
   virtual void SetPanelVariant(int channel, int variant) = 0;
@@ -101,10 +115,12 @@ struct PlaybackShared {
 
 enum class StartTrigger { kFile, kGroup, kCountdown, kEndOfFile };
 
-// Starting recordings on the two channels, the transport controls, the
-// timers and the per-event synchronisation of the instruments with
-// channel 1. Every transport action of the window and its helpers (keys,
-// buttons, full screen, file commands, dialogs, export, the bus) goes
+// Starting recordings on the channels, the transport controls, the timers
+// and the per-event synchronisation of the instruments with channel 1.
+// Channel 1 plays each minute's lead; the channels after it play the
+// drive's other cameras (two players: the rear; more: rear, interior,
+// side as the drive has them), each kept on channel 1's clock. Every transport action of the window
+// and its helpers (keys, buttons, full screen, file commands, dialogs, export, the bus) goes
 // through it. Runs on the window thread only and never waits there: a start
 // from the lists lets the stopped channels settle on a timer.
 class PlaybackController : public IPlaybackPort {
@@ -114,11 +130,16 @@ class PlaybackController : public IPlaybackPort {
 
   PlaybackController(IPlayerChannel& first, IPlayerChannel& second, IPlaybackCatalog& catalog,
                      IPlaybackView& view, PlaybackShared shared);
+  // With up to three players beside channel 1 (channels 2, 3, 4).
+  PlaybackController(IPlayerChannel& first, std::vector<IPlayerChannel*> others,
+                     IPlaybackCatalog& catalog, IPlaybackView& view, PlaybackShared shared);
 
   // Starting. A start from the lists (kFile, kGroup) stops both channels
   // and selects the entry at once, then opens it when kTimerSettle fires;
   // the other triggers open at once.
   int StartEntry(StartTrigger trigger, int index);
+  // Opens the recordings beside channel 1's `firstPath` on the other
+  // channels; a channel whose camera has none for this minute shows its logo.
   void StartSecondChannel(const std::string& firstPath);
   void ArmCountdown(int index, int ticks = 5);
   // Open media: clears a pending seek, stops both channels, rate back to 1.0.
@@ -129,7 +150,7 @@ class PlaybackController : public IPlaybackPort {
   void EndBusy();
   bool IsBusy() const { return m_shared.busy.load() != 0; }
 
-  // Transport controls. Pause, play, rate and seeks act on both channels.
+  // Transport controls. Pause, play, rate and seeks act on every channel.
   void PlayPause();
   void Stop();
   void Faster();
@@ -153,23 +174,37 @@ class PlaybackController : public IPlaybackPort {
   void PreviousRecording();
   void NextDrive();
   void PreviousDrive();
-  // Pauses both channels around a dialog, a snapshot or a change of the
+  // Pauses every channel around a dialog, a snapshot or a change of the
   // window's shape (full screen); true when they were playing, which
   // ResumeAfterHold then restarts.
   bool HoldForDialog() override;
   void ResumeAfterHold(bool wasPlaying) override;
   bool ReleaseMissingRecordings() override;
   bool ShowsRearPicture() override;
+  std::vector<int> PictureChannels() override;
   bool TakePicture(int channel, const std::string& file) override;
+
+  // The channel shown large (0: none chosen: with three channels channel 1
+  // is, four share the room equally). Only a channel in use can be chosen;
+  // with four, choosing the large one again lets it go. False when nothing
+  // changed.
+  bool ChooseLarge(int channel);
+  int LargeChannel() const override { return m_large; }
+  // Channels in use for the playing drive: 2 for one or two cameras, else
+  // the drive's cameras (at most the players there are).
+  int ChannelCount() const { return 1 + static_cast<int>(Active().size()); }
 
   // Channel events and timers.
   void OnPlayerTime(std::int64_t ms);
   void OnPlayerState(PlayerState state);
   void OnPlayerEnd();
-  void OnSecondEnd();
-  void OnSecondPlaying();
+  void OnSecondEnd() { OnCompanionEnd(2); }
+  void OnSecondPlaying() { OnCompanionPlaying(2); }
+  // The same for channel 2, 3 or 4.
+  void OnCompanionEnd(int channel);
+  void OnCompanionPlaying(int channel);
   void OnTimer(int id);
-  // The 50 ms tick that keeps channel 2 on channel 1's clock.
+  // The 50 ms tick that keeps every other channel on channel 1's clock.
   void SyncTick();
 
   void StartMarquee();
@@ -177,11 +212,15 @@ class PlaybackController : public IPlaybackPort {
   std::string MarqueeText() const { return kPlaybackRates[m_rateIndex].label; }
   int MarqueeSize();
 
-  // Companion lookup for recordings the catalogue pairs with nothing (a
-  // single opened file); replaceable for tests.
-  void SetCompanionFinder(std::function<std::string(const std::string&)> finder) {
-    m_findCompanion = std::move(finder);
-  }
+  // Lookup of the other channels' recordings of a recording the catalogue
+  // pairs with nothing (a single opened file); replaceable for tests, the
+  // first form for the rear alone.
+  using ChannelFinder = std::function<std::string(const std::string& path, Camera camera)>;
+  void SetChannelFinder(ChannelFinder finder) { m_findChannel = std::move(finder); }
+  void SetCompanionFinder(std::function<std::string(const std::string&)> finder);
+  // Whether the small pictures of three or four channels are decoded at
+  // lower cost (on unless told; a benchmark compares).
+  void SetLowCostSmallPictures(bool on) { m_lowCostSmall = on; }
   // Wall clock in milliseconds for the clock estimates; replaceable for tests.
   void SetWallClock(std::function<std::int64_t()> now) { m_now = std::move(now); }
 
@@ -191,43 +230,74 @@ class PlaybackController : public IPlaybackPort {
   bool MapEnabled() const { return m_mapEnabled; }
   void SetMapEnabled(bool on) { m_mapEnabled = on; }
   const std::string& CurrentPath() const { return m_currentPath; }
-  const std::string& CompanionPath() const { return m_companionPath; }
+  const std::string& CompanionPath() const { return CompanionPath(2); }
+  // The recording channel 2, 3 or 4 plays ("" none).
+  const std::string& CompanionPath(int channel) const;
+  // The recordings of the channels beside channel 1 whose camera is not
+  // channel 1's, in channel order, "" for a camera without one this minute;
+  // and their estimated positions (ms, -1 unknown or none).
+  std::vector<std::string> CompanionPaths() const;
+  std::vector<std::int64_t> CompanionPositionsMs();
   // Playing as the user sees it: a channel sent back to its start runs
   // only until its first picture shows, and counts as paused.
-  bool IsPlaying() { return m_first.IsPlaying() && !m_pauseOnPlay[0]; }
+  bool IsPlaying() { return m_first.IsPlaying() && !m_firstPauseOnPlay; }
   bool IsPaused() { return m_first.IsPaused(); }
   // A start from the lists waits for the stopped channels to settle.
   bool IsSettling() const { return m_settleIndex >= 0; }
-  // Estimated playing positions of the two channels (ms into their
-  // recordings, -1 unknown) and of channel 1 on the drive's time line.
+  // Estimated playing positions of channel 1 and of channel 2 (or 3, 4)
+  // (ms into their recordings, -1 unknown) and of channel 1 on the drive's
+  // time line.
   std::int64_t PositionMs();
-  std::int64_t CompanionPositionMs();
+  std::int64_t CompanionPositionMs(int channel = 2);
   std::int64_t DrivePositionMs();
   std::int64_t DriveLengthMs() const { return m_layout.LengthMs(); }
   int CurrentDrive() const { return m_drive; }
   int CurrentRecording() { return m_catalog.CurrentIndex(); }
   std::int64_t LengthMs() { return m_first.GetLength(); }
   double RateValue() const { return Rate(); }
-  // The row of the rates table nearest to `rate`, applied to both channels.
+  // The row of the rates table nearest to `rate`, applied to every channel.
   void SetRate(double rate);
   const DriveLayout& Layout() const { return m_layout; }
   int NextIndexToStart() const { return m_nextIndex; }
   int Countdown() const { return m_startCountdown; }
   int MarqueeRepeatsLeft() const { return m_marqueeRepeats; }
   std::int64_t PendingSeek() const { return m_shared.pendingSeekMs.load(); }
-  bool FirstPicturePending(int channel) const { return m_pauseOnPlay[channel == 2 ? 1 : 0]; }
+  bool FirstPicturePending(int channel) const;
 
  private:
+  // A player beside channel 1 and what it plays.
+  struct CompanionSlot {
+    IPlayerChannel* player = nullptr;
+    Camera camera = Camera::kRear;  // the camera it shows in this drive
+    std::string path;               // its recording of the minute; "" none
+    PlayClock clock;
+    double rate = 1.0;  // nudged while it catches up
+    bool nudged = false;
+    std::int64_t holdUntil = 0;  // no correction before this wall time
+    // Sent back to its start: waits for its first picture and is paused then.
+    bool pauseOnPlay = false;
+  };
+
+  std::span<CompanionSlot> Active() { return {m_slots.data(), m_active}; }
+  std::span<const CompanionSlot> Active() const { return {m_slots.data(), m_active}; }
+  CompanionSlot* SlotOf(int channel);
+  const CompanionSlot* SlotOf(int channel) const;
+  int ChannelNumberOf(const CompanionSlot& slot) const;
   void ShowChannelSurface(int channel);
   void ShowLogos();
   void ApplyRate();
   void OpenAndPlayFirst(int index, bool initMap, bool marquee);
-  void ShowFirstPicture(IPlayerChannel& channel, int slot);
+  void ShowFirstPicture(IPlayerChannel& channel, bool& pauseOnPlay);
   void ApplyPendingSeek();
   void CountdownTick();
   void FinishSettledStart();
   void CancelSettle();
   void FollowDrive(int index);
+  void UseChannels(const std::vector<Camera>& cameras);
+  void ApplyDecodingCost();
+  std::vector<Camera> ChannelsBeside(int index);
+  std::string RecordingBeside(int index, Camera camera, const std::string& firstPath);
+  void StartCompanion(CompanionSlot& slot, int index, const std::string& firstPath);
   void StartWithinDrive(int index);
   void PrepareNext();
   bool FirstEndsWithin(std::int64_t ms);
@@ -235,16 +305,21 @@ class PlaybackController : public IPlaybackPort {
   // Shows the drive at `offsetMs` into the current recording.
   void ShowRecordingAt(std::int64_t offsetMs);
   void ResetClocks(std::int64_t holdMs);
-  void SetSecondRate(double rate);
-  bool RestartStoppedSecond(std::int64_t now);
+  void SetSlotRate(CompanionSlot& slot, double rate);
+  bool RestartStopped(CompanionSlot& slot, std::int64_t now);
+  void SyncSlot(CompanionSlot& slot, std::int64_t now);
+  void StopAll();
+  void PauseAll();
+  void PlayCompanions();
   double Rate() const { return kPlaybackRates[m_rateIndex].rate; }
 
   IPlayerChannel& m_first;
-  IPlayerChannel& m_second;
+  std::vector<CompanionSlot> m_slots;
+  std::size_t m_active = 1;  // slots in use for the playing drive
   IPlaybackCatalog& m_catalog;
   IPlaybackView& m_view;
   PlaybackShared m_shared;
-  std::function<std::string(const std::string&)> m_findCompanion;
+  ChannelFinder m_findChannel;
   std::function<std::int64_t()> m_now;
 
   bool m_autoPlayNext = true;
@@ -257,15 +332,13 @@ class PlaybackController : public IPlaybackPort {
   StartTrigger m_settleTrigger = StartTrigger::kFile;
   int m_marqueeRepeats = kMarqueeRepeats;
   std::string m_currentPath;
-  std::string m_companionPath;
+  Camera m_leadCamera = Camera::kFront;
+  int m_large = 0;
+  bool m_lowCostSmall = true;
   int m_drive = -1;
   DriveLayout m_layout;
   PlayClock m_clock1;
-  PlayClock m_clock2;
-  double m_secondRate = 1.0;  // channel 2's rate, nudged while it catches up
-  bool m_nudged = false;
-  std::int64_t m_syncHoldUntil = 0;  // no correction before this wall time
-  // A channel sent back to its start waits for its first picture and is
+  // Channel 1 sent back to its start waits for its first picture and is
   // paused then, however long the file takes to open.
-  bool m_pauseOnPlay[2] = {false, false};
+  bool m_firstPauseOnPlay = false;
 };

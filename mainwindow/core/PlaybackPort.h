@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // What the file commands and the clip export may do to playback; the
 // playback controller implements it, so a helper never pauses, stops or
@@ -9,20 +10,25 @@
 class IPlaybackPort {
  public:
   virtual ~IPlaybackPort() = default;
-  // Before a new card or file: pending seek dropped, both channels stopped,
+  // Before a new card or file: pending seek dropped, every channel stopped,
   // normal rate.
   virtual void PrepareOpen() = 0;
-  // Pauses both channels around a question or a dialog; true when they were
-  // playing, which ResumeAfterHold then restarts.
+  // Pauses every channel around a question or a dialog; true when they
+  // were playing, which ResumeAfterHold then restarts.
   virtual bool HoldForDialog() = 0;
   virtual void ResumeAfterHold(bool wasPlaying) = 0;
   // After files were deleted: when a recording the channels hold is gone,
-  // both channels stop and drop their media and the panels show their
+  // every channel stops and drops its media and the panels show their
   // logos; true then, false when playback was left alone.
   virtual bool ReleaseMissingRecordings() = 0;
   // The second channel shows the rear camera's picture.
   virtual bool ShowsRearPicture() = 0;
-  // Writes the picture of channel 1 or 2 (the rear only while it shows) to
-  // `file` as PNG at the video's own size; true when written.
+  // The channels (from 1) that show a picture now: the one shown large
+  // first, then the others in channel order.
+  virtual std::vector<int> PictureChannels() = 0;
+  // The channel shown large (0: none chosen), see PlaybackController.
+  virtual int LargeChannel() const = 0;
+  // Writes the picture of a channel (one beside channel 1 only while it
+  // shows) to `file` as PNG at the video's own size; true when written.
   virtual bool TakePicture(int channel, const std::string& file) = 0;
 };

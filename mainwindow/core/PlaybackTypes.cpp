@@ -61,3 +61,9 @@ std::string FindCompanionFile(const std::string& path) {
     if (IsExistingFile(candidate)) return candidate;
   return {};
 }
+
+std::string FindChannelFile(const std::string& path, Camera camera) {
+  for (const std::string& candidate : ChannelCandidatesOf(path, camera))
+    if (IsExistingFile(candidate)) return candidate;
+  return {};
+}

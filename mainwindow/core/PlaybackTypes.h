@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "catalog/CameraNaming.h"
+
 // Small value types shared by the main window's playback logic and its
 // layout: rectangles in client coordinates and the playback-rate table.
 
@@ -69,3 +71,6 @@ LayoutRect FitLikeReference(const LayoutRect& reference, const LayoutRect& other
 // The second camera's file for a first-camera file, or "" when none
 // exists: the first of RearCandidatesOf that is a file.
 std::string FindCompanionFile(const std::string& path);
+// The file of `camera` of the minute of `path`, or "" when none exists: the
+// first of ChannelCandidatesOf that is a file.
+std::string FindChannelFile(const std::string& path, Camera camera);

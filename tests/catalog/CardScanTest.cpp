@@ -163,6 +163,62 @@ TEST(CardScan, FrontAndRearCamerasPairAndChainIntoDrives) {
   EXPECT_NE(out.find("\trear\n"), std::string::npos);
 }
 
+// Three and four cameras, each in two of the namings cameras use: every
+// minute lists its front, then its other channels, with their names, in
+// two drives (the second minute locked, in the event folder).
+TEST(CardScan, ThreeAndFourChannelCardsInTwoNamingsEach) {
+  using recgen::ChannelNaming;
+  const struct {
+    const char* title;
+    int channels;
+    ChannelNaming naming;
+  } cards[] = {{"mode3", 3, ChannelNaming::kModeLetters},
+               {"words3", 3, ChannelNaming::kWordFolders},
+               {"suffix4", 4, ChannelNaming::kLetterSuffix},
+               {"numbers4", 4, ChannelNaming::kNumberFolders}};
+  const char* const words[] = {"front", "rear", "interior", "side"};
+  const std::regex entry(
+      R"re("name":"([^"]*)","subPath":"([^"]*)","flags":\d+,"groupStart":(\d),"group":(\d+),"camera":"(\w+)")re");
+  for (const auto& card : cards) {
+    SCOPED_TRACE(card.title);
+    TempDir dir(card.title);
+    recgen::CardRecipe recipe;
+    recipe.count = 3;
+    recipe.channels = card.channels;
+    recipe.naming = card.naming;
+    recipe.containers = {recgen::Container::kMov, recgen::Container::kMp4Boxes};
+    recipe.gapAfterEvery = 2;
+    recipe.lockEvery = 2;
+    std::string error;
+    ASSERT_EQ(recgen::WriteCard(recipe, dir.path(), nullptr, &error), 1) << error;
+
+    std::vector<std::string> expected;
+    const int minuteStarts[] = {0, 60, 720};
+    for (int m = 0; m < 3; ++m) {
+      const bool locked = m == 1;
+      for (int c = 0; c < card.channels; ++c) {
+        std::string folder, name;
+        ASSERT_TRUE(recgen::ChannelRecordingName(card.naming, recipe.containers[m % 2], m + 1,
+                                                 recipe.start.Plus(minuteStarts[m]), locked, c,
+                                                 folder, name));
+        const std::string sub = std::string("DCIM/") + (locked ? "Event/" : "Movie/") +
+                                (folder.empty() ? "" : folder + "/");
+        expected.push_back(sub + name + " " + (c == 0 && m != 1 ? "1" : "0") + " " +
+                           (m == 2 ? "1" : "0") + " " + words[c]);
+      }
+    }
+    std::string out;
+    ASSERT_EQ(RunCommand(kCli + " scan --json '" + dir.path().string() + "'", &out), 0) << out;
+    std::vector<std::string> described;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), entry);
+         it != std::sregex_iterator(); ++it) {
+      described.push_back((*it)[2].str() + (*it)[1].str() + " " + (*it)[3].str() + " " +
+                          (*it)[4].str() + " " + (*it)[5].str());
+    }
+    EXPECT_EQ(described, expected) << out.substr(0, 3000);
+  }
+}
+
 TEST(CardScan, EveryContainerThroughItsParserAndTelemetry) {
   TempDir dir("mixed");
   recgen::RouteProfile profile;

@@ -41,16 +41,18 @@ void Build(MediaCatalog& c, const std::vector<Rec>& recs) {
   c.BuildGroups();
 }
 
-// The catalogue in order: drives split by " | ", recordings by ' ', a rear
-// joined to the front it pairs with by '+'. "?" marks a pair that is not
-// listed front-then-rear.
+// The catalogue in order: drives split by " | ", recordings by ' ', a
+// recording joined to the lead of its minute by '+'. "?" marks one that is
+// not listed behind its lead.
 std::string Describe(const MediaCatalog& c) {
   std::string out;
+  int lead = -1;
   for (int i = 0; i < c.EntryCount(); ++i) {
     const MediaEntry& e = c.Entries()[i];
+    if (c.PlaysOnFirstChannel(i)) lead = i;
     if (i > 0) {
       if (e.groupStart) out += " | ";
-      else if (!c.PlaysOnFirstChannel(i)) out += c.CompanionOf(i - 1) == i ? "+" : "?";
+      else if (!c.PlaysOnFirstChannel(i)) out += c.LeadOf(i) == lead ? "+" : "?";
       else out += ' ';
     }
     out += e.subPath + e.name;
@@ -117,6 +119,89 @@ TEST(Drives, CameraFoldersAndRearNamesFollowTheSameRule) {
       {"", {}},
   };
   for (const auto& p : paths) EXPECT_EQ(RearCandidatesOf(p.path), p.rears) << p.path;
+}
+
+// The three ways cameras name their channels, one table each.
+TEST(Channels, LetterBeforeTheExtension) {
+  const struct {
+    const char* name;
+    Camera camera;
+  } cases[] = {
+      {"20250301_100000_F.MP4", Camera::kFront},    {"20250301_100000R.MP4", Camera::kRear},
+      {"20250301_100000_I.MP4", Camera::kInterior}, {"20250301_100000I.mp4", Camera::kInterior},
+      {"20250301_100000_S.MP4", Camera::kSide},     {"20250301_100000S.AVI", Camera::kSide},
+      {"20250301_100000_i.MP4", Camera::kFront},    {"20250301_100000_X.MP4", Camera::kFront},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CameraOfRecording("/card/DCIM/", c.name), c.camera) << c.name;
+}
+
+TEST(Channels, RecordingModeThenChannel) {
+  const struct {
+    const char* folder;
+    const char* name;
+    Camera camera;
+  } cases[] = {
+      {"/card/", "20250301_100000_NF.mp4", Camera::kFront},
+      {"/card/", "20250301_100000_NR.mp4", Camera::kRear},
+      {"/card/", "20250301_100000_NI.mp4", Camera::kInterior},
+      {"/card/", "20250301_100000_EI.mp4", Camera::kInterior},
+      {"/card/", "20250301_100000_PR.mp4", Camera::kRear},
+      {"/card/", "20250301_100000_MF.mp4", Camera::kFront},
+      {"/card/R/", "20250301_100000_EF.mp4", Camera::kFront},  // the name wins
+      {"/card/", "20250301_100000_N.mp4", Camera::kFront},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CameraOfRecording(c.folder, c.name), c.camera) << c.name;
+}
+
+TEST(Channels, ChannelFolders) {
+  const struct {
+    const char* folder;
+    bool known;
+    Camera camera;
+  } cases[] = {
+      {"/card/Front/", true, Camera::kFront},    {"/card/REAR", true, Camera::kRear},
+      {"/card/Inside", true, Camera::kInterior}, {"/card/INTERIOR/", true, Camera::kInterior},
+      {"/card/cabin/", true, Camera::kInterior}, {"/card/F", true, Camera::kFront},
+      {"/card/R/", true, Camera::kRear},         {"/card/I/", true, Camera::kInterior},
+      {"/card/CH1", true, Camera::kFront},       {"/card/ch2/", true, Camera::kRear},
+      {"/card/CH3", true, Camera::kInterior},    {"/card/CH4/", true, Camera::kSide},
+      {"/card/MovieR/", true, Camera::kRear},    {"/card/i/", false, Camera::kFront},
+      {"/card/CH5/", false, Camera::kFront},     {"/card/DCIM", false, Camera::kFront},
+  };
+  for (const auto& c : cases) {
+    Camera camera = Camera::kFront;
+    EXPECT_EQ(CameraOfFolder(c.folder, camera), c.known) << c.folder;
+    EXPECT_EQ(CameraOfRecording(c.folder, "20250301_100000.MP4"), c.camera) << c.folder;
+  }
+}
+
+// Where a recording opened on its own finds its other channels.
+TEST(Channels, OtherChannelsOfOneRecording) {
+  const struct {
+    const char* path;
+    Camera camera;
+    std::vector<std::string> candidates;
+  } cases[] = {
+      {"/c/A_0001_F.MP4", Camera::kInterior, {"/c/A_0001_I.MP4"}},
+      {"/c/A_0001_NF.mp4", Camera::kSide, {"/c/A_0001_NS.mp4"}},
+      {"/c/CH1/A_0001.MP4", Camera::kSide, {"/c/CH4/A_0001.MP4"}},
+      {"/c/ch1/A_0001.MP4",
+       Camera::kRear,
+       {"/c/ch1/A_000R.MP4", "/c/chR/A_000R.MP4", "/c/ch2/A_0001.MP4"}},
+      {"/c/Front/A_0001F.MP4",
+       Camera::kInterior,
+       {"/c/Front/A_0001I.MP4", "/c/Inside/A_0001I.MP4", "/c/Inside/A_0001F.MP4",
+        "/c/Interior/A_0001I.MP4", "/c/Interior/A_0001F.MP4", "/c/Cabin/A_0001I.MP4",
+        "/c/Cabin/A_0001F.MP4"}},
+      {"/c/F/A_0001F.MP4",
+       Camera::kRear,
+       {"/c/F/A_0001R.MP4", "/c/R/A_0001R.MP4", "/c/R/A_0001F.MP4"}},
+      {"/c/I/A_0001I.MP4", Camera::kInterior, {}},
+      {"/a/.mp4", Camera::kSide, {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ChannelCandidatesOf(c.path, c.camera), c.candidates) << c.path;
 }
 
 TEST(Drives, PairingChainingAndOrder) {
@@ -195,6 +280,26 @@ TEST(Drives, PairingChainingAndOrder) {
        "BAD1F.MP4 | BAD1R.MP4 | 0800F.MP4+0800R.MP4",
        {0, 0, 60}},
       {"a card of rears only", {{"0800R.MP4", 0}, {"0801R.MP4", 60}}, "0800R.MP4 0801R.MP4", {120}},
+      {"three channels, the cabin missing for a minute",
+       {{"0800_I.MP4", 1},
+        {"0800_F.MP4", 0},
+        {"0800_R.MP4", 0},
+        {"0801_F.MP4", 60},
+        {"0801_R.MP4", 61}},
+       "0800_F.MP4+0800_R.MP4+0800_I.MP4 0801_F.MP4+0801_R.MP4",
+       {120}},
+      {"four channel folders, listed front, rear, interior, side",
+       {{"CH4/0800.MP4", 0}, {"CH3/0800.MP4", 0}, {"CH2/0800.MP4", 0}, {"CH1/0800.MP4", 0}},
+       "CH1/0800.MP4+CH2/0800.MP4+CH3/0800.MP4+CH4/0800.MP4",
+       {60}},
+      {"without a front the first channel present leads and the others join it",
+       {{"0800_I.MP4", 1}, {"0800_R.MP4", 0}, {"0801_I.MP4", 60}},
+       "0800_R.MP4+0800_I.MP4 0801_I.MP4",
+       {120}},
+      {"one recording per channel and minute, the closest",
+       {{"0800_F.MP4", 0}, {"X/0800_I.MP4", 2}, {"Y/0800_I.MP4", 1}},
+       "0800_F.MP4+Y/0800_I.MP4 | X/0800_I.MP4",
+       {60, 60}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -209,6 +314,40 @@ TEST(Drives, PairingChainingAndOrder) {
         EXPECT_EQ(catalog.DriveOf(g.firstEntry + k), g.number);
     }
   }
+}
+
+// Each channel found through any recording of its minute; the channels a
+// drive plays beside its first one.
+TEST(Drives, ChannelsOfAMinuteAndOfADrive) {
+  MediaCatalog c;
+  Build(c, {{"Front/0800.MP4", 0},
+            {"Rear/0800.MP4", 0},
+            {"Cabin/0800.MP4", 1},
+            {"Front/0801.MP4", 60},
+            {"Cabin/0801.MP4", 60},
+            {"Rear/0900.MP4", 3600}});
+  ASSERT_EQ(Describe(c),
+            "Front/0800.MP4+Rear/0800.MP4+Cabin/0800.MP4 "
+            "Front/0801.MP4+Cabin/0801.MP4 | Rear/0900.MP4");
+  const struct {
+    int entry, lead, front, rear, interior, side, companion;
+  } rows[] = {
+      {0, 0, 0, 1, 2, -1, 1},      {1, 0, 0, 1, 2, -1, -1},  {2, 0, 0, 1, 2, -1, -1},
+      {3, 3, 3, -1, 4, -1, -1},    {4, 3, 3, -1, 4, -1, -1}, {5, 5, -1, 5, -1, -1, -1},
+      {6, -1, -1, -1, -1, -1, -1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.entry);
+    EXPECT_EQ(c.LeadOf(r.entry), r.lead);
+    EXPECT_EQ(c.ChannelOf(r.entry, Camera::kFront), r.front);
+    EXPECT_EQ(c.ChannelOf(r.entry, Camera::kRear), r.rear);
+    EXPECT_EQ(c.ChannelOf(r.entry, Camera::kInterior), r.interior);
+    EXPECT_EQ(c.ChannelOf(r.entry, Camera::kSide), r.side);
+    EXPECT_EQ(c.CompanionOf(r.entry), r.companion);
+  }
+  EXPECT_EQ(c.CompanionChannels(0), (std::vector<Camera>{Camera::kRear, Camera::kInterior}));
+  EXPECT_TRUE(c.CompanionChannels(1).empty());
+  EXPECT_TRUE(c.CompanionChannels(2).empty());
 }
 
 TEST(Drives, PlaybackQueries) {

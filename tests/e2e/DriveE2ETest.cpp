@@ -6,7 +6,8 @@
 // The card has one drive of three short recordings, front and rear in one
 // folder with _F/_R suffixes; the middle minute has no rear recording. A
 // second card keeps the cameras in F/ and R/ folders and has a rear without
-// its front.
+// its front. Cards of three and four cameras, each in two namings, play in
+// step, export and take a snapshot of every camera.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,17 +18,27 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include <QLabel>
+
 #include "PlayerTestSupport.h"
+#include "app/ChannelNames.h"
+#include "controls/VideoStatic.h"
+#include "controls/VideoStaticBg.h"
+#include "export/ClipExport.h"
+#include "mainwindow/FileOpsController.h"
 #include "mainwindow/ZELDlg.h"
+#include "tools/recgen/RecordingGenerator.h"
 
 namespace fs = std::filesystem;
 
@@ -55,11 +66,28 @@ struct Sample {
   qint64 atMs = 0;
   std::string url, companionUrl, status;
   qint64 position = -1, companionPosition = -1;
+  // Every channel beside channel 1, in camera order.
+  std::vector<std::string> companionUrls;
+  std::vector<qint64> companionPositions;
 };
 
 QString Capture(const QString& text, const QString& pattern) {
   const QRegularExpressionMatch m = QRegularExpression(pattern).match(text);
   return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The items of an array property as gdbus prints it: <['a', 'b']>,
+// <[int64 1, 2]> or <@as []>.
+QStringList ArrayItems(const QString& text, const QString& name) {
+  const QString items =
+      Capture(text, "'" + name + QStringLiteral("': <(?:@a\\w )?\\[([^\\]]*)\\]>"));
+  QStringList out;
+  for (QString item : items.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+    item.remove(QStringLiteral("int64 "));
+    if (item.startsWith(u'\'')) item = item.mid(1, item.size() - 2);
+    out << item;
+  }
+  return out;
 }
 
 // Samples the player every 150 ms through gdbus while the event loop runs
@@ -101,6 +129,10 @@ class BusSampler {
     const QString c = Capture(out, QStringLiteral("'CompanionPosition': <int64 (-?\\d+)>"));
     if (!p.isEmpty()) s.position = p.toLongLong() / 1000;
     if (!c.isEmpty()) s.companionPosition = c.toLongLong() / 1000;
+    for (const QString& url : ArrayItems(out, QStringLiteral("CompanionUrls")))
+      s.companionUrls.push_back(url.toStdString());
+    for (const QString& us : ArrayItems(out, QStringLiteral("CompanionPositions")))
+      s.companionPositions.push_back(us.toLongLong() / 1000);
     // Channel 2 was asked later than channel 1: bring its position back to
     // the moment channel 1 was asked, at the playing rate.
     std::vector<qint64> clocks;
@@ -110,7 +142,10 @@ class BusSampler {
     const double rate = Capture(out, QStringLiteral("'Rate': <([0-9.]+)>")).toDouble();
     if (clocks.size() == 3 && s.companionPosition >= 0 && s.status == "Playing") {
       const double betweenMs = ((clocks[1] + clocks[2]) - (clocks[0] + clocks[1])) / 2.0 / 1e6;
-      s.companionPosition -= static_cast<qint64>(betweenMs * (rate > 0 ? rate : 1.0));
+      const auto shift = static_cast<qint64>(betweenMs * (rate > 0 ? rate : 1.0));
+      s.companionPosition -= shift;
+      for (qint64& position : s.companionPositions)
+        if (position > 0) position -= shift;
     }
     if (!s.status.empty()) m_samples.push_back(s);
   }
@@ -269,6 +304,191 @@ TEST_F(DriveE2ETest, CameraFoldersAndALoneRearPlayOnTheFirstChannel) {
   ASSERT_TRUE(WaitFor([&] { return dlg.Playback().IsPlaying(); }, 10000));
   ASSERT_TRUE(WaitFor([&] { return !dlg.Playback().IsPlaying(); }, 30000));
   EXPECT_EQ(PlayedInOrder(sampler.Samples()), (std::vector<std::string>{FileUrl(f1), FileUrl(r2)}));
+}
+
+// A command's exit code and what it printed.
+int RunTool(const QString& program, const QStringList& args, QString* out = nullptr) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(program, args);
+  if (!p.waitForFinished(120000)) return -1;
+  if (out) *out = QString::fromUtf8(p.readAll());
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QSize VideoSize(const fs::path& file) {
+  QString out;
+  RunTool(QStringLiteral("ffprobe"),
+          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+           QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+           QStringLiteral("stream=width,height"), QStringLiteral("-of"), QStringLiteral("csv=p=0"),
+           QString::fromStdString(file.string())},
+          &out);
+  const QStringList wh = out.trimmed().split(u',');
+  return wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
+}
+
+// Per channel, how many samples put it within 300 ms of channel 1, of how
+// many compared; and the samples whose channels were not the minute's.
+struct StepCount {
+  std::vector<int> inStep, compared;
+  int wrong = 0;
+  std::string drifts;
+};
+
+StepCount CountInStep(const std::vector<Sample>& samples,
+                      const std::map<std::string, std::vector<std::string>>& others) {
+  StepCount n;
+  for (const Sample& s : samples) {
+    const auto expected = others.find(s.url);
+    if (s.status != "Playing" || expected == others.end()) continue;
+    if (s.companionUrls != expected->second) {
+      ++n.wrong;
+      continue;
+    }
+    n.inStep.resize(s.companionUrls.size());
+    n.compared.resize(s.companionUrls.size());
+    for (std::size_t k = 0; k < s.companionUrls.size() && k < s.companionPositions.size(); ++k) {
+      if (s.position <= 0 || s.companionPositions[k] <= 0) continue;
+      const qint64 drift = s.companionPositions[k] - s.position;
+      n.drifts += " " + std::to_string(k + 2) + ":" + std::to_string(drift);
+      ++n.compared[k];
+      if (std::llabs(drift) <= 300) ++n.inStep[k];
+    }
+  }
+  return n;
+}
+
+TEST_F(DriveE2ETest, ThreeAndFourCameraCardsPlayInStepExportAndSnapshot) {
+  using recgen::ChannelNaming;
+  const struct {
+    const char* tag;
+    int channels;
+    const char* naming;
+    ChannelNaming kind;
+    QSize snapshot;
+  } cards[] = {{"mode3", 3, "mode", ChannelNaming::kModeLetters, {480, 180}},
+               {"words3", 3, "words", ChannelNaming::kWordFolders, {480, 180}},
+               {"suffix4", 4, "suffix", ChannelNaming::kLetterSuffix, {640, 360}},
+               {"numbers4", 4, "numbers", ChannelNaming::kNumberFolders, {640, 360}}};
+  const QString gen = QStringLiteral(VANTREL_BINARY_DIR "/tools/recgen/vantrel-gen");
+  const QString cli = QStringLiteral(VANTREL_BINARY_DIR "/cli/vantrel-cli");
+  for (const auto& card : cards) {
+    SCOPED_TRACE(card.tag);
+    const fs::path dir = g_work / card.tag;
+    QString out;
+    ASSERT_EQ(RunTool(gen,
+                      {QStringLiteral("card"), QString::fromStdString(dir.string()),
+                       QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--channels"),
+                       QString::number(card.channels), QStringLiteral("--naming"),
+                       QLatin1String(card.naming), QStringLiteral("--video"),
+                       QStringLiteral("--seconds"), QStringLiteral("6")},
+                      &out),
+              0)
+        << out.toStdString();
+    // What each front recording has beside it, camera by camera.
+    std::map<std::string, std::vector<std::string>> others;
+    std::vector<std::string> fronts;
+    const recgen::DateTime start{2024, 5, 17, 8, 30, 0};
+    for (int m = 0; m < 2; ++m) {
+      std::vector<std::string> urls;
+      for (int c = 0; c < card.channels; ++c) {
+        std::string folder, name;
+        ASSERT_TRUE(recgen::ChannelRecordingName(card.kind, recgen::Container::kAvi, m + 1,
+                                                 start.Plus(6 * m), false, c, folder, name));
+        urls.push_back(FileUrl(dir / "DCIM/Movie" / folder / name));
+      }
+      fronts.push_back(urls.front());
+      others[urls.front()] = std::vector<std::string>(urls.begin() + 1, urls.end());
+    }
+
+    CZELDlg dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    BusSampler sampler;
+    ASSERT_EQ(dlg.OpenMediaPath(QString::fromStdString(dir.string())), 1);
+    ASSERT_TRUE(WaitFor([&] { return dlg.Playback().IsPlaying(); }, 20000));
+    EXPECT_EQ(dlg.Catalog().Groups().size(), 1u);
+    EXPECT_EQ(dlg.Playback().ChannelCount(), card.channels);
+    ASSERT_TRUE(WaitFor([&] { return dlg.ChannelLabel(3)->isVisible(); }, 10000));
+    EXPECT_EQ(dlg.ChannelLabel(3)->text().toStdString(), ChannelName(Camera::kInterior));
+
+    // Every camera in one picture, arranged as the window shows them.
+    const QString still =
+        QString::fromStdString((g_work / (std::string(card.tag) + ".png")).string());
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          return dlg.FileCommands().SnapshotTo(still, true) == 1 &&
+                 QImage(still).size() == card.snapshot;
+        },
+        10000))
+        << QImage(still).width() << "x" << QImage(still).height();
+    // Full screen keeps the arrangement: every picture on the screen.
+    if (card.channels == 4) {
+      dlg.ToggleFullScreen(QPoint(-1, -1));
+      ASSERT_TRUE(dlg.IsFullScreenMode());
+      const QRect screen(dlg.mapFromGlobal(dlg.screen()->geometry().topLeft()),
+                         dlg.screen()->geometry().size());
+      for (int channel = 1; channel <= 4; ++channel) {
+        EXPECT_TRUE(dlg.VideoSurface(channel)->isVisible()) << channel;
+        EXPECT_TRUE(screen.contains(dlg.VideoPanel(channel)->geometry())) << channel;
+        EXPECT_EQ(dlg.VideoPanel(channel)->width(), dlg.VideoPanel(1)->width()) << channel;
+      }
+      EXPECT_GT(dlg.VideoPanel(1)->width(), screen.width() / 3);
+      dlg.ToggleFullScreen(QPoint(-1, -1));
+      EXPECT_FALSE(dlg.IsFullScreenMode());
+    }
+    // The rear made the large picture: its panel grows past the front's.
+    if (card.channels == 3) {
+      dlg.activateWindow();
+      if (QTest::qWaitForWindowActive(&dlg, 20000)) {
+        QTest::keyClick(&dlg, Qt::Key_2);
+        EXPECT_GT(dlg.VideoPanel(2)->width(), dlg.VideoPanel(1)->width());
+      }
+    }
+
+    ASSERT_TRUE(WaitFor([&] { return !dlg.Playback().IsPlaying(); }, 40000));
+    const std::vector<Sample>& samples = sampler.Samples();
+    EXPECT_EQ(PlayedInOrder(samples), fronts);
+    const StepCount n = CountInStep(samples, others);
+    EXPECT_LE(n.wrong, 2);
+    ASSERT_EQ(n.compared.size(), static_cast<std::size_t>(card.channels - 1));
+    for (std::size_t k = 0; k < n.compared.size(); ++k) {
+      EXPECT_GE(n.compared[k], 15) << "channel " << k + 2;
+      EXPECT_GE(n.inStep[k] * 10, n.compared[k] * 9)
+          << "channel " << k + 2 << ": " << n.inStep[k] << " of " << n.compared[k]
+          << " samples within 300 ms; drifts (ms):" << n.drifts;
+      std::printf("%s channel %zu: %d of %d samples within 300 ms\n", card.tag, k + 2, n.inStep[k],
+                  n.compared[k]);
+    }
+    dlg.close();
+
+    // The drive exported as a grid and as one file per camera.
+    const QString from = QStringLiteral("2024-05-17 08:30:01"),
+                  to = QStringLiteral("2024-05-17 08:30:09");
+    const fs::path grid = g_work / (std::string(card.tag) + "-grid.mp4");
+    const fs::path each = g_work / (std::string(card.tag) + "-each.mp4");
+    ASSERT_EQ(RunTool(cli,
+                      {QStringLiteral("export"), QString::fromStdString(dir.string()),
+                       QStringLiteral("--start"), from, QStringLiteral("--end"), to,
+                       QStringLiteral("--layout"), QStringLiteral("grid"),
+                       QStringLiteral("--preset"), QStringLiteral("ultrafast"),
+                       QStringLiteral("--out"), QString::fromStdString(grid.string())},
+                      &out),
+              0)
+        << out.toStdString();
+    EXPECT_EQ(VideoSize(grid), QSize(640, 360));
+    ASSERT_EQ(RunTool(cli,
+                      {QStringLiteral("export"), QString::fromStdString(dir.string()),
+                       QStringLiteral("--start"), from, QStringLiteral("--end"), to,
+                       QStringLiteral("--layout"), QStringLiteral("each"), QStringLiteral("--out"),
+                       QString::fromStdString(each.string())},
+                      &out),
+              0)
+        << out.toStdString();
+    for (int c = 0; c < card.channels; ++c)
+      EXPECT_EQ(VideoSize(CameraFilePath(each.string(), kAllCameras[c])), QSize(320, 180)) << c;
+  }
 }
 
 }  // namespace

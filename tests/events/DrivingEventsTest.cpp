@@ -311,7 +311,7 @@ TEST(CliEvents, DriveRouteDocumentsCarryTheEvents) {
   const MediaEntry& entry = catalog.Entries()[0];
   ExportPlan plan;
   plan.pieces.push_back(
-      {entry.FullPath(), "", entry.info, {}, entry.info.startTime, 5000, 20000, 0});
+      {{entry.FullPath(), "", entry.info, {}}, entry.info.startTime, 5000, 20000, 0});
   plan.lengthMs = 15000;
   path = (dir / "clip.gpx").string();
   ASSERT_GT(SpanTelemetry(plan).WriteGpx(path, "clip"), 0);

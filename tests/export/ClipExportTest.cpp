@@ -89,6 +89,17 @@ class ClipExportTest : public ::testing::Test {
     card.rear = true;
     std::string error;
     ASSERT_TRUE(recgen::WriteCard(card, s_root / "two", nullptr, &error)) << error;
+    // Three cameras named by mode and channel letters, the second minute
+    // without its interior recording.
+    card.channels = 3;
+    card.naming = recgen::ChannelNaming::kModeLetters;
+    ASSERT_TRUE(recgen::WriteCard(card, s_root / "three", nullptr, &error)) << error;
+    std::string folder, name;
+    ASSERT_TRUE(recgen::ChannelRecordingName(card.naming, card.containers[1], 2, card.start.Plus(4),
+                                             false, 2, folder, name));
+    ASSERT_TRUE(fs::remove(s_root / "three/DCIM/Movie" / name));
+    card.channels = 1;
+    card.naming = recgen::ChannelNaming::kLetterFolders;
     card.rear = false;
     card.count = 1;
     ASSERT_TRUE(recgen::WriteCard(card, s_root / "front", nullptr, &error)) << error;
@@ -172,6 +183,55 @@ TEST_F(ClipExportTest, SpanAcrossBoundariesInEveryMode) {
     }
   }
   ::umask(oldMask);
+}
+
+// Every camera of a three-camera span whose interior misses a minute: in a
+// grid and as one large picture with a strip, its place black there; one
+// file per camera, the interior's without that minute; the interior alone
+// refused in words that name it.
+TEST_F(ClipExportTest, EveryCameraOfAThreeCameraSpan) {
+  const struct {
+    const char* name;
+    ExportLayout layout;
+    std::vector<std::string> videos;
+    int width, height;
+    int message;  // the notice, or the error when no video is expected
+  } cases[] = {
+      {"grid", ExportLayout::kGrid, {"clip.mp4"}, 640, 360, kStrExportChannelGaps},
+      {"large with a strip",
+       ExportLayout::kLargeStrip,
+       {"clip.mp4"},
+       320,
+       270,
+       kStrExportChannelGaps},
+      {"one file each",
+       ExportLayout::kEveryCamera,
+       {"clip-front.mp4", "clip-rear.mp4", "clip-interior.mp4"},
+       320,
+       180,
+       kStrExportChannelLeftOut},
+      {"the interior alone", ExportLayout::kInterior, {}, 0, 0, kStrExportNoChannel},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& e : fs::directory_iterator(m_out)) fs::remove(e.path());
+    ExportRequest r = Request("three", "2024-05-17 08:30:02", "2024-05-17 08:30:10");
+    r.layout = c.layout;
+    const ExportResult result = ExportClip(r);
+    const ExportMessage& said = c.videos.empty() ? result.error : result.notices.front();
+    ASSERT_EQ(result.ok, !c.videos.empty()) << result.error.English();
+    EXPECT_EQ(said.text, c.message);
+    EXPECT_EQ(said.English().rfind("Interior:", 0), 0u) << said.English();
+    EXPECT_EQ(FileCount(m_out), c.videos.empty() ? 0 : static_cast<int>(c.videos.size()) + 1);
+    for (const std::string& video : c.videos) {
+      const Probe p = ProbeVideo((m_out / video).string());
+      EXPECT_EQ(p.width, c.width) << video;
+      EXPECT_EQ(p.height, c.height) << video;
+      // Copies start at the key frame at or before the start; the interior
+      // file holds only its first minute's part.
+      EXPECT_GE(p.duration, video == "clip-interior.mp4" ? 1.9 : 7.9) << video;
+    }
+  }
 }
 
 TEST_F(ClipExportTest, TwoCameraLayoutWithoutRearFallsBackToFront) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -357,3 +358,81 @@ TEST(GoneMedia, TheFileOrTheHighestFolderThatIsGone) {
 }
 
 }  // namespace
+
+// A drive of three cameras on four players: each channel beside the first
+// plays its camera's recording of the minute and is kept on channel 1's
+// clock by itself; a camera missing for a minute shows its logo; a drive
+// of fewer cameras lets the spare players go.
+TEST(MultiChannelPlayback, EachChannelPlaysItsCameraInStep) {
+  CallLog log;
+  FakeChannel ch1("ch1", log), ch2("ch2", log), ch3("ch3", log), ch4("ch4", log);
+  FakeCatalog cat(log);
+  FakeView view(log);
+  std::atomic<std::int64_t> pendingSeek{PlaybackShared::kNoSeek};
+  std::atomic<int> busy{0};
+  PlaybackController pc(ch1, {&ch2, &ch3, &ch4}, cat, view, {pendingSeek, busy});
+  std::int64_t now = 100000;
+  pc.SetWallClock([&] { return now; });
+  cat.paths = {"/c/F/1F.MP4", "/c/F/2F.MP4", "/c/F/3F.MP4"};
+  cat.drives = {0, 0, 1};
+  cat.groupFirst = {0, 2};
+  cat.companions = {{0, "/c/R/1R.MP4"}, {1, "/c/R/2R.MP4"}, {2, "/c/R/3R.MP4"}};
+  cat.others[Camera::kInterior] = {{0, "/c/I/1I.MP4"}};
+  cat.companionChannels = {Camera::kRear, Camera::kInterior};
+
+  pc.StartEntry(StartTrigger::kGroup, 0);
+  pc.OnTimer(kTimerSettle);
+  EXPECT_EQ(pc.ChannelCount(), 3);
+  EXPECT_EQ(view.cameras, (std::vector<Camera>{Camera::kFront, Camera::kRear, Camera::kInterior}));
+  EXPECT_EQ(ch3.media, "/c/I/1I.MP4");
+  EXPECT_TRUE(ch3.playing);
+  EXPECT_TRUE(ch4.media.empty());
+  EXPECT_EQ(pc.CompanionPaths(), (std::vector<std::string>{"/c/R/1R.MP4", "/c/I/1I.MP4"}));
+  // The small pictures are decoded at lower cost, the large one is not.
+  EXPECT_FALSE(ch1.lowCost);
+  EXPECT_TRUE(ch2.lowCost && ch3.lowCost);
+
+  // The interior runs ahead while the rear stays within tolerance.
+  ch1.length = ch2.length = ch3.length = 60000;
+  const auto tick = [&](std::int64_t t1, std::int64_t t2, std::int64_t t3) {
+    now += 50;
+    ch1.time = t1;
+    ch2.time = t2;
+    ch3.time = t3;
+    pc.SyncTick();
+  };
+  tick(10000, 10100, 10050);
+  tick(10250, 10300, 10600);
+  EXPECT_FLOAT_EQ(ch2.rate, 1.0f);
+  EXPECT_LT(ch3.rate, 1.0f);
+  log.clear();
+  tick(11000, 11050, 14000);  // far off: the interior alone is sent to channel 1's time
+  EXPECT_FLOAT_EQ(ch3.rate, 1.0f);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "ch3.SetTime(11000)"), 1);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& s) { return s.rfind("ch2.", 0) == 0; }),
+            0);
+
+  // The large picture: any channel in use but the large one.
+  EXPECT_FALSE(pc.ChooseLarge(1));
+  EXPECT_TRUE(pc.ChooseLarge(3));
+  EXPECT_EQ(pc.LargeChannel(), 3);
+  EXPECT_FALSE(ch3.lowCost);  // the large picture at full quality
+  EXPECT_TRUE(ch2.lowCost);
+  EXPECT_FALSE(pc.ChooseLarge(4));
+  EXPECT_EQ(pc.PictureChannels(), (std::vector<int>{3, 1, 2}));
+
+  pc.OnPlayerEnd();  // the second minute has no interior recording
+  EXPECT_EQ(ch2.media, "/c/R/2R.MP4");
+  EXPECT_TRUE(ch3.media.empty());
+  EXPECT_TRUE(view.logo[3]);
+  EXPECT_EQ(pc.CompanionPaths(), (std::vector<std::string>{"/c/R/2R.MP4", ""}));
+
+  cat.companionChannels = {Camera::kRear};
+  pc.OnPlayerEnd();  // drive 1: front and rear only
+  EXPECT_EQ(pc.ChannelCount(), 2);
+  EXPECT_EQ(pc.LargeChannel(), 0);
+  EXPECT_EQ(ch2.media, "/c/R/3R.MP4");
+  EXPECT_FALSE(ch2.lowCost);  // two pictures side by side: full cost
+  EXPECT_EQ(view.cameras, (std::vector<Camera>{Camera::kFront, Camera::kRear}));
+}

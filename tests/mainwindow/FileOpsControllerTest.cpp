@@ -71,6 +71,11 @@ struct Ports : IPlaybackPort, IMediaSourcePort, IProgressPort {
     return playingGone;
   }
   bool ShowsRearPicture() override { return rearChannel && rearChannel->HasMedia(); }
+  std::vector<int> PictureChannels() override {
+    if (!channel || !channel->HasMedia()) return {};
+    return ShowsRearPicture() ? std::vector<int>{1, 2} : std::vector<int>{1};
+  }
+  int LargeChannel() const override { return 0; }
   bool TakePicture(int n, const std::string& file) override {
     CVlcPlayer* player = n == 2 ? (ShowsRearPicture() ? rearChannel : nullptr) : channel;
     return player && player->TakeSnapshot(file, 0) == 0;

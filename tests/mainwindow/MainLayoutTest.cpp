@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -268,6 +269,93 @@ TEST(MainLayoutShares, StoredValuesOutsideTheirRangeFallBackToDefaults) {
       {{3000, 0, 1500, -1}, {3000, d.map, 1500, d.chart}},
   };
   for (const auto& c : cases) EXPECT_EQ(SanitizeShares(c.stored), c.expected);
+}
+
+}  // namespace
+
+namespace {
+
+// Tiles of 1920 x 1080 pictures: the canvas and every place, in order.
+TEST(ChannelTiles, GridStripAndColumn) {
+  const struct {
+    TileArrangement arrangement;
+    int count;
+    TileLayout expected;
+  } cases[] = {
+      {TileArrangement::kGrid,
+       4,
+       {3840,
+        2160,
+        {{0, 0, 1920, 1080},
+         {1920, 0, 1920, 1080},
+         {0, 1080, 1920, 1080},
+         {1920, 1080, 1920, 1080}}}},
+      {TileArrangement::kGrid,
+       3,
+       {3840, 2160, {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}, {0, 1080, 1920, 1080}}}},
+      {TileArrangement::kLargeWithStrip,
+       3,
+       {1920, 1620, {{0, 0, 1920, 1080}, {0, 1080, 960, 540}, {960, 1080, 960, 540}}}},
+      {TileArrangement::kLargeWithStrip,
+       4,
+       {1920,
+        1440,
+        {{0, 0, 1920, 1080}, {0, 1080, 640, 360}, {640, 1080, 640, 360}, {1280, 1080, 640, 360}}}},
+      {TileArrangement::kLargeWithColumn,
+       3,
+       {2880, 1080, {{0, 0, 1920, 1080}, {1920, 0, 960, 540}, {1920, 540, 960, 540}}}},
+      {TileArrangement::kGrid, 0, {}},
+  };
+  for (const auto& c : cases) {
+    const TileLayout t = ArrangeTiles(c.arrangement, c.count, 1920, 1080);
+    EXPECT_EQ(t.width, c.expected.width) << c.count;
+    EXPECT_EQ(t.height, c.expected.height) << c.count;
+    EXPECT_EQ(t.tiles, c.expected.tiles) << c.count;
+  }
+  // Scaled into a box, centred, the shape kept.
+  const TileLayout fitted =
+      FitTiles(ArrangeTiles(TileArrangement::kGrid, 4, 160, 90), 10, 20, 800, 900);
+  EXPECT_EQ(fitted.width, 800);
+  EXPECT_EQ(fitted.height, 450);
+  EXPECT_EQ(fitted.tiles[3], (Tile{410, 468, 400, 224}));
+}
+
+// Three pictures as one large with two small beside it, four as a grid
+// until one is chosen large; the panels never overlap and stay in the
+// pictures' room.
+TEST(MainLayout, ThreeAndFourChannelPanels) {
+  const struct {
+    int channels, large;
+    int largest;  // the channel with the widest panel, 0 for equal ones
+  } cases[] = {{3, 0, 1}, {3, 2, 2}, {4, 0, 0}, {4, 3, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.channels) + " large " + std::to_string(c.large));
+    MainLayoutInput in = Input(1280, 800);
+    in.channels = c.channels;
+    in.largeChannel = c.large;
+    FitSplittersToWindow(in);
+    const MainLayout l = ComputeMainLayout(in);
+    const LayoutRect room{5, l.panel1.top, l.timeline.right, l.timeline.top};
+    int widest = 0, widestChannel = 0, equal = 0;
+    for (int k = 0; k < c.channels; ++k) {
+      const LayoutRect& p = l.panels[k];
+      EXPECT_GT(p.Width(), 100) << k;
+      EXPECT_TRUE(p.left >= room.left && p.right <= room.right && p.top >= 48 &&
+                  p.bottom <= room.bottom)
+          << k;
+      for (int j = k + 1; j < c.channels; ++j) {
+        const LayoutRect& q = l.panels[j];
+        EXPECT_TRUE(p.right <= q.left || q.right <= p.left || p.bottom <= q.top ||
+                    q.bottom <= p.top)
+            << k << " and " << j << " overlap";
+      }
+      if (p.Width() == widest) ++equal;
+      if (p.Width() > widest)
+        std::tie(widest, widestChannel, equal) = std::tuple(p.Width(), k + 1, 1);
+    }
+    EXPECT_EQ(equal == c.channels ? 0 : widestChannel, c.largest);
+    EXPECT_EQ(l.panels[3].Width(), c.channels == 4 ? l.panels[3].Width() : 0);
+  }
 }
 
 }  // namespace

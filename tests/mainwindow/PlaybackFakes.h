@@ -6,7 +6,7 @@
 
 #include "mainwindow/core/PlaybackController.h"
 
-// Recording stand-ins for the two channels, the catalogue and the window.
+// Recording stand-ins for the channels, the catalogue and the window.
 // Every call lands in one shared log as "<who>.<Call>(<args>)".
 using CallLog = std::vector<std::string>;
 
@@ -68,9 +68,11 @@ class FakeChannel : public IPlayerChannel {
     Log("TakeSnapshot(" + file + ")");
     return snapshotWorks;
   }
+  void SetLowCostDecoding(bool on) override { lowCost = on; }
 
   std::string media, prepared;
   bool snapshotWorks = true;
+  bool lowCost = false;
   bool playing = false, paused = true;
   std::int64_t length = 0, time = -1;
   float rate = 1.0f;
@@ -128,14 +130,20 @@ class FakeCatalog : public IPlaybackCatalog {
     }
     return layout;
   }
-  std::string CompanionPathOf(int i) override {
-    const auto found = companions.find(i);
-    return found == companions.end() ? std::string() : found->second;
+  Camera ChannelOf(int) override { return Camera::kFront; }
+  std::vector<Camera> CompanionChannelsOf(int) override { return companionChannels; }
+  // `companions` holds the rears, `others` the further channels.
+  std::string ChannelPathOf(int i, Camera c) override {
+    const auto& map = c == Camera::kRear ? companions : others[c];
+    const auto found = map.find(i);
+    return found == map.end() ? std::string() : found->second;
   }
 
   std::vector<std::string> paths;
   std::vector<int> drives;
   std::map<int, std::string> companions;
+  std::map<Camera, std::map<int, std::string>> others;
+  std::vector<Camera> companionChannels{Camera::kRear};
   std::int64_t durationMs = 60000;
   std::vector<int> groupFirst;
   int current = -1;
@@ -149,7 +157,8 @@ class FakeView : public IPlaybackView {
  public:
   explicit FakeView(CallLog& log) : m_log(log) {}
 
-  bool HasSurface(int channel) override { return channel == 1 || surface2Exists; }
+  void ShowChannels(const std::vector<Camera>& c) override { cameras = c; }
+  bool HasSurface(int channel) override { return channel != 2 || surface2Exists; }
   bool PanelShowsLogo(int channel) override { return logo[channel]; }
   void SetPanelVariant(int channel, int v) override {
     logo[channel] = v == 1;
@@ -173,6 +182,7 @@ class FakeView : public IPlaybackView {
   void ClearInstruments() override { instrumentsCleared = true; }
 
   bool surface2Exists = true;
+  std::vector<Camera> cameras;
   std::map<int, bool> logo{{1, true}, {2, true}};
   std::map<int, bool> surfaceShown{{1, false}, {2, false}};
   std::map<int, int> timers;

@@ -187,6 +187,18 @@ TEST(MprisService, ClientsReadAndDriveThePlayer) {
        "(<'" + kFolderUrl + "/20240501_0003R.MP4'>,)", none},
       {"no companion", gdbus, GetProperty("org.vantrel.Drive", "CompanionUrl"), "(<''>,)", none,
        true, [](FakeTarget& t) { t.state.companionPath.clear(); }},
+      {"every other channel, an empty one without its recording", gdbus,
+       GetProperty("org.vantrel.Drive", "CompanionUrls"),
+       "(<['" + kFolderUrl + "/20240501_0003R.MP4', '']>,)", none, true,
+       [](FakeTarget& t) {
+         t.state.companionPaths = {Recording(3, 'R'), ""};
+       }},
+      {"their positions in microseconds", gdbus,
+       GetProperty("org.vantrel.Drive", "CompanionPositions"), "(<[int64 12480000, 0]>,)", none,
+       true,
+       [](FakeTarget& t) {
+         t.state.companionPositionsUs = {12'480'000, 0};
+       }},
       {"quit", gdbus, Gdbus("org.mpris.MediaPlayer2.Quit"), "()",
        [](const FakeTarget& t) { EXPECT_TRUE(t.quit); }},
   };

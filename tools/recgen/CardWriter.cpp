@@ -1,7 +1,9 @@
-// A memory card: front (and rear) recordings of consecutive minutes, named
-// the way the camera names them, locked ones in the event folder.
+// A memory card: front (and rear, interior, side) recordings of consecutive
+// minutes, named the way the camera names them, locked ones in the event
+// folder.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tools/recgen/ByteBlocks.h"
@@ -35,7 +37,7 @@ const char* Extension(Container c) {
 }
 
 fs::path Folder(const CardRecipe& recipe, const fs::path& root, int index, const DateTime& start,
-                bool locked, bool rear) {
+                bool locked) {
   fs::path dir = root / "DCIM" / (locked ? "Event" : "Movie");
   if (recipe.nested) {
     char day[16], block[16];
@@ -43,10 +45,10 @@ fs::path Folder(const CardRecipe& recipe, const fs::path& root, int index, const
     std::snprintf(block, sizeof block, "B%03d", index / 10);
     dir = dir / day / block;
   }
-  // The folder's last character is the camera letter, which the player swaps
-  // to find the companion in the sibling folder.
-  return dir / (rear ? "R" : "F");
+  return dir;
 }
+
+constexpr const char* kChannelLabels[] = {"FRONT", "REAR", "CABIN", "SIDE"};
 
 Waypoint NextStart(const std::vector<TrackFix>& route, double speedKmh) {
   const GeoPosition at = route.back().position.value_or(GeoPosition{});
@@ -62,6 +64,44 @@ std::string RecordingName(Container container, int number, bool locked, bool rea
   return buf;
 }
 
+bool ChannelRecordingName(ChannelNaming naming, Container container, int number,
+                          const DateTime& start, bool locked, int channel, std::string& folder,
+                          std::string& name) {
+  static constexpr char kLetters[] = "FRIS";
+  static constexpr const char* kWords[] = {"Front", "Rear", "Cabin"};
+  if (channel < 0 || channel > 3) return false;
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d_%02d%02d%02d", start.year, start.month,
+                start.day, start.hour, start.minute, start.second);
+  const std::string extension = std::string(".") + Extension(container);
+  folder.clear();
+  switch (naming) {
+    case ChannelNaming::kLetterFolders:
+      // The folder's last character is the camera letter, which the player
+      // swaps to find the companion in the sibling folder.
+      if (channel > 1) return false;
+      folder = channel ? "R" : "F";
+      name = RecordingName(container, number, locked, channel == 1);
+      return true;
+    case ChannelNaming::kLetterSuffix:
+      name = std::string(stamp) + "_" + kLetters[channel] + extension;
+      return true;
+    case ChannelNaming::kModeLetters:
+      name = std::string(stamp) + "_" + (locked ? 'E' : 'N') + kLetters[channel] + extension;
+      return true;
+    case ChannelNaming::kWordFolders:
+      if (channel > 2) return false;
+      folder = kWords[channel];
+      name = stamp + extension;
+      return true;
+    case ChannelNaming::kNumberFolders:
+      folder = "CH" + std::to_string(channel + 1);
+      name = stamp + extension;
+      return true;
+  }
+  return false;
+}
+
 int WriteCard(const CardRecipe& recipe, const fs::path& outDir, std::vector<fs::path>* written,
               std::string* error) {
   if (recipe.count <= 0 || recipe.containers.empty() || recipe.secondsPerFile <= 0) {
@@ -69,6 +109,7 @@ int WriteCard(const CardRecipe& recipe, const fs::path& outDir, std::vector<fs::
     return 0;
   }
   const int gpsRate = recipe.gpsRate > 0 ? recipe.gpsRate : 1;
+  const int channels = std::clamp(std::max(recipe.channels, recipe.rear ? 2 : 1), 1, 4);
   Waypoint at{22.5430, 114.0579, 50};
   double heading = 60;
   std::int64_t offset = 0;  // seconds from recipe.start
@@ -85,6 +126,9 @@ int WriteCard(const CardRecipe& recipe, const fs::path& outDir, std::vector<fs::
     rec.gpsRate = static_cast<std::uint8_t>(gpsRate);
     rec.gsensorRate = static_cast<std::uint8_t>(recipe.gsensorRate);
     rec.realVideo = recipe.realVideo;
+    rec.fps = recipe.fps;
+    rec.videoKbps = recipe.videoKbps;
+    rec.grain = recipe.grain;
     RouteProfile profile;
     profile.latitude = at.latitude;
     profile.longitude = at.longitude;
@@ -106,17 +150,22 @@ int WriteCard(const CardRecipe& recipe, const fs::path& outDir, std::vector<fs::
     rec.mp4StartTimeMeta = start.ToText();
 
     const bool locked = recipe.lockEvery > 0 && (i + 1) % recipe.lockEvery == 0;
-    for (int cam = 0; cam < (recipe.rear ? 2 : 1); ++cam) {
-      const bool rear = cam == 1;
-      rec.label = rear ? "REAR" : "FRONT";
-      const fs::path dir = Folder(recipe, outDir, i, start, locked, rear);
+    for (int cam = 0; cam < channels; ++cam) {
+      rec.label = kChannelLabels[cam];
+      std::string folder, name;
+      if (!ChannelRecordingName(recipe.naming, rec.container, i + 1, start, locked, cam, folder,
+                                name)) {
+        SetError(error, "this channel naming has no name for channel " + std::to_string(cam + 1));
+        return 0;
+      }
+      const fs::path dir = Folder(recipe, outDir, i, start, locked) / folder;
       std::error_code ec;
       fs::create_directories(dir, ec);
       if (ec) {
         SetError(error, "cannot create " + dir.string() + ": " + ec.message());
         return 0;
       }
-      const fs::path file = dir / RecordingName(rec.container, i + 1, locked, rear);
+      const fs::path file = dir / name;
       if (!WriteRecording(rec, file, nullptr, error)) return 0;
       if (recipe.sparseSize &&
           !PadFileTo(file, recipe.sparseSize, rec.container == Container::kAvi, error))

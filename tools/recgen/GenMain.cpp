@@ -27,6 +27,8 @@ const char kUsage[] =
     "      [--events KIND@S[:G[:DUR]],...|none] [--tilt PITCH_DEG[:ROLL_DEG]] [--noise G]\n"
     "      (KIND brake|accel|left|right|impact; without these a 0.5 G braking at 10 s)\n"
     "  vantrel-gen card OUTDIR --count N [--nested] [--rear] [--sparse-size BYTES]\n"
+    "      [--channels 1-4] [--naming folders|suffix|mode|words|numbers]\n"
+    "      [--size WxH] [--fps N] [--kbps N] [--grain]   (with --video; default 320x180)\n"
     "      [--containers avi,mov,mp4,3gp,mp4data] [--lock-every N] [--gap-every N]\n"
     "      [--seconds S] [--start 'YYYY-MM-DD hh:mm:ss'] [--video]\n"
     "  vantrel-gen demo OUTDIR --waypoints FILE\n"
@@ -49,7 +51,7 @@ struct Options {
   }
 };
 
-const char* const kFlags[] = {"--video", "--audio", "--nested", "--rear"};
+const char* const kFlags[] = {"--video", "--audio", "--nested", "--rear", "--grain"};
 
 bool Parse(int argc, char** argv, int from, Options& o) {
   for (int i = from; i < argc; ++i) {
@@ -81,6 +83,19 @@ bool ParseContainer(const std::string& s, Container& c) {
   auto it = names.find(s);
   if (it == names.end()) return false;
   c = it->second;
+  return true;
+}
+
+bool ParseNaming(const std::string& s, ChannelNaming& n) {
+  static const std::map<std::string, ChannelNaming> names = {
+      {"folders", ChannelNaming::kLetterFolders},
+      {"suffix", ChannelNaming::kLetterSuffix},
+      {"mode", ChannelNaming::kModeLetters},
+      {"words", ChannelNaming::kWordFolders},
+      {"numbers", ChannelNaming::kNumberFolders}};
+  auto it = names.find(s);
+  if (it == names.end()) return false;
+  n = it->second;
   return true;
 }
 
@@ -205,6 +220,9 @@ int CmdCard(const Options& o) {
   recipe.count = static_cast<int>(o.Num("--count", 10));
   recipe.nested = o.Has("--nested");
   recipe.rear = o.Has("--rear");
+  recipe.channels = static_cast<int>(o.Num("--channels", 1));
+  if (o.Has("--naming") && !ParseNaming(o.Get("--naming"), recipe.naming))
+    return Fail("bad --naming");
   recipe.sparseSize = static_cast<std::uint64_t>(o.Num("--sparse-size", 0));
   recipe.lockEvery = static_cast<int>(o.Num("--lock-every", 0));
   recipe.gapAfterEvery = static_cast<int>(o.Num("--gap-every", 0));
@@ -213,6 +231,12 @@ int CmdCard(const Options& o) {
   if (recipe.realVideo) {
     recipe.width = 320;
     recipe.height = 180;
+    if (o.Has("--size") &&
+        std::sscanf(o.Get("--size").c_str(), "%hux%hu", &recipe.width, &recipe.height) != 2)
+      return Fail("bad --size");
+    recipe.fps = static_cast<int>(o.Num("--fps", recipe.fps));
+    recipe.videoKbps = static_cast<int>(o.Num("--kbps", recipe.videoKbps));
+    recipe.grain = o.Has("--grain");
   }
   if (o.Has("--start") && !ParseDateTime(o.Get("--start"), recipe.start))
     return Fail("bad --start");

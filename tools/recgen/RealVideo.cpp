@@ -68,7 +68,8 @@ std::string VideoFilter(const RecordingRecipe& recipe) {
   std::string label;
   for (char c : recipe.label)  // the label goes into a quoted filter argument
     if (std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-') label += c;
-  std::string vf = recipe.mirrored ? "hflip," : "";
+  std::string vf = recipe.grain ? "noise=alls=16:allf=t+u," : "";
+  if (recipe.mirrored) vf += "hflip,";
   vf += "drawtext=" + font + ":text='" + label + "':fontsize=" + std::to_string(big) +
         ":fontcolor=white:box=1:boxcolor=black@0.5:x=10:y=10";
   // Quoted so the filter graph keeps the colons of the time expansion.

@@ -168,6 +168,9 @@ struct RecordingRecipe {
   DateTime videoStart;    // used when the route has no timed fix
   int fps = 15;
   int videoKbps = 300;
+  // Sensor grain over the picture, so that the encoder spends its bit rate
+  // as on a camera's footage (and a decoder has as much to do).
+  bool grain = false;
   std::string ffmpegPath = "ffmpeg";
   std::string fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -225,16 +228,36 @@ int WriteBytes(const std::filesystem::path& out, const Bytes& bytes, std::string
 // ---------------------------------------------------------------------------
 // A memory card of recordings.
 
+// How a card names its channels (front, rear, interior, side):
+enum class ChannelNaming {
+  kLetterFolders,  // .../F and .../R, the name's letter before the dot (MOV_0001F.MOV)
+  kLetterSuffix,   // one folder, the letter after '_': 20240517_083000_I.MP4
+  kModeLetters,    // one folder, recording mode (N, E locked) + letter: 20240517_083000_NI.MP4
+  kWordFolders,    // Front/, Rear/, Cabin/ (three channels at most)
+  kNumberFolders,  // CH1/ .. CH4/
+};
+
 // File name fitting the camera's pattern: "<3 letters><_|G><4 digits><F|R>.<ext>",
 // for example "MOV_0012F.MOV" or, locked, "MOVG0012F.MOV". The rear
 // companion differs only in "R" before the dot. Extension by container:
 // MOV, MP4 (boxes), 3GP, AVI, mp4 (data track, lower case).
 std::string RecordingName(Container container, int number, bool locked, bool rear);
 
+// The folder (relative, may be empty) and the file name of channel
+// `channel` (0 front .. 3 side) of a recording starting at `start` under
+// `naming`; false when the naming has no name for that channel.
+bool ChannelRecordingName(ChannelNaming naming, Container container, int number,
+                          const DateTime& start, bool locked, int channel, std::string& folder,
+                          std::string& name);
+
 struct CardRecipe {
-  int count = 10;                                      // front recordings
-  bool nested = false;                                 // spread over sub-folders (several levels)
-  bool rear = false;                                   // a rear companion for each front file
+  int count = 10;       // front recordings
+  bool nested = false;  // spread over sub-folders (several levels)
+  bool rear = false;    // a rear companion for each front file
+  // Cameras per minute: 1 front, 2 with the rear, 3 with the interior, 4
+  // with the side (at least 2 with `rear`), named as `naming` says.
+  int channels = 1;
+  ChannelNaming naming = ChannelNaming::kLetterFolders;
   std::vector<Container> containers{Container::kAvi};  // cycled per file
   int lockEvery = 0;  // every n-th file locked (G name, read-only); 0 none
   DateTime start{2024, 5, 17, 8, 30, 0};
@@ -245,10 +268,14 @@ struct CardRecipe {
   std::uint64_t sparseSize = 0;  // apparent size of each file (padding as a hole)
   bool realVideo = false;        // ffmpeg-made video (slow); synthetic headers otherwise
   std::uint16_t width = 1920, height = 1080;
+  int fps = 15;  // real video: pictures per second, bit rate, grain
+  int videoKbps = 300;
+  bool grain = false;
 };
 
 // Writes the card below `outDir` (DCIM/Movie/F, DCIM/Movie/R, DCIM/Event for
-// locked files; deeper folders when nested). Returns 1 or 0.
+// locked files; deeper folders when nested; the channel folders of other
+// namings in place of F and R). Returns 1 or 0.
 int WriteCard(const CardRecipe& recipe, const std::filesystem::path& outDir,
               std::vector<std::filesystem::path>* written = nullptr, std::string* error = nullptr);
 
