@@ -114,5 +114,20 @@ enum StringId : int {
   kStrFilterAll = 281,
   kStrFilterDrivesWithEvents = 282,
   kStrFilterLocked = 283,
+  // What the file commands, the map and the open say about what happened.
+  kStrDeleteCount = 400,   // "Delete %1 files for good? Ticked drives: %2"
+  kStrDeleteFailed = 401,  // "%1 of %2 files could not be deleted."
+  kStrUnlockFailed = 402,  // "%1 of %2 files could not be unlocked."
+  kStrNoGpsInRecording = 403,
+  kStrMapTilesUnavailable = 404,
+  kStrUnitKmh = 405,
+  kStrUnitMph = 406,
+  kStrFolderEmpty = 407,           // "The folder %1 holds no files."
+  kStrSkippedNotRecordings = 408,  // "Not recordings, skipped (%1): %2"
+  kStrSkippedNames = 409,          // "Videos not named like a camera's recordings, ..."
+  kStrChooseSource = 410,
+  kStrRearCamera = 411,
+  kStrSkippedCut = 412,  // "Recordings cut off without a length, skipped (%1): %2"
+  kStrExporting = 413,   // "Exporting the clip: %1 %"
   kStrYandexMap = 1065,
 };

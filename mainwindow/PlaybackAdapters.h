@@ -66,6 +66,7 @@ class CatalogAdapter : public IPlaybackCatalog {
   int DriveCount() override;
   DriveLayout LayoutOfDrive(int drive) override;
   std::string CompanionPathOf(int index) override;
+  int IndexOf(const std::string& path) override;
 
  private:
   MediaCatalog& m_catalog;
@@ -77,6 +78,7 @@ class MapViewAdapter : public IDriveMapView {
   explicit MapViewAdapter(CMapDrive& map) : m_map(map) {}
   void ShowTrack(const DriveTrack& track) override;
   void ShowPoint(int index) override;
+  void ShowNoGps(bool noGps) override;
 
  private:
   CMapDrive& m_map;

@@ -207,6 +207,8 @@ void CZELDlg::OnLanguageChanged() {
   m_groupList->RetitleColumns();
   m_fileList->RetitleColumns();
   BuildTooltips();
+  if (m_speed) m_speed->Retranslate();
+  m_mapDrive.ShowTexts();
 }
 
 // ------------------------------------------------------------------ timers

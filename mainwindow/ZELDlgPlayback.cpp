@@ -72,6 +72,13 @@ void CZELDlg::ClearInstruments() {
   SetGpsIndicator(0);
 }
 
+void CZELDlg::ClearDrive() {
+  m_drivePresenter.Clear();
+  SetGpsIndicator(0);
+  m_seekSlider->setValue(0);
+  m_gsensor->SetInactive(true);
+}
+
 void CZELDlg::ShowDrive(int drive, const DriveLayout& layout) {
   WireMapDrive();
   // Each recording of the drive read once, for its spans without a fix,

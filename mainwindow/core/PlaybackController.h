@@ -63,6 +63,8 @@ class IPlaybackCatalog {
   // The second camera's recording paired with entry `index` in the
   // catalogue; "" when the catalogue pairs none with it.
   virtual std::string CompanionPathOf(int index) = 0;
+  // The entry of the recording at `path`; -1 when the catalogue has none.
+  virtual int IndexOf(const std::string& path) = 0;
 };
 
 // The window side: panels, surfaces, buttons, sliders, instruments, timers.
@@ -87,6 +89,9 @@ class IPlaybackView {
   virtual void SetDrivePosition(std::int64_t driveMs) = 0;
   // Speed, compass and GPS indicator back to "no fix" (after Stop).
   virtual void ClearInstruments() = 0;
+  // No drive plays any more: the map, instruments, chart, timeline and
+  // seek bar show nothing of the last one.
+  virtual void ClearDrive() = 0;
 };
 
 // The state shared with channel 1's event callback, which runs on the
@@ -158,7 +163,10 @@ class PlaybackController : public IPlaybackPort {
   // ResumeAfterHold then restarts.
   bool HoldForDialog() override;
   void ResumeAfterHold(bool wasPlaying) override;
-  bool ReleaseMissingRecordings() override;
+  bool FollowCatalogue(const RenamedFiles& renamed) override;
+  // When a recording the channels hold is gone, both stop and drop their
+  // media and the panels show their logos; true then.
+  bool ReleaseMissingRecordings();
   bool ShowsRearPicture() override;
   bool TakePicture(int channel, const std::string& file) override;
 
@@ -221,17 +229,24 @@ class PlaybackController : public IPlaybackPort {
   void ShowChannelSurface(int channel);
   void ShowLogos();
   void ApplyRate();
-  void OpenAndPlayFirst(int index, bool initMap, bool marquee);
+  // Opens entry `index` on channel 1 (its rear on channel 2) and plays it,
+  // or with `paused` shows both first pictures and waits.
+  void OpenAndPlayFirst(int index, bool initMap, bool marquee, bool paused = false);
   void ShowFirstPicture(IPlayerChannel& channel, int slot);
   void ApplyPendingSeek();
   void CountdownTick();
   void FinishSettledStart();
   void CancelSettle();
   void FollowDrive(int index);
+  // The recording `index` of the drive, or the first of drive `drive`,
+  // playing or paused as playback was.
   void StartWithinDrive(int index);
+  void StartDriveKeepingState(int drive);
   void PrepareNext();
   bool FirstEndsWithin(std::int64_t ms);
   void ReturnToDriveStart();
+  // Playback has nothing left to show: no drive, no paths.
+  void ForgetDrive();
   // Shows the drive at `offsetMs` into the current recording.
   void ShowRecordingAt(std::int64_t offsetMs);
   void ResetClocks(std::int64_t holdMs);
@@ -255,6 +270,7 @@ class PlaybackController : public IPlaybackPort {
   // The entry a start from the lists opens once the channels settled.
   int m_settleIndex = -1;
   StartTrigger m_settleTrigger = StartTrigger::kFile;
+  bool m_settlePaused = false;  // the settled start stops on its first picture
   int m_marqueeRepeats = kMarqueeRepeats;
   std::string m_currentPath;
   std::string m_companionPath;
