@@ -122,12 +122,8 @@ enum StringId : int {
   kStrMapTilesUnavailable = 404,
   kStrUnitKmh = 405,
   kStrUnitMph = 406,
-  kStrFolderEmpty = 407,           // "The folder %1 holds no files."
-  kStrSkippedNotRecordings = 408,  // "Not recordings, skipped (%1): %2"
-  kStrSkippedNames = 409,          // "Videos not named like a camera's recordings, ..."
+  kStrFolderEmpty = 407,   // "The folder %1 holds no files."
+  kStrSkippedNames = 409,  // "Videos not named like a camera's recordings, ..."
   kStrChooseSource = 410,
-  kStrRearCamera = 411,
-  kStrSkippedCut = 412,  // "Recordings cut off without a length, skipped (%1): %2"
-  kStrExporting = 413,   // "Exporting the clip: %1 %"
   kStrYandexMap = 1065,
 };

@@ -282,7 +282,14 @@ void FileOpsController::ReportLoad(bool waits, const QString& source) {
                    .arg(files.otherVideos.size())
                    .arg(NameList(files.otherVideos));
   }
-  if (unreadable > 0) lines << Localized(kStrUnreadableFiles).arg(unreadable);
+  if (unreadable > 0) {
+    // Which ones: a name says more than a number.
+    QStringList names;
+    for (const MediaEntry& e : m_catalog.Entries())
+      if (e.unreadable) names << QString::fromStdString(e.name);
+    lines << Localized(kStrUnreadableFiles).arg(unreadable) + QStringLiteral(" (") +
+                 NameList(names) + QStringLiteral(")");
+  }
   if (lines.isEmpty()) return;
   (waits ? m_messageBox : m_notice)(QMessageBox::Warning, Localized(kStrWarning),
                                     lines.join(QLatin1Char('\n')), QMessageBox::Ok);

@@ -99,6 +99,8 @@ void CZELDlg::SetDrivePosition(std::int64_t driveMs) {
 void CZELDlg::WireMapDrive() {
   if (!m_map || m_mapDrive.Map() == m_map) return;
   m_mapDrive.SetMap(m_map);
+  // Each page that loads gets the texts in the user's language.
+  connect(m_map, &CHtmlMapDlg::PageLoaded, this, [this] { m_mapDrive.ShowTexts(); });
   m_map->SetPointInfoSource([this](int index) { return m_mapDrive.PointInfo(index); });
   connect(m_map, &CHtmlMapDlg::PointClicked, this, [this](int index) {
     const std::int64_t driveMs = m_mapDrive.DriveMsOf(index);

@@ -352,8 +352,9 @@ TEST_F(FlowTest, OpenSaysWhatTheFolderLacked) {
       {{}, false, {"Warning: The folder " + root + "DCIM holds no files."}},
       {{"FILE0001.AVI", "FILE0002.AVI"},
        false,
-       {"Warning: No files in list.\nFiles that could not be read: 2"}},
-      {{"FILE0002.AVI"}, true, {"Warning: Files that could not be read: 1"}},
+       {"Warning: No files in list.\nFiles that could not be read: 2 (FILE0001.AVI, "
+        "FILE0002.AVI)"}},
+      {{"FILE0002.AVI"}, true, {"Warning: Files that could not be read: 1 (FILE0002.AVI)"}},
       {{}, true, {}},
       // Videos the scan leaves out for their names are named.
       {{"holiday.mp4", "notes.txt"},

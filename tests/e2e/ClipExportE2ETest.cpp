@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -144,6 +145,9 @@ TEST(ClipExportE2E, EventKeysMarksAndTheDialogExportAcrossABoundary) {
   EXPECT_TRUE(progressShown);
   ASSERT_GE(fileAt, 0);
   EXPECT_LE(toldAt - fileAt, 1000) << "file at " << fileAt << " ms, message at " << toldAt;
+  // For the record, not a limit.
+  std::printf("export: file complete at %lld ms, message at %lld ms\n",
+              static_cast<long long>(fileAt), static_cast<long long>(toldAt));
   const ExportResult& result = dlg.ClipExport().LastResult();
   ASSERT_TRUE(result.ok) << result.error.English();
   EXPECT_TRUE(told.contains(QString::fromStdString(out.string()))) << told.toStdString();

@@ -501,7 +501,8 @@ TEST_F(DemoCardTest, FileCommandsOnThePlayingDriveLeaveNothingStale) {
       });
 
   // The locked drive plays, its locked minute red on the timeline.
-  dlg.Playback().StartEntry(StartTrigger::kGroup, group);
+  ASSERT_TRUE(WaitFor([&] { return dlg.Playback().IsPlaying() && !dlg.Playback().IsBusy(); }));
+  ASSERT_EQ(dlg.Playback().StartEntry(StartTrigger::kGroup, group), 1);
   ASSERT_TRUE(WaitFor([&] { return dlg.Playback().CurrentDrive() == group; }));
   ASSERT_TRUE(WaitFor([&] { return dlg.SpeedDisplay()->IsValid(); }));
   const auto lockedPieces = [&] {

@@ -137,8 +137,14 @@ void ExpectEverythingInTheLanguage(CZELDlg& dlg) {
     EXPECT_FALSE(size.contains(other)) << size.toStdString();
   }
   EXPECT_EQ(dlg.SpeedDisplay()->Unit(), Localized(kStrUnitKmh));
-  const QVariantMap state = MapState(dlg.MapView());
-  EXPECT_EQ(state.value("offlineText").toString(), Localized(kStrMapTilesUnavailable));
+  QString offline;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        offline = MapState(dlg.MapView()).value("offlineText").toString();
+        return offline == Localized(kStrMapTilesUnavailable);
+      },
+      10000))
+      << offline.toStdString();
 }
 
 class Screenshots : public ::testing::Test {
