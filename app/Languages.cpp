@@ -12,7 +12,7 @@ constexpr std::array<LanguageEntry, kLanguageCount> g_languages = {{
     {"JPN", "日本語", 17, 1},
     {"GER", "Deutsch", 7, 1},
     {"FRA", "français", 12, 1},
-    {"KOR", "한국의", 18, 1},
+    {"KOR", "한국어", 18, 1},
     {"ITA", "italiano", 16, 1},
     {"LAT", "Latviski", 38, 1},
     {"POL", "Polski", 21, 1},

@@ -139,5 +139,16 @@ enum StringId : int {
   kStrExportChannelLeftOut = 712,  // "%1: ... its file leaves that part out."
   kStrExportEachCopies = 713,
   kStrExportOneCamera = 714,
+  // What the file commands, the map and the open say about what happened.
+  kStrDeleteCount = 400,   // "Delete %1 files for good? Ticked drives: %2"
+  kStrDeleteFailed = 401,  // "%1 of %2 files could not be deleted."
+  kStrUnlockFailed = 402,  // "%1 of %2 files could not be unlocked."
+  kStrNoGpsInRecording = 403,
+  kStrMapTilesUnavailable = 404,
+  kStrUnitKmh = 405,
+  kStrUnitMph = 406,
+  kStrFolderEmpty = 407,   // "The folder %1 holds no files."
+  kStrSkippedNames = 409,  // "Videos not named like a camera's recordings, ..."
+  kStrChooseSource = 410,
   kStrYandexMap = 1065,
 };

@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/StringIds.h"
+#include "app/StringTable.h"
 #include "controls/SpeedModel.h"
 #include "controls/StyledText.h"
 
@@ -32,7 +34,14 @@ void CSpeedLabelStatic::ToggleUnit() { SetKmh(!m_kmh); }
 void CSpeedLabelStatic::RebuildTexts() {
   const SpeedText t = MakeSpeedText(m_speed, m_kmh);
   m_text = QString::fromStdString(t.number);
-  m_unit = QString::fromStdString(t.unit);
+  // The unit as the language writes it; the model's own before the tables load.
+  const std::string unit = LoadLocalizedString(m_kmh ? kStrUnitKmh : kStrUnitMph);
+  m_unit = QString::fromStdString(unit.empty() ? t.unit : unit);
+}
+
+void CSpeedLabelStatic::Retranslate() {
+  RebuildTexts();
+  update();
 }
 
 void CSpeedLabelStatic::paintEvent(QPaintEvent*) {

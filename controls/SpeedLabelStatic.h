@@ -15,6 +15,8 @@ class CSpeedLabelStatic : public QWidget {
   int SetSpeed(double mps, bool valid);
   void SetKmh(bool kmh);
   void ToggleUnit();
+  // The unit's text after a change of language.
+  void Retranslate();
 
   bool IsKmh() const { return m_kmh; }
   bool IsValid() const { return m_valid; }

@@ -26,8 +26,7 @@ CQorConfigDlg::CQorConfigDlg(QWidget* parent) : QDialog(parent) {
   CreateControls();
   for (const LanguageEntry& language : g_languages)
     m_languageList->addItem(QString::fromUtf8(language.nativeName));
-  m_mapList->clear();
-  for (int id : kMapTextIds) m_mapList->addItem(Localized(id));
+  for (int k = 0; k < kMapCount; ++k) m_mapList->addItem(QString());
   m_languageList->setCurrentIndex(GetSettings().GetLanguageIndex());
   ApplyTexts();
   SelectStoredMap();
@@ -87,6 +86,8 @@ void CQorConfigDlg::ApplyTexts() {
   static_cast<QPushButton*>(Control(kIdMapApply))->setText(Localized(kStrApply));
   static_cast<QGroupBox*>(Control(kIdMapGroup))->setTitle(Localized(kStrSelectMap));
   static_cast<QGroupBox*>(Control(kIdLanguageGroup))->setTitle(Localized(kStrSelectLanguage));
+  // The providers' names are texts of the language too.
+  for (int k = 0; k < kMapCount; ++k) m_mapList->setItemText(k, Localized(kMapTextIds[k]));
 }
 
 void CQorConfigDlg::SelectStoredMap() {

@@ -1,5 +1,7 @@
 #include "dialogs/QtTranslations.h"
 
+#include <QLocale>
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -57,6 +59,9 @@ bool QtTranslations::Follow(int languageIndex) {
   RemoveInstalled();
   if (languageIndex < 0 || languageIndex >= kLanguageCount) return false;
   const QString name = QtLanguageName(g_languages[languageIndex].code);
+  // Numbers follow the language too: "0,5 MB" in German.
+  QLocale::setDefault(name.isEmpty() ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                     : QLocale(name));
   if (name.isEmpty()) return false;
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
   for (const char* catalogue : kCatalogues) {

@@ -15,6 +15,7 @@ class QtTranslations {
   // "de", "CHT" "zh_TW"); empty for English and unknown codes.
   static QString QtLanguageName(std::string_view code);
   // Installs the catalogues of language row `languageIndex` in place of the
-  // previous ones; true when a catalogue was loaded.
+  // previous ones and makes its locale the default one (decimal
+  // separators); true when a catalogue was loaded.
   static bool Follow(int languageIndex);
 };

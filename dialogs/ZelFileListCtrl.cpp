@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QHeaderView>
 #include <QImage>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +18,17 @@
 #include "controls/ImageResources.h"
 
 namespace {
+
+// A number cell ("0.5 MB", as the catalogue writes it, or in an earlier
+// language's form) with the default locale's decimal separator.
+QString LocalDecimals(QString text) {
+  const QString point = QLocale().decimalPoint();
+  for (qsizetype i = 1; i + 1 < text.size(); ++i) {
+    const bool separator = text[i] == u'.' || text[i] == u',';
+    if (separator && text[i - 1].isDigit() && text[i + 1].isDigit()) text.replace(i, 1, point);
+  }
+  return text;
+}
 
 constexpr int kMarkedRole = Qt::UserRole + 1;
 constexpr int kIconRole = Qt::UserRole + 2;
@@ -135,6 +147,15 @@ void ZelListCtrlBase::RetitleColumns() {
   QStringList titles;
   for (const Column& c : m_columns) titles << Localized(c.titleId);
   setHeaderLabels(titles);
+  // The numbers follow the language's decimal separator.
+  for (int row = 0; row < RowCount(); ++row) {
+    QTreeWidgetItem* item = topLevelItem(row);
+    for (std::size_t c = 0; c < m_columns.size(); ++c)
+      if (m_columns[c].traits & kDecimal) {
+        const int column = static_cast<int>(c);
+        item->setText(column, LocalDecimals(item->text(column)));
+      }
+  }
   OnRetitled();
   FitColumns();
 }
@@ -304,6 +325,9 @@ int ZelListCtrlBase::AppendRow(const QStringList& cells, unsigned flags, bool ch
   const int events = EventsColumn();
   if (events >= 0 && events <= texts.size()) texts.insert(events, QString());
   if (texts.size() != static_cast<int>(m_columns.size())) return 0;
+  for (int c = 0; c < texts.size(); ++c)
+    if (m_columns[static_cast<std::size_t>(c)].traits & kDecimal)
+      texts[c] = LocalDecimals(texts[c]);
   auto* item = new QTreeWidgetItem(texts);
   item->setIcon(0, LockIcon(flags));
   item->setData(0, kIconRole, static_cast<int>(flags & 3));
@@ -411,7 +435,7 @@ CZelFileListCtrl::CZelFileListCtrl(QWidget* parent)
     : ZelListCtrlBase({{kStrColumnFileName, kKeepsNumber},
                        {kStrColumnStartTime},
                        {kStrColumnEndTime},
-                       {kStrColumnFileSize},
+                       {kStrColumnFileSize, kDecimal},
                        {kStrColumnEvents, kEvents},
                        {kStrColumnId},
                        {kStrColumnFolder, kGrows}},

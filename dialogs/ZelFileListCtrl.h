@@ -36,6 +36,7 @@ class ZelListCtrlBase : public QTreeWidget {
     kGrows = 1u << 0,        // takes the width the cells leave over
     kKeepsNumber = 1u << 1,  // the file name: may narrow to its first eight characters
     kEvents = 1u << 2,       // the event count
+    kDecimal = 1u << 3,      // a number with decimals, in the language's own separator
   };
   struct Column {
     StringId titleId;

@@ -10,7 +10,7 @@ CZelGroupListCtrl::CZelGroupListCtrl(QWidget* parent)
                        {kStrColumnResolution, kGrows},
                        {kStrColumnStartTime, kGrows},
                        {kStrColumnLength, kGrows},
-                       {kStrColumnFileSize, kGrows},
+                       {kStrColumnFileSize, kGrows | kDecimal},
                        {kStrColumnEvents, kGrows | kEvents}},
                       parent) {}
 

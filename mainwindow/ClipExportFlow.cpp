@@ -1,10 +1,18 @@
 #include "mainwindow/ClipExportFlow.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QThread>
 
+#include "app/AppSettings.h"
 #include "app/StringIds.h"
 #include "app/StringTable.h"
 #include "controls/DriveTimeline.h"
@@ -12,9 +20,12 @@
 #include "mainwindow/WindowPorts.h"
 #include "mainwindow/core/ClipSpan.h"
 #include "mainwindow/core/PlaybackPort.h"
+#include "platform/PrivateProfile.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
+
+constexpr int kExportNice = 10;
 
 QString Localized(int id) { return QString::fromStdString(LoadLocalizedString(id)); }
 
@@ -31,13 +42,59 @@ std::vector<Camera> CamerasOf(const ExportRequest& request) {
   return cameras;
 }
 
+// The choices of the last export, kept for the next one.
+constexpr const char* kExportSection = "EXPORT";
+
+int RememberedInt(const char* key, int fallback) {
+  return GetPrivateProfileInt(kExportSection, key, fallback, GetSettings().GetIniPath());
+}
+
+// Where the clip goes first: the folder of the last export while it is
+// there, else the user's Videos folder, else the home folder.
+QString ExportFolder() {
+  const QString last = QString::fromStdString(
+      GetPrivateProfileString(kExportSection, "FOLDER", "", 4096, GetSettings().GetIniPath()));
+  if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+  const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+  if (!movies.isEmpty() && QFileInfo(movies).isDir()) return movies;
+  return QDir::homePath();
+}
+
+void Remember(const ExportDlg& dialog) {
+  CAppSettings& settings = GetSettings();
+  settings.WriteInt(kExportSection, "LAYOUT", dialog.LayoutBox()->currentIndex());
+  settings.WriteInt(kExportSection, "OVERLAY", dialog.OverlayBox()->isChecked() ? 1 : 0);
+  settings.WriteInt(kExportSection, "ORIGINAL", dialog.OriginalBox()->isChecked() ? 1 : 0);
+  const QString folder = QFileInfo(dialog.Choice().path).absolutePath();
+  WritePrivateProfileString(kExportSection, "FOLDER", folder.toStdString(), settings.GetIniPath());
+}
+
+// The last choices; OfferCameras then rules out a layout this drive
+// cannot give.
+void Recall(ExportDlg& dialog) {
+  const int layout = RememberedInt("LAYOUT", 0);
+  if (layout >= 0 && layout < dialog.LayoutBox()->count())
+    dialog.LayoutBox()->setCurrentIndex(layout);
+  dialog.OverlayBox()->setChecked(RememberedInt("OVERLAY", 0) != 0);
+  dialog.OriginalBox()->setChecked(RememberedInt("ORIGINAL", 0) != 0);
+}
+
 bool RunExportDialog(QWidget* parent, ExportRequest& request, const QString& spanText,
                      bool hasRear) {
   const QString stamp = QString::fromStdString(FormatLocalTime(request.start, "%Y%m%d-%H%M%S"));
-  const QString path = QDir::home().filePath(QStringLiteral("VANTREL-%1.mp4").arg(stamp));
+  const QString path = QDir(ExportFolder()).filePath(QStringLiteral("VANTREL-%1.mp4").arg(stamp));
   ExportDlg dialog(spanText, path, hasRear, parent);
+  // The last choices first; the cameras of this drive then rule out what
+  // it cannot give.
+  Recall(dialog);
   dialog.OfferCameras(CamerasOf(request));
-  if (dialog.exec() != QDialog::Accepted) return false;
+  const int answer = dialog.exec();
+  // Nothing of the dialog may stay painted over the pictures, which the
+  // player's own windows draw.
+  dialog.hide();
+  if (parent) parent->repaint();
+  if (answer != QDialog::Accepted) return false;
+  Remember(dialog);
   const ExportChoice c = dialog.Choice();
   request.layout = c.layout;
   request.overlay = c.overlay;
@@ -108,6 +165,9 @@ void ClipExportFlow::Start(const ExportRequest& request) {
   m_cancel = false;
   m_percent = -1;
   m_thread = QThread::create([this] {
+    // Playback and the window go first (the drive timeline keeps up with
+    // the pictures); the export takes the rest of the processor.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kExportNice);
     m_result = ExportClip(m_request, [this](double fraction) {
       // Only a new whole percent crosses to the window thread.
       const int percent = static_cast<int>(fraction * 100);

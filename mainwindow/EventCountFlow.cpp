@@ -28,6 +28,7 @@ void EventCountFlow::Cancel() {
 void EventCountFlow::Start() {
   Cancel();
   m_counts.Clear();
+  m_renamed.clear();
   m_cancel = false;
   const unsigned run = ++m_run;
   std::vector<EventCounter::Job> jobs = EventCounter::Jobs(m_catalog);
@@ -43,8 +44,18 @@ void EventCountFlow::Start() {
   });
 }
 
-void EventCountFlow::OnCounted(unsigned run, const std::string& path, int count) {
+void EventCountFlow::Renamed(const RenamedFiles& renamed) {
+  for (const auto& [from, to] : renamed) {
+    m_counts.Rename(from, to);
+    m_renamed[from] = to;
+  }
+  ApplyAll();
+}
+
+void EventCountFlow::OnCounted(unsigned run, const std::string& counted, int count) {
   if (run != m_run) return;
+  const auto renamed = m_renamed.find(counted);
+  const std::string& path = renamed == m_renamed.end() ? counted : renamed->second;
   m_counts.Store(path, count);
   const int entry = m_catalog.FindEntry(path);
   if (entry < 0) return;  // deleted since

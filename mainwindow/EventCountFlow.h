@@ -5,8 +5,10 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "mainwindow/core/EventCounter.h"
+#include "mainwindow/core/FileOperations.h"
 
 class MediaCatalog;
 class CZelGroupListCtrl;
@@ -28,6 +30,9 @@ class EventCountFlow : public QObject {
 
   // Forgets the counts and counts the catalogue's recordings afresh.
   void Start();
+  // Recordings renamed on disk (an unlock) keep their counts; the rows get
+  // them back when the lists are refilled.
+  void Renamed(const RenamedFiles& renamed);
   // Stops the worker before its next recording and waits for it.
   void Cancel();
   bool Running() const { return m_thread.joinable(); }
@@ -53,4 +58,7 @@ class EventCountFlow : public QObject {
   std::thread m_thread;
   std::atomic<bool> m_cancel{false};
   unsigned m_run = 0;  // which Start the queued results belong to
+  // Renames since the Start: a count still on its way under the old path
+  // belongs to the new one.
+  std::unordered_map<std::string, std::string> m_renamed;
 };

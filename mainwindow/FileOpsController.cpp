@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,16 +26,11 @@
 #include "mainwindow/core/PlaybackPort.h"
 #include "platform/PrivateProfile.h"
 #include "platform/ReplacingFile.h"
+#include "telemetry/TelemetryUtil.h"
 
 namespace {
 
 QString Localized(int id) { return QString::fromStdString(LoadLocalizedString(id)); }
-
-// A text the tables may not carry yet; English until they do.
-QString LocalizedOr(int id, const char* english) {
-  const std::string text = LoadLocalizedString(id);
-  return text.empty() ? QString::fromUtf8(english) : QString::fromStdString(text);
-}
 
 QString WithPath(QString text, const QString& path) {
   return text.replace(QLatin1String("%s"), path);
@@ -131,11 +127,58 @@ int WriteWhole(const QImage& picture, const QString& path) {
   return file.Commit() ? 1 : 0;
 }
 
-int TotalTicked(const MediaCatalog& catalog) {
+// What lies in a folder the open found nothing to play in: how many files
+// at all, and the videos that are not named like a camera's recordings (the
+// scan leaves those out). A single file is looked at as its own folder.
+struct SourceFiles {
   int total = 0;
-  for (const MediaGroup& g : catalog.Groups())
-    if (g.checked) total += g.memberCount;
-  return total;
+  QStringList otherVideos;
+};
+
+SourceFiles LookAtSource(const QString& source, const MediaCatalog& catalog) {
+  SourceFiles files;
+  const QFileInfo info(source);
+  if (source.isEmpty() || !info.isDir()) return files;
+  static const QStringList kVideo = {QStringLiteral("mp4"), QStringLiteral("mov"),
+                                     QStringLiteral("avi"), QStringLiteral("3gp"),
+                                     QStringLiteral("mkv"), QStringLiteral("ts")};
+  // A bounded look: enough to say what was there, never a second scan.
+  constexpr int kMostFiles = 10000;
+  QDirIterator it(source, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext() && files.total < kMostFiles) {
+    const QFileInfo file(it.next());
+    ++files.total;
+    const bool listed = catalog.FindEntry(QFile::encodeName(file.filePath()).toStdString()) >= 0;
+    if (!listed && kVideo.contains(file.suffix().toLower())) files.otherVideos << file.fileName();
+  }
+  return files;
+}
+
+// The first few names of a list, then an ellipsis.
+QString NameList(const QStringList& names) {
+  constexpr int kShown = 5;
+  QStringList shown = names.mid(0, kShown);
+  if (names.size() > kShown) shown << QStringLiteral("\u2026");
+  return shown.join(QStringLiteral(", "));
+}
+
+// How many files go and from which drives, each named as the drive list
+// names it, with its start.
+QString DeleteQuestion(const MediaCatalog& catalog) {
+  int files = 0;
+  QStringList drives;
+  for (const MediaGroup& g : catalog.Groups()) {
+    if (!g.checked) continue;
+    files += g.memberCount;
+    const MediaEntry& first = catalog.Entries()[static_cast<std::size_t>(g.firstEntry)];
+    QString drive = QStringLiteral("G%1").arg(g.number);
+    if (first.info.startTime != 0)
+      drive += QStringLiteral("  ") +
+               QString::fromStdString(FormatLocalTime(first.info.startTime, "%Y-%m-%d %H:%M:%S"));
+    drives << drive;
+  }
+  return Localized(kStrDeleteCount).arg(files).arg(drives.size()) + QStringLiteral("\n") +
+         drives.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -226,6 +269,12 @@ int FileOpsController::OnOpen() {
     m_playback.ResumeAfterHold(wasPlaying);
     return 0;
   }
+  // OK with nothing chosen is not a folder that went missing.
+  if (path.isEmpty()) {
+    Ask(QMessageBox::Warning, kStrWarning, Localized(kStrChooseSource), QMessageBox::Ok);
+    m_playback.ResumeAfterHold(wasPlaying);
+    return 0;
+  }
   if (!IsUsableSource(kind, path)) {
     ReportMissing(true);
     m_playback.ResumeAfterHold(wasPlaying);
@@ -234,7 +283,7 @@ int FileOpsController::OnOpen() {
   m_playback.PrepareOpen();
   const int opened = m_media.OpenMedia(kind, path, LoadReport::kMessageBox);
   if (opened == IMediaSourcePort::kOpenScanning) return 1;
-  ReportLoad(true);
+  ReportLoad(true, path);
   return opened;
 }
 
@@ -244,12 +293,29 @@ void FileOpsController::ReportMissing(bool waits) {
 }
 
 // Files that are not recordings stay listed as unreadable; a card of only
-// such files has nothing to play, which is said first.
-void FileOpsController::ReportLoad(bool waits) {
+// such files has nothing to play, which is said first, with what the open
+// found in `source` and left out.
+void FileOpsController::ReportLoad(bool waits, const QString& source) {
   const int unreadable = m_catalog.UnreadableCount();
   QStringList lines;
-  if (m_catalog.EntryCount() == unreadable) lines << Localized(kStrNoRecording);
-  if (unreadable > 0) lines << Localized(kStrUnreadableFiles).arg(unreadable);
+  if (m_catalog.EntryCount() == unreadable) {
+    const SourceFiles files = LookAtSource(source, m_catalog);
+    if (m_catalog.Empty() && files.total == 0 && !source.isEmpty())
+      lines << Localized(kStrFolderEmpty).arg(QDir::toNativeSeparators(source));
+    else lines << Localized(kStrNoRecording);
+    if (!files.otherVideos.isEmpty())
+      lines << Localized(kStrSkippedNames)
+                   .arg(files.otherVideos.size())
+                   .arg(NameList(files.otherVideos));
+  }
+  if (unreadable > 0) {
+    // Which ones: a name says more than a number.
+    QStringList names;
+    for (const MediaEntry& e : m_catalog.Entries())
+      if (e.unreadable) names << QString::fromStdString(e.name);
+    lines << Localized(kStrUnreadableFiles).arg(unreadable) + QStringLiteral(" (") +
+                 NameList(names) + QStringLiteral(")");
+  }
   if (lines.isEmpty()) return;
   (waits ? m_messageBox : m_notice)(QMessageBox::Warning, Localized(kStrWarning),
                                     lines.join(QLatin1Char('\n')), QMessageBox::Ok);
@@ -259,21 +325,24 @@ void FileOpsController::ReportLoad(bool waits) {
 
 int FileOpsController::OnDelete() {
   if (RefuseEmptyCatalogue()) return 0;
+  // Nothing ticked: nothing to confirm.
+  if (!m_catalog.RefreshTicks()) {
+    Tell(kStrSelectionTitle, kStrNothingTicked);
+    return 0;
+  }
   const bool wasPlaying = m_playback.HoldForDialog();
-  if (Ask(QMessageBox::NoIcon, kStrDeleteTitle, Localized(kStrDeleteQuestion),
+  if (Ask(QMessageBox::Question, kStrDeleteTitle, DeleteQuestion(m_catalog),
           QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
     m_playback.ResumeAfterHold(wasPlaying);
     return 0;
   }
-  if (!m_ops.DeleteTicked()) {
-    Tell(kStrSelectionTitle, kStrNothingTicked);
-    m_playback.ResumeAfterHold(wasPlaying);
-    return 0;
-  }
-  // A channel must not keep a file that is gone, nor offer it to Play;
-  // the deletion of other drives leaves playback as it was.
-  const bool released = m_ops.LastCounts().done > 0 && m_playback.ReleaseMissingRecordings();
+  m_ops.DeleteTicked();
+  // A channel must not keep a file that is gone, nor offer it to Play, and
+  // nothing of its drive may stay on screen; the deletion of other drives
+  // leaves playback as it was.
+  const bool released = m_ops.LastCounts().done > 0 && m_playback.FollowCatalogue({});
   if (!released) m_playback.ResumeAfterHold(wasPlaying);
+  ReportFailures(kStrDeleteFailed);
   return 1;
 }
 
@@ -283,6 +352,9 @@ int FileOpsController::OnUnlock() {
     Tell(kStrSelectionTitle, kStrNothingTicked);
     return 0;
   }
+  // Playback follows its recordings to their new names.
+  m_playback.FollowCatalogue(m_ops.LastRenames());
+  ReportFailures(kStrUnlockFailed);
   return 1;
 }
 
@@ -296,7 +368,7 @@ int FileOpsController::OnSaveAs() {
   if (!folder.isEmpty()) {
     if (QFileInfo(folder).isDir()) {
       if (m_ops.CopyTicked(folder.toStdString())) {
-        ReportCopyFailures();
+        ReportFailures(kStrCopyFailed);
         result = 1;
       } else {
         Tell(kStrSelectionTitle, kStrNothingTicked);
@@ -309,14 +381,14 @@ int FileOpsController::OnSaveAs() {
   return result;
 }
 
-// A full or read-only destination must not look like a finished backup.
-void FileOpsController::ReportCopyFailures() {
+// A full or read-only destination must not look like a finished backup,
+// nor a protected card like a cleaned one.
+void FileOpsController::ReportFailures(StringId text) {
   const FileOpCounts& counts = m_ops.LastCounts();
   if (counts.failed == 0) return;
-  const QString text = LocalizedOr(kStrCopyFailed, "%1 of %2 files could not be copied.")
-                           .arg(counts.failed)
-                           .arg(TotalTicked(m_catalog));
-  Ask(QMessageBox::Warning, kStrWarning, text, QMessageBox::Ok);
+  Ask(QMessageBox::Warning, kStrWarning,
+      Localized(text).arg(counts.failed).arg(counts.done + counts.failed + counts.skipped),
+      QMessageBox::Ok);
 }
 
 // ------------------------------------------------------------------ exports

@@ -63,10 +63,11 @@ class FileOpsController {
   int OnKml();
   int OnSnapshot();
 
-  // After a load: says that nothing playable was found, or how many files
-  // could not be read, in one message; silent when all went well. `waits`
-  // picks the message box over the notice.
-  void ReportLoad(bool waits);
+  // After a load of `source`: says that nothing playable was found (an
+  // empty folder as such, with the videos left out for their names), or
+  // how many files could not be read, in one message; silent when all went
+  // well. `waits` picks the message box over the notice.
+  void ReportLoad(bool waits, const QString& source = QString());
   // Says that the folder or file to open is not there.
   void ReportMissing(bool waits);
 
@@ -83,7 +84,8 @@ class FileOpsController {
   void Tell(StringId caption, StringId text);
   bool RefuseEmptyCatalogue();
   bool IsUsableSource(int kind, const QString& path) const;
-  void ReportCopyFailures();
+  // Says how many files of the last bulk operation the file system refused.
+  void ReportFailures(StringId text);
   // Says why a snapshot was not saved (SnapshotTo's result).
   void ReportSnapshotFailure(int result, const QString& path);
 

@@ -56,7 +56,14 @@ void PlayerChannelAdapter::SetLowCostDecoding(bool on) { m_player.SetLowCostDeco
 // -------------------------------------------------------------- catalogue
 
 int CatalogAdapter::Count() { return m_catalog.EntryCount(); }
-int CatalogAdapter::Select(int index) { return m_catalog.Select(index); }
+// A file that could not be read as a recording is listed, but never played.
+int CatalogAdapter::Select(int index) {
+  const auto& entries = m_catalog.Entries();
+  if (index >= 0 && index < static_cast<int>(entries.size()) &&
+      entries[static_cast<std::size_t>(index)].unreadable)
+    return 0;
+  return m_catalog.Select(index);
+}
 int CatalogAdapter::SelectGroupFirst(int group) { return m_catalog.SelectGroupFirst(group); }
 int CatalogAdapter::NextIndex() { return m_catalog.NextIndex(); }
 int CatalogAdapter::CurrentIndex() { return m_catalog.CurrentIndex(); }
@@ -83,6 +90,8 @@ std::string CatalogAdapter::ChannelPathOf(int index, Camera channel) {
   return other == index ? std::string() : m_catalog.PathOf(other);
 }
 
+int CatalogAdapter::IndexOf(const std::string& path) { return m_catalog.FindEntry(path); }
+
 bool CatalogAdapter::CurrentPictureSize(int& width, int& height) {
   const int i = m_catalog.CurrentIndex();
   if (i < 0 || i >= m_catalog.EntryCount()) return false;
@@ -96,6 +105,7 @@ bool CatalogAdapter::CurrentPictureSize(int& width, int& height) {
 
 void MapViewAdapter::ShowTrack(const DriveTrack& track) { m_map.Show(track); }
 void MapViewAdapter::ShowPoint(int index) { m_map.ShowPoint(index); }
+void MapViewAdapter::ShowNoGps(bool noGps) { m_map.ShowNoGps(noGps); }
 
 // ------------------------------------------------------------ instruments
 

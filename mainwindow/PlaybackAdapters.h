@@ -69,6 +69,7 @@ class CatalogAdapter : public IPlaybackCatalog {
   Camera ChannelOf(int index) override;
   std::vector<Camera> CompanionChannelsOf(int drive) override;
   std::string ChannelPathOf(int index, Camera channel) override;
+  int IndexOf(const std::string& path) override;
 
  private:
   MediaCatalog& m_catalog;
@@ -80,6 +81,7 @@ class MapViewAdapter : public IDriveMapView {
   explicit MapViewAdapter(CMapDrive& map) : m_map(map) {}
   void ShowTrack(const DriveTrack& track) override;
   void ShowPoint(int index) override;
+  void ShowNoGps(bool noGps) override;
 
  private:
   CMapDrive& m_map;

@@ -220,6 +220,8 @@ void CZELDlg::OnLanguageChanged() {
   m_fileList->RetitleColumns();
   BuildTooltips();
   RetitleChannels();
+  if (m_speed) m_speed->Retranslate();
+  m_mapDrive.ShowTexts();
 }
 
 // ------------------------------------------------------------------ timers

@@ -256,6 +256,7 @@ class CZELDlg : public QDialog,
   void ShowDrive(int drive, const DriveLayout& layout) override;
   void SetDrivePosition(std::int64_t driveMs) override;
   void ClearInstruments() override;
+  void ClearDrive() override;
   void OnMuteButton();
   void OnSeekSliderMoved(int position);
   void OnFullScreenRequested();
@@ -348,6 +349,7 @@ class CZELDlg : public QDialog,
   bool m_scanning = false;
   int m_scanKind = 0;  // OpenKind of the running scan
   LoadReport m_scanReport = LoadReport::kNone;
+  std::string m_scanFolder;  // what the running scan reads
   bool m_surfaceShownBeforeScan = false;
   std::map<int, QBasicTimer> m_timers;
 };

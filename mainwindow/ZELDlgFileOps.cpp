@@ -57,7 +57,7 @@ int CZELDlg::OpenMediaPath(const QString& path) {
   const int opened = OpenMedia(info.isDir() ? kOpenFolder : kOpenFile, info.absoluteFilePath(),
                                LoadReport::kNotice);
   if (opened == kOpenScanning) return 1;
-  m_fileOps->ReportLoad(false);
+  m_fileOps->ReportLoad(false, info.absoluteFilePath());
   return opened;
 }
 
@@ -93,6 +93,7 @@ int CZELDlg::StartFolderScan(int kind, const std::string& folder, LoadReport rep
   }
   m_scanKind = kind;
   m_scanReport = report;
+  m_scanFolder = folder;
   BeginScanDisplay();
   m_catalogScan->Start(WithTrailingSlash(folder));
   return kOpenScanning;
@@ -111,7 +112,8 @@ void CZELDlg::OnScanFinished() {
     opened = 1;
   }
   const LoadReport report = std::exchange(m_scanReport, LoadReport::kNone);
-  if (report != LoadReport::kNone) m_fileOps->ReportLoad(report == LoadReport::kMessageBox);
+  if (report != LoadReport::kNone)
+    m_fileOps->ReportLoad(report == LoadReport::kMessageBox, QString::fromStdString(m_scanFolder));
   emit ScanEnded(opened);
 }
 

@@ -30,6 +30,7 @@
 #include "dialogs/ZelFileListCtrl.h"
 #include "dialogs/ZelGroupListCtrl.h"
 #include "mainwindow/ClipExportFlow.h"
+#include "mainwindow/EventCountFlow.h"
 #include "mainwindow/FileOpsController.h"
 #include "mainwindow/ZELDlg.h"
 #include "map/HtmlMapDlg.h"
@@ -180,7 +181,10 @@ void CZELDlg::ConnectButtons() {
   on(kIdSnap, [this] { m_fileOps->OnSnapshot(); });
   on(kIdSave, [this] { m_fileOps->OnSaveAs(); });
   on(kIdDelete, [this] { m_fileOps->OnDelete(); });
-  on(kIdLock, [this] { m_fileOps->OnUnlock(); });
+  on(kIdLock, [this] {
+    // The event counts follow their recordings to the new names.
+    if (m_fileOps->OnUnlock()) m_eventCounts->Renamed(m_fileOps->Operations().LastRenames());
+  });
   on(kIdKml, [this] { m_fileOps->OnKml(); });
   on(kIdConf, [this] { OnConfigButton(); });
   on(kIdMap, [this] { ToggleMap(); });
@@ -288,6 +292,8 @@ void CZELDlg::SetupControls() {
   if (!m_map->CreateInPlace(placeholder)) delete placeholder;
   m_map->SetProvider(m_mapProvider);
   if (!m_mapEnabled) m_map->hide();
+  WireMapDrive();
+  m_mapDrive.ShowTexts();
 
   m_gpsIndicator->LoadPng(kPngGps);
   m_gpsIndicator->SetActive(false);

@@ -103,6 +103,13 @@ void CZELDlg::ClearInstruments() {
   SetGpsIndicator(0);
 }
 
+void CZELDlg::ClearDrive() {
+  m_drivePresenter.Clear();
+  SetGpsIndicator(0);
+  m_seekSlider->setValue(0);
+  m_gsensor->SetInactive(true);
+}
+
 void CZELDlg::ShowDrive(int drive, const DriveLayout& layout) {
   WireMapDrive();
   // Each recording of the drive read once, for its spans without a fix,
@@ -123,6 +130,8 @@ void CZELDlg::SetDrivePosition(std::int64_t driveMs) {
 void CZELDlg::WireMapDrive() {
   if (!m_map || m_mapDrive.Map() == m_map) return;
   m_mapDrive.SetMap(m_map);
+  // Each page that loads gets the texts in the user's language.
+  connect(m_map, &CHtmlMapDlg::PageLoaded, this, [this] { m_mapDrive.ShowTexts(); });
   m_map->SetPointInfoSource([this](int index) { return m_mapDrive.PointInfo(index); });
   connect(m_map, &CHtmlMapDlg::PointClicked, this, [this](int index) {
     const std::int64_t driveMs = m_mapDrive.DriveMsOf(index);

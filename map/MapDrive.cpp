@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "app/StringIds.h"
+#include "app/StringTable.h"
 #include "map/HtmlMapDlg.h"
 #include "map/MapScripts.h"
 #include "telemetry/TelemetryUtil.h"
@@ -14,6 +16,18 @@ void CMapDrive::Show(DriveTrack track) {
   m_map->RunScript(DriveRouteScript(m_track));
   // The route cleared the last drive's events; a drive without any sends none.
   if (!m_track.Empty() && !m_track.events.empty()) m_map->RunScript(DriveEventsScript(m_track));
+}
+
+void CMapDrive::ShowTexts() {
+  if (!m_map) return;
+  m_map->RunScript(PageTextsScript(LoadLocalizedString(kStrMapTilesUnavailable),
+                                   LoadLocalizedString(kStrNoGpsInRecording)));
+}
+
+void CMapDrive::ShowNoGps(bool noGps) {
+  if (noGps == m_noGps) return;
+  m_noGps = noGps;
+  if (m_map) m_map->RunScript(DriveNoGpsScript(noGps));
 }
 
 void CMapDrive::ShowPoint(int point) {

@@ -17,6 +17,11 @@ class CMapDrive {
  public:
   void SetMap(CHtmlMapDlg* map) { m_map = map; }
   CHtmlMapDlg* Map() const { return m_map; }
+  // The page's own texts ("map tiles unavailable", ...) in the user's
+  // language; again after each change of language.
+  void ShowTexts();
+  // Said over the map: the drive playing has no position at all.
+  void ShowNoGps(bool noGps);
   // A new drive: its route and its events (an empty track clears it).
   void Show(DriveTrack track);
   // Point `index` of the route is the one shown; -1 before the first.
@@ -39,5 +44,6 @@ class CMapDrive {
   CHtmlMapDlg* m_map = nullptr;
   DriveTrack m_track;
   int m_shown = -2;  // no point sent yet
+  bool m_noGps = false;
   bool m_mph = false;
 };

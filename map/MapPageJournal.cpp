@@ -33,8 +33,14 @@ void CMapPageJournal::Record(const QString& call) {
     m_driveRoute = call;
     m_drivePos.clear();
     m_driveEvents.clear();
+    // No drive: no vehicle either.
+    if (call == u"drive_route(null)") m_marker.clear();
   } else if (f == u"drive_events") {
     m_driveEvents = call;
+  } else if (f == u"page_texts") {
+    m_pageTexts = call;
+  } else if (f == u"drive_nogps") {
+    m_driveNoGps = call;
   } else if (f == u"drive_pos") {
     m_drivePos = call;
     m_drivePosLast = true;
@@ -46,9 +52,11 @@ QStringList CMapPageJournal::Replay() const {
   const auto add = [&calls](const QString& call) {
     if (!call.isEmpty()) calls.append(call);
   };
+  add(m_pageTexts);
   add(m_driveUnits);
   add(m_driveRoute);
   add(m_driveEvents);  // the page's drive_route clears them
+  add(m_driveNoGps);
   calls += m_route;
   add(m_initMap);
   calls += m_driven;

@@ -7,7 +7,7 @@
 // Every call sent to the map page passes through Record. What it leaves on
 // the page is kept: the route (path_delete and the path_plot calls after
 // it), the driven route likewise, and the last of each setting call
-// (init_map, movpos, and the drive calls). Replay gives the calls that
+// (init_map, movpos, the drive calls and the page's texts). Replay gives the calls that
 // rebuild that state on a freshly loaded page, so a provider switch or any
 // other reload shows the same route, driven part and marker. Calls of any
 // other kind (a script of the caller's own) are not kept.
@@ -28,5 +28,7 @@ class CMapPageJournal {
   QString m_driveRoute;
   QString m_driveEvents;
   QString m_drivePos;
+  QString m_pageTexts;
+  QString m_driveNoGps;
   bool m_drivePosLast = false;  // drive_pos came after the last movpos
 };

@@ -1,6 +1,8 @@
 #include "map/MapScripts.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "catalog/DriveTrack.h"
 #include "telemetry/TelemetryUtil.h"
@@ -106,6 +108,39 @@ std::string DriveEventsScript(const DriveTrack& track) {
 
 std::string DrivePosScript(int pointIndex) {
   return "drive_pos(" + std::to_string(pointIndex) + ")";
+}
+
+namespace {
+
+// A JSON string: quotes, backslashes and control characters escaped, and
+// '<' too, so a text can never close the page's script.
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20 || c == '<') {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", u);
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string PageTextsScript(const std::string& offline, const std::string& noGps) {
+  return "page_texts({\"offline\":" + JsonString(offline) + ",\"noGps\":" + JsonString(noGps) +
+         "})";
+}
+
+std::string DriveNoGpsScript(bool noGps) {
+  return noGps ? "drive_nogps(true)" : "drive_nogps(false)";
 }
 
 std::string DriveUnitsScript(bool mph) { return mph ? "drive_units('mph')" : "drive_units('kmh')"; }

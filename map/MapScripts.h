@@ -38,3 +38,9 @@ std::string DriveEventsScript(const DriveTrack& track);
 std::string DrivePosScript(int pointIndex);
 // drive_units('kmh') or drive_units('mph'): the unit of the speed legend.
 std::string DriveUnitsScript(bool mph);
+// page_texts({"offline":"..","noGps":".."}): the page's own texts in the
+// user's language (UTF-8), as JSON strings.
+std::string PageTextsScript(const std::string& offline, const std::string& noGps);
+// drive_nogps(true) or drive_nogps(false): the recording playing has no
+// position at all, said over the map.
+std::string DriveNoGpsScript(bool noGps);

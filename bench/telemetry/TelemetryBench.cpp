@@ -31,6 +31,7 @@ struct RecordingViews : IDriveMapView, IInstrumentView, IMotionChartView, ITimel
     ++points;
     benchmark::DoNotOptimize(index);
   }
+  void ShowNoGps(bool) override {}
   void ShowFix(const TrackFix* fix) override {
     ++fixes;
     benchmark::DoNotOptimize(fix);

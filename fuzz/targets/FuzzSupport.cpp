@@ -55,6 +55,7 @@ class CheckingViews : public IDriveMapView, public IMotionChartView, public IIns
     for (const MotionSample& s : samples) m_sum += s.x + s.y + s.z;
   }
   void SetCursor(std::int64_t) override {}
+  void ShowNoGps(bool) override {}
   void ShowFix(const TrackFix* fix) override {
     FuzzCheck(!fix || fix->Valid(), "the instruments were shown a fix that is not valid");
   }

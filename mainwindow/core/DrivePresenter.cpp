@@ -11,7 +11,10 @@ void DrivePresenter::ShowDrive(DriveLayout layout, DriveTrack track) {
   m_eventMs.clear();
   for (const DriveTrackEvent& e : m_track.events) m_eventMs.push_back(e.driveMs);
   m_piece = m_point = m_fix = kUnset;
-  if (m_views.map) m_views.map->ShowTrack(m_track);
+  if (m_views.map) {
+    m_views.map->ShowTrack(m_track);
+    m_views.map->ShowNoGps(!m_layout.Empty() && m_track.Empty());
+  }
   if (m_views.timeline) m_views.timeline->ShowDrive(m_layout, m_eventMs);
 }
 

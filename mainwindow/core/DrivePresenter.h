@@ -17,6 +17,9 @@ class IDriveMapView {
   virtual void ShowTrack(const DriveTrack& track) = 0;
   // Point `index` of the route is the one shown; -1 before the first.
   virtual void ShowPoint(int index) = 0;
+  // The drive shown has recordings but no position at all: said instead
+  // of an empty map.
+  virtual void ShowNoGps(bool noGps) = 0;
 };
 
 class IInstrumentView {

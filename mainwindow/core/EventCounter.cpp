@@ -37,3 +37,11 @@ std::optional<int> EventCounter::DriveCount(const MediaCatalog& catalog, int dri
   }
   return total;
 }
+
+void EventCounter::Rename(const std::string& from, const std::string& to) {
+  const auto it = m_counts.find(from);
+  if (it == m_counts.end()) return;
+  const int count = it->second;
+  m_counts.erase(it);
+  m_counts[to] = count;
+}

@@ -37,6 +37,8 @@ class EventCounter {
   // Window thread.
   void Clear() { m_counts.clear(); }
   void Store(const std::string& path, int count) { m_counts[path] = count; }
+  // A recording renamed on disk keeps its count under its new path.
+  void Rename(const std::string& from, const std::string& to);
   // Empty while the recording is not counted yet.
   std::optional<int> CountOf(const std::string& path) const;
   // The events of a drive: the sum over the recordings that play on the

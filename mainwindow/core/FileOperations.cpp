@@ -166,6 +166,7 @@ void FileOperations::DeleteEntry(int index) {
 
 int FileOperations::UnlockTicked() {
   m_counts = {};
+  m_renamed.clear();
   if (!m_catalog.RefreshTicks()) return 0;
   for (const MediaGroup& group : m_catalog.Groups()) {
     if (!group.checked) continue;
@@ -188,8 +189,10 @@ void FileOperations::UnlockEntry(int index) {
   }
   if (e.flags & kEntryGMark) {
     const std::string newName = UnlockedName(e.name);
-    if (newName != e.name && RenameNoReplace(e.FullPath(), e.Folder() + newName)) {
+    const std::string oldPath = e.FullPath();
+    if (newName != e.name && RenameNoReplace(oldPath, e.Folder() + newName)) {
       e.name = newName;
+      m_renamed.emplace_back(oldPath, e.FullPath());
       e.flags &= ~kEntryGMark;
     } else {
       ok = false;

@@ -2,8 +2,13 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class MediaCatalog;
+
+// Files an unlock renamed: the old full path, then the new one.
+using RenamedFiles = std::vector<std::pair<std::string, std::string>>;
 
 // What one bulk operation did to the files of the ticked groups.
 struct FileOpCounts {
@@ -44,6 +49,9 @@ class FileOperations {
 
   // Counts of the last operation.
   const FileOpCounts& LastCounts() const { return m_counts; }
+  // The files the last unlock renamed, so that whatever knows a recording
+  // by its path can follow it.
+  const RenamedFiles& LastRenames() const { return m_renamed; }
 
  private:
   void DeleteEntry(int index);
@@ -56,6 +64,7 @@ class FileOperations {
   ProgressDisplay m_progress;
   CopyRoutine m_copy;
   FileOpCounts m_counts;
+  RenamedFiles m_renamed;
 };
 
 // The name without the camera's lock mark: the fourth character becomes

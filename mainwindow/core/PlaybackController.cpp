@@ -150,16 +150,18 @@ void PlaybackController::FinishSettledStart() {
     EndBusy();
     return;
   }
-  OpenAndPlayFirst(index, m_settleTrigger == StartTrigger::kGroup, true);
+  OpenAndPlayFirst(index, m_settleTrigger == StartTrigger::kGroup, true,
+                   std::exchange(m_settlePaused, false));
 }
 
 void PlaybackController::CancelSettle() {
+  m_settlePaused = false;
   if (m_settleIndex < 0) return;
   m_settleIndex = -1;
   m_view.StopTimer(kTimerSettle);
 }
 
-void PlaybackController::OpenAndPlayFirst(int index, bool initMap, bool marquee) {
+void PlaybackController::OpenAndPlayFirst(int index, bool initMap, bool marquee, bool paused) {
   m_firstPauseOnPlay = false;
   m_catalog.LoadTelemetry(index);
   m_currentPath = m_catalog.PathOf(index);
@@ -170,6 +172,12 @@ void PlaybackController::OpenAndPlayFirst(int index, bool initMap, bool marquee)
   m_first.Play();
   if (marquee) StartMarquee();
   StartSecondChannel(m_currentPath);
+  // Paused before, paused after: every channel stops on its first picture.
+  if (paused) {
+    m_firstPauseOnPlay = true;
+    for (CompanionSlot& s : Active())
+      if (!s.path.empty()) s.pauseOnPlay = true;
+  }
   PrepareNext();
 }
 
@@ -383,6 +391,44 @@ bool PlaybackController::ReleaseMissingRecordings() {
   return true;
 }
 
+bool PlaybackController::FollowCatalogue(const RenamedFiles& renamed) {
+  for (const auto& [from, to] : renamed) {
+    if (m_currentPath == from) m_currentPath = to;
+    for (CompanionSlot& s : Active())
+      if (s.path == from) s.path = to;
+  }
+  if (m_currentPath.empty()) return false;
+  const int index = m_catalog.IndexOf(m_currentPath);
+  if (ReleaseMissingRecordings() || index < 0) {
+    ForgetDrive();
+    return true;
+  }
+  // Deletions renumber the entries and the drives, an unlock changes the
+  // lock marks: the drive playing is found again by its recording.
+  m_drive = m_catalog.DriveOf(index);
+  m_layout = m_drive >= 0 ? m_catalog.LayoutOfDrive(m_drive) : DriveLayout{};
+  m_view.ShowDrive(m_drive, m_layout);
+  const std::int64_t offset = std::max<std::int64_t>(PositionMs(), 0);
+  m_view.SetDrivePosition(std::max<std::int64_t>(m_layout.DriveMsOf(index, offset), 0));
+  return false;
+}
+
+void PlaybackController::ForgetDrive() {
+  if (m_first.HasMedia()) {
+    StopAll();
+    m_first.Close();
+    for (CompanionSlot& s : m_slots) s.player->Close();
+    ShowLogos();
+  }
+  m_view.StopTimer(kTimerSync);
+  m_view.SetPlayButtonFace(0);
+  m_currentPath.clear();
+  for (CompanionSlot& s : m_slots) s.path.clear();
+  m_drive = -1;
+  m_layout = {};
+  m_view.ClearDrive();
+}
+
 bool PlaybackController::ShowsRearPicture() {
   const CompanionSlot* s = SlotOf(2);
   return s && !s->path.empty() && s->player->HasMedia();
@@ -526,9 +572,10 @@ void PlaybackController::SeekDrive(std::int64_t driveMs) {
 }
 
 void PlaybackController::StartWithinDrive(int index) {
+  const bool paused = !IsPlaying();
   if (!m_catalog.Select(index)) return;
   ShowChannelSurface(1);
-  OpenAndPlayFirst(index, false, false);
+  OpenAndPlayFirst(index, false, false, paused);
 }
 
 void PlaybackController::NextRecording() {
@@ -552,11 +599,16 @@ void PlaybackController::PreviousRecording() {
 }
 
 void PlaybackController::NextDrive() {
-  if (m_drive + 1 < m_catalog.DriveCount()) StartEntry(StartTrigger::kGroup, m_drive + 1);
+  if (m_drive + 1 < m_catalog.DriveCount()) StartDriveKeepingState(m_drive + 1);
 }
 
 void PlaybackController::PreviousDrive() {
-  if (m_drive > 0) StartEntry(StartTrigger::kGroup, m_drive - 1);
+  if (m_drive > 0) StartDriveKeepingState(m_drive - 1);
+}
+
+void PlaybackController::StartDriveKeepingState(int drive) {
+  const bool paused = !IsPlaying();
+  if (StartEntry(StartTrigger::kGroup, drive)) m_settlePaused = paused;
 }
 
 std::int64_t PlaybackController::PositionMs() {

@@ -72,6 +72,8 @@ class IPlaybackCatalog {
   // The recording of `channel` that plays beside entry `index` in the
   // catalogue; "" when the catalogue pairs none with it.
   virtual std::string ChannelPathOf(int index, Camera channel) = 0;
+  // The entry of the recording at `path`; -1 when the catalogue has none.
+  virtual int IndexOf(const std::string& path) = 0;
 };
 
 // The window side: panels, surfaces, buttons, sliders, instruments, timers.
@@ -101,6 +103,9 @@ class IPlaybackView {
   virtual void SetDrivePosition(std::int64_t driveMs) = 0;
   // Speed, compass and GPS indicator back to "no fix" (after Stop).
   virtual void ClearInstruments() = 0;
+  // No drive plays any more: the map, instruments, chart, timeline and
+  // seek bar show nothing of the last one.
+  virtual void ClearDrive() = 0;
 };
 
 // The state shared with channel 1's event callback, which runs on the
@@ -179,7 +184,10 @@ class PlaybackController : public IPlaybackPort {
   // ResumeAfterHold then restarts.
   bool HoldForDialog() override;
   void ResumeAfterHold(bool wasPlaying) override;
-  bool ReleaseMissingRecordings() override;
+  bool FollowCatalogue(const RenamedFiles& renamed) override;
+  // When a recording the channels hold is gone, every channel stops and
+  // drops its media and the panels show their logos; true then.
+  bool ReleaseMissingRecordings();
   bool ShowsRearPicture() override;
   std::vector<int> PictureChannels() override;
   bool TakePicture(int channel, const std::string& file) override;
@@ -286,7 +294,9 @@ class PlaybackController : public IPlaybackPort {
   void ShowChannelSurface(int channel);
   void ShowLogos();
   void ApplyRate();
-  void OpenAndPlayFirst(int index, bool initMap, bool marquee);
+  // Opens entry `index` on channel 1 (the other channels beside it) and
+  // plays it, or with `paused` shows every first picture and waits.
+  void OpenAndPlayFirst(int index, bool initMap, bool marquee, bool paused = false);
   void ShowFirstPicture(IPlayerChannel& channel, bool& pauseOnPlay);
   void ApplyPendingSeek();
   void CountdownTick();
@@ -298,7 +308,12 @@ class PlaybackController : public IPlaybackPort {
   std::vector<Camera> ChannelsBeside(int index);
   std::string RecordingBeside(int index, Camera camera, const std::string& firstPath);
   void StartCompanion(CompanionSlot& slot, int index, const std::string& firstPath);
+  // The recording `index` of the drive, or the first of drive `drive`,
+  // playing or paused as playback was.
   void StartWithinDrive(int index);
+  void StartDriveKeepingState(int drive);
+  // Playback has nothing left to show: no drive, no paths.
+  void ForgetDrive();
   void PrepareNext();
   bool FirstEndsWithin(std::int64_t ms);
   void ReturnToDriveStart();
@@ -330,6 +345,7 @@ class PlaybackController : public IPlaybackPort {
   // The entry a start from the lists opens once the channels settled.
   int m_settleIndex = -1;
   StartTrigger m_settleTrigger = StartTrigger::kFile;
+  bool m_settlePaused = false;  // the settled start stops on its first picture
   int m_marqueeRepeats = kMarqueeRepeats;
   std::string m_currentPath;
   Camera m_leadCamera = Camera::kFront;

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <string>
+
 #include <vector>
+#include "mainwindow/core/FileOperations.h"
 
 // What the file commands and the clip export may do to playback; the
 // playback controller implements it, so a helper never pauses, stops or
@@ -17,10 +19,13 @@ class IPlaybackPort {
   // were playing, which ResumeAfterHold then restarts.
   virtual bool HoldForDialog() = 0;
   virtual void ResumeAfterHold(bool wasPlaying) = 0;
-  // After files were deleted: when a recording the channels hold is gone,
-  // every channel stops and drops its media and the panels show their
-  // logos; true then, false when playback was left alone.
-  virtual bool ReleaseMissingRecordings() = 0;
+  // After a file command changed the catalogue (recordings deleted, or
+  // renamed as `renamed` lists): the recordings playing follow their new
+  // names and the drive shown is laid out anew from the catalogue. When a
+  // recording the channels hold is gone, every channel stops and drops its
+  // media, the panels show their logos and nothing of its drive stays on
+  // screen; true then, false when playback was left alone.
+  virtual bool FollowCatalogue(const RenamedFiles& renamed) = 0;
   // The second channel shows the rear camera's picture.
   virtual bool ShowsRearPicture() = 0;
   // The channels (from 1) that show a picture now: the one shown large

@@ -18,6 +18,18 @@
 
   function finite(v) { return typeof v === 'number' && isFinite(v); }
 
+  // The page's own texts; the player sends them in the user's language
+  // (page_texts) and again after each change of language.
+  var texts = { offline: 'map tiles unavailable', noGps: 'no GPS in this recording' };
+  var textNodes = [];   // [element, key] pairs that show a text of `texts`
+
+  function textNode(parent, className, key) {
+    var node = L.DomUtil.create('div', className, parent);
+    node.textContent = texts[key];
+    textNodes.push([node, key]);
+    return node;
+  }
+
   // Bearing in degrees (0 north, clockwise) from a to b, WGS-84 [lat, lng].
   function bearing(a, b) {
     var r = Math.PI / 180;
@@ -41,8 +53,7 @@
   // and a short note instead of an empty background credited to a map
   // service; the first tile that arrives takes both away again.
   function watchTiles(map, tiles) {
-    var note = L.DomUtil.create('div', 'vantrel-offline-note', map.getContainer());
-    note.textContent = 'map tiles unavailable';
+    textNode(map.getContainer(), 'vantrel-offline-note', 'offline');
     var loaded = 0;
     var offline = false;
     function setOffline(on) {
@@ -71,6 +82,7 @@
     map.setView(opts.center || [35.0, 105.0], opts.zoom || 4);
 
     var isOffline = function () { return false; };
+    var noGpsNote = textNode(map.getContainer(), 'vantrel-nogps-note', 'noGps');
     if (opts.tileUrl) {
       var tiles = L.tileLayer(opts.tileUrl, opts.tileOptions || {});
       isOffline = watchTiles(map, tiles);
@@ -130,6 +142,13 @@
       if (arrow) arrow.style.transform = 'rotate(' + heading + 'deg)';
     }
 
+    // No drive any more: the vehicle leaves the map.
+    function removeVehicle() {
+      if (marker) marker.remove();
+      marker = null;
+      markerSent = null;
+    }
+
     global.path_delete = function () {
       routePoints = [];
       routeCount = 0;
@@ -163,6 +182,7 @@
     var drive = global.VantrelDrive ? global.VantrelDrive.attach(map, {
       point: point,
       placeVehicle: placeVehicle,
+      removeVehicle: removeVehicle,
       // With a drive shown, the recording's own lines become a light casing
       // under its speed colours and a dark trace of the driven part.
       styleLines: function (withDrive) {
@@ -191,6 +211,20 @@
       placeVehicle(lat, lng, null);
     };
 
+    // t: {offline, noGps}, the texts in the user's language.
+    global.page_texts = function (t) {
+      if (!t) return;
+      for (var key in texts) if (typeof t[key] === 'string') texts[key] = t[key];
+      for (var k = 0; k < textNodes.length; k++) textNodes[k][0].textContent = texts[textNodes[k][1]];
+    };
+
+    // The recording playing has no position at all: said over the map
+    // instead of an empty one.
+    global.drive_nogps = function (on) {
+      if (on) L.DomUtil.addClass(noGpsNote, 'vantrel-shown');
+      else L.DomUtil.removeClass(noGpsNote, 'vantrel-shown');
+    };
+
     // Read-back for automated checks: what the page holds right now.
     global.__vantrel_state = function () {
       var shown = marker ? marker.getLatLng() : null;
@@ -203,7 +237,9 @@
         shownLat: shown ? shown.lat : null,
         shownLng: shown ? shown.lng : null,
         heading: heading,
-        offline: isOffline()
+        offline: isOffline(),
+        offlineText: texts.offline,
+        noGps: L.DomUtil.hasClass(noGpsNote, 'vantrel-shown') ? texts.noGps : ''
       };
       if (drive) drive.describe(state);
       return state;

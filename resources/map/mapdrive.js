@@ -200,6 +200,7 @@
         for (var k = 0; k < d.g.length; k++) gaps[d.g[k]] = true;
       }
       host.styleLines(!!d);
+      if (!d && host.removeVehicle) host.removeVehicle();
       events = [];
       drawEvents();
       drawRoute();

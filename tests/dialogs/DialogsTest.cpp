@@ -187,7 +187,7 @@ TEST_F(ConfigTest, OpensWithTheStoredChoices) {
             QString::fromUtf8(g_languages[FindLanguage("GER")].nativeName));
 }
 
-TEST_F(ConfigTest, ApplyLanguageRetitlesTheDialogButNotTheMapItems) {
+TEST_F(ConfigTest, ApplyLanguageRetitlesTheDialogAndTheMapItems) {
   CQorConfigDlg dialog(&owner);
   owner.Listen(dialog);
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Config"));
@@ -206,8 +206,9 @@ TEST_F(ConfigTest, ApplyLanguageRetitlesTheDialogButNotTheMapItems) {
   EXPECT_EQ(QFileDialog::tr("Look in:"), QStringLiteral("Suchen in:"));
   EXPECT_NE(Child<QGroupBox>(&dialog, CQorConfigDlg::kIdMapGroup)->title(),
             QStringLiteral("Select map"));
-  // Map items stay in the opening language, and the choice is kept.
-  EXPECT_EQ(maps->itemText(0), QStringLiteral("Google Map"));
+  // The providers' names follow the language, and the choice is kept.
+  EXPECT_EQ(maps->itemText(0), QStringLiteral("Google-Karte"));
+  EXPECT_EQ(maps->itemText(2), QStringLiteral("Yandex-Karte"));
   EXPECT_EQ(maps->currentIndex(), 1);
   ASSERT_EQ(owner.messages.size(), 1u);
   EXPECT_EQ(owner.messages[0], std::make_pair(kLanguage, german));

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -33,6 +34,7 @@ namespace {
 
 fs::path g_work;
 
+using e2e::PressKey;
 using e2e::WaitFor;
 
 bool MakeRecording(const fs::path& file, const std::string& start, const char* events) {
@@ -41,26 +43,17 @@ bool MakeRecording(const fs::path& file, const std::string& start, const char* e
                              QStringLiteral("--events"), QString::fromLatin1(events)});
 }
 
-// Presses a shortcut key. Shortcuts reach only the active window, and with
-// no window manager on the test display the window can lose that when the
-// video library opens the next recording's picture, so it is asked back
-// first (up to 20 s: a loaded machine is slow to hand it over).
-bool PressKey(QWidget& window, Qt::Key key) {
-  window.activateWindow();
-  if (!QTest::qWaitForWindowActive(&window, 20000)) return false;
-  QTest::keyClick(&window, key);
-  return true;
-}
-
 // Accepts the Export dialog once it shows (looked for every 20 ms for up
-// to a minute), with the given choices.
-void AcceptExportDialog(const fs::path& out, bool original, int layoutRow) {
+// to a minute), with the given choices; what it proposed goes to `shown`.
+void AcceptExportDialog(const fs::path& out, bool original, int layoutRow,
+                        ExportChoice* shown = nullptr) {
   auto* poll = new QTimer;
   const QDeadlineTimer deadline(60000);
   QObject::connect(poll, &QTimer::timeout, [=] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       auto* d = qobject_cast<ExportDlg*>(w);
       if (!d || !d->isVisible()) continue;
+      if (shown) *shown = d->Choice();
       d->OriginalBox()->setChecked(original);
       d->LayoutBox()->setCurrentIndex(layoutRow);
       d->PathEdit()->setText(QString::fromStdString(out.string()));
@@ -129,11 +122,32 @@ TEST(ClipExportE2E, EventKeysMarksAndTheDialogExportAcrossABoundary) {
   // The real dialog: original quality to a file of the test's own.
   const fs::path out = g_work / "clip.mp4";
   QString told;
-  dlg.ClipExport().SetTeller([&](const QString& text) { told = text; });
+  QElapsedTimer clock;
+  clock.start();
+  qint64 toldAt = -1, fileAt = -1;
+  dlg.ClipExport().SetTeller([&](const QString& text) {
+    told = text;
+    toldAt = clock.elapsed();
+  });
   AcceptExportDialog(out, true, 0);
   ASSERT_TRUE(PressKey(dlg, Qt::Key_E));
-  ASSERT_TRUE(WaitFor([&] { return !dlg.ClipExport().Running() && !told.isEmpty(); }, 60000))
+  // The progress bar shows while the file is written; the message follows
+  // the complete file within a second.
+  bool progressShown = false;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        if (fileAt < 0 && fs::exists(out)) fileAt = clock.elapsed();
+        progressShown = progressShown || dlg.Control(kIdProgress)->isVisible();
+        return !dlg.ClipExport().Running() && !told.isEmpty();
+      },
+      60000))
       << "no export";
+  EXPECT_TRUE(progressShown);
+  ASSERT_GE(fileAt, 0);
+  EXPECT_LE(toldAt - fileAt, 1000) << "file at " << fileAt << " ms, message at " << toldAt;
+  // For the record, not a limit.
+  std::printf("export: file complete at %lld ms, message at %lld ms\n",
+              static_cast<long long>(fileAt), static_cast<long long>(toldAt));
   const ExportResult& result = dlg.ClipExport().LastResult();
   ASSERT_TRUE(result.ok) << result.error.English();
   EXPECT_TRUE(told.contains(QString::fromStdString(out.string()))) << told.toStdString();
@@ -145,8 +159,12 @@ TEST(ClipExportE2E, EventKeysMarksAndTheDialogExportAcrossABoundary) {
   // Composed side by side, cancelled at once: nothing under the name.
   const fs::path cancelled = g_work / "cancelled.mp4";
   told.clear();
-  AcceptExportDialog(cancelled, false, 2);
+  ExportChoice proposed;
+  AcceptExportDialog(cancelled, false, 2, &proposed);
   ASSERT_TRUE(PressKey(dlg, Qt::Key_E));  // back from the dialog: no window manager hands it back
+  // The dialog proposed the last export's choices and folder.
+  EXPECT_TRUE(proposed.copy);
+  EXPECT_EQ(fs::path(proposed.path.toStdString()).parent_path(), out.parent_path());
   ASSERT_TRUE(dlg.ClipExport().Running()) << told.toStdString();
   EXPECT_TRUE(dlg.ClipExport().CancelButton()->isVisible());
   QTest::mouseClick(dlg.ClipExport().CancelButton(), Qt::LeftButton);

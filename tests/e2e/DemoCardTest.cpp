@@ -24,6 +24,7 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,11 +34,14 @@
 
 #include "PlayerTestSupport.h"
 #include "catalog/MediaEntry.h"
+#include "controls/DriveTimeline.h"
 #include "controls/PngCompassStatic.h"
+#include "controls/PngStatic.h"
 #include "controls/SpeedLabelStatic.h"
 #include "controls/VideoSlider.h"
 #include "dialogs/ZelFileListCtrl.h"
 #include "dialogs/ZelGroupListCtrl.h"
+#include "mainwindow/EventCountFlow.h"
 #include "mainwindow/FileOpsController.h"
 #include "mainwindow/ZELDlg.h"
 #include "map/HtmlMapDlg.h"
@@ -55,6 +59,7 @@ std::string g_cardError;
 
 constexpr int kLockedFlags = static_cast<int>(kEntryGMark | kEntryReadOnly);
 
+using e2e::PressKey;
 using e2e::WaitFor;
 
 // The map page's own account of what it was sent and what it shows.
@@ -468,6 +473,115 @@ TEST_F(DemoCardTest, UnlocksAndCopiesOneDriveOfACopyOfTheCard) {
   ASSERT_EQ(ops.OnSaveAs(), 1);
   EXPECT_EQ(asked.size(), ticked.memberCount);
   EXPECT_EQ(FilesBelow(backup), copies);
+  dlg.close();
+}
+
+// Unlock and delete on the drive that plays: the lists, the event counts,
+// the timeline and playback follow the files on disk at once.
+TEST_F(DemoCardTest, FileCommandsOnThePlayingDriveLeaveNothingStale) {
+  const fs::path card = g_work / "card-stale";
+  fs::remove_all(card);
+  fs::copy(g_card, card, fs::copy_options::recursive);
+  CZELDlg dlg;
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  ASSERT_EQ(dlg.OpenMediaPath(QString::fromStdString(card.string())), 1);
+  ASSERT_TRUE(WaitFor([&] { return !dlg.IsScanning(); }, 20000));
+  MediaCatalog& catalog = dlg.Catalog();
+  const int group = GroupOf(catalog, "VIDG0007F.mp4");
+  ASSERT_GE(group, 0);
+  ASSERT_TRUE(
+      WaitFor([&] { return dlg.EventCounts().Counts().DriveCount(catalog, group).has_value(); }));
+  const int events = *dlg.EventCounts().Counts().DriveCount(catalog, group);
+  QStringList asked;
+  dlg.FileCommands().SetMessageBox(
+      [&](QMessageBox::Icon, const QString&, const QString& text, QMessageBox::StandardButtons) {
+        asked << text;
+        return QMessageBox::Ok;
+      });
+
+  // The locked drive plays, its locked minute red on the timeline.
+  ASSERT_TRUE(WaitFor([&] { return dlg.Playback().IsPlaying() && !dlg.Playback().IsBusy(); }));
+  ASSERT_EQ(dlg.Playback().StartEntry(StartTrigger::kGroup, group), 1);
+  ASSERT_TRUE(WaitFor([&] { return dlg.Playback().CurrentDrive() == group; }));
+  ASSERT_TRUE(WaitFor([&] { return dlg.SpeedDisplay()->IsValid(); }));
+  const auto lockedPieces = [&] {
+    int n = 0;
+    for (const DrivePiece& p : dlg.Timeline()->Model().Layout().pieces) n += p.locked ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(lockedPieces(), 1);
+  const RowFilter filter = events > 0 ? RowFilter::kDrivesWithEvents : RowFilter::kAll;
+  dlg.GroupList()->SetRowFilter(filter);
+  dlg.FileList()->SetRowFilter(filter);
+
+  // Unlocked, the drive keeps its row, its events and its place in
+  // playback; the timeline drops the red minute.
+  dlg.GroupList()->SetRowChecked(group, true);
+  static_cast<QAbstractButton*>(dlg.Control(kIdLock))->click();
+  EXPECT_TRUE(asked.isEmpty()) << asked.join('\n').toStdString();
+  ASSERT_TRUE(WaitFor([&] { return dlg.GroupList()->RowCount() == 2; }));
+  EXPECT_EQ(dlg.EventCounts().Counts().DriveCount(catalog, group), events);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(dlg.GroupList()->topLevelItem(group)->isHidden());
+  EXPECT_EQ(lockedPieces(), 0);
+  EXPECT_EQ(dlg.Playback().CurrentDrive(), group);
+  EXPECT_TRUE(fs::exists(dlg.Playback().CurrentPath())) << dlg.Playback().CurrentPath();
+
+  // Deleted, the drive leaves the screen whole: pictures, timeline, route,
+  // marker, speed and compass; the question named the files and the drive.
+  dlg.GroupList()->SetRowFilter(RowFilter::kAll);
+  dlg.GroupList()->SetRowChecked(group, true);
+  static_cast<QAbstractButton*>(dlg.Control(kIdDelete))->click();
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_TRUE(asked[0].contains(QStringLiteral("Delete 4 files"))) << asked[0].toStdString();
+  EXPECT_TRUE(asked[0].contains(QStringLiteral("G%1").arg(group))) << asked[0].toStdString();
+  EXPECT_EQ(catalog.Groups().size(), 1u);
+  EXPECT_FALSE(dlg.Channel(1).HasMedia());
+  EXPECT_TRUE(dlg.Timeline()->Model().Layout().Empty());
+  EXPECT_FALSE(dlg.SpeedDisplay()->IsValid());
+  EXPECT_EQ(dlg.Compass()->ImageIndex(), 0u);
+  EXPECT_FALSE(dlg.GpsIndicator()->IsActive());
+  ASSERT_TRUE(WaitFor([&] {
+    const QVariantMap state = MapState(dlg.MapView());
+    return state.value("drivePoints").toInt() == 0 && state.value("markerLat").isNull();
+  }));
+  dlg.close();
+}
+
+// Keys as a user presses them on a paused drive: every view follows the
+// picture, and Page Down keeps playback paused.
+TEST_F(DemoCardTest, PausedSeeksAndRecordingKeysMoveEveryView) {
+  CZELDlg dlg;
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  ASSERT_EQ(dlg.OpenMediaPath(QString::fromStdString(g_card.string())), 1);
+  ASSERT_TRUE(WaitFor([&] { return !dlg.IsScanning(); }, 20000));
+  PlaybackController& playback = dlg.Playback();
+  ASSERT_TRUE(WaitFor([&] { return playback.IsPlaying() && dlg.SeekSlider()->value() > 0; }));
+  ASSERT_TRUE(PressKey(dlg, Qt::Key_Space));
+  ASSERT_TRUE(WaitFor([&] { return dlg.Channel(1).IsPaused() != 0; }));
+  const std::int64_t from = playback.PositionMs();
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(PressKey(dlg, Qt::Key_Right));
+  ASSERT_TRUE(WaitFor([&] {
+    return playback.PendingSeek() == PlaybackShared::kNoSeek &&
+           std::llabs(playback.PositionMs() - (from + 20000)) < 1500;
+  }));
+  // The timeline, the seek bar and the chart show where the picture is.
+  const std::int64_t drivePosition = playback.DrivePositionMs();
+  EXPECT_NEAR(static_cast<double>(dlg.Timeline()->Model().Position()),
+              static_cast<double>(drivePosition), 1500);
+  EXPECT_NEAR(dlg.SeekSlider()->value(), playback.PositionMs() * 1000 / playback.LengthMs(), 30);
+  EXPECT_FALSE(playback.IsPlaying());
+
+  // Page Down while paused: the next recording, paused on its first picture.
+  const int before = dlg.Catalog().CurrentIndex();
+  ASSERT_TRUE(PressKey(dlg, Qt::Key_PageDown));
+  ASSERT_TRUE(WaitFor(
+      [&] { return dlg.Catalog().CurrentIndex() != before && !playback.FirstPicturePending(1); }));
+  EXPECT_FALSE(playback.IsPlaying());
+  ASSERT_TRUE(WaitFor([&] { return dlg.Channel(1).IsPaused() != 0; }));
+  EXPECT_NEAR(static_cast<double>(dlg.Timeline()->Model().Position()), 60000, 1500);
   dlg.close();
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 #include <cstdlib>
 
@@ -24,6 +25,13 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(5);
   }
+  return true;
+}
+
+bool PressKey(QWidget& window, int key, Qt::KeyboardModifiers modifiers) {
+  window.activateWindow();
+  if (!QTest::qWaitForWindowActive(&window, 20000)) return false;
+  QTest::keyClick(&window, static_cast<Qt::Key>(key), modifiers);
   return true;
 }
 

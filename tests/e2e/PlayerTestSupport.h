@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QWidget>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -9,6 +10,13 @@
 // short generated recordings with real video, and a main() that gives the
 // player a private working folder (settings, documents) for the run.
 namespace e2e {
+
+// Presses a shortcut key as a user would. Shortcuts reach only the active
+// window, and with no window manager on the test display the window can
+// lose that when the video library opens the next recording's picture, so
+// it is asked back first (up to 20 s: a loaded machine is slow to hand it
+// over).
+bool PressKey(QWidget& window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // Runs the event loop until `done` or the time is up; false on time-out.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 30000);

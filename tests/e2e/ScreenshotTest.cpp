@@ -12,9 +12,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QTreeWidgetItem>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -22,12 +26,17 @@
 #include "PlayerTestSupport.h"
 #include "app/AppSettings.h"
 #include "app/Languages.h"
+#include "app/StringIds.h"
+#include "app/StringTable.h"
 #include "controls/GdipButton.h"
 #include "controls/ImageResources.h"
+#include "controls/SpeedLabelStatic.h"
 #include "controls/VideoSlider.h"
 #include "controls/VideoStatic.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/QtTranslations.h"
+#include "dialogs/ZelFileListCtrl.h"
+#include "dialogs/ZelGroupListCtrl.h"
 #include "mainwindow/ZELDlg.h"
 #include "map/HtmlMapDlg.h"
 #include "map/MapPagePainted.h"
@@ -96,6 +105,49 @@ void ExpectNothingCutOrOverlapping(CZELDlg& dlg) {
           << buttons[b]->x() << "," << buttons[b]->y() << " overlap";
 }
 
+QString Localized(int id) { return QString::fromStdString(LoadLocalizedString(id)); }
+
+// The map page's own account of its texts.
+QVariantMap MapState(CHtmlMapDlg* map) {
+  QVariantMap state;
+  bool ready = false;
+  map->BrowserView()->page()->runJavaScript(
+      "window.__vantrel_state ? window.__vantrel_state() : null", [&](const QVariant& v) {
+        state = v.toMap();
+        ready = true;
+      });
+  WaitFor([&] { return ready; }, 5000);
+  return state;
+}
+
+// What a reader of the language finds in the window and on the map page:
+// whole column titles (a cut one carries its title as tooltip), sizes with
+// the language's decimal separator, the speed unit and the page's texts in
+// the language. English gives its start time's title up for whole file
+// names, which are longer there than the titles.
+void ExpectEverythingInTheLanguage(CZELDlg& dlg, bool wholeTitles) {
+  for (ZelListCtrlBase* list : {static_cast<ZelListCtrlBase*>(dlg.GroupList()),
+                                static_cast<ZelListCtrlBase*>(dlg.FileList())}) {
+    for (int c = 0; wholeTitles && c < list->columnCount(); ++c)
+      EXPECT_TRUE(list->headerItem()->toolTip(c).isEmpty())
+          << "column title cut: " << list->headerItem()->text(c).toStdString();
+  }
+  const QString other = QLocale().decimalPoint() == "." ? QStringLiteral(",") : QStringLiteral(".");
+  for (int row = 0; row < dlg.FileList()->RowCount(); ++row) {
+    const QString size = dlg.FileList()->topLevelItem(row)->text(3);
+    EXPECT_FALSE(size.contains(other)) << size.toStdString();
+  }
+  EXPECT_EQ(dlg.SpeedDisplay()->Unit(), Localized(kStrUnitKmh));
+  QString offline;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        offline = MapState(dlg.MapView()).value("offlineText").toString();
+        return offline == Localized(kStrMapTilesUnavailable);
+      },
+      10000))
+      << offline.toStdString();
+}
+
 class Screenshots : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -118,7 +170,7 @@ class Screenshots : public ::testing::Test {
 TEST_F(Screenshots, LanguagesAndSizes) {
   const qreal ratio = qGuiApp->devicePixelRatio();
   const QStringList languages =
-      ratio > 1 ? QStringList{"ENG"} : QStringList{"ENG", "GER", "RUS", "JPN"};
+      ratio > 1 ? QStringList{"ENG"} : QStringList{"ENG", "GER", "RUS", "JPN", "KOR"};
   const QString suffix = ratio > 1 ? QStringLiteral("@%1x").arg(ratio) : QString();
   const QSize sizes[] = {{800, 560}, {1600, 1000}};
   for (const QString& code : languages) {
@@ -138,6 +190,11 @@ TEST_F(Screenshots, LanguagesAndSizes) {
         WaitFor([&] { return dlg.Channel(1).IsPlaying() && dlg.SeekSlider()->value() > 0; }, 60000))
         << "playing " << dlg.Channel(1).IsPlaying() << ", media " << dlg.Channel(1).HasMedia()
         << ", slider " << dlg.SeekSlider()->value() << ", entries " << dlg.Catalog().EntryCount();
+
+    // At the size a new window has, nothing is cut and nothing is English.
+    EXPECT_TRUE(maptest::WaitForPainted(dlg.MapView()->BrowserView()));
+    ExpectEverythingInTheLanguage(dlg, code == "GER" || code == "JPN" || code == "KOR");
+    Save(dlg, QStringLiteral("player-%1-default%2").arg(code.toLower(), suffix));
 
     for (const QSize& size : sizes) {
       const QString name = QStringLiteral("player-%1-%2x%3%4")

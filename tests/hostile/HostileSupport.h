@@ -59,6 +59,7 @@ class CheckingViews : public IDriveMapView, public IMotionChartView, public IIns
   void ShowPoint(int index) override;
   void ShowSamples(const std::vector<MotionSample>& samples, std::vector<double> eventMs) override;
   void SetCursor(std::int64_t) override {}
+  void ShowNoGps(bool) override {}
   void ShowFix(const TrackFix* fix) override;
   int points = 0;  // of the route shown
   int shown = 0;   // positions the map was given

@@ -436,3 +436,66 @@ TEST(MultiChannelPlayback, EachChannelPlaysItsCameraInStep) {
   EXPECT_FALSE(ch2.lowCost);  // two pictures side by side: full cost
   EXPECT_EQ(view.cameras, (std::vector<Camera>{Camera::kFront, Camera::kRear}));
 }
+
+// Page Up/Down, the drive keys and a click on another recording of the
+// timeline play on when playback was playing and stop on the first
+// pictures when it was paused.
+TEST_F(DrivePlaybackTest, RecordingAndDriveKeysKeepPlayOrPause) {
+  const struct {
+    const char* key;
+    void (PlaybackController::*act)();
+    int startDrive;
+    int current;  // the entry it opens
+  } keys[] = {{"Page Down", &PlaybackController::NextRecording, 0, 1},
+              {"Page Up", &PlaybackController::PreviousRecording, 0, 0},
+              {"Ctrl+Right", &PlaybackController::NextDrive, 0, 3},
+              {"Ctrl+Left", &PlaybackController::PreviousDrive, 1, 0}};
+  for (const auto& k : keys) {
+    for (const bool paused : {false, true}) {
+      SCOPED_TRACE(std::string(k.key) + (paused ? " paused" : " playing"));
+      pc.EndBusy();
+      pc.StartEntry(StartTrigger::kGroup, k.startDrive);
+      Settle();
+      pc.EndBusy();
+      if (k.act == &PlaybackController::PreviousRecording) pc.NextRecording();
+      if (paused) pc.PlayPause();
+      ASSERT_EQ(pc.IsPlaying(), !paused);
+      (pc.*k.act)();
+      Settle();
+      EXPECT_EQ(cat.current, k.current);
+      EXPECT_EQ(pc.FirstPicturePending(1), paused);
+      pc.OnPlayerTime(40);  // the first picture shows
+      EXPECT_EQ(pc.IsPlaying(), !paused);
+      EXPECT_EQ(ch1.paused, paused);
+    }
+  }
+}
+
+// After a file command the playing drive is laid out anew from the
+// catalogue, its recordings followed to their new names; a recording gone
+// stops playback and leaves nothing of its drive on screen.
+TEST_F(DrivePlaybackTest, FileCommandsAreFollowedByTheDriveShown) {
+  pc.StartEntry(StartTrigger::kGroup, 0);
+  Settle();
+  pc.OnPlayerEnd();  // the drive's second recording plays
+  ASSERT_EQ(pc.CurrentPath(), "/c/F/2F.MP4");
+  // An unlock renamed it: the same drive, under the new name.
+  ScopedTempDir dir;
+  const std::string renamed = (dir / "2_F.MP4").string();
+  std::ofstream(renamed) << "x";
+  cat.paths[1] = renamed;
+  view.drive = -1;
+  EXPECT_FALSE(pc.FollowCatalogue({{"/c/F/2F.MP4", renamed}}));
+  EXPECT_EQ(pc.CurrentPath(), renamed);
+  EXPECT_EQ(view.drive, 0);
+  EXPECT_EQ(view.drivePos, 60000);
+  EXPECT_FALSE(view.driveCleared);
+  // A deletion took it from the catalogue.
+  cat.paths.erase(cat.paths.begin() + 1);
+  EXPECT_TRUE(pc.FollowCatalogue({}));
+  EXPECT_TRUE(view.driveCleared);
+  EXPECT_EQ(view.drive, -1);
+  EXPECT_FALSE(ch1.HasMedia());
+  EXPECT_EQ(pc.CurrentDrive(), -1);
+  EXPECT_EQ(view.face, 0);
+}

@@ -23,6 +23,8 @@ struct FakeViews : IDriveMapView, IInstrumentView, IMotionChartView, ITimelineVi
     log.push_back("track " + std::to_string(t.points.size()));
   }
   void ShowPoint(int i) override { log.push_back("point " + std::to_string(i)); }
+  void ShowNoGps(bool on) override { noGps = on; }
+  bool noGps = false;
   void ShowFix(const TrackFix* f) override {
     log.push_back(f ? "fix " + std::to_string(std::lround(f->SpeedKmh())) + " km/h" : "no fix");
   }
@@ -137,6 +139,7 @@ TEST(DrivePresenter, ANewDriveAndStopShowTheFixAgain) {
   Drive blind;
   blind.Add({}, {}, 10);
   presenter.ShowDrive(blind.layout, blind.track);
+  EXPECT_TRUE(views.noGps);  // said over the map instead of an empty one
   EXPECT_FALSE(presenter.ShowAt(500));
   EXPECT_EQ(views.cursor, 500);
   EXPECT_EQ(views.log.back(), "no fix");
@@ -144,4 +147,5 @@ TEST(DrivePresenter, ANewDriveAndStopShowTheFixAgain) {
   views.log.clear();
   presenter.Clear();
   EXPECT_EQ(views.log, (std::vector<std::string>{"track 0", "drive 0", "samples 0", "no fix"}));
+  EXPECT_FALSE(views.noGps);
 }

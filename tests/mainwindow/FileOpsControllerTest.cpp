@@ -66,9 +66,12 @@ struct Ports : IPlaybackPort, IMediaSourcePort, IProgressPort {
     log.push_back("resume");
     if (wasPlaying) channel->Play();
   }
-  bool ReleaseMissingRecordings() override {
-    if (playingGone) log.push_back("release");
-    return playingGone;
+  // A deletion may take the playing recording; an unlock only renames.
+  bool FollowCatalogue(const RenamedFiles& r) override {
+    renamed = r;
+    const bool released = playingGone && r.empty();
+    if (released) log.push_back("release");
+    return released;
   }
   bool ShowsRearPicture() override { return rearChannel && rearChannel->HasMedia(); }
   std::vector<int> PictureChannels() override {
@@ -97,6 +100,7 @@ struct Ports : IPlaybackPort, IMediaSourcePort, IProgressPort {
   std::vector<std::pair<int, bool>> progress;
   bool busy = false;
   bool playingGone = true;
+  RenamedFiles renamed;
 };
 
 class FlowTest : public CardFixture {
@@ -170,14 +174,13 @@ TEST_F(FlowTest, EmptyCatalogueOnlyTellsSo) {
   EXPECT_TRUE(log.empty());
 }
 
-TEST_F(FlowTest, DeleteAsksFirstThenSaysNothingIsTicked) {
+TEST_F(FlowTest, DeleteWithNothingTickedSaysSoWithoutAsking) {
   MakeCard(kThree);
   EXPECT_EQ(controller->OnDelete(), 0);
   EXPECT_EQ(Captions(), (std::vector<std::string>{
-                            "Delete Files: Are you sure to delete the checked files?",
                             "Confirm file selection: No seletected files. Please select some "
                             "files and try this operation again."}));
-  EXPECT_EQ(log, (std::vector<std::string>{"hold", "resume"}));
+  EXPECT_TRUE(log.empty());
 }
 
 TEST_F(FlowTest, DeleteCancelledKeepsFilesConfirmedClosesTheChannels) {
@@ -188,6 +191,11 @@ TEST_F(FlowTest, DeleteCancelledKeepsFilesConfirmedClosesTheChannels) {
   EXPECT_TRUE(fs::exists(root + "DCIM/ABCG0002F.MP4"));
   EXPECT_EQ(catalog.EntryCount(), 3);
 
+  // The question says how many files go, and from which drives.
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Delete 2 files for good? Ticked drives: 1")))
+      << boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("\nG1"))) << boxes[0].text.toStdString();
   log.clear();
   EXPECT_EQ(controller->OnDelete(), 1);
   EXPECT_FALSE(fs::exists(root + "DCIM/ABCG0002F.MP4"));
@@ -213,6 +221,9 @@ TEST_F(FlowTest, UnlockLeavesPlaybackAlone) {
   EXPECT_EQ(controller->OnUnlock(), 1);
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(log.empty());
+  // Playback is told where its recordings went.
+  EXPECT_EQ(ports.renamed,
+            (RenamedFiles{{root + "DCIM/ABCG0002F.MP4", root + "DCIM/ABC_0002F.MP4"}}));
   EXPECT_TRUE(fs::exists(root + "DCIM/ABC_0002F.MP4"));
   EXPECT_EQ(list.groupRows[1].flags, 0u);
 }
@@ -276,7 +287,11 @@ TEST_F(FlowTest, OpenNeedsASourceThatExists) {
   mediaKind = 1;
   mediaPath = QString::fromStdString(root + "nowhere");
   EXPECT_EQ(controller->OnOpen(), 0);
-  EXPECT_EQ(Captions(), std::vector<std::string>(3, "Warning: Folder is not exist."));
+  // OK with nothing chosen asks for a choice; a missing source says so.
+  EXPECT_EQ(Captions(),
+            (std::vector<std::string>{"Warning: Folder is not exist.",
+                                      "Warning: Choose a disk, a folder or a file first.",
+                                      "Warning: Folder is not exist."}));
   EXPECT_EQ(catalog.EntryCount(), 3);
   for (const std::string& entry : log)
     EXPECT_EQ(entry.rfind("open", 0), std::string::npos) << entry;
@@ -339,12 +354,18 @@ TEST_F(FlowTest, OpenSaysWhatTheFolderLacked) {
     bool recording;
     std::vector<std::string> expected;
   } cases[] = {
-      {{}, false, {"Warning: No files in list."}},
+      {{}, false, {"Warning: The folder " + root + "DCIM holds no files."}},
       {{"FILE0001.AVI", "FILE0002.AVI"},
        false,
-       {"Warning: No files in list.\nFiles that could not be read: 2"}},
-      {{"FILE0002.AVI"}, true, {"Warning: Files that could not be read: 1"}},
+       {"Warning: No files in list.\nFiles that could not be read: 2 (FILE0001.AVI, "
+        "FILE0002.AVI)"}},
+      {{"FILE0002.AVI"}, true, {"Warning: Files that could not be read: 1 (FILE0002.AVI)"}},
       {{}, true, {}},
+      // Videos the scan leaves out for their names are named.
+      {{"holiday.mp4", "notes.txt"},
+       false,
+       {"Warning: No files in list.\nVideos not named like a camera's recordings, skipped (1): "
+        "holiday.mp4"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected.empty() ? "clean" : c.expected.front());

@@ -535,7 +535,8 @@ TEST_F(MainWindowTest, TheWindowKeepsRunningWhileALargeCardIsScanned) {
   ASSERT_EQ(dlg.OpenMediaPath(QString::fromStdString(empty.string())), 1);
   EXPECT_TRUE(notices.isEmpty());
   ASSERT_TRUE(WaitFor([&] { return !dlg.IsScanning(); }));
-  EXPECT_EQ(notices, QStringList{QString::fromStdString(LoadLocalizedString(kStrNoRecording))});
+  EXPECT_EQ(notices, QStringList{QString::fromStdString(LoadLocalizedString(kStrFolderEmpty))
+                                     .arg(QString::fromStdString(empty.string()))});
   EXPECT_TRUE(dlg.Catalog().Empty());
   dlg.close();
 }

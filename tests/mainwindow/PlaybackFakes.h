@@ -138,6 +138,11 @@ class FakeCatalog : public IPlaybackCatalog {
     const auto found = map.find(i);
     return found == map.end() ? std::string() : found->second;
   }
+  int IndexOf(const std::string& path) override {
+    for (int i = 0; i < Count(); ++i)
+      if (paths[i] == path) return i;
+    return -1;
+  }
 
   std::vector<std::string> paths;
   std::vector<int> drives;
@@ -180,6 +185,12 @@ class FakeView : public IPlaybackView {
   }
   void SetDrivePosition(std::int64_t ms) override { drivePos = ms; }
   void ClearInstruments() override { instrumentsCleared = true; }
+  void ClearDrive() override {
+    drive = -1;
+    layout = {};
+    drivePos = -1;
+    driveCleared = true;
+  }
 
   bool surface2Exists = true;
   std::vector<Camera> cameras;
@@ -192,6 +203,7 @@ class FakeView : public IPlaybackView {
   DriveLayout layout;
   std::int64_t drivePos = -1;
   bool instrumentsCleared = false;
+  bool driveCleared = false;
 
  private:
   CallLog& m_log;

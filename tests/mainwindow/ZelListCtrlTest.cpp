@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLocale>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -272,6 +273,18 @@ TEST_F(ListTest, LanguageChangeRetitlesColumnsAndKeepsCells) {
   EXPECT_NE(groups->headerItem()->text(3), QString("Length"));
   EXPECT_EQ(files->headerItem()->text(6).toStdString(), LoadLocalizedString(kStrColumnFolder));
   EXPECT_EQ(groups->CellText(0, 2), cell);
+  // Sizes take the language's decimal separator, rows already listed too.
+  files->InsertFileRow(File(0, 0, 0));
+  QLocale::setDefault(QLocale(QStringLiteral("de")));
+  groups->RetitleColumns();
+  files->RetitleColumns();
+  files->InsertFileRow(File(0, 1, 0));
+  EXPECT_EQ(groups->CellText(0, 4), QStringLiteral(" 3,0 MB"));
+  EXPECT_EQ(files->CellText(0, 3), QStringLiteral(" 0,9 MB"));
+  EXPECT_EQ(files->CellText(1, 3), QStringLiteral(" 0,9 MB"));
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  groups->RetitleColumns();
+  EXPECT_EQ(groups->CellText(0, 4), QStringLiteral(" 3.0 MB"));
   GetSettings().SetLanguage(FindLanguage("ENG"));
   // The event column and the filters speak every language.
   for (const LanguageEntry& lang : g_languages) {
