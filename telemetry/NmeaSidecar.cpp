@@ -14,7 +14,7 @@ constexpr double kKnotsToKmh = 1.852;
 constexpr std::size_t kProbeBytes = 4096;
 
 std::filesystem::path SidecarOf(const std::filesystem::path& recording) {
-  return FindSidecar(recording, {".NMEA", ".nmea", ".gps"});
+  return FindSidecarOf(recording, SidecarKind::kNmea);
 }
 
 int HexDigit(char c) {
