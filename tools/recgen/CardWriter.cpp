@@ -85,6 +85,7 @@ int WriteCard(const CardRecipe& recipe, const fs::path& outDir, std::vector<fs::
     rec.gpsRate = static_cast<std::uint8_t>(gpsRate);
     rec.gsensorRate = static_cast<std::uint8_t>(recipe.gsensorRate);
     rec.realVideo = recipe.realVideo;
+    rec.hevc = recipe.hevc && rec.container != Container::kAvi;  // H.265 AVI is no camera's
     RouteProfile profile;
     profile.latitude = at.latitude;
     profile.longitude = at.longitude;
