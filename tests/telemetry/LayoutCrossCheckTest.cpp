@@ -1,0 +1,307 @@
+// Every layout of the sample-track, text-track, trailer and sidecar readers
+// against ExifTool, fix for fix: the generator writes each from the public
+// layout, our reader and `exiftool -ee -n` read it. Sidecars, which ExifTool
+// does not open, are checked against the same data in a form it reads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "LayoutTestSupport.h"
+#include "ParserTestSupport.h"
+#include "telemetry/BlackVueReader.h"
+#include "telemetry/CammReader.h"
+#include "telemetry/Insta360Reader.h"
+#include "telemetry/SrtSidecar.h"
+#include "telemetry/TelemetryUtil.h"
+#include "telemetry/TextLogSidecar.h"
+#include "telemetry/TextTrackReader.h"
+#include "telemetry/UdatReader.h"
+#include "tools/recgen/SampleTrackCameras.h"
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolFix {
+  std::optional<std::int64_t> ms;  // GPSDateTime of its document, as written (zone ignored)
+  std::optional<double> sampleMs;  // SampleTime of its document
+  double latitude = 0, longitude = 0;
+  std::optional<double> altitude, speed, track;
+};
+
+struct ToolRead {
+  std::vector<ToolFix> fixes;
+  std::size_t motion = 0;  // Accelerometer and Acceleration values
+};
+
+std::optional<std::int64_t> ToolTime(const std::string& text) {
+  int y, mo, d, h, mi;
+  double s;
+  if (std::sscanf(text.c_str(), "%d:%d:%d %d:%d:%lf", &y, &mo, &d, &h, &mi, &s) != 6) return std::nullopt;
+  return UtcFromFields(y, mo, d, h, mi, 0) * 1000 + std::llround(s * 1000);
+}
+
+// ExifTool lists each tag's values together, document by document; the
+// i-th latitude of a document goes with its i-th longitude and so on.
+ToolRead ReadWithExifTool(const fs::path& path) {
+  const std::string out = RunCommand(
+      "TZ=UTC exiftool -ee -n -a -G3 -s -api QuickTimeUTC=1 -GPSDateTime -GPSLatitude -GPSLongitude "
+      "-GPSAltitude -GPSSpeed -GPSTrack -SampleTime -Accelerometer -Acceleration -AngularVelocity '" +
+      path.string() + "' 2>/dev/null");
+  std::map<std::string, std::int64_t> docTime;
+  std::map<std::string, double> docSample;
+  std::map<std::string, std::map<std::string, std::vector<double>>> docs;
+  std::vector<std::string> order;
+  ToolRead read;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    char doc[32] = {}, tag[40] = {};
+    int used = 0;
+    if (std::sscanf(line.c_str(), "[%31[^]]] %39s : %n", doc, tag, &used) < 2 || used == 0) continue;
+    const std::string value = line.substr(used), t = tag;
+    if (t == "GPSDateTime") {
+      if (const auto ms = ToolTime(value)) docTime[doc] = *ms;
+    } else if (t == "SampleTime") {
+      docSample[doc] = std::strtod(value.c_str(), nullptr) * 1000;
+    } else if (t == "Accelerometer" || t == "Acceleration" || t == "AngularVelocity") {
+      ++read.motion;
+    } else {
+      if (!docs.count(doc)) order.push_back(doc);
+      docs[doc][t].push_back(std::strtod(value.c_str(), nullptr));
+    }
+  }
+  // Documents in their number order ("Doc2" before "Doc10").
+  auto number = [](const std::string& d) { return std::atoi(d.c_str() + 3); };
+  std::sort(order.begin(), order.end(), [&](auto& a, auto& b) { return number(a) < number(b); });
+  for (const std::string& d : order) {
+    auto& tags = docs[d];
+    for (std::size_t i = 0; i < tags["GPSLatitude"].size(); ++i) {
+      ToolFix f;
+      if (i == 0 && docTime.count(d)) f.ms = docTime[d];
+      if (docSample.count(d)) f.sampleMs = docSample[d];
+      f.latitude = tags["GPSLatitude"][i];
+      auto at = [&](const char* tag) -> std::optional<double> {
+        return i < tags[tag].size() ? std::optional<double>(tags[tag][i]) : std::nullopt;
+      };
+      f.longitude = at("GPSLongitude").value_or(NAN);
+      f.altitude = at("GPSAltitude");
+      f.speed = at("GPSSpeed");
+      f.track = at("GPSTrack");
+      read.fixes.push_back(f);
+    }
+  }
+  return read;
+}
+
+// A drive through Wellington: southern and eastern hemispheres, whole
+// seconds, climbing and turning.
+std::vector<recgen::PlainFix> Drive(int seconds) {
+  const std::vector<recgen::Waypoint> legs = {
+      {-41.2865, 174.7762, 40}, {-41.2900, 174.7800, 60}, {-41.2850, 174.7850, 30}};
+  auto route = recgen::PlainRoute(recgen::MakeRouteAlong(legs, {2024, 12, 31, 23, 59, 50}, 1, 35));
+  route.resize(std::min<std::size_t>(route.size(), seconds));
+  for (std::size_t i = 0; i < route.size(); ++i) route[i].altitude += 0.5 * i;
+  return route;
+}
+
+std::vector<recgen::Accel> Shake(std::size_t n) {
+  std::vector<recgen::Accel> a;
+  for (std::size_t i = 0; i < n; ++i) a.push_back({0.1 * std::sin(i * 0.3), -0.2 + 0.01 * i, 1.0});
+  return a;
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// What a row gives, beyond the position.
+enum Gives : unsigned { kTime = 1, kAltitude = 2, kSpeed = 4, kTrack = 8, kMotion = 16 };
+
+struct Written {
+  fs::path ours;    // what our reader reads
+  fs::path oracle;  // what ExifTool reads (the same data)
+};
+
+struct LayoutRow {
+  const char* name;
+  const char* layout;
+  const char* variant;
+  LayoutReader reader;
+  std::function<Written(const TempDir&, const std::vector<recgen::PlainFix>&,
+                        const std::vector<recgen::Accel>&)>
+      write;
+  unsigned gives;
+  double speedToMps = 1 / 3.6;  // ExifTool's speeds are km/h here
+  double timeStepMs = 1;        // the layout's time resolution
+};
+
+Written One(const TempDir& dir, const char* name, const recgen::Bytes& bytes) {
+  const fs::path p = WriteFile(dir / name, bytes);
+  return {p, p};
+}
+
+const LayoutReader kBlackVue{ProbeBlackVue, ReadBlackVue, BlackVueStartTime};
+const LayoutReader kText{ProbeTextTrack, ReadTextTrack, TextTrackStartTime};
+const LayoutReader kUdat{ProbeUdat, ReadUdat, UdatStartTime};
+const LayoutReader kCamm{ProbeCamm, ReadCamm, CammStartTime};
+const LayoutReader kInsta{ProbeInsta360, ReadInsta360, Insta360StartTime};
+const LayoutReader kSrt{ProbeSrt, ReadSrt, SrtStartTime};
+const LayoutReader kTextLog{ProbeTextLog, ReadTextLog, TextLogStartTime};
+
+LayoutRow TextRow(const char* name, recgen::TextForm form, unsigned gives) {
+  return {name, "text-track", name, kText,
+          [form](const TempDir& d, const auto& fixes, const auto& accel) {
+            return One(d, "TEXT0001.MOV", recgen::MakeTextTrackMovie(form, fixes, accel));
+          },
+          gives};
+}
+
+const std::vector<LayoutRow>& Rows() {
+  constexpr std::int64_t kCameraStart = 1735689590000 + 13 * 3600000LL;  // the camera's own clock
+  static const std::vector<LayoutRow> rows = {
+      {"blackvue_box", "blackvue", "box", kBlackVue,
+       [](const TempDir& d, const auto& fixes, const auto& accel) {
+         return One(d, "20241231_235950_NF.mp4", recgen::MakeBlackVueMovie(fixes, accel, kCameraStart));
+       },
+       kTime | kAltitude | kSpeed | kTrack | kMotion},
+      {"blackvue_sidecar", "blackvue", "sidecar", kBlackVue,
+       [](const TempDir& d, const auto& fixes, const auto& accel) {
+         WriteText(d / "20241231_235950_N.gps", recgen::MakeBlackVueGps(fixes, kCameraStart));
+         WriteFile(d / "20241231_235950_N.3gf", recgen::MakeBlackVue3gf(accel, 1000 * fixes.size() / accel.size()));
+         return Written{WriteFile(d / "20241231_235950_NF.mp4",
+                                  recgen::MakeBlackVueMovie(fixes, accel, kCameraStart, false)),
+                        WriteFile(d / "oracle.mp4", recgen::MakeBlackVueMovie(fixes, accel, kCameraStart))};
+       },
+       kTime | kAltitude | kSpeed | kTrack | kMotion},
+      TextRow("nmea", recgen::TextForm::kNmea, kTime | kAltitude | kSpeed | kTrack),
+      TextRow("thinkware", recgen::TextForm::kThinkware, kTime | kSpeed | kTrack),
+      TextRow("g-tags", recgen::TextForm::kGTags, kTime | kSpeed | kMotion),
+      TextRow("mini0806", recgen::TextForm::kMini0806, kTime | kAltitude | kSpeed | kMotion),
+      TextRow("dji", recgen::TextForm::kDji, kAltitude | kSpeed),
+      TextRow("roadhawk", recgen::TextForm::kRoadhawk, kTime | kSpeed | kTrack | kMotion),
+      TextRow("eprance", recgen::TextForm::kEprance, kTime | kSpeed | kTrack),
+      TextRow("xor-aa", recgen::TextForm::kMaskedA12, kTime | kAltitude | kSpeed),
+      TextRow("garmin-pndm", recgen::TextForm::kGarminPndm, kSpeed),
+      TextRow("yuneec", recgen::TextForm::kYuneec, kAltitude),
+      {"udat_nmea", "udat", "nmea", kUdat,
+       [](const TempDir& d, const auto& fixes, const auto&) {
+         return One(d, "UDAT0001.MP4", recgen::MakeUdatMovie(recgen::MakeNmeaLog(fixes), 60000));
+       },
+       kTime | kAltitude | kSpeed | kTrack},
+      {"udat_denver", "udat", "denver", kUdat,
+       [](const TempDir& d, const auto& fixes, const auto&) {
+         return One(d, "UDAT0002.MP4", recgen::MakeUdatMovie(recgen::MakeDenverLog(fixes), 60000));
+       },
+       kTime | kAltitude | kSpeed | kTrack},
+      {"camm_gps", "camm", "gps", kCamm,
+       [](const TempDir& d, const auto& fixes, const auto& accel) {
+         recgen::CammRecipe r;
+         r.fixes = fixes;
+         r.accel = accel;
+         r.gyro = accel;
+         return One(d, "CAMM0001.MP4", recgen::MakeCammMovie(r));
+       },
+       kTime | kAltitude | kMotion},
+      {"camm_position", "camm", "position", kCamm,
+       [](const TempDir& d, const auto& fixes, const auto&) {
+         recgen::CammRecipe r;
+         r.fixes = fixes;
+         r.gps = false;
+         return One(d, "CAMM0002.MP4", recgen::MakeCammMovie(r));
+       },
+       kAltitude},
+      {"insta360", "insta360", "motion20", kInsta,
+       [](const TempDir& d, const auto& fixes, const auto& accel) {
+         return One(d, "VID_0001.insv", recgen::MakeInsta360Movie(fixes, accel, accel, false));
+       },
+       kTime | kAltitude | kSpeed | kTrack | kMotion},
+      {"srt_dji", "srt", "dji", kSrt,
+       [](const TempDir& d, const auto& fixes, const auto&) {
+         WriteText(d / "DJI_0001.SRT", recgen::MakeSrt(fixes, false));
+         return Written{WriteFile(d / "DJI_0001.MP4", recgen::MakeUdatMovie("", 60000)),
+                        WriteFile(d / "oracle.mp4", recgen::MakeDjiTextMovie(fixes))};
+       },
+       kAltitude | kSpeed},
+      {"log_nmea_gpx", "text-log", "nmea", kTextLog,
+       [](const TempDir& d, const auto& fixes, const auto&) {
+         WriteText(d / "DDPAI001.gpx", recgen::MakeNmeaLog(fixes));
+         return Written{WriteFile(d / "DDPAI001.MP4", recgen::MakeUdatMovie("", 60000)),
+                        WriteFile(d / "oracle.mp4", recgen::MakeUdatMovie(recgen::MakeNmeaLog(fixes), 60000))};
+       },
+       kTime | kAltitude | kSpeed | kTrack},
+  };
+  return rows;
+}
+
+}  // namespace
+
+class LayoutCrossCheck : public ::testing::TestWithParam<LayoutRow> {};
+
+TEST_P(LayoutCrossCheck, FixesMatchExifTool) {
+  if (!HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
+  const LayoutRow& row = GetParam();
+  TempDir dir(std::string("layout-") + row.name);
+  const auto drive = Drive(30);
+  const auto accel = Shake(90);
+  const Written files = row.write(dir, drive, accel);
+
+  const Track ours = ReadLayout(files.ours, row.reader);
+  ASSERT_TRUE(ours.Ok()) << ours.error;
+  EXPECT_EQ(ours.layout, row.layout);
+  EXPECT_EQ(ours.variant, row.variant);
+  const ToolRead theirs = ReadWithExifTool(files.oracle);
+  ASSERT_EQ(ours.fixes.size(), drive.size());
+  ASSERT_EQ(theirs.fixes.size(), ours.fixes.size());
+  double worst = 0;
+  for (std::size_t i = 0; i < ours.fixes.size(); ++i) {
+    const TrackFix& f = ours.fixes[i];
+    const ToolFix& t = theirs.fixes[i];
+    ASSERT_TRUE(f.Valid()) << i;
+    worst = std::max({worst, std::fabs(t.latitude - f.position->latitude),
+                      std::fabs(t.longitude - f.position->longitude)});
+    // Where ExifTool places the sample, there; else a fix a second.
+    EXPECT_NEAR(f.offsetMs, t.sampleMs.value_or(i * 1000.0), 1.0) << i;
+    if (row.gives & kTime) {
+      ASSERT_TRUE(t.ms && f.time.Known()) << i;
+      EXPECT_NEAR(static_cast<double>(f.time.ms), static_cast<double>(*t.ms), row.timeStepMs) << i;
+    }
+    if (row.gives & kAltitude) {
+      ASSERT_TRUE(t.altitude && f.altitudeM) << i;
+      EXPECT_NEAR(*f.altitudeM, *t.altitude, 1e-3) << i;
+    }
+    if (row.gives & kSpeed) {
+      ASSERT_TRUE(t.speed && f.speedMps) << i;
+      EXPECT_NEAR(*f.speedMps, *t.speed * row.speedToMps, 1e-3) << i;
+    }
+    if (row.gives & kTrack) {
+      ASSERT_TRUE(t.track && f.headingDeg) << i;
+      EXPECT_NEAR(*f.headingDeg, *t.track, 1e-6) << i;
+    }
+  }
+  EXPECT_LT(worst, 1e-7);
+  if (row.gives & kMotion) {
+    EXPECT_EQ(ours.accel.size() + ours.gyro.size(), theirs.motion);
+  }
+  // The start the scan asks for is the one the whole read gives.
+  if (row.gives & kTime) {
+    TrackClock start;
+    EXPECT_TRUE(ReadLayoutStart(files.ours, row.reader, start));
+    EXPECT_EQ(start, ours.start);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LayoutCrossCheck, ::testing::ValuesIn(Rows()),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           for (char& c : n)
+                             if (c == '-') c = '_';
+                           return n;
+                         });
