@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -22,6 +23,8 @@
 #include "telemetry/TextLogSidecar.h"
 #include "telemetry/TextTrackReader.h"
 #include "telemetry/UdatReader.h"
+#include "tools/recgen/ByteBlocks.h"
+#include "tools/recgen/MovieWriter.h"
 #include "tools/recgen/SampleTrackCameras.h"
 
 using namespace testing_support;
@@ -305,3 +308,74 @@ INSTANTIATE_TEST_SUITE_P(Layouts, LayoutCrossCheck, ::testing::ValuesIn(Rows()),
                              if (c == '-') c = '_';
                            return n;
                          });
+
+// ---------------------------------------------------------------------------
+// Each reader claims its own files only, and a file cut anywhere reads no
+// more than it holds.
+
+TEST(LayoutClaims, EachLayoutIsClaimedByItsOwnReaderOnly) {
+  const LayoutReader* const readers[] = {&kBlackVue, &kText, &kUdat, &kCamm, &kInsta, &kSrt, &kTextLog};
+  const auto drive = Drive(12);
+  const auto accel = Shake(24);
+  for (const LayoutRow& row : Rows()) {
+    TempDir dir(std::string("claims-") + row.name);
+    const Written files = row.write(dir, drive, accel);
+    for (const LayoutReader* reader : readers) {
+      const bool own = reader->probe == row.reader.probe;
+      EXPECT_EQ(ReadLayout(files.ours, *reader).Ok(), own) << row.name;
+    }
+    // The recording cut in the middle of its telemetry.
+    const auto size = fs::file_size(files.ours);
+    fs::resize_file(files.ours, size - size / 3);
+    const Track cut = ReadLayout(files.ours, row.reader);
+    EXPECT_LE(cut.fixes.size(), drive.size()) << row.name;
+  }
+}
+
+TEST(LayoutClaims, LookalikesAreRefused) {
+  TempDir dir("lookalikes");
+  const auto drive = Drive(5);
+  recgen::MovieParts chapters;  // a phone's chapter titles and a film's subtitles
+  recgen::MovieTrackPart titles{"text", recgen::SampleEntry("text", recgen::Bytes(43, 0)), {}, {}};
+  recgen::MovieTrackPart film{"sbtl", recgen::SampleEntry("tx3g", recgen::Bytes(38, 0)), {}, {}};
+  for (const char* t : {"Chapter 1", "$ 100 prize", "A,ok"}) {
+    titles.samples.emplace_back(t, t + std::strlen(t));
+    film.samples.emplace_back(t, t + std::strlen(t));
+  }
+  chapters.tracks = {titles, film};
+  recgen::Bytes noMagic = recgen::MakeInsta360Movie(drive, {}, {}, false);
+  noMagic.back() ^= 1;
+  recgen::Bytes longTrailer = recgen::MakeInsta360Movie(drive, {}, {}, false);
+  recgen::PokeLe32(longTrailer, longTrailer.size() - 40, 0x7fffffff);
+  recgen::MovieParts emptyFree;  // what ffmpeg writes before mdat
+  emptyFree.boxesBeforeMedia.push_back(recgen::Box("free", recgen::Bytes(16, 0)));
+  struct Case {
+    const char* name;
+    recgen::Bytes bytes;
+    const char* sidecar;  // written beside as NAME's own extension
+    std::string sidecarText;
+    const LayoutReader* reader;
+  };
+  const Case cases[] = {
+      {"chapter titles", recgen::MakeMovie(chapters), nullptr, "", &kText},
+      {"insta360 magic changed", noMagic, nullptr, "", &kInsta},
+      {"insta360 trailer longer than the file", longTrailer, nullptr, "", &kInsta},
+      {"empty free box", recgen::MakeMovie(emptyFree), nullptr, "", &kBlackVue},
+      {"udat of prose", recgen::MakeUdatMovie("recorded with a phone\n", 1000), nullptr, "", &kUdat},
+      {"film subtitles", recgen::MakeMovie({}), ".srt", "1\n00:00:01,000 --> 00:00:02,000\nHello\n\n", &kSrt},
+      {"a readme", recgen::MakeMovie({}), ".txt", "latitude and longitude are not given here\n", &kTextLog},
+      {"a table without positions", recgen::MakeMovie({}), ".csv", "time,speed\n2024-05-17T08:30:00Z,50\n",
+       &kTextLog},
+      {"NMEA with wrong checksums", recgen::MakeMovie({}), ".gpx",
+       "$GPRMC,083000.00,A,4807.0380,N,01131.0000,E,10.0,90.0,170524,,,A*00\n", &kTextLog},
+      {"blackvue 3gf of odd size", recgen::MakeMovie({}), nullptr, "", &kBlackVue},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = WriteFile(dir / "20240517_083000_NF.MP4", c.bytes);
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      if (entry.path() != path) fs::remove(entry.path());
+    if (c.sidecar) WriteText(fs::path(path).replace_extension(c.sidecar), c.sidecarText);
+    if (c.reader == &kBlackVue) WriteText(dir / "20240517_083000_N.3gf", "123456789012345");
+    EXPECT_FALSE(ReadLayout(path, *c.reader).Ok()) << c.name;
+  }
+}
