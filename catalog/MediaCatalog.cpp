@@ -32,11 +32,19 @@ bool HasGMark(const std::string& name) { return name.size() >= 4 && name[3] == '
 
 // Fills entry.info with the parser the name selects; a failed parse
 // leaves the facts all zero but the file's size, and marks the entry.
+// A recording whose own records name no start takes it from another
+// camera's telemetry in or beside it, else from its container's creation
+// time, so that it still chains into its drive.
 void ParseInto(MediaEntry& entry, const std::string& path) {
   ParseResult result = CreateParser(ChooseParser(path))->ParseFile(path);
   entry.unreadable = !result.Ok();
   entry.info = result.Ok() ? std::move(result.info) : MediaInfo{};
-  if (!entry.unreadable) return;
+  if (!entry.unreadable) {
+    MediaInfo& info = entry.info;
+    if (info.startTime == 0) info.startTime = ProbeSourceStart(path, info).startTime;
+    if (info.startTime == 0) info.startTime = info.containerStartTime;
+    return;
+  }
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
   if (!ec) entry.info.fileSize = size;

@@ -10,6 +10,8 @@ constexpr std::uint32_t kMoov = MakeFourCC("moov");
 constexpr std::uint32_t kTrak = MakeFourCC("trak");
 constexpr std::uint32_t kMdia = MakeFourCC("mdia");
 constexpr std::uint32_t kMdhd = MakeFourCC("mdhd");
+constexpr std::uint32_t kMvhd = MakeFourCC("mvhd");
+constexpr std::int64_t kMacEpochToUnix = 2082844800;  // 1904-01-01 -> 1970-01-01
 constexpr std::uint32_t kMinf = MakeFourCC("minf");
 constexpr std::uint32_t kStbl = MakeFourCC("stbl");
 constexpr std::uint32_t kStsd = MakeFourCC("stsd");
@@ -109,6 +111,18 @@ bool CZel3gpParser::ReadMediaHeader(std::uint64_t position, std::uint64_t size) 
   return true;
 }
 
+void CZel3gpParser::ReadCreationTime(std::uint64_t position, std::uint64_t size) {
+  // Seconds since 1904 (UTC), 32 or 64 bits by the version; 0 means unset.
+  if (size < 12 || !m_reader->Seek(position)) return;
+  const std::uint8_t version = m_reader->U8();
+  m_reader->Skip(3);
+  const std::uint64_t created = version == 1 ? (size >= 16 ? m_reader->U64Be() : 0) : m_reader->U32Be();
+  if (!m_reader->Ok() || created <= static_cast<std::uint64_t>(kMacEpochToUnix) ||
+      created > static_cast<std::uint64_t>(kMacEpochToUnix) + 32503680000ull)  // before 3000
+    return;
+  m_containerStartTime = static_cast<CalendarTime>(created) - kMacEpochToUnix;
+}
+
 bool CZel3gpParser::ReadSampleDescription(std::uint64_t position, std::uint64_t size) {
   // Version and flags, then the entry count; the entries follow as boxes.
   if (size < 8 || !m_reader->Seek(position + 4)) return true;
@@ -185,6 +199,9 @@ ParseResult CZel3gpParser::Walk() {
         break;
       case kIdit:
         ok = TakeDateText(payload, size);
+        break;
+      case kMvhd:
+        ReadCreationTime(payload, size);
         break;
       default:
         break;

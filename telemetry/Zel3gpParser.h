@@ -32,5 +32,7 @@ class CZel3gpParser : public CZelVideoParser {
   bool ReadMovie(std::uint64_t position, std::uint64_t size);
   bool ReadMediaHeader(std::uint64_t position, std::uint64_t size);
   bool ReadSampleDescription(std::uint64_t position, std::uint64_t size);
+  // The movie's creation time as the container's start of last resort.
+  void ReadCreationTime(std::uint64_t position, std::uint64_t size);
   void ReadAttribute(std::uint64_t position, std::uint64_t size, std::array<std::uint8_t, 4>& out);
 };

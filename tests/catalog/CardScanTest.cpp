@@ -15,6 +15,8 @@
 #include "catalog/CatalogRows.h"
 #include "catalog/FolderScan.h"
 #include "catalog/MediaCatalog.h"
+#include "tools/recgen/MovieWriter.h"
+#include "tools/recgen/OtherCameras.h"
 #include "tools/recgen/RecordingGenerator.h"
 
 namespace fs = std::filesystem;
@@ -161,6 +163,39 @@ TEST(CardScan, FrontAndRearCamerasPairAndChainIntoDrives) {
   EXPECT_NE(out.find("groups: 2\n"), std::string::npos);
   EXPECT_NE(out.find("\nG1-5\tVIDG0006R.mp4\t"), std::string::npos) << out;
   EXPECT_NE(out.find("\trear\n"), std::string::npos);
+}
+
+TEST(CardScan, RecordingsWithoutOwnTimesChainByOtherTelemetryOrTheirContainer) {
+  // Three minutes of a camera without GPS (only its movies' creation
+  // times), then ten minutes later two of an action camera whose start
+  // only its GPMF fixes give.
+  TempDir dir("no-gps");
+  const std::int64_t t0 = 1735689600;  // 2025-01-01 00:00:00 UTC
+  for (int i = 0; i < 3; ++i) {
+    recgen::MovieParts movie;
+    movie.durationMs = 60000;
+    movie.creationUnix = t0 + 60 * i;
+    const recgen::Bytes b = recgen::MakeMovie(movie);
+    WriteFile(dir.path() / ("NOGP000" + std::to_string(i + 1) + ".MP4"), std::string(b.begin(), b.end()));
+  }
+  for (int i = 0; i < 2; ++i) {
+    recgen::GpmfRecipe gpmf;
+    gpmf.fixesPerPayload = 1;
+    for (int s = 0; s < 60; ++s)
+      gpmf.fixes.push_back({-41.29, 174.78 + s * 1e-4, 20, 40, 90, t0 + 780 + 60 * i + s, true});
+    const recgen::Bytes b = recgen::MakeGpmfMovie(gpmf);
+    WriteFile(dir.path() / ("GOPR000" + std::to_string(i + 1) + ".MP4"), std::string(b.begin(), b.end()));
+  }
+  std::string out;
+  ASSERT_EQ(RunCommand(kCli + " scan --json '" + dir.path().string() + "'", &out), 0) << out;
+  const std::vector<JsonEntry> entries = ParseEntries(out);
+  ASSERT_EQ(entries.size(), 5u) << out;
+  const long long starts[] = {t0, t0 + 60, t0 + 120, t0 + 780, t0 + 840};
+  const int groupStarts[] = {1, 0, 0, 1, 0};
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].startTime, starts[i]) << entries[i].name;
+    EXPECT_EQ(entries[i].groupStart, groupStarts[i]) << entries[i].name;
+  }
 }
 
 TEST(CardScan, EveryContainerThroughItsParserAndTelemetry) {
