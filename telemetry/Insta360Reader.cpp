@@ -114,7 +114,8 @@ void TakeMotion(const std::vector<std::uint8_t>& b, Track& out) {
       v[i] = size == 56 ? DoubleAt(r + 8 + 8 * i)
                         : (static_cast<double>(UnsignedAt(r + 8 + 2 * i, 2)) - 0x8000) / 1000.0;
     const double ms = static_cast<double>(UnsignedAt(r, 8));
-    if (!std::isfinite(v[0] + v[1] + v[2] + v[3] + v[4] + v[5])) continue;
+    // No sensor reads a million g or turns a million radians a second.
+    if (!std::all_of(v, v + 6, [](double x) { return std::fabs(x) < 1e6; })) continue;
     out.accel.push_back({ms, v[0], v[1], v[2]});
     out.gyro.push_back({ms, v[3] * kDeg, v[4] * kDeg, v[5] * kDeg});
   }

@@ -442,10 +442,31 @@ std::span<const std::uint8_t> SampleText(std::span<const std::uint8_t> b) {
   return b;
 }
 
+// A position off the globe is no fix, whatever form gave it.
+bool DropImplausible(bool decoded, TextSampleData& out) {
+  std::erase_if(out.fixes, [](const TrackFix& f) { return f.position && !Plausible(*f.position); });
+  return decoded;
+}
+
+bool Decode(std::span<const std::uint8_t> sample, bool subtitle, TextSampleData& out);
+
 }  // namespace
 
 bool DecodeTextSample(std::span<const std::uint8_t> sample, bool subtitle, TextSampleData& out) {
   out = TextSampleData{};
+  return DropImplausible(Decode(sample, subtitle, out), out);
+}
+
+bool DecodeSubtitleText(std::string_view text, TextSampleData& out) {
+  out = TextSampleData{};
+  return DropImplausible(DecodeDji(text, out) || DecodeDjiBracket(text, out) ||
+                             DecodeYuneec(text, out, "yuneec"),
+                         out);
+}
+
+namespace {
+
+bool Decode(std::span<const std::uint8_t> sample, bool subtitle, TextSampleData& out) {
   if (DecodePndm(SampleText(sample), out)) return true;
   if (subtitle) return DecodeYuneec(AsText(SampleText(sample)), out, "yuneec");
   const bool begin = sample.size() >= 6 && std::memcmp(sample.data(), "$BEGIN", 6) == 0;
@@ -472,7 +493,4 @@ bool DecodeTextSample(std::span<const std::uint8_t> sample, bool subtitle, TextS
   return false;
 }
 
-bool DecodeSubtitleText(std::string_view text, TextSampleData& out) {
-  out = TextSampleData{};
-  return DecodeDji(text, out) || DecodeDjiBracket(text, out) || DecodeYuneec(text, out, "yuneec");
-}
+}  // namespace
