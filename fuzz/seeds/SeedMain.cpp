@@ -1,6 +1,7 @@
 // vantrel-fuzz-seeds OUTDIR: writes a starting corpus per fuzz target
-// (OUTDIR/box, avi, mp4, ini, scan_name) from the recording generator and
-// a few hand-made settings files and names. The data-track recordings need
+// (OUTDIR/box, avi, mp4, ini, scan_name, and blackvue, text_track, camm,
+// insta360, text_logs for the camera layouts) from the recording generator
+// and a few hand-made settings files and names. The data-track recordings need
 // the ffmpeg command; without it that folder stays empty.
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "tools/recgen/RecordingGenerator.h"
+#include "tools/recgen/SampleTrackCameras.h"
 
 namespace fs = std::filesystem;
 using namespace recgen;
@@ -115,6 +117,42 @@ void WriteNameSeeds(const fs::path& dir) {
   for (const char* name : names) SaveText(dir / ("name-" + std::to_string(n++)), name);
 }
 
+// A few seconds of each layout of the timed-track, trailer and log readers.
+void WriteLayoutSeeds(const fs::path& out) {
+  RouteProfile profile;
+  profile.count = 3;
+  profile.start = DateTime{2024, 5, 17, 8, 30, 14};
+  const std::vector<PlainFix> fixes = PlainRoute(MakeRoute(profile));
+  const std::vector<Accel> accel = {{0, 0, 1}, {0.1, -0.2, 1}, {0, 0.3, 0.9}};
+  Save(out / "blackvue" / "box", MakeBlackVueMovie(fixes, accel, 1715934614000));
+  SaveText(out / "blackvue" / "gps", MakeBlackVueGps(fixes, 1715934614000));
+  const TextForm forms[] = {TextForm::kNmea,    TextForm::kThinkware,  TextForm::kGTags,
+                            TextForm::kMini0806, TextForm::kDji,       TextForm::kRoadhawk,
+                            TextForm::kEprance,  TextForm::kMaskedA12, TextForm::kGarminPndm,
+                            TextForm::kYuneec};
+  int n = 0;
+  for (const TextForm form : forms) {
+    const std::string name = std::to_string(n++);
+    Save(out / "text_track" / ("movie-" + name), MakeTextTrackMovie(form, fixes, accel));
+    Save(out / "text_track" / ("sample-" + name), TextSample(form, fixes[0], &accel[0]));
+  }
+  CammRecipe camm;
+  camm.fixes = fixes;
+  camm.accel = accel;
+  camm.gyro = accel;
+  Save(out / "camm" / "gps", MakeCammMovie(camm));
+  camm.gps = false;
+  Save(out / "camm" / "position", MakeCammMovie(camm));
+  Save(out / "insta360" / "narrow", MakeInsta360Movie(fixes, accel, accel, false));
+  Save(out / "insta360" / "wide", MakeInsta360Movie(fixes, accel, accel, true));
+  Save(out / "text_logs" / "udat", MakeUdatMovie(MakeDenverLog(fixes), 3000));
+  SaveText(out / "text_logs" / "nmea", MakeNmeaLog(fixes));
+  SaveText(out / "text_logs" / "denver", MakeDenverLog(fixes));
+  SaveText(out / "text_logs" / "srt", MakeSrt(fixes, false));
+  SaveText(out / "text_logs" / "srt-bracketed", MakeSrt(fixes, true));
+  SaveText(out / "text_logs" / "csv", MakeCsvLog(fixes));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,7 +161,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path out = argv[1];
-  const char* const folders[] = {"box", "avi", "mp4", "ini", "scan_name"};
+  const char* const folders[] = {"box",  "avi",        "mp4",  "ini",      "scan_name",
+                                 "blackvue", "text_track", "camm", "insta360", "text_logs"};
   for (const char* f : folders) {
     std::error_code ec;
     fs::create_directories(out / f, ec);
@@ -137,5 +176,6 @@ int main(int argc, char** argv) {
   WriteMp4Seeds(out / "mp4");
   WriteIniSeeds(out / "ini");
   WriteNameSeeds(out / "scan_name");
+  WriteLayoutSeeds(out);
   return g_failures == 0 ? 0 : 1;
 }
