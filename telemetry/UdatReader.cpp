@@ -56,6 +56,10 @@ bool DenverLine(std::string_view s, std::size_t at, TrackFix& f) {
   GeoPosition g;
   g.latitude = Value(lat.substr(0, 2)) + Value(lat.substr(2)) / 600000.0;
   g.longitude = Value(lon.substr(0, 3)) + Value(lon.substr(3)) / 600000.0;
+  // Minutes below 60, and a place on the globe.
+  if (Value(lat.substr(2)) >= 600000 || Value(lon.substr(3)) >= 600000 || g.latitude > 90 ||
+      g.longitude > 180)
+    return false;
   if (ns == "S") g.latitude = -g.latitude;
   if (ew == "W") g.longitude = -g.longitude;
   f = TrackFix{};

@@ -10,12 +10,14 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 
 #include "LayoutTestSupport.h"
 #include "ParserTestSupport.h"
 #include "telemetry/BlackVueReader.h"
+#include "telemetry/ByteReader.h"
 #include "telemetry/CammReader.h"
 #include "telemetry/Insta360Reader.h"
 #include "telemetry/SrtSidecar.h"
@@ -377,5 +379,38 @@ TEST(LayoutClaims, LookalikesAreRefused) {
     if (c.sidecar) WriteText(fs::path(path).replace_extension(c.sidecar), c.sidecarText);
     if (c.reader == &kBlackVue) WriteText(dir / "20240517_083000_N.3gf", "123456789012345");
     EXPECT_FALSE(ReadLayout(path, *c.reader).Ok()) << c.name;
+  }
+}
+
+// Every input a fuzz run of these readers found trouble with
+// (tests/hostile/regressions/<target>/) read again, in memory as the
+// fuzzers read it: the track keeps its promises.
+TEST(LayoutClaims, FuzzFindingsStayMended) {
+  const fs::path root = fs::path(VANTREL_SOURCE_DIR) / "tests/hostile/regressions";
+  const std::pair<const char*, const LayoutReader*> targets[] = {
+      {"blackvue", &kBlackVue}, {"text_track", &kText}, {"camm", &kCamm}, {"insta360", &kInsta},
+      {"text_logs", &kUdat}};
+  for (const auto& [target, reader] : targets) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(root / target, ec)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+      ByteReader probe(bytes.data(), bytes.size());
+      Track t;
+      if (reader->probe(probe, "", MediaInfo{})) {
+        ByteReader file(bytes.data(), bytes.size());
+        reader->read(file, "", MediaInfo{}, t);
+      }
+      Track log;
+      DecodeGpsLog({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, log);
+      for (const Track* track : {&t, &log}) {
+        for (const TrackFix& f : track->fixes)
+          EXPECT_TRUE(!f.position || (std::fabs(f.position->latitude) <= 90 &&
+                                      std::fabs(f.position->longitude) <= 180))
+              << entry.path();
+        for (const auto* series : {&track->accel, &track->gyro})
+          for (const MotionSample& s : *series) EXPECT_TRUE(std::isfinite(s.x + s.y + s.z)) << entry.path();
+      }
+    }
   }
 }
