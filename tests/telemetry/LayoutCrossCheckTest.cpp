@@ -18,6 +18,7 @@
 #include "ParserTestSupport.h"
 #include "telemetry/BlackVueReader.h"
 #include "telemetry/ByteReader.h"
+#include "telemetry/CameraLayouts.h"
 #include "telemetry/CammReader.h"
 #include "telemetry/Insta360Reader.h"
 #include "telemetry/SrtSidecar.h"
@@ -262,6 +263,10 @@ TEST_P(LayoutCrossCheck, FixesMatchExifTool) {
   ASSERT_TRUE(ours.Ok()) << ours.error;
   EXPECT_EQ(ours.layout, row.layout);
   EXPECT_EQ(ours.variant, row.variant);
+  // The layout and variant are among those `formats` lists.
+  const CameraLayout* listed = FindCameraLayout(ours.layout);
+  ASSERT_NE(listed, nullptr);
+  EXPECT_NE(std::string(listed->variants).find(ours.variant), std::string::npos) << listed->variants;
   const ToolRead theirs = ReadWithExifTool(files.oracle);
   ASSERT_EQ(ours.fixes.size(), drive.size());
   ASSERT_EQ(theirs.fixes.size(), ours.fixes.size());
@@ -413,4 +418,12 @@ TEST(LayoutClaims, FuzzFindingsStayMended) {
       }
     }
   }
+}
+
+// docs/camera-layouts.md has a row for every layout `formats` lists.
+TEST(LayoutClaims, TheDocumentListsEveryLayout) {
+  std::ifstream in(fs::path(VANTREL_SOURCE_DIR) / "docs/camera-layouts.md");
+  const std::string doc{std::istreambuf_iterator<char>(in), {}};
+  for (const CameraLayout& l : CameraLayouts())
+    EXPECT_NE(doc.find(std::string("| `") + l.id + "` |"), std::string::npos) << l.id;
 }
