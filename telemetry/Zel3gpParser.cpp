@@ -16,6 +16,8 @@ constexpr std::uint32_t kMinf = MakeFourCC("minf");
 constexpr std::uint32_t kStbl = MakeFourCC("stbl");
 constexpr std::uint32_t kStsd = MakeFourCC("stsd");
 constexpr std::uint32_t kAvc1 = MakeFourCC("avc1");
+constexpr std::uint32_t kHvc1 = MakeFourCC("hvc1");
+constexpr std::uint32_t kHev1 = MakeFourCC("hev1");
 constexpr std::uint32_t kGps0 = MakeFourCC("gps0");
 constexpr std::uint32_t kGsen = MakeFourCC("gsen");
 constexpr std::uint32_t kGpsa = MakeFourCC("gpsa");
@@ -129,15 +131,21 @@ bool CZel3gpParser::ReadSampleDescription(std::uint64_t position, std::uint64_t 
   const std::uint32_t entries = m_reader->U32Be();
   if (!m_reader->Ok()) return false;
   if (entries == 0) return true;
-  std::uint64_t at = position + 8;
-  const std::uint64_t entrySize = FindChildBox(kAvc1, at, size - 8);
-  if (entrySize == 0) return true;
-  if (entrySize < kAvc1Size || !m_reader->Seek(at + 24)) return false;
-  const std::uint16_t width = m_reader->U16Be();
-  const std::uint16_t height = m_reader->U16Be();
-  if (!m_reader->Ok()) return false;
-  m_width = width;
-  m_height = height;
+  // The picture's entry: H.264 (avc1), or H.265 as 4K cameras write it
+  // (hvc1, or hev1 with its parameter sets in the stream). Their fields
+  // up to the picture size are the same.
+  for (const std::uint32_t type : {kAvc1, kHvc1, kHev1}) {
+    std::uint64_t at = position + 8;
+    const std::uint64_t entrySize = FindChildBox(type, at, size - 8);
+    if (entrySize == 0) continue;
+    if (entrySize < kAvc1Size || !m_reader->Seek(at + 24)) return false;
+    const std::uint16_t width = m_reader->U16Be();
+    const std::uint16_t height = m_reader->U16Be();
+    if (!m_reader->Ok()) return false;
+    m_width = width;
+    m_height = height;
+    return true;
+  }
   return true;
 }
 

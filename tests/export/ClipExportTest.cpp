@@ -25,13 +25,14 @@ namespace {
 
 struct Probe {
   std::string codec;
+  std::string tag;  // the sample description's four characters
   int width = 0, height = 0;
   double duration = 0;
 };
 
 Probe ProbeVideo(const std::string& file) {
   const std::string command =
-      "ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height"
+      "ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,codec_tag_string,width,height"
       ":format=duration -of default=noprint_wrappers=1 '" + file + "'";
   Probe p;
   FILE* pipe = popen(command.c_str(), "r");
@@ -41,12 +42,24 @@ Probe ProbeVideo(const std::string& file) {
     const std::string s(line);
     const std::string value = s.substr(s.find('=') + 1);
     if (s.rfind("codec_name=", 0) == 0) p.codec = value.substr(0, value.find('\n'));
+    if (s.rfind("codec_tag_string=", 0) == 0) p.tag = value.substr(0, value.find('\n'));
     if (s.rfind("width=", 0) == 0) p.width = std::stoi(value);
     if (s.rfind("height=", 0) == 0) p.height = std::stoi(value);
     if (s.rfind("duration=", 0) == 0) p.duration = std::stod(value);
   }
   pclose(pipe);
   return p;
+}
+
+// True when ffmpeg decodes every picture of the file without an error.
+bool DecodesCleanly(const std::string& file) {
+  FILE* pipe = popen(("ffmpeg -v error -nostdin -i '" + file + "' -f null - 2>&1").c_str(), "r");
+  if (!pipe) return false;
+  char buf[256];
+  std::string errors;
+  while (std::fgets(buf, sizeof buf, pipe)) errors += buf;
+  const int status = pclose(pipe);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && errors.empty();
 }
 
 int CountText(const std::string& file, const std::string& needle) {
@@ -88,6 +101,11 @@ class ClipExportTest : public ::testing::Test {
     card.rear = false;
     card.count = 1;
     ASSERT_TRUE(recgen::WriteCard(card, s_root / "front", nullptr, &error)) << error;
+    // Two minutes of a 4K-style camera: H.265 in MOV and MP4.
+    card.count = 2;
+    card.hevc = true;
+    card.containers = {recgen::Container::kMov, recgen::Container::kMp4Boxes};
+    ASSERT_TRUE(recgen::WriteCard(card, s_root / "hevc", nullptr, &error)) << error;
   }
   static void TearDownTestSuite() { fs::remove_all(s_root); }
 
@@ -153,6 +171,26 @@ TEST_F(ClipExportTest, SpanAcrossBoundariesInEveryMode) {
     }
     EXPECT_EQ(CountText(m_out / "clip.gpx", "<trkpt"), 8);  // one fix a second
     EXPECT_EQ(FileCount(m_out), 2);                         // no temporary file left
+  }
+}
+
+// H.265 recordings: a copy keeps the coding in MP4 as `hvc1`; a composed
+// clip decodes them. Both play through without a decoding error.
+TEST_F(ClipExportTest, H265CopiedAsHvc1AndComposedFromIt) {
+  for (const bool copy : {true, false}) {
+    SCOPED_TRACE(copy ? "copy" : "composed");
+    ExportRequest r = Request("hevc", "2024-05-17 08:30:01", "2024-05-17 08:30:07");
+    r.copy = copy;
+    const ExportResult result = ExportClip(r);
+    ASSERT_TRUE(result.ok) << result.error;
+    const Probe p = ProbeVideo(r.outPath);
+    EXPECT_EQ(p.codec, copy ? "hevc" : "h264");
+    if (copy) {
+      EXPECT_EQ(p.tag, "hvc1");
+    }
+    EXPECT_EQ(p.width, 320);
+    EXPECT_GE(p.duration, 5.9);
+    EXPECT_TRUE(DecodesCleanly(r.outPath));
   }
 }
 
