@@ -355,8 +355,9 @@ bool DecodeShifted(std::string_view text, TextSampleData& out) {
   const int shift = '*' - static_cast<unsigned char>(text[text.size() - 4]);
   std::string clear(text.substr(1, text.size() - 2));
   for (char& c : clear) c = static_cast<char>((static_cast<unsigned char>(c) + shift) & 0xff);
+  auto isRmc = [&](std::size_t at) { return std::string_view(clear).substr(at + 3, 4) == "RMC,"; };
   std::size_t rmc = clear.find('$');
-  while (rmc != std::string::npos && clear.compare(rmc + 3, 4, "RMC,") != 0) rmc = clear.find('$', rmc + 1);
+  while (rmc != std::string::npos && (rmc + 7 > clear.size() || !isRmc(rmc))) rmc = clear.find('$', rmc + 1);
   if (rmc == std::string::npos) return false;
   TextSampleData data;
   if (!DecodeDollarTags(std::string_view(clear).substr(rmc), data) || data.fixes.empty()) return false;
