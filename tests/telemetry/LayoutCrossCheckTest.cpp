@@ -124,6 +124,16 @@ std::vector<recgen::Accel> Shake(std::size_t n) {
   return a;
 }
 
+// Read system calls of this process so far.
+unsigned long long ReadCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  unsigned long long value = 0;
+  while (io >> key >> value)
+    if (key == "syscr:") return value;
+  return 0;
+}
+
 void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
@@ -300,10 +310,14 @@ TEST_P(LayoutCrossCheck, FixesMatchExifTool) {
   if (row.gives & kMotion) {
     EXPECT_EQ(ours.accel.size() + ours.gyro.size(), theirs.motion);
   }
-  // The start the scan asks for is the one the whole read gives.
+  // The start the scan asks for is the one the whole read gives, found in
+  // a few reads.
   if (row.gives & kTime) {
     TrackClock start;
+    const unsigned long long before = ReadCalls();
     EXPECT_TRUE(ReadLayoutStart(files.ours, row.reader, start));
+    const unsigned long long reads = ReadCalls() - before;
+    EXPECT_LE(reads, 8u);
     EXPECT_EQ(start, ours.start);
   }
 }
