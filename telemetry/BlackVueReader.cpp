@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "telemetry/ByteReader.h"
-#include "telemetry/MovieBoxes.h"
+#include "telemetry/MovieTracks.h"
 #include "telemetry/NmeaText.h"
 #include "telemetry/SidecarFile.h"
 
@@ -28,7 +28,7 @@ bool IsOwnChild(std::uint32_t type) {
 // The camera's `free` box: its first child is one of the camera's own
 // boxes, small enough that its size starts with two zero bytes.
 bool FindOwnBox(ByteReader& file, BoxSpan& out) {
-  for (const BoxSpan& box : TopLevelBoxes(file)) {
+  for (const BoxSpan& box : ListTopLevelBoxes(file)) {
     if (box.type != MakeFourCC("free") || box.size < 8 || !file.Seek(box.payload)) continue;
     const std::uint32_t size = file.U32Be();
     const std::uint32_t type = file.FourCC();

@@ -1,6 +1,5 @@
 #include "telemetry/MovieBoxes.h"
 
-#include <algorithm>
 #include <initializer_list>
 
 #include "telemetry/ByteReader.h"
@@ -54,24 +53,6 @@ ParseStatus ReadMovieBox(ByteReader& file, std::vector<std::uint8_t>& moov) {
     at += h.total;
   }
   return file.IoError() ? ParseStatus::kIoError : ParseStatus::kNotThisFormat;
-}
-
-std::vector<BoxSpan> TopLevelBoxes(ByteReader& file, std::size_t maxBoxes) {
-  std::vector<BoxSpan> out;
-  const std::uint64_t end = file.Size();
-  std::uint64_t at = 0;
-  Header h;
-  while (out.size() < maxBoxes && ReadHeader(file, at, end, h)) {
-    if (out.empty() && h.type != MakeFourCC("ftyp")) break;
-    BoxSpan b;
-    b.type = h.type;
-    b.payload = at + h.headerSize;
-    b.size = std::min(h.total, end - at) - h.headerSize;
-    out.push_back(b);
-    if (h.total >= end - at) break;
-    at += h.total;
-  }
-  return out;
 }
 
 std::vector<BoxSpan> ChildBoxes(std::span<const std::uint8_t> bytes, std::uint64_t begin,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -22,12 +21,6 @@ struct BoxSpan {
 // kNotThisFormat without ftyp or moov; kDamaged when moov runs past the
 // end or is larger than any real index (64 MiB); kIoError on a read error.
 ParseStatus ReadMovieBox(ByteReader& file, std::vector<std::uint8_t>& moov);
-
-// The top-level boxes of a file that starts with an `ftyp` box, header by
-// header, at most `maxBoxes` of them (payload offsets and sizes in the
-// file; a box running past the end is cut to it). Empty without ftyp or on
-// a read error (which stays in the reader).
-std::vector<BoxSpan> TopLevelBoxes(ByteReader& file, std::size_t maxBoxes = 256);
 
 // The boxes directly inside bytes[begin, end); a header that does not fit
 // ends the list, and a box claiming more than its container is cut to it.

@@ -25,6 +25,12 @@ struct MovieTrack {
   BoxSpan trak;                // inside Movie::moov
 };
 
+// The top-level boxes of a file that starts with an `ftyp` box, header by
+// header, at most `maxBoxes` of them (payload offsets and sizes in the
+// file; a box running past the end is cut to it). Empty without ftyp; a
+// read error stays in the reader.
+std::vector<BoxSpan> ListTopLevelBoxes(ByteReader& file, std::size_t maxBoxes = 256);
+
 struct Movie {
   std::vector<std::uint8_t> moov;
   std::vector<MovieTrack> tracks;

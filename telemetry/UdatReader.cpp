@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "telemetry/ByteReader.h"
-#include "telemetry/MovieBoxes.h"
+#include "telemetry/MovieTracks.h"
 #include "telemetry/NmeaText.h"
 #include "telemetry/TelemetryUtil.h"
 #include "telemetry/TextLogSidecar.h"
@@ -81,7 +81,7 @@ void DecodeDenver(std::string_view text, Track& out) {
 }
 
 bool FindLog(ByteReader& file, BoxSpan& out) {
-  for (const BoxSpan& box : TopLevelBoxes(file))
+  for (const BoxSpan& box : ListTopLevelBoxes(file))
     if (box.type == MakeFourCC("udat") && box.size > 0) {
       out = box;
       return true;
