@@ -85,7 +85,27 @@ enum StringId : int {
   kStrExportDone = 251,  // "Clip exported to %1"
   kStrExportFailed = 252,  // "The export failed: %1"
   kStrExportCancelled = 253,
+  // What an export says about a request it cannot do, or does differently.
+  kStrExportNoOutput = 254,
+  kStrExportCopyOneCamera = 255,
+  kStrExportStartAfterEnd = 256,
+  kStrExportOutsideDrive = 257,    // "... runs from %1 to %2."
+  kStrExportNoRecordedTime = 258,
+  kStrExportNoRear = 259,
   kStrSnapshotBothCameras = 260,  // "Both cameras in one picture"
+  kStrExportCannotWrite = 261,     // "Cannot write %1."
+  kStrExportCannotRead = 262,      // "Cannot read the video of %1."
+  kStrExportNoEncoder = 263,
+  kStrExportEncodeFailed = 264,
+  kStrExportCannotCopy = 265,      // "The video of %1 cannot be copied unchanged; ..."
+  kStrExportFrontOnly = 266,
+  kStrExportRearGaps = 267,
+  kStrExportNoGpx = 268,
+  kStrExportFramesSkipped = 269,   // "%1 pictures could not be decoded ..."
+  kStrExportSoundLeftOut = 270,    // "The sound (%1) cannot go into MP4 ..."
+  kStrExportSoundDiffers = 271,
+  kStrExportNoRecordingsIn = 272,  // "There are no recordings in %1."
+  kStrExportNoDriveHolds = 273,    // "No drive holds %1. The drives are:%2"
   kStrColumnEvents = 280,
   kStrFilterAll = 281,
   kStrFilterDrivesWithEvents = 282,

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "catalog/CameraNaming.h"
 #include "catalog/MediaCatalog.h"
 #include "telemetry/Resolutions.h"
 
@@ -39,17 +40,6 @@ bool MediaCatalog::IsContinuation(CalendarTime previousStart, TimeSpan previousL
   return SaturatingAdd(start, 2) >= end && SaturatingAdd(start, -2) <= end;
 }
 
-Camera MediaCatalog::CameraFromName(const std::string& folder, const std::string& name) {
-  const std::size_t dot = name.rfind('.');
-  const char beforeExtension = (dot != std::string::npos && dot > 0) ? name[dot - 1] : '\0';
-  if (beforeExtension == 'R') return Camera::kRear;
-  if (beforeExtension == 'F') return Camera::kFront;
-  std::size_t end = folder.size();
-  if (end > 0 && folder[end - 1] == '/') --end;
-  if (end > 0 && folder[end - 1] == 'R') return Camera::kRear;
-  return Camera::kFront;
-}
-
 void MediaCatalog::BuildGroups() {
   m_groups.clear();
   m_members.clear();
@@ -63,7 +53,7 @@ void MediaCatalog::PairCameras() {
   std::vector<int> rears;  // by start time
   for (std::size_t i = 0; i < m_entries.size(); ++i) {
     MediaEntry& e = m_entries[i];
-    e.camera = CameraFromName(e.Folder(), e.name);
+    e.camera = CameraOfRecording(e.Folder(), e.name);
     e.partner = -1;
     if (e.camera == Camera::kRear && e.info.startTime != 0) rears.push_back(static_cast<int>(i));
   }

@@ -1,30 +1,8 @@
 #include "catalog/KmlWriter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-
 #include "catalog/MapScripts.h"
 
 namespace {
-
-constexpr std::size_t kFlushSize = 64 * 1024;
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // Length of the UTF-8 sequence at s[i], 0 when it is not a valid one.
 std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
@@ -60,49 +38,6 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
 }
 
 }  // namespace
-
-bool ReplacingFile::Open(const std::string& path) {
-  Discard();
-  static std::atomic<unsigned> counter{0};
-  m_path = path;
-  m_tempPath = path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  // O_EXCL: never write through a file or link someone else put there.
-  m_fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  m_failed = false;
-  m_pending.clear();
-  return m_fd >= 0;
-}
-
-void ReplacingFile::Write(std::string_view text) {
-  if (m_fd < 0 || m_failed) return;
-  m_pending.append(text);
-  if (m_pending.size() >= kFlushSize) {
-    if (!WriteAll(m_fd, m_pending.data(), m_pending.size())) m_failed = true;
-    m_pending.clear();
-  }
-}
-
-bool ReplacingFile::Commit() {
-  if (m_fd < 0) return false;
-  bool ok = !m_failed && WriteAll(m_fd, m_pending.data(), m_pending.size());
-  m_pending.clear();
-  ok = ::fsync(m_fd) == 0 && ok;
-  ok = ::close(m_fd) == 0 && ok;
-  m_fd = -1;
-  if (ok) ok = std::rename(m_tempPath.c_str(), m_path.c_str()) == 0;
-  if (!ok) ::unlink(m_tempPath.c_str());
-  m_tempPath.clear();
-  return ok;
-}
-
-void ReplacingFile::Discard() {
-  if (m_fd < 0) return;
-  ::close(m_fd);
-  m_fd = -1;
-  ::unlink(m_tempPath.c_str());
-  m_tempPath.clear();
-  m_pending.clear();
-}
 
 std::string XmlEscapeText(std::string_view text) {
   static constexpr const char* kReplacement = "\xEF\xBF\xBD";

@@ -5,33 +5,7 @@
 #include <string_view>
 #include <vector>
 
-// A file that appears under its name only when it was written whole: the
-// text goes to a temporary file next to the target, which Commit renames
-// over the target. A file object that goes away uncommitted removes its
-// temporary file, so no reader ever sees half a document.
-class ReplacingFile {
- public:
-  ReplacingFile() = default;
-  ~ReplacingFile() { Discard(); }
-  ReplacingFile(const ReplacingFile&) = delete;
-  ReplacingFile& operator=(const ReplacingFile&) = delete;
-
-  bool Open(const std::string& path);
-  bool IsOpen() const { return m_fd >= 0; }
-  // Appends; a failed write is remembered and makes Commit fail.
-  void Write(std::string_view text);
-  // Flushes, closes and renames onto the target. False (and nothing left
-  // behind) when any write, the flush or the rename failed.
-  bool Commit();
-  void Discard();
-
- private:
-  std::string m_path;
-  std::string m_tempPath;
-  std::string m_pending;
-  int m_fd = -1;
-  bool m_failed = false;
-};
+#include "platform/ReplacingFile.h"
 
 // Text for XML element content: escapes '&', '<' and '>', and replaces
 // bytes that are not valid UTF-8 or not allowed in XML 1.0 by U+FFFD.

@@ -92,12 +92,6 @@ class MediaCatalog {
   // Front and rear recordings whose start times differ by at most this much
   // are one minute of both cameras.
   static constexpr CalendarTime kPairSeconds = 2;
-  // The camera by the companion naming: the character before the extension
-  // ('R' rear, 'F' front), else the last character of the parent folder
-  // ('R' rear); anything else is the front camera. Upper case only, as the
-  // companion lookup of the playback swaps in an upper-case 'R'.
-  // `folder` is the recording's folder, with or without a trailing '/'.
-  static Camera CameraFromName(const std::string& folder, const std::string& name);
   void CollectGroups();
   void FillLists();
   // The file list's row of an entry; a group below 0 (not yet in a drive)

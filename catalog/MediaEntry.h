@@ -10,8 +10,7 @@
 inline constexpr std::uint32_t kEntryGMark = 1u << 0;     // fourth name character is 'G'
 inline constexpr std::uint32_t kEntryReadOnly = 1u << 1;  // owner write bit clear
 
-// The camera that made a recording, from its name (see
-// MediaCatalog::CameraFromName).
+// The camera that made a recording, from its name (see CameraNaming.h).
 enum class Camera : std::uint8_t { kFront, kRear };
 
 // One recording of the catalogue.

@@ -6,6 +6,7 @@
 
 #include "cli/CliCommand.h"
 #include "export/ClipExport.h"
+#include "export/ExportSource.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -26,7 +27,8 @@ int Usage(const char* why) {
   return 2;
 }
 
-bool ParseArgs(const std::vector<std::string>& args, ExportRequest& r, std::string& error) {
+bool ParseArgs(const std::vector<std::string>& args, ExportRequest& r, std::string& source,
+               std::string& error) {
   bool haveStart = false, haveEnd = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -44,31 +46,36 @@ bool ParseArgs(const std::vector<std::string>& args, ExportRequest& r, std::stri
       if (!ParseExportLayout(args[++i], r.layout)) error = "bad --layout '" + args[i] + "'";
     } else if (a == "--out" && hasValue) r.outPath = args[++i];
     else if (a == "--preset" && hasValue) r.preset = args[++i];
-    else if (a.rfind("--", 0) != 0 && r.source.empty()) r.source = a;
+    else if (a.rfind("--", 0) != 0 && source.empty()) source = a;
     else error = "unexpected argument '" + a + "'";
     if (!error.empty()) return false;
   }
-  if (r.source.empty() || !haveStart || !haveEnd || r.outPath.empty()) {
+  if (source.empty() || !haveStart || !haveEnd || r.outPath.empty()) {
     error = "PATH, --start, --end and --out are needed";
     return false;
   }
   return true;
 }
 
+int Fail(const ExportMessage& message) {
+  std::fprintf(stderr, "vantrel-cli export: %s\n", message.English().c_str());
+  return 1;
+}
+
 int RunExport(const std::vector<std::string>& args) {
   ExportRequest request;
-  std::string error;
-  if (!ParseArgs(args, request, error)) return Usage(error.c_str());
+  std::string source, error;
+  if (!ParseArgs(args, request, source, error)) return Usage(error.c_str());
   // A file size limit must fail the write (and the export) instead of
   // killing the process, which would leave the temporary file behind.
   std::signal(SIGXFSZ, SIG_IGN);
   av_log_set_level(AV_LOG_ERROR);
+  ExportMessage problem;
+  if (!FindExportDrive(source, request.start, request.drive, problem)) return Fail(problem);
   const ExportResult result = ExportClip(request);
-  for (const std::string& n : result.notices) std::fprintf(stderr, "note: %s\n", n.c_str());
-  if (!result.ok) {
-    std::fprintf(stderr, "vantrel-cli export: %s\n", result.error.c_str());
-    return 1;
-  }
+  for (const ExportMessage& n : result.notices)
+    std::fprintf(stderr, "note: %s\n", n.English().c_str());
+  if (!result.ok) return Fail(result.error);
   std::printf("%s\n", result.videoPath.c_str());
   if (!result.gpxPath.empty()) std::printf("%s\n", result.gpxPath.c_str());
   return 0;

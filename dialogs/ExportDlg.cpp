@@ -24,13 +24,12 @@ QString Localized(int id) { return QString::fromStdString(LoadLocalizedString(id
 const struct {
   ExportLayout layout;
   int text;
-  bool twoCameras;
-} kLayouts[] = {{ExportLayout::kFront, kStrExportFront, false},
-                {ExportLayout::kRear, kStrExportRear, false},
-                {ExportLayout::kSideBySide, kStrExportSideBySide, true},
-                {ExportLayout::kPictureInPicture, kStrExportPip, true}};
+} kLayouts[] = {{ExportLayout::kFront, kStrExportFront},
+                {ExportLayout::kRear, kStrExportRear},
+                {ExportLayout::kSideBySide, kStrExportSideBySide},
+                {ExportLayout::kPictureInPicture, kStrExportPip}};
 
-bool IsTwoCamera(int row) { return row >= 0 && kLayouts[row].twoCameras; }
+bool IsTwoCamera(int row) { return row >= 0 && UsesBothCameras(kLayouts[row].layout); }
 
 void SetRowEnabled(QComboBox* box, int row, bool on) {
   if (auto* model = qobject_cast<QStandardItemModel*>(box->model()))

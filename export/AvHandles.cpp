@@ -1,5 +1,8 @@
 #include "export/AvHandles.h"
 
+#include "app/StringIds.h"
+#include "export/ClipExport.h"
+
 extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/mathematics.h>
@@ -11,28 +14,28 @@ std::string AvErrorText(int code) {
   return text;
 }
 
-bool MediaInput::Open(const std::string& path, std::string& error) {
+bool MediaInput::Open(const std::string& path, ExportMessage& error) {
   AVFormatContext* raw = avformat_alloc_context();
   if (!raw) {
-    error = "out of memory";
+    error = {kStrExportCannotRead, {path + ": " + AvErrorText(AVERROR(ENOMEM))}};
     return false;
   }
   raw->flags |= AVFMT_FLAG_GENPTS;
   int r = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
   if (r < 0) {
-    error = "cannot open " + path + ": " + AvErrorText(r);
+    error = {kStrExportCannotRead, {path + ": " + AvErrorText(r)}};
     return false;
   }
   format.reset(raw);
   r = avformat_find_stream_info(raw, nullptr);
   if (r < 0) {
-    error = "cannot read " + path + ": " + AvErrorText(r);
+    error = {kStrExportCannotRead, {path + ": " + AvErrorText(r)}};
     return false;
   }
   video = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   audio = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (video < 0) {
-    error = path + " has no video";
+    error = {kStrExportCannotRead, {path}};
     return false;
   }
   if (audio < 0) audio = -1;

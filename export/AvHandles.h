@@ -37,13 +37,16 @@ std::string AvErrorText(int code);
 // One opened recording: its video stream and, when it has one, its audio
 // stream. Timestamps are asked for in presentation order (genpts), so AVI
 // packets carry presentation times too.
+struct ExportMessage;
+
 struct MediaInput {
   AvInputPtr format;
   int video = -1;
   int audio = -1;
   std::int64_t originUs = 0;  // the file's first timestamp
 
-  bool Open(const std::string& path, std::string& error);
+  // False and a message (the file and why) when it cannot be read.
+  bool Open(const std::string& path, ExportMessage& error);
   AVStream* VideoStream() const { return format->streams[video]; }
   AVStream* AudioStream() const { return audio >= 0 ? format->streams[audio] : nullptr; }
   // Seeks to the video key frame at or before `ms` into the recording.

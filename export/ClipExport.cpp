@@ -3,14 +3,30 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/StringIds.h"
+#include "app/StringTable.h"
 #include "export/ExportRun.h"
 #include "export/SpanTelemetry.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
 
-bool TwoCameras(ExportLayout layout) {
-  return layout == ExportLayout::kSideBySide || layout == ExportLayout::kPictureInPicture;
+constexpr std::uint16_t kEnglish = 0x0409;
+
+// `text` with %1, %2, ... replaced by the arguments, in one pass (an
+// argument's own '%' stays as it is).
+std::string Filled(const std::string& text, const std::vector<std::string>& args) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t n = i + 1 < text.size() ? static_cast<std::size_t>(text[i + 1] - '1') : 99;
+    if (text[i] == '%' && n < args.size()) {
+      out += args[n];
+      ++i;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
 }
 
 // FILE.mp4 -> FILE.gpx
@@ -22,26 +38,23 @@ std::string GpxPathOf(const std::string& videoPath) {
 // recording falls back to the front.
 ExportLayout UsableLayout(const ExportRequest& request, const ExportPlan& plan,
                           ExportResult& result) {
-  if (TwoCameras(request.layout) && !plan.anyRear) {
-    result.notices.push_back("the span has no rear camera; exporting the front camera only");
+  if (UsesBothCameras(request.layout) && !plan.anyRear) {
+    result.notices.push_back({kStrExportFrontOnly, {}});
     return ExportLayout::kFront;
   }
-  if (TwoCameras(request.layout) && !plan.allRear)
-    result.notices.push_back("part of the span has no rear camera; its place stays black");
+  if (UsesBothCameras(request.layout) && !plan.allRear)
+    result.notices.push_back({kStrExportRearGaps, {}});
   return request.layout;
 }
 
-bool CheckRequest(const ExportRequest& request, std::string& error) {
+bool CheckRequest(const ExportRequest& request, ExportMessage& error) {
   if (request.outPath.empty()) {
-    error = "no output file given";
+    error = {kStrExportNoOutput, {}};
     return false;
   }
-  if (request.copy && TwoCameras(request.layout)) {
-    error = "--copy takes one camera (front or rear); two cameras need composing";
-    return false;
-  }
-  if (request.copy && request.overlay) {
-    error = "the overlay needs composing; leave out --copy";
+  // An unchanged copy has one camera's pictures and nothing drawn on them.
+  if (request.copy && (UsesBothCameras(request.layout) || request.overlay)) {
+    error = {kStrExportCopyOneCamera, {}};
     return false;
   }
   return true;
@@ -56,7 +69,7 @@ ExportResult ExportClip(const ExportRequest& request, const ExportProgress& prog
     return result;
   const ExportLayout layout = UsableLayout(request, plan, result);
   if (layout == ExportLayout::kRear && !plan.allRear) {
-    result.error = "the span has no rear camera (or not all through)";
+    result.error = {kStrExportNoRear, {}};
     return result;
   }
   MuxOutput out;
@@ -65,7 +78,7 @@ ExportResult ExportClip(const ExportRequest& request, const ExportProgress& prog
   const bool written = request.copy ? WriteCopiedClip(run, layout == ExportLayout::kRear)
                                     : WriteComposedClip(run, layout);
   if (!written || !out.Finish(result.error)) {
-    if (result.cancelled) result.error.clear();
+    if (result.cancelled) result.error = {};
     return result;
   }
   const std::string gpxPath = GpxPathOf(request.outPath);
@@ -73,22 +86,27 @@ ExportResult ExportClip(const ExportRequest& request, const ExportProgress& prog
   const int points =
       telemetry.WriteGpx(gpxPath, std::filesystem::path(request.outPath).stem().string());
   if (points < 0) {
-    result.error = "cannot write " + gpxPath;
+    result.error = {kStrExportCannotWrite, {gpxPath}};
     return result;
   }
   if (!out.Commit(result.error)) {
     if (points > 0) std::remove(gpxPath.c_str());
     return result;
   }
-  if (points == 0) result.notices.push_back("no GPS fixes inside the span; no GPX written");
+  if (points == 0) result.notices.push_back({kStrExportNoGpx, {}});
   result.ok = true;
   result.videoPath = request.outPath;
   result.gpxPath = points > 0 ? gpxPath : std::string();
   result.gpxPoints = points;
   if (result.skippedFrames > 0)
-    result.notices.push_back(std::to_string(result.skippedFrames) +
-                             " pictures could not be decoded and were left out");
+    result.notices.push_back({kStrExportFramesSkipped, {std::to_string(result.skippedFrames)}});
   return result;
+}
+
+std::string ExportMessage::Localized() const { return Filled(LoadLocalizedString(text), args); }
+
+std::string ExportMessage::English() const {
+  return Filled(LoadLocalizedString(text, kEnglish), args);
 }
 
 bool ParseLocalClock(const std::string& text, CalendarTime& out) {

@@ -9,13 +9,42 @@
 
 // Export of a span of a drive to an MP4 file and a GPX track beside it.
 // Plain C++ on FFmpeg's libraries; the command line and a dialog share it.
-// Runs on the caller's thread; a dialog runs it on a worker thread and
-// cancels through the progress callback.
+// The caller hands over the drive and the span (the window the drive it
+// plays, the command line the one it resolved, see ExportSource.h). Runs
+// on the caller's thread; a dialog runs it on a worker thread and cancels
+// through the progress callback.
 
 enum class ExportLayout { kFront, kRear, kSideBySide, kPictureInPicture };
 
+// Side by side and picture in picture show both cameras; the others one.
+constexpr bool UsesBothCameras(ExportLayout layout) {
+  return layout == ExportLayout::kSideBySide || layout == ExportLayout::kPictureInPicture;
+}
+
+// One recording of the drive a clip is cut from: the front camera's (or a
+// rear camera's without a front) with the rear of the same minute.
+struct ExportRecording {
+  std::string frontPath;  // empty for a rear recording without a front
+  std::string rearPath;   // empty when the minute has no rear recording
+  MediaInfo frontInfo;    // parse results of the front (or lone rear)
+  MediaInfo rearInfo;
+};
+
+// A message of the export for people: a text of the string tables whose
+// %1 and %2 are replaced by `args` (a file, a time, FFmpeg's reason). The
+// window shows it in the user's language, the command line in English.
+struct ExportMessage {
+  int text = 0;  // a StringId; 0: no message
+  std::vector<std::string> args;
+
+  bool Empty() const { return text == 0; }
+  std::string Localized() const;
+  std::string English() const;
+};
+
 struct ExportRequest {
-  std::string source;      // a card or folder (the drive that holds `start`), or one recording (its drive)
+  // The drive the clip lies in, its recordings in time order.
+  std::vector<ExportRecording> drive;
   CalendarTime start = 0;  // local clock time as the player shows it
   CalendarTime end = 0;    // exclusive; after start
   ExportLayout layout = ExportLayout::kFront;
@@ -34,13 +63,13 @@ using ExportProgress = std::function<bool(double fraction)>;
 struct ExportResult {
   bool ok = false;
   bool cancelled = false;
-  std::string error;                 // for the user when !ok && !cancelled
-  std::vector<std::string> notices;  // things done differently from the request
-  std::string videoPath;             // set when ok
-  std::string gpxPath;               // set when ok and the span has fixes
+  ExportMessage error;                 // for the user when !ok && !cancelled
+  std::vector<ExportMessage> notices;  // things done differently from the request
+  std::string videoPath;               // set when ok
+  std::string gpxPath;                 // set when ok and the span has fixes
   int gpxPoints = 0;
-  int skippedFrames = 0;             // unreadable pictures left out
-  double seconds = 0;                // length of the exported video
+  int skippedFrames = 0;               // unreadable pictures left out
+  double seconds = 0;                  // length of the exported video
 };
 
 // Exports the span. Nothing appears under outPath (or its GPX name)

@@ -1,5 +1,6 @@
 // The span's pictures decoded, laid out on one canvas, optionally with the
 // overlay line, and encoded as H.264; the front camera's sound copied.
+#include "app/StringIds.h"
 #include "export/ExportRun.h"
 #include "export/FrameComposer.h"
 #include "export/FrameReader.h"
@@ -19,9 +20,9 @@ const std::string& MainPath(const ExportPiece& p, ExportLayout layout) {
 }
 
 // The picture sizes of the first recording with each camera.
-bool FirstSizes(const ExportPlan& plan, ExportLayout layout, int size[4], std::string& error) {
-  const bool wantRear =
-      layout == ExportLayout::kSideBySide || layout == ExportLayout::kPictureInPicture;
+bool FirstSizes(const ExportPlan& plan, ExportLayout layout, int size[4],
+                ExportMessage& error) {
+  const bool wantRear = UsesBothCameras(layout);
   size[0] = size[1] = size[2] = size[3] = 0;
   for (const ExportPiece& p : plan.pieces) {
     const std::string& main = MainPath(p, layout);
@@ -33,7 +34,7 @@ bool FirstSizes(const ExportPlan& plan, ExportLayout layout, int size[4], std::s
     }
     if (wantRear && size[2] == 0 && !p.frontPath.empty() && !p.rearPath.empty()) {
       MediaInput rear;
-      std::string ignored;
+      ExportMessage ignored;
       if (rear.Open(p.rearPath, ignored)) {
         size[2] = rear.VideoStream()->codecpar->width;
         size[3] = rear.VideoStream()->codecpar->height;
@@ -71,7 +72,7 @@ bool ComposedWriter::OpenEncoder(AVRational frameRate) {
   if (!codec) codec = avcodec_find_encoder(AV_CODEC_ID_H264);
   m_encoder.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
   if (!m_encoder) {
-    m_run.result.error = "no H.264 encoder";
+    m_run.result.error = {kStrExportNoEncoder, {}};
     return false;
   }
   AVCodecContext* e = m_encoder.get();
@@ -86,7 +87,7 @@ bool ComposedWriter::OpenEncoder(AVRational frameRate) {
   av_opt_set(e->priv_data, "preset", m_run.request.preset.c_str(), 0);
   av_opt_set(e->priv_data, "crf", "23", 0);
   if (avcodec_open2(e, codec, nullptr) < 0) {
-    m_run.result.error = "cannot start the H.264 encoder";
+    m_run.result.error = {kStrExportEncodeFailed, {}};
     return false;
   }
   AVCodecParameters* par = avcodec_parameters_alloc();
@@ -100,7 +101,7 @@ bool ComposedWriter::OpenEncoder(AVRational frameRate) {
 
 bool ComposedWriter::Encode(AVFrame* frame) {
   if (avcodec_send_frame(m_encoder.get(), frame) < 0) {
-    m_run.result.error = "the H.264 encoder failed";
+    m_run.result.error = {kStrExportEncodeFailed, {}};
     return false;
   }
   while (avcodec_receive_packet(m_encoder.get(), m_packet.get()) == 0) {
@@ -119,7 +120,7 @@ bool ComposedWriter::Piece(std::size_t index) {
   const std::int64_t shiftUs = p.atMs * 1000 - fromUs;
   FrameReader main;
   if (mainPath.empty()) {
-    m_run.result.error = "a recording of the span has no rear camera";
+    m_run.result.error = {kStrExportNoRear, {}};
     return false;
   }
   if (!main.Open(mainPath, p.inMs, m_run.result.error)) return false;
@@ -131,10 +132,9 @@ bool ComposedWriter::Piece(std::size_t index) {
     };
   }
   RearPictures rear;
-  const bool withRear = m_composer.Width() != 0 && frontMain && !p.rearPath.empty() &&
-                        (m_layout == ExportLayout::kSideBySide ||
-                         m_layout == ExportLayout::kPictureInPicture);
-  std::string rearError;
+  const bool withRear =
+      m_composer.Width() != 0 && frontMain && !p.rearPath.empty() && UsesBothCameras(m_layout);
+  ExportMessage rearError;
   const bool rearOpen = withRear && rear.Open(p.rearPath, p.inMs, rearError);
   std::int64_t at = 0;
   while (main.Next(m_picture.get(), at)) {
@@ -145,7 +145,7 @@ bool ComposedWriter::Piece(std::size_t index) {
       m_lastPts = at + shiftUs;
       const AVFrame* side = rearOpen ? rear.At(at) : nullptr;
       if (!m_composer.Compose(m_picture.get(), side, m_canvas.get())) {
-        m_run.result.error = "cannot lay out the pictures";
+        m_run.result.error = {kStrExportEncodeFailed, {}};
         return false;
       }
       if (m_run.request.overlay)
@@ -164,14 +164,14 @@ bool ComposedWriter::Run() {
   int size[4];
   if (!FirstSizes(m_run.plan, m_layout, size, m_run.result.error)) return false;
   if (!m_composer.Setup(m_layout, size[0], size[1], size[2], size[3])) {
-    m_run.result.error = "the recordings have no picture size";
+    m_run.result.error = {kStrExportEncodeFailed, {}};
     return false;
   }
   const ExportPiece& first = m_run.plan.pieces.front();
   const std::string& firstPath = MainPath(first, m_layout);
   MediaInput probe;
   if (firstPath.empty() || !probe.Open(firstPath, m_run.result.error)) {
-    if (firstPath.empty()) m_run.result.error = "a recording of the span has no rear camera";
+    if (firstPath.empty()) m_run.result.error = {kStrExportNoRear, {}};
     return false;
   }
   if (!OpenEncoder(probe.VideoStream()->avg_frame_rate)) return false;

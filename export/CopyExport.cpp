@@ -1,5 +1,6 @@
 // The span's packets copied into the clip without re-encoding: cut at the
 // key frame at or before the start, recordings joined end to end.
+#include "app/StringIds.h"
 #include "export/ExportRun.h"
 
 namespace {
@@ -16,8 +17,7 @@ bool CopyPiece(ExportRun& run, const ExportPiece& piece, const std::string& path
   if (!in.Open(path, run.result.error)) return false;
   const AVCodecParameters* want = run.out.Context()->streams[videoOut]->codecpar;
   if (!SameVideo(in.VideoStream()->codecpar, want)) {
-    run.result.error = path + " is coded differently from the first recording of the span; "
-                              "export it without --copy";
+    run.result.error = {kStrExportCannotCopy, {path}};
     return false;
   }
   in.SeekTo(piece.inMs);
@@ -48,7 +48,7 @@ bool CopyPiece(ExportRun& run, const ExportPiece& piece, const std::string& path
     if (!ok) return false;
   }
   if (cutUs < 0) {
-    run.result.error = "no key frame in " + path;
+    run.result.error = {kStrExportCannotCopy, {path}};
     return false;
   }
   clipUs += endUs - cutUs;
@@ -63,7 +63,7 @@ bool WriteCopiedClip(ExportRun& run, bool rear) {
   for (const ExportPiece& piece : run.plan.pieces) {
     const std::string& path = rear || piece.frontPath.empty() ? piece.rearPath : piece.frontPath;
     if (path.empty()) {
-      run.result.error = "a recording of the span has no rear camera";
+      run.result.error = {kStrExportNoRear, {}};
       return false;
     }
     if (videoOut < 0) {
@@ -71,7 +71,7 @@ bool WriteCopiedClip(ExportRun& run, bool rear) {
       if (!first.Open(path, run.result.error)) return false;
       AVStream* s = run.out.AddStream(first.VideoStream()->codecpar, AVRational{1, 90000});
       if (!s) {
-        run.result.error = "cannot copy the video of " + path + " into MP4";
+        run.result.error = {kStrExportCannotCopy, {path}};
         return false;
       }
       videoOut = s->index;

@@ -7,12 +7,10 @@
 #include "export/ClipExport.h"
 #include "telemetry/TelemetryTypes.h"
 
+class MediaCatalog;
+
 // One recording's share of an exported span.
-struct ExportPiece {
-  std::string frontPath;   // empty for a rear recording without a front
-  std::string rearPath;    // empty when the minute has no rear recording
-  MediaInfo frontInfo;     // parse results of the front (or lone rear)
-  MediaInfo rearInfo;
+struct ExportPiece : ExportRecording {
   CalendarTime startTime = 0;  // the recording's clock start
   std::int64_t inMs = 0;   // span inside the recording: [inMs, outMs)
   std::int64_t outMs = 0;
@@ -26,11 +24,12 @@ struct ExportPlan {
   bool allRear = false;
 };
 
-// Finds the drive of `request.source` that holds the start and cuts the
-// span out of its recordings. For one recording, the drive is the one it
-// belongs to on its card (both cameras' folders are scanned, so its rear
-// is found). False and a message for the user when the
-// source holds no recordings, the start is not before the end, or the span
-// does not lie inside one drive. A gap between two recordings of a drive
-// is skipped (the clip continues with the next recording).
-bool MakeExportPlan(const ExportRequest& request, ExportPlan& plan, std::string& error);
+// The recording of catalogue entry `entry` as an export takes it: a front
+// with the rear the catalogue pairs with it, or a rear on its own.
+ExportRecording ExportRecordingOf(const MediaCatalog& catalog, int entry);
+
+// Cuts the span out of the request's drive. False and a message for the
+// user when the start is not before the end, or the span does not lie
+// inside the drive. A gap between two recordings of a drive is skipped (the
+// clip continues with the next recording).
+bool MakeExportPlan(const ExportRequest& request, ExportPlan& plan, ExportMessage& error);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/StringIds.h"
+
 bool ExportRun::Report(std::int64_t clipUs) {
   if (!progress || plan.lengthMs <= 0) return true;
   const double fraction = std::clamp(clipUs / (plan.lengthMs * 1000.0), 0.0, 1.0);
@@ -15,8 +17,7 @@ void ExportRun::AddAudioStream(const MediaInput& input) {
   if (!in) return;
   const AVCodecID id = in->codecpar->codec_id;
   if (avformat_query_codec(out.Context()->oformat, id, FF_COMPLIANCE_NORMAL) != 1) {
-    result.notices.push_back(std::string("the sound (") + avcodec_get_name(id) +
-                             ") cannot go into MP4 unchanged; the clip has no sound");
+    result.notices.push_back({kStrExportSoundLeftOut, {avcodec_get_name(id)}});
     return;
   }
   const int rate = in->codecpar->sample_rate > 0 ? in->codecpar->sample_rate : 48000;
@@ -32,7 +33,7 @@ bool ExportRun::CopyAudio(const MediaInput& input, AVPacket* packet, std::int64_
   if (have->codec_id != want->codec_id || have->sample_rate != want->sample_rate ||
       have->ch_layout.nb_channels != want->ch_layout.nb_channels) {
     if (!audioMismatchNoted) {
-      result.notices.push_back("a recording's sound differs from the first one's; left out");
+      result.notices.push_back({kStrExportSoundDiffers, {}});
       audioMismatchNoted = true;
     }
     return true;

@@ -25,8 +25,7 @@ bool FrameComposer::Setup(ExportLayout layout, int mainW, int mainH, int rearW, 
   m_main = {0, 0, Even(mainW), Even(mainH)};
   m_width = m_main.w;
   m_height = m_main.h;
-  m_hasRear = rearW > 0 && rearH > 0 &&
-              (layout == ExportLayout::kSideBySide || layout == ExportLayout::kPictureInPicture);
+  m_hasRear = rearW > 0 && rearH > 0 && UsesBothCameras(layout);
   if (!m_hasRear) return true;
   if (layout == ExportLayout::kSideBySide) {
     m_rear = {m_main.w, 0, Even(static_cast<long long>(rearW) * m_main.h / rearH), m_main.h};

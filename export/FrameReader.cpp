@@ -1,18 +1,21 @@
 #include "export/FrameReader.h"
 
-bool FrameReader::Open(const std::string& path, std::int64_t fromMs, std::string& error) {
+#include "app/StringIds.h"
+#include "export/ClipExport.h"
+
+bool FrameReader::Open(const std::string& path, std::int64_t fromMs, ExportMessage& error) {
   if (!m_input.Open(path, error)) return false;
   const AVCodecParameters* par = m_input.VideoStream()->codecpar;
   const AVCodec* codec = avcodec_find_decoder(par->codec_id);
   m_decoder.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
   if (!m_decoder || avcodec_parameters_to_context(m_decoder.get(), par) < 0) {
-    error = "no decoder for the video of " + path;
+    error = {kStrExportCannotRead, {path}};
     return false;
   }
   m_decoder->thread_count = 2;
   m_decoder->pkt_timebase = m_input.VideoStream()->time_base;
   if (avcodec_open2(m_decoder.get(), codec, nullptr) < 0) {
-    error = "cannot decode the video of " + path;
+    error = {kStrExportCannotRead, {path}};
     return false;
   }
   m_input.SeekTo(fromMs);
@@ -70,7 +73,8 @@ bool FrameReader::Next(AVFrame* frame, std::int64_t& offsetUs) {
   return false;
 }
 
-bool RearPictures::Open(const std::string& path, std::int64_t fromMs, std::string& error) {
+bool RearPictures::Open(const std::string& path, std::int64_t fromMs,
+                        ExportMessage& error) {
   return m_reader.Open(path, fromMs, error);
 }
 

@@ -9,11 +9,13 @@
 // key frame at or before a start offset. Packets of the audio stream go to
 // `onAudio` as they are read. Pictures that cannot be decoded are left out
 // and counted.
+struct ExportMessage;
+
 class FrameReader {
  public:
   using AudioSink = std::function<bool(AVPacket* packet)>;
 
-  bool Open(const std::string& path, std::int64_t fromMs, std::string& error);
+  bool Open(const std::string& path, std::int64_t fromMs, ExportMessage& error);
   MediaInput& Input() { return m_input; }
   // The next picture into `frame` and its offset into the recording in
   // microseconds; false at the end (or when onAudio returned false:
@@ -38,7 +40,7 @@ class FrameReader {
 // given offset.
 class RearPictures {
  public:
-  bool Open(const std::string& path, std::int64_t fromMs, std::string& error);
+  bool Open(const std::string& path, std::int64_t fromMs, ExportMessage& error);
   // Null until the first rear picture is due.
   const AVFrame* At(std::int64_t offsetUs);
   int Skipped() const { return m_reader.Skipped(); }

@@ -1,43 +1,24 @@
 #include "export/MuxOutput.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include "app/StringIds.h"
+#include "export/ClipExport.h"
 
 extern "C" {
 #include <libavutil/mathematics.h>
 }
 
-namespace {
-
-// A new empty file beside `target` (same folder, so the rename is atomic).
-bool MakeTempBeside(const std::string& target, std::string& temp) {
-  const std::filesystem::path p(target);
-  std::filesystem::path dir = p.parent_path();
-  std::string pattern = (dir.empty() ? std::string() : dir.string() + "/") + "." +
-                        p.filename().string() + ".part-XXXXXX";
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) return false;
-  close(fd);
-  temp = pattern;
-  return true;
-}
-
-}  // namespace
-
 MuxOutput::~MuxOutput() { Discard(); }
 
-bool MuxOutput::Create(const std::string& target, std::string& error) {
+bool MuxOutput::Create(const std::string& target, ExportMessage& error) {
   m_target = target;
-  if (!MakeTempBeside(target, m_temp)) {
-    error = "cannot write into the folder of " + target;
+  if (!m_file.Open(target)) {
+    error = {kStrExportCannotWrite, {target}};
     return false;
   }
-  const int r = avformat_alloc_output_context2(&m_context, nullptr, "mp4", m_temp.c_str());
+  const int r =
+      avformat_alloc_output_context2(&m_context, nullptr, "mp4", m_file.TempPath().c_str());
   if (r < 0 || !m_context) {
-    error = "cannot make an MP4 file: " + AvErrorText(r);
+    error = {kStrExportCannotWrite, {target + ": " + AvErrorText(r)}};
     return false;
   }
   return true;
@@ -56,10 +37,10 @@ AVStream* MuxOutput::AddStream(const AVCodecParameters* codec, AVRational timeBa
   return s;
 }
 
-bool MuxOutput::Begin(std::string& error) {
-  int r = avio_open(&m_context->pb, m_temp.c_str(), AVIO_FLAG_WRITE);
+bool MuxOutput::Begin(ExportMessage& error) {
+  int r = avio_open(&m_context->pb, m_file.TempPath().c_str(), AVIO_FLAG_WRITE);
   if (r < 0) {
-    error = "cannot write " + m_temp + ": " + AvErrorText(r);
+    error = {kStrExportCannotWrite, {m_target + ": " + AvErrorText(r)}};
     return false;
   }
   AVDictionary* options = nullptr;
@@ -67,13 +48,13 @@ bool MuxOutput::Begin(std::string& error) {
   r = avformat_write_header(m_context, &options);
   av_dict_free(&options);
   if (r < 0) {
-    error = "cannot write " + m_target + ": " + AvErrorText(r);
+    error = {kStrExportCannotWrite, {m_target + ": " + AvErrorText(r)}};
     return false;
   }
   return true;
 }
 
-bool MuxOutput::Write(AVPacket* packet, int stream, std::string& error) {
+bool MuxOutput::Write(AVPacket* packet, int stream, ExportMessage& error) {
   AVStream* s = m_context->streams[stream];
   const AVRational us = kMicroseconds;
   packet->stream_index = stream;
@@ -89,31 +70,30 @@ bool MuxOutput::Write(AVPacket* packet, int stream, std::string& error) {
   const int r = av_interleaved_write_frame(m_context, packet);
   if (r < 0 || (m_context->pb && m_context->pb->error < 0)) {
     const int code = r < 0 ? r : m_context->pb->error;
-    error = "cannot write " + m_target + ": " + AvErrorText(code);
+    error = {kStrExportCannotWrite, {m_target + ": " + AvErrorText(code)}};
     return false;
   }
   return true;
 }
 
-bool MuxOutput::Finish(std::string& error) {
+bool MuxOutput::Finish(ExportMessage& error) {
   int r = av_write_trailer(m_context);
   if (r >= 0 && m_context->pb->error < 0) r = m_context->pb->error;
   const int closed = avio_closep(&m_context->pb);
   if (r >= 0) r = closed;
   if (r < 0) {
-    error = "cannot write " + m_target + ": " + AvErrorText(r);
+    error = {kStrExportCannotWrite, {m_target + ": " + AvErrorText(r)}};
     return false;
   }
   m_finished = true;
   return true;
 }
 
-bool MuxOutput::Commit(std::string& error) {
-  if (!m_finished || std::rename(m_temp.c_str(), m_target.c_str()) != 0) {
-    error = "cannot put the video in place at " + m_target;
+bool MuxOutput::Commit(ExportMessage& error) {
+  if (!m_finished || !m_file.Commit()) {
+    error = {kStrExportCannotWrite, {m_target}};
     return false;
   }
-  m_temp.clear();
   return true;
 }
 
@@ -123,6 +103,5 @@ void MuxOutput::Discard() {
     avformat_free_context(m_context);
     m_context = nullptr;
   }
-  if (!m_temp.empty()) std::remove(m_temp.c_str());
-  m_temp.clear();
+  m_file.Discard();
 }

@@ -7,11 +7,12 @@
 
 #include "app/StringIds.h"
 #include "app/StringTable.h"
-#include "telemetry/TelemetryUtil.h"
 #include "controls/DriveTimeline.h"
 #include "dialogs/ExportDlg.h"
-#include "mainwindow/ZELDlg.h"
+#include "mainwindow/WindowPorts.h"
 #include "mainwindow/core/ClipSpan.h"
+#include "mainwindow/core/PlaybackPort.h"
+#include "telemetry/TelemetryUtil.h"
 
 namespace {
 
@@ -30,20 +31,30 @@ bool RunExportDialog(QWidget* parent, ExportRequest& request, const QString& spa
   return true;
 }
 
-bool DriveHasRear(const MediaCatalog& catalog, const DriveLayout& layout) {
-  for (const DrivePiece& p : layout.pieces)
-    if (catalog.CompanionOf(p.entry) >= 0) return true;
+bool DriveHasRear(const ExportRequest& request) {
+  for (const ExportRecording& r : request.drive)
+    if (!r.rearPath.empty()) return true;
   return false;
 }
 
+QString TextOf(const ExportMessage& message) { return QString::fromStdString(message.Localized()); }
+
 }  // namespace
 
-ClipExportFlow::ClipExportFlow(CZELDlg& window) : QObject(&window), m_window(window) {
+ClipExportFlow::ClipExportFlow(QWidget& owner, const MediaCatalog& catalog,
+                               const DriveTimelineModel& marks, IPlaybackPort& playback,
+                               IProgressPort& progress)
+    : QObject(&owner),
+      m_owner(owner),
+      m_catalog(catalog),
+      m_marks(marks),
+      m_playback(playback),
+      m_progress(progress) {
   m_choose = [this](ExportRequest& request, const QString& spanText, bool hasRear) {
-    return RunExportDialog(&m_window, request, spanText, hasRear);
+    return RunExportDialog(&m_owner, request, spanText, hasRear);
   };
   m_tell = [this](const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::NoIcon, Localized(kStrExportTitle), text, QMessageBox::Ok, &m_window);
+    auto* box = new QMessageBox(QMessageBox::NoIcon, Localized(kStrExportTitle), text, QMessageBox::Ok, &m_owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
   };
@@ -58,18 +69,18 @@ ClipExportFlow::~ClipExportFlow() {
 
 bool ClipExportFlow::Open() {
   if (Running()) return false;
-  const DriveTimelineModel& marks = m_window.Timeline()->Model();
+  const DriveTimelineModel& marks = m_marks;
   ExportRequest request;
   if (!marks.HasSpan() ||
-      !FillExportSpan(m_window.Catalog(), marks.Layout(), marks.InMark(), marks.OutMark(), request)) {
+      !FillExportSpan(m_catalog, marks.Layout(), marks.InMark(), marks.OutMark(), request)) {
     m_tell(Localized(kStrExportNeedsMarks));
     return false;
   }
   const QString spanText = QString::fromStdString(FormatLocalDateTime(request.start) + "  -  " +
                                                   FormatLocalDateTime(request.end));
-  const bool wasPlaying = m_window.Playback().HoldForDialog();
-  const bool chosen = m_choose(request, spanText, DriveHasRear(m_window.Catalog(), marks.Layout()));
-  m_window.Playback().ResumeAfterHold(wasPlaying);
+  const bool wasPlaying = m_playback.HoldForDialog();
+  const bool chosen = m_choose(request, spanText, DriveHasRear(request));
+  m_playback.ResumeAfterHold(wasPlaying);
   if (!chosen) return false;
   Start(request);
   return true;
@@ -91,7 +102,7 @@ void ClipExportFlow::Start(const ExportRequest& request) {
   });
   connect(m_thread, &QThread::finished, this, &ClipExportFlow::OnFinished);
   if (!m_cancelButton) {
-    m_cancelButton = new QPushButton(Localized(kStrCancel), &m_window);
+    m_cancelButton = new QPushButton(Localized(kStrCancel), &m_owner);
     connect(m_cancelButton, &QPushButton::clicked, this, &ClipExportFlow::Cancel);
   }
   OnProgress(0);
@@ -100,12 +111,10 @@ void ClipExportFlow::Start(const ExportRequest& request) {
 
 void ClipExportFlow::OnProgress(int percent) {
   if (!m_thread) return;
-  m_window.ShowProgress(percent, true);
+  m_progress.ShowProgress(percent, true);
   // The button sits at the right end of the bar.
-  if (QWidget* bar = m_window.Control(kIdProgress)) {
-    const QRect g = bar->geometry();
-    m_cancelButton->setGeometry(g.right() + 4, g.top(), 80, std::max(g.height(), 22));
-  }
+  const QRect g = m_progress.ProgressGeometry();
+  m_cancelButton->setGeometry(g.right() + 4, g.top(), 80, std::max(g.height(), 22));
   m_cancelButton->show();
   m_cancelButton->raise();
 }
@@ -113,15 +122,15 @@ void ClipExportFlow::OnProgress(int percent) {
 void ClipExportFlow::OnFinished() {
   m_thread->deleteLater();
   m_thread = nullptr;
-  m_window.ShowProgress(0, false);
+  m_progress.ShowProgress(0, false);
   m_cancelButton->hide();
   if (m_result.cancelled) {
     m_tell(Localized(kStrExportCancelled));
   } else if (!m_result.ok) {
-    m_tell(Localized(kStrExportFailed).replace(QLatin1String("%1"), QString::fromStdString(m_result.error)));
+    m_tell(Localized(kStrExportFailed).replace(QLatin1String("%1"), TextOf(m_result.error)));
   } else {
     QString text = Localized(kStrExportDone).replace(QLatin1String("%1"), QString::fromStdString(m_result.videoPath));
-    for (const std::string& notice : m_result.notices) text += "\n" + QString::fromStdString(notice);
+    for (const ExportMessage& notice : m_result.notices) text += "\n" + TextOf(notice);
     m_tell(text);
   }
   emit finished();

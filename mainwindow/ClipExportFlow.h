@@ -7,9 +7,13 @@
 
 #include "export/ClipExport.h"
 
-class CZELDlg;
+class DriveTimelineModel;
+class IPlaybackPort;
+class IProgressPort;
+class MediaCatalog;
 class QPushButton;
 class QThread;
+class QWidget;
 
 // The player's clip export: the span between the drive timeline's in and
 // out marks, the Export dialog, then ExportClip on a worker thread while
@@ -24,7 +28,11 @@ class ClipExportFlow : public QObject {
   // The messages: the text for the user.
   using Teller = std::function<void(const QString& text)>;
 
-  explicit ClipExportFlow(CZELDlg& window);
+  // The span comes from `marks` (the drive timeline's in and out marks and
+  // its drive), the recordings from `catalog`; `owner` parents the dialog,
+  // the messages and the Cancel button.
+  ClipExportFlow(QWidget& owner, const MediaCatalog& catalog, const DriveTimelineModel& marks,
+                 IPlaybackPort& playback, IProgressPort& progress);
   // Cancels a running export and waits for its thread.
   ~ClipExportFlow() override;
 
@@ -46,7 +54,11 @@ class ClipExportFlow : public QObject {
   void OnProgress(int percent);
   void OnFinished();
 
-  CZELDlg& m_window;
+  QWidget& m_owner;
+  const MediaCatalog& m_catalog;
+  const DriveTimelineModel& m_marks;
+  IPlaybackPort& m_playback;
+  IProgressPort& m_progress;
   Chooser m_choose;
   Teller m_tell;
   QThread* m_thread = nullptr;

@@ -1,5 +1,6 @@
 #include "mainwindow/FileOpsController.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
@@ -9,17 +10,18 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <filesystem>
-#include <system_error>
+#include <string_view>
 
 #include "app/AppSettings.h"
 #include "app/StringIds.h"
 #include "app/StringTable.h"
 #include "dialogs/FolderDialog.h"
-#include "dialogs/MediaOpenDialog.h"
-#include "player/CVlcPlayer.h"
 #include "catalog/MediaCatalog.h"
+#include "dialogs/MediaOpenDialog.h"
+#include "mainwindow/WindowPorts.h"
+#include "mainwindow/core/PlaybackPort.h"
 #include "platform/PrivateProfile.h"
+#include "platform/ReplacingFile.h"
 
 namespace {
 
@@ -71,11 +73,10 @@ QString RunSnapshotDialog(bool offerBoth, bool& both) {
   return dialog.selectedFiles().first();
 }
 
-// A channel's picture at the video's own size (output 0). The library
-// writes a PNG whatever the name says and has written it when the call
-// returns.
-QImage TakePicture(CVlcPlayer& channel, const QString& file) {
-  if (channel.TakeSnapshot(QFile::encodeName(file).toStdString(), 0) != 0) return QImage();
+// A channel's picture at the video's own size. The library writes a PNG
+// whatever the name says.
+QImage TakePicture(IPlaybackPort& playback, int channel, const QString& file) {
+  if (!playback.TakePicture(channel, QFile::encodeName(file).toStdString())) return QImage();
   return QImage(file);
 }
 
@@ -91,21 +92,18 @@ QImage SideBySide(const QImage& front, const QImage& rear) {
   return both;
 }
 
-// PNG for a .png name, else JPEG, as the snapshot dialog offers. Written
-// beside the target and renamed over it only when whole.
+// PNG for a .png name, else JPEG, as the snapshot dialog offers; the file
+// appears only when whole.
 int WriteWhole(const QImage& picture, const QString& path) {
   const bool png = path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
-  const QString temporary = path + QStringLiteral(".part");
-  if (!picture.save(temporary, png ? "PNG" : "JPG", png ? -1 : 92)) {
-    QFile::remove(temporary);
-    return 0;
-  }
-  std::error_code ec;
-  std::filesystem::rename(QFile::encodeName(temporary).toStdString(),
-                          QFile::encodeName(path).toStdString(), ec);
-  if (!ec) return 1;
-  QFile::remove(temporary);
-  return 0;
+  QByteArray encoded;
+  QBuffer buffer(&encoded);
+  if (!buffer.open(QIODevice::WriteOnly)) return 0;
+  if (!picture.save(&buffer, png ? "PNG" : "JPG", png ? -1 : 92)) return 0;
+  ReplacingFile file;
+  if (!file.Open(QFile::encodeName(path).toStdString())) return 0;
+  file.Write(std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())));
+  return file.Commit() ? 1 : 0;
 }
 
 int TotalTicked(const MediaCatalog& catalog) {
@@ -117,9 +115,14 @@ int TotalTicked(const MediaCatalog& catalog) {
 
 }  // namespace
 
-FileOpsController::FileOpsController(QWidget* owner, MediaCatalog& catalog, CVlcPlayer* channel1,
-                                       FileOpsHooks hooks)
-    : m_owner(owner), m_catalog(catalog), m_channel1(channel1), m_hooks(std::move(hooks)),
+FileOpsController::FileOpsController(QWidget* owner, MediaCatalog& catalog,
+                                     IPlaybackPort& playback, IMediaSourcePort& media,
+                                     IProgressPort& progress)
+    : m_owner(owner),
+      m_catalog(catalog),
+      m_playback(playback),
+      m_media(media),
+      m_progress(progress),
       m_ops(catalog) {
   m_messageBox = [this](QMessageBox::Icon icon, const QString& caption, const QString& text,
                         QMessageBox::StandardButtons buttons) {
@@ -154,9 +157,8 @@ FileOpsController::FileOpsController(QWidget* owner, MediaCatalog& catalog, CVlc
     return Ask(QMessageBox::NoIcon, kStrOverwriteTitle, text,
                QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
   });
-  m_ops.SetProgressDisplay([this](int percent, bool visible) {
-    if (m_hooks.showProgress) m_hooks.showProgress(percent, visible);
-  });
+  m_ops.SetProgressDisplay(
+      [this](int percent, bool visible) { m_progress.ShowProgress(percent, visible); });
 }
 
 QMessageBox::StandardButton FileOpsController::Ask(QMessageBox::Icon icon, StringId caption,
@@ -186,32 +188,26 @@ bool FileOpsController::IsUsableSource(int kind, const QString& path) const {
   return info.isDir();
 }
 
-bool FileOpsController::Hold() { return m_hooks.holdPlayback && m_hooks.holdPlayback(); }
-
-void FileOpsController::Resume(bool wasPlaying) {
-  if (m_hooks.resumePlayback) m_hooks.resumePlayback(wasPlaying);
-}
-
 int FileOpsController::OnOpen() {
-  if (!m_catalog.Empty() && m_hooks.isBusy && m_hooks.isBusy()) return 0;
+  if (!m_media.AcceptsOpen()) return 0;
   // Playback only pauses while the user chooses: a Cancel leaves it as it was.
-  const bool wasPlaying = Hold();
+  const bool wasPlaying = m_playback.HoldForDialog();
   int kind = CMediaOpenDialog::kSourceFile;
   QString path;
   const bool chosen = m_chooseMedia && m_chooseMedia(kind, path);
   // No disk to choose: nothing happens, as with an empty drive list.
   if (!chosen || (kind == CMediaOpenDialog::kSourceDisk && path.isEmpty())) {
-    Resume(wasPlaying);
+    m_playback.ResumeAfterHold(wasPlaying);
     return 0;
   }
   if (!IsUsableSource(kind, path)) {
     ReportMissing(true);
-    Resume(wasPlaying);
+    m_playback.ResumeAfterHold(wasPlaying);
     return 0;
   }
-  if (m_hooks.prepareOpen) m_hooks.prepareOpen();
-  const int opened = m_hooks.openMedia ? m_hooks.openMedia(kind, path) : 0;
-  if (opened == FileOpsHooks::kOpenScanning) return 1;
+  m_playback.PrepareOpen();
+  const int opened = m_media.OpenMedia(kind, path, LoadReport::kMessageBox);
+  if (opened == IMediaSourcePort::kOpenScanning) return 1;
   ReportLoad(true);
   return opened;
 }
@@ -238,28 +234,21 @@ void FileOpsController::ReportLoad(bool waits) {
 
 int FileOpsController::OnDelete() {
   if (RefuseEmptyCatalogue()) return 0;
-  const bool wasPlaying = Hold();
+  const bool wasPlaying = m_playback.HoldForDialog();
   if (Ask(QMessageBox::NoIcon, kStrDeleteTitle, Localized(kStrDeleteQuestion),
           QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
-    Resume(wasPlaying);
+    m_playback.ResumeAfterHold(wasPlaying);
     return 0;
   }
   if (!m_ops.DeleteTicked()) {
     Tell(kStrSelectionTitle, kStrNothingTicked);
-    Resume(wasPlaying);
+    m_playback.ResumeAfterHold(wasPlaying);
     return 0;
   }
   // A channel must not keep a file that is gone, nor offer it to Play;
   // the deletion of other drives leaves playback as it was.
-  const bool gone = m_ops.LastCounts().done > 0 &&
-                    (!m_hooks.playingFilesGone || m_hooks.playingFilesGone());
-  if (!gone) {
-    Resume(wasPlaying);
-    return 1;
-  }
-  if (m_hooks.stopChannels) m_hooks.stopChannels();
-  if (m_hooks.hidePictures) m_hooks.hidePictures();
-  if (m_hooks.closeChannels) m_hooks.closeChannels();
+  const bool released = m_ops.LastCounts().done > 0 && m_playback.ReleaseMissingRecordings();
+  if (!released) m_playback.ResumeAfterHold(wasPlaying);
   return 1;
 }
 
@@ -276,7 +265,7 @@ int FileOpsController::OnSaveAs() {
   if (RefuseEmptyCatalogue()) return 0;
   // Copies read the recordings while they play; playback only pauses for
   // the questions and the progress.
-  const bool wasPlaying = Hold();
+  const bool wasPlaying = m_playback.HoldForDialog();
   int result = 0;
   const QString folder = m_chooseFolder ? m_chooseFolder() : QString();
   if (!folder.isEmpty()) {
@@ -291,7 +280,7 @@ int FileOpsController::OnSaveAs() {
       Ask(QMessageBox::Warning, kStrWarning, Localized(kStrFolderMissing), QMessageBox::Ok);
     }
   }
-  Resume(wasPlaying);
+  m_playback.ResumeAfterHold(wasPlaying);
   return result;
 }
 
@@ -309,11 +298,8 @@ void FileOpsController::ReportCopyFailures() {
 
 int FileOpsController::OnKml() {
   if (RefuseEmptyCatalogue()) return 0;
-  std::string folder;
-  if (m_hooks.kmlFolder)
-    m_hooks.kmlFolder(folder);
-  else
-    GetSettings().GetKmlFolder(folder);
+  std::string folder = m_kmlFolder;
+  if (folder.empty()) GetSettings().GetKmlFolder(folder);
   std::string name;
   const bool ok = m_catalog.ExportKml(folder, name);
   const QString text =
@@ -329,47 +315,32 @@ void FileOpsController::SetSnapshotChooser(PathChooser fn) {
   };
 }
 
-CVlcPlayer* FileOpsController::RearChannel() const {
-  CVlcPlayer* rear = m_hooks.rearChannel ? m_hooks.rearChannel() : nullptr;
-  return rear && rear->HasMedia() ? rear : nullptr;
-}
-
 int FileOpsController::OnSnapshot() {
   if (RefuseEmptyCatalogue()) return 0;
   // Both cameras pause together and resume together, so they stay in step
   // and their pictures show the same moment.
-  bool wasPlaying = false;
-  if (m_hooks.holdPlayback) {
-    wasPlaying = Hold();
-  } else if (m_channel1 && m_channel1->IsPlaying()) {
-    wasPlaying = true;
-    m_channel1->Pause();
-  }
-  const bool offerBoth = RearChannel() != nullptr;
+  const bool wasPlaying = m_playback.HoldForDialog();
+  const bool offerBoth = m_playback.ShowsRearPicture();
   bool both = offerBoth && RememberedBoth();
   const QString path = m_chooseSnapshot ? m_chooseSnapshot(offerBoth, both) : QString();
   if (!path.isEmpty()) {
     if (offerBoth) RememberBoth(both);
     SnapshotTo(path, offerBoth && both);
   }
-  if (m_hooks.resumePlayback)
-    Resume(wasPlaying);
-  else if (wasPlaying)
-    m_channel1->Play();
+  m_playback.ResumeAfterHold(wasPlaying);
   return path.isEmpty() ? 0 : 1;
 }
 
 int FileOpsController::SnapshotTo(const QString& path, bool both) {
-  if (path.isEmpty() || !m_channel1) return 0;
+  if (path.isEmpty()) return 0;
   // The library's pictures go to a folder of their own, removed with
   // whatever is in it; the named file appears only when whole.
   const QTemporaryDir frames;
   if (!frames.isValid()) return 0;
-  const QImage front = TakePicture(*m_channel1, frames.filePath(QStringLiteral("front.png")));
+  const QImage front = TakePicture(m_playback, 1, frames.filePath(QStringLiteral("front.png")));
   if (front.isNull()) return 0;
-  CVlcPlayer* rear = both ? RearChannel() : nullptr;
   // A rear picture the library cannot give leaves the front alone.
   const QImage rearPicture =
-      rear ? TakePicture(*rear, frames.filePath(QStringLiteral("rear.png"))) : QImage();
+      both ? TakePicture(m_playback, 2, frames.filePath(QStringLiteral("rear.png"))) : QImage();
   return WriteWhole(SideBySide(front, rearPicture), path);
 }

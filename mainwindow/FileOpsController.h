@@ -8,40 +8,18 @@
 #include "app/StringIds.h"
 #include "mainwindow/core/FileOperations.h"
 
-class CVlcPlayer;
+class IMediaSourcePort;
+class IPlaybackPort;
+class IProgressPort;
 class MediaCatalog;
 class QWidget;
 
-// What the file commands need of the main window, as small callbacks; any
-// of them may be left empty.
-struct FileOpsHooks {
-  std::function<bool()> isBusy;       // a freshly opened card is still starting
-  std::function<void()> prepareOpen;  // pending seek cleared, channels stopped, normal rate
-  std::function<int(int kind, const QString& path)> openMedia;  // kinds as CMediaOpenDialog
-  // What openMedia returns when a folder scan goes on in the background:
-  // the window reports the load itself when the scan ends.
-  static constexpr int kOpenScanning = 2;
-  std::function<void()> stopChannels;
-  std::function<void()> closeChannels;  // both channels drop their media
-  // Panels that do not show their logo show the dark variant and their
-  // video surfaces are hidden.
-  std::function<void()> hidePictures;
-  std::function<void(int percent, bool visible)> showProgress;
-  // Pauses both channels around a question or a dialog: true when they
-  // were playing, which resumePlayback then restarts.
-  std::function<bool()> holdPlayback;
-  std::function<void(bool wasPlaying)> resumePlayback;
-  // True when a recording the channels hold is no longer on disk.
-  std::function<bool()> playingFilesGone;
-  std::function<bool(std::string& folder)> kmlFolder;  // empty: the settings' KML folder
-  // Channel 2 while it shows the rear camera's picture, else null.
-  std::function<CVlcPlayer*()> rearChannel;
-};
-
 // The main window's file commands, each button's whole flow: open media,
 // delete, unlock, save as, KML and snapshot, with their questions, message
-// boxes and progress. Everything the user is asked goes through replaceable
-// functions, so the flows run without a window and without modal loops.
+// boxes and progress. Playback is paused, resumed and released through the
+// playback port, opens go to the media source, copies show on the progress
+// port. Everything the user is asked goes through replaceable functions, so
+// the flows run without a window and without modal loops.
 class FileOpsController {
  public:
   // A message box: icon, caption, text, buttons; returns the button pressed.
@@ -56,8 +34,9 @@ class FileOpsController {
   // remembered choice and goes out as the user's.
   using SnapshotChooser = std::function<QString(bool offerBoth, bool& both)>;
 
-  FileOpsController(QWidget* owner, MediaCatalog& catalog, CVlcPlayer* channel1,
-                     FileOpsHooks hooks);
+  // `owner` parents the dialogs and message boxes (may be null).
+  FileOpsController(QWidget* owner, MediaCatalog& catalog, IPlaybackPort& playback,
+                    IMediaSourcePort& media, IProgressPort& progress);
   // Its callbacks refer to the object itself: it stays where it was made.
   FileOpsController(const FileOpsController&) = delete;
   FileOpsController& operator=(const FileOpsController&) = delete;
@@ -71,6 +50,8 @@ class FileOpsController {
   void SetSnapshotChooser(SnapshotChooser fn) { m_chooseSnapshot = std::move(fn); }
   // A chooser that never picks both cameras.
   void SetSnapshotChooser(PathChooser fn);
+  // Where KML goes; empty (the default) is the settings' KML folder.
+  void SetKmlFolder(std::string folder) { m_kmlFolder = std::move(folder); }
   FileOperations& Operations() { return m_ops; }
 
   // The buttons. Each returns 1 when it went through to its end, else 0.
@@ -94,21 +75,20 @@ class FileOpsController {
   int SnapshotTo(const QString& path, bool both = false);
 
  private:
-  bool Hold();
-  void Resume(bool wasPlaying);
   QMessageBox::StandardButton Ask(QMessageBox::Icon icon, StringId caption, const QString& text,
                                   QMessageBox::StandardButtons buttons);
   void Tell(StringId caption, StringId text);
   bool RefuseEmptyCatalogue();
   bool IsUsableSource(int kind, const QString& path) const;
   void ReportCopyFailures();
-  CVlcPlayer* RearChannel() const;
 
   QWidget* m_owner;
   MediaCatalog& m_catalog;
-  CVlcPlayer* m_channel1;
-  FileOpsHooks m_hooks;
+  IPlaybackPort& m_playback;
+  IMediaSourcePort& m_media;
+  IProgressPort& m_progress;
   FileOperations m_ops;
+  std::string m_kmlFolder;
   MessageBoxFn m_messageBox;
   MessageBoxFn m_notice;
   MediaChooser m_chooseMedia;

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "mainwindow/ZELDlg.h"
+#include "mainwindow/WindowPorts.h"
+#include "mainwindow/core/PlaybackController.h"
 #include "mpris/MprisService.h"
-#include "player/CVlcPlayer.h"
 
 namespace {
 constexpr int kPollMs = 250;
@@ -16,7 +16,9 @@ constexpr int kPollMs = 250;
 constexpr std::int64_t kJumpMs = 1000;
 }  // namespace
 
-MprisBridge::MprisBridge(CZELDlg& window) : QObject(&window), m_window(window) {
+MprisBridge::MprisBridge(PlaybackController& playback, IMediaSourcePort& media, IShellPort& shell,
+                         QObject* parent)
+    : QObject(parent), m_playback(playback), m_media(media), m_shell(shell) {
   m_service = new MprisService(*this, this);
   if (!m_service->IsActive()) return;
   connect(&m_poll, &QTimer::timeout, this, &MprisBridge::Poll);
@@ -26,14 +28,14 @@ MprisBridge::MprisBridge(CZELDlg& window) : QObject(&window), m_window(window) {
 MprisBridge::~MprisBridge() = default;
 
 MprisState MprisBridge::State() {
-  PlaybackController& playback = m_window.Playback();
+  PlaybackController& playback = m_playback;
   MprisState state;
   state.path = playback.CurrentPath();
   const bool open = !state.path.empty() && playback.CurrentRecording() >= 0;
   if (!open) state.path.clear();
   if (playback.IsPlaying())
     state.status = MprisStatus::Playing;
-  else if (open && m_window.Channel(1).IsPaused())
+  else if (open && playback.IsPaused())
     state.status = MprisStatus::Paused;
   state.lengthUs = std::max<std::int64_t>(playback.LengthMs(), 0) * 1000;
   state.positionUs = std::max<std::int64_t>(playback.PositionMs(), 0) * 1000;
@@ -48,23 +50,24 @@ MprisState MprisBridge::State() {
 }
 
 void MprisBridge::Play() {
-  if (!m_window.Playback().IsPlaying()) m_window.Playback().PlayPause();
+  if (!m_playback.IsPlaying()) m_playback.PlayPause();
 }
 
 void MprisBridge::Pause() {
-  if (m_window.Playback().IsPlaying()) m_window.Playback().PlayPause();
+  if (m_playback.IsPlaying()) m_playback.PlayPause();
 }
 
-void MprisBridge::PlayPause() { m_window.Playback().PlayPause(); }
+void MprisBridge::PlayPause() { m_playback.PlayPause(); }
+// As the Stop button: a running scan ends as well.
 void MprisBridge::Stop() {
-  m_window.CancelScan();
-  m_window.Playback().Stop();
+  m_media.CancelScan();
+  m_playback.Stop();
 }
-void MprisBridge::Next() { m_window.Playback().NextRecording(); }
-void MprisBridge::Previous() { m_window.Playback().PreviousRecording(); }
+void MprisBridge::Next() { m_playback.NextRecording(); }
+void MprisBridge::Previous() { m_playback.PreviousRecording(); }
 
 void MprisBridge::SeekTo(std::int64_t positionMs) {
-  PlaybackController& playback = m_window.Playback();
+  PlaybackController& playback = m_playback;
   const std::int64_t driveMs = playback.Layout().DriveMsOf(playback.CurrentRecording(), positionMs);
   if (driveMs < 0) return;
   playback.SeekDrive(driveMs);
@@ -74,30 +77,26 @@ void MprisBridge::SeekTo(std::int64_t positionMs) {
 }
 
 void MprisBridge::Seek(std::int64_t offsetUs) {
-  SeekTo(std::max<std::int64_t>(m_window.Playback().PositionMs(), 0) + offsetUs / 1000);
+  SeekTo(std::max<std::int64_t>(m_playback.PositionMs(), 0) + offsetUs / 1000);
 }
 
 void MprisBridge::SetPosition(int track, std::int64_t positionUs) {
-  if (track != m_window.Playback().CurrentRecording()) return;
+  if (track != m_playback.CurrentRecording()) return;
   SeekTo(positionUs / 1000);
 }
 
 void MprisBridge::OpenPath(const std::string& utf8Path) {
-  m_window.OpenMediaPath(QString::fromStdString(utf8Path));
+  m_media.OpenMediaPath(QString::fromStdString(utf8Path));
 }
 
-void MprisBridge::SetRate(double rate) { m_window.Playback().SetRate(rate); }
+void MprisBridge::SetRate(double rate) { m_playback.SetRate(rate); }
 
-void MprisBridge::Raise() {
-  m_window.showNormal();
-  m_window.raise();
-  m_window.activateWindow();
-}
+void MprisBridge::Raise() { m_shell.RaiseWindow(); }
 
-void MprisBridge::Quit() { m_window.close(); }
+void MprisBridge::Quit() { m_shell.CloseWindow(); }
 
 void MprisBridge::Poll() {
-  PlaybackController& playback = m_window.Playback();
+  PlaybackController& playback = m_playback;
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
   const std::int64_t position = playback.PositionMs();
   const int track = playback.CurrentRecording();

@@ -5,18 +5,22 @@
 
 #include "mpris/MprisTarget.h"
 
-class CZELDlg;
+class IMediaSourcePort;
+class IShellPort;
 class MprisService;
+class PlaybackController;
 
-// The main window as the remote-control service sees it: the state of the
-// two channels and the drive, and the commands, run through the playback
-// controller as the window's own buttons and keys do. It tells the service
-// about changes by itself (a quarter-second look at the state), so the
-// window's event handlers need not know about it.
+// The player as the remote-control service sees it: the state of the two
+// channels and the drive, and the commands, run through the playback
+// controller as the window's own buttons and keys do; opens go to the
+// media source, raising and quitting to the window's shell. It tells the
+// service about changes by itself (a quarter-second look at the state), so
+// the window's event handlers need not know about it.
 class MprisBridge : public QObject, public MprisTarget {
   Q_OBJECT
  public:
-  explicit MprisBridge(CZELDlg& window);
+  MprisBridge(PlaybackController& playback, IMediaSourcePort& media, IShellPort& shell,
+              QObject* parent);
   ~MprisBridge() override;
 
   MprisState State() override;
@@ -37,7 +41,9 @@ class MprisBridge : public QObject, public MprisTarget {
   void Poll();
   void SeekTo(std::int64_t positionMs);
 
-  CZELDlg& m_window;
+  PlaybackController& m_playback;
+  IMediaSourcePort& m_media;
+  IShellPort& m_shell;
   MprisService* m_service = nullptr;
   QTimer m_poll;
   // Where channel 1 was at the last look, to tell a jump from playing on.

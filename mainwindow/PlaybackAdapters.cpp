@@ -37,6 +37,11 @@ int PlayerChannelAdapter::SetMarquee(int x, int y, const std::string& text, int 
 }
 bool PlayerChannelAdapter::IsPlaying() { return m_player.IsPlaying() != 0; }
 bool PlayerChannelAdapter::IsPaused() { return m_player.IsPaused() != 0; }
+bool PlayerChannelAdapter::HasMedia() { return m_player.HasMedia(); }
+// Output 0; the library has written the file when the call returns.
+bool PlayerChannelAdapter::TakeSnapshot(const std::string& file) {
+  return m_player.TakeSnapshot(file, 0) == 0;
+}
 
 // -------------------------------------------------------------- catalogue
 

@@ -41,6 +41,8 @@ class PlayerChannelAdapter : public IPlayerChannel {
                  std::uint32_t color, int timeout, int enable) override;
   bool IsPlaying() override;
   bool IsPaused() override;
+  bool HasMedia() override;
+  bool TakeSnapshot(const std::string& file) override;
 
  private:
   CVlcPlayer& m_player;

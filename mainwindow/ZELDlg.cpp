@@ -19,6 +19,7 @@
 #include "app/AppSettings.h"
 #include "app/StringIds.h"
 #include "app/StringTable.h"
+#include "controls/DriveTimeline.h"
 #include "controls/GSensorCtrl.h"
 #include "controls/GdipButton.h"
 #include "controls/ImageResources.h"
@@ -80,8 +81,8 @@ CZELDlg::CZELDlg(QWidget* parent)
   m_seekSlider->SetInputGate(
       [this] { return m_channel1.HasMedia() && (m_channel1.IsPlaying() || m_channel1.IsPaused()); });
   // Remote control over the session bus (media keys, desktop widgets).
-  m_mpris = new MprisBridge(*this);
-  m_clipExport = new ClipExportFlow(*this);
+  m_mpris = new MprisBridge(*m_playback, *this, *this, this);
+  m_clipExport = new ClipExportFlow(*this, m_catalog, m_timeline->Model(), *m_playback, *this);
   // Event counts follow every load: a folder scan's end, or one file.
   m_eventCounts = std::make_unique<EventCountFlow>(m_catalog, *m_groupList, *m_fileList);
   connect(this, &CZELDlg::ScanEnded, m_eventCounts.get(), &EventCountFlow::Start);
@@ -140,7 +141,7 @@ void CZELDlg::OnWindowMessage(const WindowMessage& msg) {
   // act on.
   if (m_scanning) return;
   switch (msg.Message()) {
-    case WM_PLAYER_STATE: m_playback->OnPlayerState(static_cast<int>(w)); break;
+    case WM_PLAYER_STATE: m_playback->OnPlayerState(PlayerStateOf(w)); break;
     case WM_PLAYER_TIME: m_playback->OnPlayerTime(static_cast<std::int64_t>(w)); break;
     case WM_PLAYER_END: m_playback->OnPlayerEnd(); break;
     case WM_SECOND_END: m_playback->OnSecondEnd(); break;
@@ -171,6 +172,14 @@ void CZELDlg::ShowPlayerError() {
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
 }
+
+void CZELDlg::RaiseWindow() {
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+void CZELDlg::CloseWindow() { close(); }
 
 void CZELDlg::OnMapProviderChanged(int provider) {
   m_mapProvider = std::clamp(provider, 0, 2);
@@ -284,16 +293,16 @@ void CZELDlg::SaveWindowPosition() {
 }
 
 void CZELDlg::reject() {
-  // The cancel command: channel 1 stops and the position is kept, but the
+  // The cancel command: playback stops and the position is kept, but the
   // window stays open.
-  m_channel1.Stop();
+  m_playback->Stop();
   SaveWindowPosition();
 }
 
 void CZELDlg::closeEvent(QCloseEvent* e) {
   CancelScan();
   m_eventCounts->Cancel();
-  m_channel1.Stop();
+  m_playback->Stop();
   SaveWindowPosition();
   e->accept();
   done(QDialog::Rejected);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "mainwindow/PlaybackAdapters.h"
+#include "mainwindow/WindowPorts.h"
 #include "mainwindow/core/MainLayout.h"
 #include "mainwindow/core/PlaybackController.h"
 #include "player/CVlcPlayer.h"
@@ -84,8 +85,13 @@ enum MainControlId : int {
 // dialog with the two video channels, the seek slider, the G-sensor curve,
 // the group and file lists, the map and the control bar. It owns the two
 // player channels, the catalogue and every control, and keeps the picture,
-// the map and the instruments in step with channel 1.
-class CZELDlg : public QDialog, private IPlaybackView {
+// the map and the instruments in step with channel 1. Its helpers get the
+// playback controller and the narrow ports below, never the window.
+class CZELDlg : public QDialog,
+                public IMediaSourcePort,
+                public IProgressPort,
+                private IShellPort,
+                private IPlaybackView {
   Q_OBJECT
 
  public:
@@ -96,25 +102,25 @@ class CZELDlg : public QDialog, private IPlaybackView {
   explicit CZELDlg(QWidget* parent = nullptr);
   ~CZELDlg() override;
 
-  // How a folder scan that ends in the background tells what it found:
-  // not at all, without waiting, or in a message box.
-  enum class LoadReport { kNone, kNotice, kMessageBox };
+  using LoadReport = ::LoadReport;
   // Opens a card, folder or file as the Open button does once the user
   // has chosen; 1 when a file was loaded, 0 when nothing was. A card or
-  // folder is scanned in the background (FileOpsHooks::kOpenScanning): the
-  // lists fill as it goes, then the first recording starts and ScanEnded
-  // follows. A scan still running is cancelled first.
-  int OpenMedia(int kind, const QString& path, LoadReport report = LoadReport::kNone);
+  // folder is scanned in the background (kOpenScanning): the lists fill as
+  // it goes, then the first recording starts and ScanEnded follows. A scan
+  // still running is cancelled first.
+  int OpenMedia(int kind, const QString& path, LoadReport report = LoadReport::kNone) override;
   // A folder or a file, by what the path names (command line, drops); 1
   // when a file was loaded or a folder scan started.
-  int OpenMediaPath(const QString& path);
+  int OpenMediaPath(const QString& path) override;
+  bool AcceptsOpen() override;
   // A folder scan is running.
   bool IsScanning() const { return m_scanning; }
   // Stops a running folder scan and leaves the catalogue and the lists
   // empty; false when none was running.
-  bool CancelScan();
+  bool CancelScan() override;
   // The progress bar of long file operations: percent, or hidden.
-  void ShowProgress(int percent, bool visible);
+  void ShowProgress(int percent, bool visible) override;
+  QRect ProgressGeometry() const override;
 
   // Parts, for the application and for tests.
   PlaybackController& Playback() { return *m_playback; }
@@ -183,6 +189,8 @@ class CZELDlg : public QDialog, private IPlaybackView {
   void UpdateWindowShape(int cx, int cy);
   void SaveWindowPosition();
   void ShowPlayerError();
+  void RaiseWindow() override;
+  void CloseWindow() override;
   void OnSecondChannelPicture();
   static void OnSecondChannelEvent(const libvlc_event_t* event, void* owner);
 
@@ -223,7 +231,6 @@ class CZELDlg : public QDialog, private IPlaybackView {
   void FitVideoSurfaces() override;
   void StartTimer(int id, int intervalMs) override;
   void StopTimer(int id) override;
-  void SettleAfterStop() override;
   void ShowDrive(int drive, const DriveLayout& layout) override;
   void SetDrivePosition(std::int64_t driveMs) override;
   void ClearInstruments() override;

@@ -34,50 +34,10 @@ bool NothingPlayable(const MediaCatalog& catalog) {
   return catalog.EntryCount() == catalog.UnreadableCount();
 }
 
-// What the file commands need of this window, through its public parts.
-FileOpsHooks FileOpsHooksOf(CZELDlg& dlg) {
-  FileOpsHooks hooks;
-  // A scan still running is no start to wait for: a new open replaces it.
-  hooks.isBusy = [&dlg] { return !dlg.IsScanning() && dlg.Playback().IsBusy(); };
-  hooks.prepareOpen = [&dlg] { dlg.Playback().PrepareOpen(); };
-  hooks.openMedia = [&dlg](int kind, const QString& path) {
-    return dlg.OpenMedia(kind, path, CZELDlg::LoadReport::kMessageBox);
-  };
-  hooks.stopChannels = [&dlg] {
-    dlg.Channel(1).Stop();
-    dlg.Channel(2).Stop();
-  };
-  hooks.closeChannels = [&dlg] {
-    dlg.Channel(1).Close();
-    dlg.Channel(2).Close();
-  };
-  hooks.hidePictures = [&dlg] {
-    for (int n : {1, 2}) {
-      CVideoStaticBg* panel = dlg.VideoPanel(n);
-      if (!panel || panel->GetVariant() == 1) continue;
-      panel->SetVariant(1);
-      if (CVideoStatic* surface = dlg.VideoSurface(n)) surface->hide();
-    }
-  };
-  hooks.showProgress = [&dlg](int percent, bool visible) { dlg.ShowProgress(percent, visible); };
-  hooks.holdPlayback = [&dlg] { return dlg.Playback().HoldForDialog(); };
-  hooks.resumePlayback = [&dlg](bool wasPlaying) { dlg.Playback().ResumeAfterHold(wasPlaying); };
-  hooks.playingFilesGone = [&dlg] {
-    for (const std::string& path : {dlg.Playback().CurrentPath(), dlg.Playback().CompanionPath()})
-      if (!path.empty() && !QFileInfo::exists(QString::fromStdString(path))) return true;
-    return false;
-  };
-  hooks.rearChannel = [&dlg]() -> CVlcPlayer* {
-    return dlg.Playback().CompanionPath().empty() ? nullptr : &dlg.Channel(2);
-  };
-  return hooks;
-}
-
 }  // namespace
 
 void CZELDlg::CreateFileCommands() {
-  m_fileOps = std::make_unique<FileOpsController>(this, m_catalog, &m_channel1,
-                                                  FileOpsHooksOf(*this));
+  m_fileOps = std::make_unique<FileOpsController>(this, m_catalog, *m_playback, *this, *this);
   m_catalogScan = std::make_unique<CatalogScan>(m_catalog, m_fileList);
   connect(m_catalogScan.get(), &CatalogScan::countChanged, this,
           [this](int found) { m_surface1->SetCount(found); });
@@ -92,15 +52,17 @@ int CZELDlg::OpenMediaPath(const QString& path) {
     m_fileOps->ReportMissing(false);
     return 0;
   }
-  // A card still starting refuses; a scan still running gives way.
-  if (!m_scanning && !m_catalog.Empty() && m_playback->IsBusy()) return 0;
+  if (!AcceptsOpen()) return 0;
   m_playback->PrepareOpen();
   const int opened = OpenMedia(info.isDir() ? kOpenFolder : kOpenFile, info.absoluteFilePath(),
                                LoadReport::kNotice);
-  if (opened == FileOpsHooks::kOpenScanning) return 1;
+  if (opened == kOpenScanning) return 1;
   m_fileOps->ReportLoad(false);
   return opened;
 }
+
+// A card still starting refuses; a scan still running gives way.
+bool CZELDlg::AcceptsOpen() { return m_scanning || m_catalog.Empty() || !m_playback->IsBusy(); }
 
 int CZELDlg::OpenMedia(int kind, const QString& path, LoadReport report) {
   // One load into the catalogue at a time: the newest replaces a scan.
@@ -131,7 +93,7 @@ int CZELDlg::StartFolderScan(int kind, const std::string& folder, LoadReport rep
   m_scanReport = report;
   BeginScanDisplay();
   m_catalogScan->Start(WithTrailingSlash(folder));
-  return FileOpsHooks::kOpenScanning;
+  return kOpenScanning;
 }
 
 // What an open did after its load, now at the end of the scan: start the
@@ -204,3 +166,4 @@ void CZELDlg::ShowProgress(int percent, bool visible) {
   m_progress->repaint();
 }
 
+QRect CZELDlg::ProgressGeometry() const { return m_progress->geometry(); }

@@ -540,8 +540,6 @@ void CZELDlg::ToggleGSensor() {
 }
 
 void CZELDlg::ToggleFullScreen(const QPoint& globalCursor) {
-  const bool paused1 = m_channel1.IsPaused() != 0;
-  const bool paused2 = m_channel2.IsPaused() != 0;
   if (globalCursor.x() >= 0 || globalCursor.y() >= 0) {
     const auto under = [&](QWidget* w) {
       return w && w->isVisible() && QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(globalCursor);
@@ -554,8 +552,8 @@ void CZELDlg::ToggleFullScreen(const QPoint& globalCursor) {
   // A double click between the surfaces picks the first one.
   if (m_fullScreenSelection == 0) m_fullScreenSelection = 1;
   if (m_catalog.Empty() && !m_fullScreen) return;
-  if (!paused1) m_channel1.Pause();
-  if (!paused2) m_channel2.Pause();
+  // The pictures move to other surfaces while both channels are held.
+  const bool wasPlaying = m_playback->HoldForDialog();
 
   if (m_fullScreen) {
     m_fullScreen = false;
@@ -582,6 +580,5 @@ void CZELDlg::ToggleFullScreen(const QPoint& globalCursor) {
     LayoutFullScreen();
     (m_fullScreenSelection == 1 ? m_surface1 : m_surface2)->update();
   }
-  if (!paused1) m_channel1.Play();
-  if (!paused2) m_channel2.Play();
+  m_playback->ResumeAfterHold(wasPlaying);
 }

@@ -1,5 +1,3 @@
-#include <QThread>
-
 #include "controls/DriveTimeline.h"
 #include "controls/GSensorCtrl.h"
 #include "controls/GdipButton.h"
@@ -68,8 +66,6 @@ void CZELDlg::SetGpsIndicator(int state) {
 void CZELDlg::InitMap() {
   if (m_map) m_map->InitMap(0, 0);
 }
-
-void CZELDlg::SettleAfterStop() { QThread::msleep(200); }
 
 void CZELDlg::ClearInstruments() {
   m_instrumentSink.SetSpeed(0, false);

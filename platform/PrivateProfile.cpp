@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/ReplacingFile.h"
 
 namespace {
 
@@ -226,27 +227,22 @@ bool WriteAll(int fd, const std::string& content) {
   return true;
 }
 
-// Writes `content` to a temporary file beside `file` and renames it over
-// the file, so a failed write never leaves a truncated settings file. In a
-// folder that takes no new files, an existing file is rewritten in place.
+// Writes `content` in place of `file` only when it is whole, so a failed
+// write never leaves a truncated settings file; an existing file keeps its
+// mode. In a folder that takes no new files, an existing file is rewritten
+// in place.
 bool ReplaceFile(const std::filesystem::path& file, const std::string& content, mode_t mode,
                  bool exists) {
-  const std::string target = file.string();
-  const std::string temp = target + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) {
-    if (!exists) return false;
-    fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool written = WriteAll(fd, content);
-    return (::close(fd) == 0) && written;
+  ReplacingFile replacement;
+  if (replacement.Open(file.string(), exists ? mode : ReplacingFile::kModeFromUmask)) {
+    replacement.Write(content);
+    return replacement.Commit();
   }
-  bool ok = WriteAll(fd, content);
-  ok = (::fchmod(fd, mode) == 0) && ok;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  if (!exists) return false;
+  const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, content);
+  return (::close(fd) == 0) && written;
 }
 
 }  // namespace
@@ -286,7 +282,7 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
     if (ec) return false;
   }
 
-  mode_t mode = 0644;
+  mode_t mode = 0;
   std::string content;
   struct stat st {};
   const bool exists = ::stat(target.c_str(), &st) == 0;

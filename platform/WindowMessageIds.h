@@ -10,3 +10,23 @@ enum WindowMessageId : unsigned {
   WM_PLAYER_END = 0xC08,
   WM_SECOND_END = 0xC0E,
 };
+
+// What WM_PLAYER_STATE carries: the state channel 1 entered, with the
+// media player library's own numbers for its states.
+enum class PlayerState : int {
+  kIdle = 0,
+  kOpening = 1,
+  kBuffering = 2,
+  kPlaying = 3,
+  kPaused = 4,
+  kStopped = 5,
+  kEnded = 6,
+  kError = 7,
+};
+
+// The state a message's parameter names; kIdle for a number outside them.
+constexpr PlayerState PlayerStateOf(long long value) {
+  return value >= 0 && value <= static_cast<int>(PlayerState::kError)
+             ? static_cast<PlayerState>(value)
+             : PlayerState::kIdle;
+}

@@ -47,11 +47,13 @@ void HandlePlayerEvent(PlayerEventTarget& target, int type) {
       QueueGpsIndicatorOff(target);
       return;
     case kVlcPlaying:
-      PostWindowMessage(target.window, WM_PLAYER_STATE, 3);
+      PostWindowMessage(target.window, WM_PLAYER_STATE,
+                        static_cast<std::intptr_t>(PlayerState::kPlaying));
       return;
     case kVlcPaused:
       target.CancelPendingSeek();
-      PostWindowMessage(target.window, WM_PLAYER_STATE, 4);
+      PostWindowMessage(target.window, WM_PLAYER_STATE,
+                        static_cast<std::intptr_t>(PlayerState::kPaused));
       return;
     case kVlcStopped:
       // A start that ends without a single time event must not keep the

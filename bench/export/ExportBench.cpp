@@ -8,6 +8,7 @@
 #include <string>
 
 #include "export/ClipExport.h"
+#include "export/ExportSource.h"
 #include "tools/recgen/RecordingGenerator.h"
 
 extern "C" {
@@ -47,10 +48,14 @@ int main(int argc, char** argv) {
   };
   for (const Case& c : cases) {
     ExportRequest r;
-    r.source = card.string();
     // From half way through the first recording to half way through the third.
     r.start = 1715934600 + seconds / 2;  // 2024-05-17 08:30:00 UTC (run with TZ=UTC)
     r.end = r.start + 2 * seconds;
+    ExportMessage problem;
+    if (!FindExportDrive(card.string(), r.start, r.drive, problem)) {
+      std::fprintf(stderr, "bench_export: %s\n", problem.English().c_str());
+      return 1;
+    }
     r.layout = c.layout;
     r.copy = c.copy;
     r.overlay = c.overlay;
@@ -59,7 +64,7 @@ int main(int argc, char** argv) {
     const ExportResult result = ExportClip(r);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!result.ok) {
-      std::fprintf(stderr, "bench_export: %s: %s\n", c.name, result.error.c_str());
+      std::fprintf(stderr, "bench_export: %s: %s\n", c.name, result.error.English().c_str());
       return 1;
     }
     std::printf("%-34s %6.1f s of video in %6.2f s: %6.1fx real time\n", c.name, result.seconds,

@@ -47,7 +47,7 @@ double Median(const std::vector<double>& v) { return bench::Median(v, 0); }
 
 bool StartScan(CZELDlg& dlg, const fs::path& card) {
   return dlg.OpenMedia(CZELDlg::kOpenFolder, QString::fromStdString(card.string())) ==
-         FileOpsHooks::kOpenScanning;
+         IMediaSourcePort::kOpenScanning;
 }
 
 void MeasureScan(CZELDlg& dlg, const fs::path& card) {

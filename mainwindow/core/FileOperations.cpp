@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/ReplacingFile.h"
 #include "catalog/MediaCatalog.h"
 
 namespace {
@@ -44,60 +45,16 @@ class UniqueFd {
   int m_fd;
 };
 
-// A temporary file that is removed unless the copy was committed.
-class TempFile {
- public:
-  explicit TempFile(std::string path) : m_path(std::move(path)) {}
-  ~TempFile() {
-    if (!m_path.empty()) ::unlink(m_path.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  const std::string& Path() const { return m_path; }
-  void Commit() { m_path.clear(); }
-
- private:
-  std::string m_path;
-};
-
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return "./";
-  return path.substr(0, slash + 1);
-}
-
-std::string NameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool CopyBytes(int from, int to) {
+bool CopyBytes(int from, ReplacingFile& to) {
   std::vector<char> buffer(1 << 20);
   for (;;) {
     const ssize_t n = ::read(from, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
-    if (!WriteAll(to, buffer.data(), static_cast<std::size_t>(n))) return false;
+    to.Write(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    if (!to.Flush()) return false;
   }
-}
-
-// Makes the rename itself durable; a folder that cannot be synced is no
-// reason to call the copy failed.
-void SyncFolder(const std::string& folder) {
-  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.IsOpen()) ::fsync(fd.Get());
 }
 
 std::string WithTrailingSlash(std::string folder) {
@@ -144,23 +101,13 @@ int CopyFileSafely(const std::string& from, const std::string& to) {
   struct stat st {};
   if (::fstat(source.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
 
-  std::string pattern = FolderOf(to) + "." + NameOf(to) + ".part-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  UniqueFd target(::mkostemp(name.data(), O_CLOEXEC));
-  if (!target.IsOpen()) return 0;
-  TempFile temp(name.data());
-
-  if (!CopyBytes(source.Get(), target.Get())) return 0;
-  ::fchmod(target.Get(), st.st_mode & 07777);
+  // The copy keeps the recording's mode and times.
+  ReplacingFile target;
+  if (!target.Open(to, st.st_mode & 07777)) return 0;
+  if (!CopyBytes(source.Get(), target)) return 0;
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  ::futimens(target.Get(), times);
-  if (::fsync(target.Get()) != 0) return 0;
-  if (!target.Close()) return 0;
-  if (::rename(temp.Path().c_str(), to.c_str()) != 0) return 0;
-  temp.Commit();
-  SyncFolder(FolderOf(to));
-  return 1;
+  ::futimens(target.Descriptor(), times);
+  return target.Commit() ? 1 : 0;
 }
 
 // ------------------------------------------------------------------ delete

@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 namespace {
 constexpr int kBusyTimeoutMs = 100000;
 constexpr int kMarqueeIntervalMs = 300;
 constexpr int kDefaultMarqueeSize = 48;
 constexpr int kSyncIntervalMs = 50;
+// A start from the lists opens its recording this long after stopping both
+// channels: the library's threads let go of the old media meanwhile, and
+// the window handles what the stopped channels had posted first.
+constexpr int kSettleMs = 200;
 // After a seek the library reports the old time for a while; corrections
 // wait until the new one is in.
 constexpr std::int64_t kHoldAfterSeekMs = 700;
@@ -21,6 +28,11 @@ constexpr std::int64_t kRearHoldMs = 1500;
 std::int64_t SteadyNowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool IsGone(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && !std::filesystem::exists(path, ec);
 }
 }  // namespace
 
@@ -55,29 +67,49 @@ void PlaybackController::ShowChannelSurface(int channel) {
 
 int PlaybackController::StartEntry(StartTrigger trigger, int index) {
   const bool fromList = trigger == StartTrigger::kFile || trigger == StartTrigger::kGroup;
-  if (fromList) {
-    if (index == -1) return 0;
-    if (IsBusy()) return 0;
-    m_first.Stop();
-    m_second.Stop();
-    m_pauseOnPlay[0] = m_pauseOnPlay[1] = false;
-    m_view.SettleAfterStop();
-    if (trigger == StartTrigger::kFile) {
-      if (!m_catalog.Select(index)) return 0;
-    } else {
-      if (!m_catalog.SelectGroupFirst(index)) return 0;
-      index = m_catalog.CurrentIndex();
-      if (index == -1) return 0;
-    }
-    BeginBusy();
+  if (!fromList) {
+    // A countdown or end-of-file start names an entry the catalogue may no
+    // longer hold (a delete in between); such a start does nothing.
+    if (trigger != StartTrigger::kEndOfFile) ShowChannelSurface(1);
+    if (!m_catalog.Select(index)) return 0;
+    OpenAndPlayFirst(index, trigger == StartTrigger::kCountdown, true);
+    return 1;
   }
-  if (trigger != StartTrigger::kEndOfFile) ShowChannelSurface(1);
-  // A countdown or end-of-file start names an entry the catalogue may no
-  // longer hold (a delete in between); such a start does nothing.
-  if (!m_catalog.Select(index)) return 0;
-  const bool initMap = trigger == StartTrigger::kGroup || trigger == StartTrigger::kCountdown;
-  OpenAndPlayFirst(index, initMap, true);
+  if (index == -1 || IsBusy()) return 0;
+  CancelSettle();
+  m_first.Stop();
+  m_second.Stop();
+  m_pauseOnPlay[0] = m_pauseOnPlay[1] = false;
+  if (trigger == StartTrigger::kFile) {
+    if (!m_catalog.Select(index)) return 0;
+  } else {
+    if (!m_catalog.SelectGroupFirst(index)) return 0;
+    index = m_catalog.CurrentIndex();
+    if (index == -1) return 0;
+  }
+  BeginBusy();
+  m_settleIndex = index;
+  m_settleTrigger = trigger;
+  m_view.StartTimer(kTimerSettle, kSettleMs);
   return 1;
+}
+
+void PlaybackController::FinishSettledStart() {
+  m_view.StopTimer(kTimerSettle);
+  const int index = std::exchange(m_settleIndex, -1);
+  if (index < 0) return;
+  ShowChannelSurface(1);
+  if (!m_catalog.Select(index)) {
+    EndBusy();
+    return;
+  }
+  OpenAndPlayFirst(index, m_settleTrigger == StartTrigger::kGroup, true);
+}
+
+void PlaybackController::CancelSettle() {
+  if (m_settleIndex < 0) return;
+  m_settleIndex = -1;
+  m_view.StopTimer(kTimerSettle);
 }
 
 void PlaybackController::OpenAndPlayFirst(int index, bool initMap, bool marquee) {
@@ -152,6 +184,7 @@ void PlaybackController::ArmCountdown(int index, int ticks) {
 }
 
 void PlaybackController::PrepareOpen() {
+  CancelSettle();
   m_shared.pendingSeekMs.store(PlaybackShared::kNoSeek);
   m_first.Stop();
   m_second.Stop();
@@ -180,6 +213,8 @@ void PlaybackController::StartOpenedFirst() {
 // --------------------------------------------------------------- transport
 
 void PlaybackController::PlayPause() {
+  // The channels hold the old recording until the new one opens.
+  if (IsSettling()) return;
   m_shared.pendingSeekMs.store(PlaybackShared::kNoSeek);
   m_view.SetGSensorInactive(false);
   if (m_catalog.Count() == 0) {
@@ -216,7 +251,36 @@ void PlaybackController::ResumeAfterHold(bool wasPlaying) {
   ResetClocks(0);
 }
 
+bool PlaybackController::ReleaseMissingRecordings() {
+  if (!IsGone(m_currentPath) && !IsGone(m_companionPath)) return false;
+  CancelSettle();
+  m_shared.pendingSeekMs.store(PlaybackShared::kNoSeek);
+  m_pauseOnPlay[0] = m_pauseOnPlay[1] = false;
+  m_first.Stop();
+  m_second.Stop();
+  m_view.StopTimer(kTimerSync);
+  m_view.SetPlayButtonFace(0);
+  ShowLogos();
+  m_first.Close();
+  m_second.Close();
+  return true;
+}
+
+bool PlaybackController::ShowsRearPicture() {
+  return !m_companionPath.empty() && m_second.HasMedia();
+}
+
+bool PlaybackController::TakePicture(int channel, const std::string& file) {
+  if (channel == 2) return ShowsRearPicture() && m_second.TakeSnapshot(file);
+  return m_first.HasMedia() && m_first.TakeSnapshot(file);
+}
+
 void PlaybackController::Stop() {
+  // A start that was still settling is abandoned, and with it its busy flag.
+  if (IsSettling()) {
+    CancelSettle();
+    EndBusy();
+  }
   m_shared.pendingSeekMs.store(PlaybackShared::kNoSeek);
   m_pauseOnPlay[0] = m_pauseOnPlay[1] = false;
   m_view.SetPlayButtonFace(0);
@@ -229,6 +293,10 @@ void PlaybackController::Stop() {
   m_view.SetGSensorPosition(0);
   m_view.SetGSensorInactive(true);
   m_view.ClearInstruments();
+  ShowLogos();
+}
+
+void PlaybackController::ShowLogos() {
   for (int channel = 1; channel <= 2; ++channel) {
     if (m_view.PanelShowsLogo(channel)) continue;
     m_view.SetPanelVariant(channel, 1);
@@ -296,6 +364,7 @@ void PlaybackController::SeekRelative(std::int64_t deltaMs) {
 }
 
 void PlaybackController::SeekDrive(std::int64_t driveMs) {
+  if (IsSettling()) return;
   const int piece = m_layout.PieceAt(driveMs);
   if (piece < 0) return;
   const DrivePiece& p = m_layout.pieces[piece];
@@ -313,6 +382,7 @@ void PlaybackController::StartWithinDrive(int index) {
 }
 
 void PlaybackController::NextRecording() {
+  if (IsSettling()) return;
   const int piece = m_layout.PieceOf(m_catalog.CurrentIndex());
   if (piece >= 0 && piece + 1 < static_cast<int>(m_layout.pieces.size())) {
     StartWithinDrive(m_layout.pieces[piece + 1].entry);
@@ -322,6 +392,7 @@ void PlaybackController::NextRecording() {
 }
 
 void PlaybackController::PreviousRecording() {
+  if (IsSettling()) return;
   const int piece = m_layout.PieceOf(m_catalog.CurrentIndex());
   if (piece > 0) {
     StartWithinDrive(m_layout.pieces[piece - 1].entry);
@@ -380,6 +451,8 @@ void PlaybackController::StartMarquee() {
 // ------------------------------------------------------ events and timers
 
 void PlaybackController::OnPlayerTime(std::int64_t ms) {
+  // What the stopped channels posted belongs to the recording they left.
+  if (IsSettling()) return;
   if (m_pauseOnPlay[0]) {
     m_pauseOnPlay[0] = false;
     m_first.Pause();
@@ -391,9 +464,19 @@ void PlaybackController::OnPlayerTime(std::int64_t ms) {
   m_view.SetGpsIndicator(m_catalog.SyncToTime(ms, m_mapEnabled));
 }
 
-void PlaybackController::OnPlayerState(int state) {
-  if (state == 1 || state == 4) m_view.SetPlayButtonFace(0);
-  if (state == 2 || state == 3) m_view.SetPlayButtonFace(1);
+void PlaybackController::OnPlayerState(PlayerState state) {
+  switch (state) {
+    case PlayerState::kOpening:
+    case PlayerState::kPaused:
+      m_view.SetPlayButtonFace(0);
+      break;
+    case PlayerState::kBuffering:
+    case PlayerState::kPlaying:
+      m_view.SetPlayButtonFace(1);
+      break;
+    default:
+      break;
+  }
 }
 
 void PlaybackController::ShowFirstPicture(IPlayerChannel& channel, int slot) {
@@ -403,6 +486,7 @@ void PlaybackController::ShowFirstPicture(IPlayerChannel& channel, int slot) {
 }
 
 void PlaybackController::OnPlayerEnd() {
+  if (IsSettling()) return;
   // A file sent back to its start that ends again before showing a single
   // picture would otherwise restart for ever.
   if (m_pauseOnPlay[0]) {
@@ -445,6 +529,7 @@ void PlaybackController::ReturnToDriveStart() {
 }
 
 void PlaybackController::OnSecondEnd() {
+  if (IsSettling()) return;
   if (m_pauseOnPlay[1]) {
     m_pauseOnPlay[1] = false;
     return;
@@ -526,7 +611,7 @@ void PlaybackController::SyncTick() {
 }
 
 void PlaybackController::OnSecondPlaying() {
-  if (!m_pauseOnPlay[1]) return;
+  if (IsSettling() || !m_pauseOnPlay[1]) return;
   m_pauseOnPlay[1] = false;
   m_second.Pause();
 }
@@ -570,6 +655,9 @@ void PlaybackController::OnTimer(int id) {
       break;
     case kTimerSync:
       SyncTick();
+      break;
+    case kTimerSettle:
+      FinishSettledStart();
       break;
     default:
       break;

@@ -8,7 +8,9 @@
 
 #include "catalog/DriveLayout.h"
 #include "mainwindow/core/ChannelSync.h"
+#include "mainwindow/core/PlaybackPort.h"
 #include "mainwindow/core/PlaybackTypes.h"
+#include "platform/WindowMessageIds.h"
 
 // What the playback logic needs of one player channel. The main window
 // adapts its two `CVlcPlayer` objects to this; tests use fakes.
@@ -33,6 +35,10 @@ class IPlayerChannel {
                          std::uint32_t color, int timeout, int enable) = 0;
   virtual bool IsPlaying() = 0;
   virtual bool IsPaused() = 0;
+  virtual bool HasMedia() = 0;
+  // Writes the picture now shown to `file` as PNG at the video's size;
+  // true when written.
+  virtual bool TakeSnapshot(const std::string& file) = 0;
 };
 
 // The catalogue operations playback uses (current entry and telemetry).
@@ -78,8 +84,6 @@ class IPlaybackView {
   virtual void FitVideoSurfaces() = 0;
   virtual void StartTimer(int id, int intervalMs) = 0;
   virtual void StopTimer(int id) = 0;
-  // Lets the library's threads settle after both channels stopped.
-  virtual void SettleAfterStop() = 0;
   // The drive timeline: the drive now playing, then its playing position.
   virtual void ShowDrive(int drive, const DriveLayout& layout) = 0;
   virtual void SetDrivePosition(std::int64_t driveMs) = 0;
@@ -101,8 +105,11 @@ enum class StartTrigger { kFile, kGroup, kCountdown, kEndOfFile };
 
 // Starting recordings on the two channels, the transport controls, the
 // timers and the per-event synchronisation of the instruments with
-// channel 1. Runs on the window thread only.
-class PlaybackController {
+// channel 1. Every transport action of the window and its helpers (keys,
+// buttons, full screen, file commands, dialogs, export, the bus) goes
+// through it. Runs on the window thread only and never waits there: a start
+// from the lists lets the stopped channels settle on a timer.
+class PlaybackController : public IPlaybackPort {
  public:
   static constexpr int kMarqueeRepeats = 10;
   static constexpr std::uint32_t kMarqueeColor = 0xFF00FF00;
@@ -110,12 +117,14 @@ class PlaybackController {
   PlaybackController(IPlayerChannel& first, IPlayerChannel& second, IPlaybackCatalog& catalog,
                      IPlaybackView& view, PlaybackShared shared);
 
-  // Starting.
+  // Starting. A start from the lists (kFile, kGroup) stops both channels
+  // and selects the entry at once, then opens it when kTimerSettle fires;
+  // the other triggers open at once.
   int StartEntry(StartTrigger trigger, int index);
   void StartSecondChannel(const std::string& firstPath);
   void ArmCountdown(int index, int ticks = 5);
   // Open media: clears a pending seek, stops both channels, rate back to 1.0.
-  void PrepareOpen();
+  void PrepareOpen() override;
   // Plays the first entry of a freshly loaded catalogue at once.
   void StartOpenedFirst();
   void BeginBusy();
@@ -146,14 +155,18 @@ class PlaybackController {
   void PreviousRecording();
   void NextDrive();
   void PreviousDrive();
-  // Pauses both channels around a dialog or a snapshot; true when they were
-  // playing, which ResumeAfterHold then restarts.
-  bool HoldForDialog();
-  void ResumeAfterHold(bool wasPlaying);
+  // Pauses both channels around a dialog, a snapshot or a change of the
+  // window's shape (full screen); true when they were playing, which
+  // ResumeAfterHold then restarts.
+  bool HoldForDialog() override;
+  void ResumeAfterHold(bool wasPlaying) override;
+  bool ReleaseMissingRecordings() override;
+  bool ShowsRearPicture() override;
+  bool TakePicture(int channel, const std::string& file) override;
 
   // Channel events and timers.
   void OnPlayerTime(std::int64_t ms);
-  void OnPlayerState(int state);
+  void OnPlayerState(PlayerState state);
   void OnPlayerEnd();
   void OnSecondEnd();
   void OnSecondPlaying();
@@ -184,6 +197,9 @@ class PlaybackController {
   // Playing as the user sees it: a channel sent back to its start runs
   // only until its first picture shows, and counts as paused.
   bool IsPlaying() { return m_first.IsPlaying() && !m_pauseOnPlay[0]; }
+  bool IsPaused() { return m_first.IsPaused(); }
+  // A start from the lists waits for the stopped channels to settle.
+  bool IsSettling() const { return m_settleIndex >= 0; }
   // Estimated playing positions of the two channels (ms into their
   // recordings, -1 unknown) and of channel 1 on the drive's time line.
   std::int64_t PositionMs();
@@ -205,11 +221,14 @@ class PlaybackController {
 
  private:
   void ShowChannelSurface(int channel);
+  void ShowLogos();
   void ApplyRate();
   void OpenAndPlayFirst(int index, bool initMap, bool marquee);
   void ShowFirstPicture(IPlayerChannel& channel, int slot);
   void ApplyPendingSeek();
   void CountdownTick();
+  void FinishSettledStart();
+  void CancelSettle();
   void FollowDrive(int index);
   void StartWithinDrive(int index);
   void PrepareNext();
@@ -233,6 +252,9 @@ class PlaybackController {
   int m_rateIndex = kNormalRateIndex;
   int m_nextIndex = -1;
   int m_startCountdown = 0;
+  // The entry a start from the lists opens once the channels settled.
+  int m_settleIndex = -1;
+  StartTrigger m_settleTrigger = StartTrigger::kFile;
   int m_marqueeRepeats = kMarqueeRepeats;
   std::string m_currentPath;
   std::string m_companionPath;

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "catalog/CameraNaming.h"
+
 namespace {
 
 struct FitOffsets {
@@ -55,27 +57,7 @@ LayoutRect FitLikeReference(const LayoutRect& reference, const LayoutRect& other
 }
 
 std::string FindCompanionFile(const std::string& path) {
-  const auto dot = path.rfind('.');
-  const auto slash = path.rfind('/');
-  // No extension, or the character before the dot is a separator: there is
-  // no camera letter to swap.
-  if (dot == std::string::npos || dot == 0) return {};
-  if (slash != std::string::npos && (dot < slash || dot == slash + 1)) return {};
-
-  std::string s = path;
-  s[dot - 1] = 'R';
-  // The first camera's own file is never its companion.
-  if (s != path && IsExistingFile(s)) return s;
-
-  if (slash == std::string::npos) return {};
-  // The last character of the parent folder's name, looked for among the
-  // separator itself and at most three characters before it.
-  for (std::size_t k = 0; k < 4 && k <= slash; ++k) {
-    const std::size_t i = slash - k;
-    if (s[i] == '/') continue;
-    s[i] = 'R';
-    break;
-  }
-  if (s != path && IsExistingFile(s)) return s;
+  for (const std::string& candidate : RearCandidatesOf(path))
+    if (IsExistingFile(candidate)) return candidate;
   return {};
 }

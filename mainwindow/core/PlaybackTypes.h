@@ -39,6 +39,7 @@ enum PlaybackTimerId : int {
   kTimerCountdown = 105,  // 100 ms, start countdown
   kTimerBusy = 106,       // 100 s, clears a stuck busy flag
   kTimerSync = 107,       // 50 ms, keeps channel 2 on channel 1's clock
+  kTimerSettle = 108,     // 200 ms, once: a start from the lists after the stop
 };
 
 // Keeps the picture's aspect ratio inside `panel`: the rectangle is
@@ -52,6 +53,5 @@ LayoutRect FitLikeReference(const LayoutRect& reference, const LayoutRect& other
                             int videoHeight);
 
 // The second camera's file for a first-camera file, or "" when none
-// exists: the character before the extension becomes 'R'; failing that,
-// also the last character of the parent folder's name.
+// exists: the first of RearCandidatesOf that is a file.
 std::string FindCompanionFile(const std::string& path);

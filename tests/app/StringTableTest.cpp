@@ -8,6 +8,7 @@
 
 #include "app/AppSettings.h"
 #include "app/Languages.h"
+#include "app/StringIds.h"
 #include "telemetry/Resolutions.h"
 #include "platform/ScopedTempDir.h"
 
@@ -48,6 +49,23 @@ TEST(StringTables, EveryLanguageHasEveryIdWithEnglishPlaceholders) {
     }
     const std::string quoted = FindStringResource(lang.LanguageId(), 141);
     EXPECT_NE(quoted.find("\"%s\""), std::string::npos) << lang.code;
+  }
+}
+
+// The texts added after the first tables (export, snapshot, list filter
+// messages): whatever English says, every language says too, with the same
+// placeholders.
+TEST(StringTables, EveryLanguageHasEveryLaterEnglishText) {
+  for (int id = kStrExportTitle; id < kStrYandexMap; ++id) {
+    const std::string english = FindStringResource(0x0409, id);
+    if (english.empty()) continue;
+    for (const LanguageEntry& lang : g_languages) {
+      const std::string text = FindStringResource(lang.LanguageId(), id);
+      SCOPED_TRACE(std::string(lang.code) + " " + std::to_string(id));
+      EXPECT_FALSE(text.empty());
+      EXPECT_EQ(CountOf(text, "%1"), CountOf(english, "%1"));
+      EXPECT_EQ(CountOf(text, "%2"), CountOf(english, "%2"));
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CatalogFakes.h"
+#include "catalog/CameraNaming.h"
 #include "catalog/MediaCatalog.h"
 
 namespace {
@@ -85,9 +86,33 @@ TEST(Drives, CameraFromTheCompanionNaming) {
       {"/", ".R", Camera::kFront},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MediaCatalog::CameraFromName(c.folder, c.name), c.camera)
-        << c.folder << " " << c.name;
+    EXPECT_EQ(CameraOfRecording(c.folder, c.name), c.camera) << c.folder << " " << c.name;
   }
+}
+
+// The same naming read the other ways: the camera folder a card is laid out
+// in, and where a front recording's rear would lie.
+TEST(Drives, CameraFoldersAndRearNamesFollowTheSameRule) {
+  const struct {
+    const char* folder;
+    char letter;
+  } folders[] = {{"/card/Movie/F", 'F'}, {"/card/Movie/R/", 'R'}, {"/card/DCIM", '\0'},
+                 {"/card/movie/r", '\0'}, {"", '\0'}, {"/", '\0'}};
+  for (const auto& f : folders) EXPECT_EQ(CameraLetterOfFolder(f.folder), f.letter) << f.folder;
+
+  const struct {
+    const char* path;
+    std::vector<std::string> rears;
+  } paths[] = {
+      {"/c/Movie/F/A_0001F.MP4", {"/c/Movie/F/A_0001R.MP4", "/c/Movie/R/A_0001R.MP4"}},
+      {"/c/F//A_0001F.MP4", {"/c/F//A_0001R.MP4", "/c/R//A_0001R.MP4"}},
+      {"/c/R/A_0001R.MP4", {}},  // a rear has no rear
+      {"A_0001F.MP4", {"A_0001R.MP4"}},
+      {"/a/.mp4", {}},
+      {"/a.b/noext", {}},
+      {"", {}},
+  };
+  for (const auto& p : paths) EXPECT_EQ(RearCandidatesOf(p.path), p.rears) << p.path;
 }
 
 TEST(Drives, PairingChainingAndOrder) {

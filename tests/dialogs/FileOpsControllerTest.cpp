@@ -23,6 +23,8 @@
 #include "app/AppSettings.h"
 #include "app/Languages.h"
 #include "dialogs/MediaOpenDialog.h"
+#include "mainwindow/WindowPorts.h"
+#include "mainwindow/core/PlaybackPort.h"
 #include "player/CVlcPlayer.h"
 #include "tools/recgen/RecordingGenerator.h"
 
@@ -48,38 +50,53 @@ struct Box {
   QString text;
 };
 
+// Playback and the window as the file commands reach them, over real
+// player channels where a test gives them; every request lands in `log`.
+struct Ports : IPlaybackPort, IMediaSourcePort, IProgressPort {
+  void PrepareOpen() override { log.push_back("prepare"); }
+  bool HoldForDialog() override {
+    log.push_back("hold");
+    const bool playing = channel && channel->IsPlaying();
+    if (playing) channel->Pause();
+    return playing;
+  }
+  void ResumeAfterHold(bool wasPlaying) override {
+    log.push_back("resume");
+    if (wasPlaying) channel->Play();
+  }
+  bool ReleaseMissingRecordings() override {
+    if (playingGone) log.push_back("release");
+    return playingGone;
+  }
+  bool ShowsRearPicture() override { return rearChannel && rearChannel->HasMedia(); }
+  bool TakePicture(int n, const std::string& file) override {
+    CVlcPlayer* player = n == 2 ? (ShowsRearPicture() ? rearChannel : nullptr) : channel;
+    return player && player->TakeSnapshot(file, 0) == 0;
+  }
+  bool AcceptsOpen() override { return !busy; }
+  int OpenMedia(int kind, const QString& path, LoadReport) override {
+    log.push_back("open " + std::to_string(kind) + " " + path.toStdString());
+    return openMedia ? openMedia(path) : 1;
+  }
+  int OpenMediaPath(const QString&) override { return 0; }
+  bool CancelScan() override { return false; }
+  void ShowProgress(int p, bool v) override { progress.emplace_back(p, v); }
+  QRect ProgressGeometry() const override { return {}; }
+
+  CVlcPlayer* channel = nullptr;
+  CVlcPlayer* rearChannel = nullptr;
+  std::function<int(const QString&)> openMedia;
+  std::vector<std::string> log;
+  std::vector<std::pair<int, bool>> progress;
+  bool busy = false;
+  bool playingGone = true;
+};
+
 class FlowTest : public CardFixture {
  protected:
   void SetUp() override {
     CardFixture::SetUp();
-    FileOpsHooks hooks;
-    hooks.isBusy = [this] { return busy; };
-    hooks.prepareOpen = [this] { log.push_back("prepare"); };
-    hooks.openMedia = [this](int kind, const QString& path) {
-      log.push_back("open " + std::to_string(kind) + " " + path.toStdString());
-      return 1;
-    };
-    hooks.stopChannels = [this] { log.push_back("stop"); };
-    hooks.closeChannels = [this] { log.push_back("close"); };
-    hooks.hidePictures = [this] { log.push_back("hide"); };
-    hooks.holdPlayback = [this] {
-      log.push_back("hold");
-      const bool playing = channel && channel->IsPlaying();
-      if (playing) channel->Pause();
-      return playing;
-    };
-    hooks.resumePlayback = [this](bool wasPlaying) {
-      log.push_back("resume");
-      if (wasPlaying) channel->Play();
-    };
-    hooks.playingFilesGone = [this] { return playingGone; };
-    hooks.rearChannel = [this] { return rearChannel; };
-    hooks.showProgress = [this](int p, bool v) { progress.emplace_back(p, v); };
-    hooks.kmlFolder = [this](std::string& folder) {
-      folder = kmlFolder;
-      return true;
-    };
-    controller = std::make_unique<FileOpsController>(nullptr, catalog, channel, hooks);
+    controller = MakeController();
     controller->SetMessageBox([this](QMessageBox::Icon icon, const QString& caption,
                                      const QString& text, QMessageBox::StandardButtons) {
       boxes.push_back({icon, caption, text});
@@ -105,27 +122,31 @@ class FlowTest : public CardFixture {
     });
   }
 
+  std::unique_ptr<FileOpsController> MakeController() {
+    return std::make_unique<FileOpsController>(nullptr, catalog, ports, ports, ports);
+  }
+
   std::vector<std::string> Captions() const {
     std::vector<std::string> out;
     for (const Box& b : boxes) out.push_back(b.caption.toStdString() + ": " + b.text.toStdString());
     return out;
   }
 
-  CVlcPlayer* channel = nullptr;
-  CVlcPlayer* rearChannel = nullptr;
+  Ports ports;
+  CVlcPlayer*& channel = ports.channel;
+  CVlcPlayer*& rearChannel = ports.rearChannel;
+  std::vector<std::string>& log = ports.log;
+  std::vector<std::pair<int, bool>>& progress = ports.progress;
+  bool& busy = ports.busy;
+  bool& playingGone = ports.playingGone;
   std::unique_ptr<FileOpsController> controller;
   std::vector<Box> boxes;
   std::deque<QMessageBox::StandardButton> answers;
-  std::vector<std::string> log;
-  std::vector<std::pair<int, bool>> progress;
-  bool busy = false;
-  bool playingGone = true;
   bool mediaChoice = true;
   int mediaKind = 2;
   QString mediaPath;
   QString chosenFolder;
   QString snapshotPath;
-  std::string kmlFolder;
 };
 
 const std::vector<CardFile> kThree = {
@@ -165,7 +186,7 @@ TEST_F(FlowTest, DeleteCancelledKeepsFilesConfirmedClosesTheChannels) {
   EXPECT_FALSE(fs::exists(root + "DCIM/ABCG0002F.MP4"));
   EXPECT_FALSE(fs::exists(root + "DCIM/ABC_0003F.MP4"));
   EXPECT_EQ(catalog.EntryCount(), 1);
-  EXPECT_EQ(log, (std::vector<std::string>{"hold", "stop", "hide", "close"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"hold", "release"}));
 
   // Deleting a drive that is not playing leaves playback as it was.
   list.checked = {0};
@@ -274,13 +295,12 @@ TEST_F(FlowTest, OpenNeedsASourceThatExists) {
 // window's own opens say the same without waiting.
 TEST_F(FlowTest, OpenSaysWhatTheFolderLacked) {
   controller.reset();
-  FileOpsHooks hooks;
-  hooks.openMedia = [this](int, const QString& path) {
+  ports.openMedia = [this](const QString& path) {
     catalog.Clear();
     catalog.Load(path.toStdString() + "/", std::string());
     return catalog.EntryCount() > catalog.UnreadableCount() ? 1 : 0;
   };
-  controller = std::make_unique<FileOpsController>(nullptr, catalog, nullptr, hooks);
+  controller = MakeController();
   std::vector<std::string> shown;
   auto record = [&shown](QMessageBox::Icon icon, const QString& caption, const QString& text,
                          QMessageBox::StandardButtons) {
@@ -348,8 +368,9 @@ TEST_F(FlowTest, OpenIsIgnoredWhileACardIsStarting) {
 TEST_F(FlowTest, KmlReportsTheFileOrTheFailure) {
   MakeCard(kThree);
   catalog.Select(0);
-  kmlFolder = (base / "kml").string() + "/";
+  std::string kmlFolder = (base / "kml").string() + "/";
   fs::create_directories(kmlFolder);
+  controller->SetKmlFolder(kmlFolder);
   EXPECT_EQ(controller->OnKml(), 1);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, QStringLiteral("Save KML"));
@@ -359,7 +380,7 @@ TEST_F(FlowTest, KmlReportsTheFileOrTheFailure) {
   EXPECT_TRUE(written.startsWith(QString::fromStdString(kmlFolder) + QStringLiteral("ABC_0001F_")));
   EXPECT_TRUE(fs::exists(written.toStdString()));
 
-  kmlFolder = (base / "no/such/folder/").string();
+  controller->SetKmlFolder((base / "no/such/folder/").string());
   EXPECT_EQ(controller->OnKml(), 0);
   EXPECT_EQ(boxes.back().text, QStringLiteral("Save KML file: Failed."));
 }
@@ -523,9 +544,7 @@ TEST_F(SnapshotTest, BothCamerasMakeOnePictureAndLeaveNoTemporaryFiles) {
 // The real save dialog: the check box only while a rear picture is shown,
 // ticked as last chosen; accepting writes the chosen picture.
 TEST_F(SnapshotTest, TheSaveDialogOffersBothCamerasOnlyWithARearPicture) {
-  FileOpsHooks hooks;
-  hooks.rearChannel = [this] { return rearChannel; };
-  FileOpsController real(nullptr, catalog, channel, hooks);
+  FileOpsController real(nullptr, catalog, ports, ports, ports);
   for (const bool withRear : {false, true}) {
     SCOPED_TRACE(withRear ? "with a rear picture" : "front only");
     if (withRear) ASSERT_NO_FATAL_FAILURE(StartRear());

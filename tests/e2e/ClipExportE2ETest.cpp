@@ -121,7 +121,7 @@ TEST(ClipExportE2E, EventKeysMarksAndTheDialogExportAcrossABoundary) {
   ASSERT_TRUE(PressKey(dlg, Qt::Key_E));
   ASSERT_TRUE(WaitFor([&] { return !dlg.ClipExport().Running() && !told.isEmpty(); }, 60000)) << "no export";
   const ExportResult& result = dlg.ClipExport().LastResult();
-  ASSERT_TRUE(result.ok) << result.error;
+  ASSERT_TRUE(result.ok) << result.error.English();
   EXPECT_TRUE(told.contains(QString::fromStdString(out.string()))) << told.toStdString();
   EXPECT_TRUE(fs::is_regular_file(out));
   EXPECT_GT(fs::file_size(out), 1000u);

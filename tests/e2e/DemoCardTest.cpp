@@ -413,17 +413,19 @@ TEST_F(DemoCardTest, UnlocksAndCopiesOneDriveOfACopyOfTheCard) {
   // Save as through the controller the button runs, with the window's
   // channels and progress bar; the folder and every question are answered
   // here, OK each time.
-  FileOpsHooks hooks;
-  hooks.stopChannels = [&dlg] {
-    dlg.Channel(1).Stop();
-    dlg.Channel(2).Stop();
-  };
-  std::vector<std::pair<int, bool>> progress;
-  hooks.showProgress = [&](int percent, bool visible) {
-    progress.emplace_back(percent, visible);
-    dlg.ShowProgress(percent, visible);
-  };
-  FileOpsController ops(&dlg, catalog, &dlg.Channel(1), hooks);
+  // The window's progress bar, with what it was asked to show.
+  struct RecordedProgress : IProgressPort {
+    explicit RecordedProgress(CZELDlg& window) : dlg(window) {}
+    void ShowProgress(int percent, bool visible) override {
+      seen.emplace_back(percent, visible);
+      dlg.ShowProgress(percent, visible);
+    }
+    QRect ProgressGeometry() const override { return dlg.ProgressGeometry(); }
+    CZELDlg& dlg;
+    std::vector<std::pair<int, bool>> seen;
+  } recorded(dlg);
+  const std::vector<std::pair<int, bool>>& progress = recorded.seen;
+  FileOpsController ops(&dlg, catalog, dlg.Playback(), dlg, recorded);
   QStringList asked;
   ops.SetMessageBox([&](QMessageBox::Icon, const QString&, const QString& text,
                         QMessageBox::StandardButtons) {

@@ -2,6 +2,7 @@
 // FFmpeg libraries, the result read back with ffprobe.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +12,9 @@
 #include <sstream>
 #include <string>
 
+#include "app/StringIds.h"
 #include "export/ClipExport.h"
+#include "export/ExportSource.h"
 #include "telemetry/TelemetryUtil.h"
 extern "C" {
 #include <libavutil/log.h>
@@ -114,9 +117,14 @@ class ClipExportTest : public ::testing::Test {
     fs::create_directories(m_out);
   }
 
+  // A request for the card's drive, as the command line resolves it.
   ExportRequest Request(const std::string& card, const char* start, const char* end) {
     ExportRequest r;
-    r.source = (s_root / card).string();
+    CalendarTime driveStart = 0;
+    EXPECT_TRUE(ParseLocalClock("2024-05-17 08:30:00", driveStart));
+    ExportMessage error;
+    EXPECT_TRUE(FindExportDrive((s_root / card).string(), driveStart, r.drive, error))
+        << error.English();
     EXPECT_TRUE(ParseLocalClock(start, r.start));
     EXPECT_TRUE(ParseLocalClock(end, r.end));
     r.outPath = (m_out / "clip.mp4").string();
@@ -130,8 +138,10 @@ class ClipExportTest : public ::testing::Test {
 
 fs::path ClipExportTest::s_root;
 
-// A span from 08:30:02 to 08:30:10 crosses both recording boundaries.
+// A span from 08:30:02 to 08:30:10 crosses both recording boundaries. The
+// clip and its track get the mode the umask gives a new file.
 TEST_F(ClipExportTest, SpanAcrossBoundariesInEveryMode) {
+  const mode_t oldMask = ::umask(022);
   struct Case {
     const char* name;
     ExportLayout layout;
@@ -155,7 +165,7 @@ TEST_F(ClipExportTest, SpanAcrossBoundariesInEveryMode) {
       lastFraction = f;
       return true;
     });
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result.ok) << result.error.English();
     EXPECT_GT(lastFraction, 0.9);
     const Probe p = ProbeVideo(r.outPath);
     EXPECT_EQ(p.codec, "h264");
@@ -171,7 +181,13 @@ TEST_F(ClipExportTest, SpanAcrossBoundariesInEveryMode) {
     }
     EXPECT_EQ(CountText(m_out / "clip.gpx", "<trkpt"), 8);  // one fix a second
     EXPECT_EQ(FileCount(m_out), 2);                         // no temporary file left
+    for (const fs::path& file : {m_out / "clip.mp4", m_out / "clip.gpx"}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(file.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0644u) << file;
+    }
   }
+  ::umask(oldMask);
 }
 
 // H.265 recordings: a copy keeps the coding in MP4 as `hvc1`; a composed
@@ -198,11 +214,14 @@ TEST_F(ClipExportTest, TwoCameraLayoutWithoutRearFallsBackToFront) {
   ExportRequest r = Request("front", "2024-05-17 08:30:01", "2024-05-17 08:30:03");
   r.layout = ExportLayout::kSideBySide;
   const ExportResult result = ExportClip(r);
-  ASSERT_TRUE(result.ok) << result.error;
-  EXPECT_FALSE(result.notices.empty());
+  ASSERT_TRUE(result.ok) << result.error.English();
+  ASSERT_EQ(result.notices.size(), 1u);
+  EXPECT_EQ(result.notices[0].text, kStrExportFrontOnly);
   EXPECT_EQ(ProbeVideo(r.outPath).width, 320);
 }
 
+// Each refusal says what is wrong in words for people, in every language,
+// without the command line's flags.
 TEST_F(ClipExportTest, BadRequestsFailWithAMessageAndWriteNothing) {
   struct Case {
     const char* name;
@@ -210,12 +229,13 @@ TEST_F(ClipExportTest, BadRequestsFailWithAMessageAndWriteNothing) {
     const char* end;
     ExportLayout layout;
     bool copy;
+    int message;
   } cases[] = {
-      {"end before start", "2024-05-17 08:30:05", "2024-05-17 08:30:02", ExportLayout::kFront, false},
-      {"empty span", "2024-05-17 08:30:05", "2024-05-17 08:30:05", ExportLayout::kFront, false},
-      {"start before the drive", "2024-05-17 08:29:00", "2024-05-17 08:30:02", ExportLayout::kFront, false},
-      {"end after the drive", "2024-05-17 08:30:02", "2024-05-17 08:31:00", ExportLayout::kFront, false},
-      {"two cameras copied", "2024-05-17 08:30:02", "2024-05-17 08:30:04", ExportLayout::kPictureInPicture, true},
+      {"end before start", "2024-05-17 08:30:05", "2024-05-17 08:30:02", ExportLayout::kFront, false, kStrExportStartAfterEnd},
+      {"empty span", "2024-05-17 08:30:05", "2024-05-17 08:30:05", ExportLayout::kFront, false, kStrExportStartAfterEnd},
+      {"start before the drive", "2024-05-17 08:29:00", "2024-05-17 08:30:02", ExportLayout::kFront, false, kStrExportOutsideDrive},
+      {"end after the drive", "2024-05-17 08:30:02", "2024-05-17 08:31:00", ExportLayout::kFront, false, kStrExportOutsideDrive},
+      {"two cameras copied", "2024-05-17 08:30:02", "2024-05-17 08:30:04", ExportLayout::kPictureInPicture, true, kStrExportCopyOneCamera},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,7 +244,10 @@ TEST_F(ClipExportTest, BadRequestsFailWithAMessageAndWriteNothing) {
     r.copy = c.copy;
     const ExportResult result = ExportClip(r);
     EXPECT_FALSE(result.ok);
-    EXPECT_FALSE(result.error.empty());
+    EXPECT_EQ(result.error.text, c.message);
+    const std::string english = result.error.English();
+    EXPECT_EQ(english.find("--"), std::string::npos) << english;
+    EXPECT_EQ(english.find('%'), std::string::npos) << english;
     EXPECT_EQ(FileCount(m_out), 0);
   }
 }

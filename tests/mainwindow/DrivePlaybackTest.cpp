@@ -176,10 +176,16 @@ class DrivePlaybackTest : public ::testing::Test {
   std::atomic<int> busy{0};
   PlaybackController pc;
   std::int64_t now = 100000;
+
+  // Fires the settle timer a start from the lists armed, as the window does.
+  void Settle() {
+    if (view.timers.count(kTimerSettle)) pc.OnTimer(kTimerSettle);
+  }
 };
 
 TEST_F(DrivePlaybackTest, ADrivePlaysThroughWithItsRearRecordingsThenTheNextDrive) {
   pc.StartEntry(StartTrigger::kGroup, 0);
+  Settle();
   EXPECT_EQ(view.drive, 0);
   EXPECT_EQ(view.layout.LengthMs(), 180000);
   std::vector<std::pair<std::string, std::string>> played;
@@ -199,6 +205,7 @@ TEST_F(DrivePlaybackTest, ADrivePlaysThroughWithItsRearRecordingsThenTheNextDriv
 
 TEST_F(DrivePlaybackTest, TheNextRecordingIsReadiedWhileTheCurrentOnePlays) {
   pc.StartEntry(StartTrigger::kGroup, 0);
+  Settle();
   EXPECT_EQ(ch1.prepared, "/c/F/2F.MP4");
   EXPECT_EQ(ch2.prepared, "");  // the next minute has no rear
   pc.OnPlayerEnd();
@@ -230,6 +237,7 @@ TEST_F(DrivePlaybackTest, TheNextRecordingIsReadiedWhileTheCurrentOnePlays) {
 
 TEST_F(DrivePlaybackTest, TimelineFollowsAndSeeksAcrossRecordings) {
   pc.StartEntry(StartTrigger::kGroup, 0);
+  Settle();
   pc.OnPlayerTime(5000);
   EXPECT_EQ(view.drivePos, 5000);
   pc.SeekDrive(130000);  // 10 s into the third recording
@@ -258,9 +266,11 @@ TEST_F(DrivePlaybackTest, TimelineFollowsAndSeeksAcrossRecordings) {
   EXPECT_EQ(cat.current, 1);
   pc.NextRecording();
   pc.NextRecording();  // past the drive's last recording: the next drive
+  Settle();
   EXPECT_EQ(cat.current, 3);
   pc.EndBusy();
   pc.PreviousDrive();
+  Settle();
   EXPECT_EQ(cat.current, 0);
 
   // A recording opened on its own finds its companion beside it.
@@ -268,11 +278,13 @@ TEST_F(DrivePlaybackTest, TimelineFollowsAndSeeksAcrossRecordings) {
   cat.companions.clear();
   pc.EndBusy();
   pc.StartEntry(StartTrigger::kFile, 0);
+  Settle();
   EXPECT_EQ(ch2.media, "/wrong");
 }
 
 TEST_F(DrivePlaybackTest, ChannelTwoIsKeptOnChannelOnesClock) {
   pc.StartEntry(StartTrigger::kGroup, 0);
+  Settle();
   ch1.length = ch2.length = 60000;
   auto tick = [&](std::int64_t t1, std::int64_t t2) {
     now += 50;

@@ -420,7 +420,7 @@ TEST_F(MainWindowTest, TheWindowKeepsRunningWhileALargeCardIsScanned) {
   // Starts the big card (also while the last one is still starting) and
   // waits for its first rows; false when the scan ended before any row.
   const auto openBig = [&] {
-    if (dlg.OpenMedia(CZELDlg::kOpenFolder, bigPath) != FileOpsHooks::kOpenScanning) return false;
+    if (dlg.OpenMedia(CZELDlg::kOpenFolder, bigPath) != IMediaSourcePort::kOpenScanning) return false;
     return WaitFor([&] { return dlg.FileList()->RowCount() > 0 || !dlg.IsScanning(); }) &&
            dlg.IsScanning();
   };
@@ -428,7 +428,7 @@ TEST_F(MainWindowTest, TheWindowKeepsRunningWhileALargeCardIsScanned) {
   // started: it cannot end before the window handles events.
   const auto scanBig = [&] {
     return openBig() ||
-           dlg.OpenMedia(CZELDlg::kOpenFolder, bigPath) == FileOpsHooks::kOpenScanning;
+           dlg.OpenMedia(CZELDlg::kOpenFolder, bigPath) == IMediaSourcePort::kOpenScanning;
   };
   const auto nothingLeft = [&] {
     return !dlg.IsScanning() && dlg.Catalog().Empty() && dlg.FileList()->RowCount() == 0 &&

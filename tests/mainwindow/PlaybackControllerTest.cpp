@@ -18,6 +18,13 @@ class PlaybackTest : public ::testing::Test {
   }
 
   bool Logged(const std::string& s) const { return std::find(log.begin(), log.end(), s) != log.end(); }
+  bool Armed(int timer) const { return view.timers.count(timer) != 0; }
+  // A start from the lists as the window runs it: the settle timer fires.
+  int Start(StartTrigger trigger, int index) {
+    const int started = pc.StartEntry(trigger, index);
+    if (Armed(kTimerSettle)) pc.OnTimer(kTimerSettle);
+    return started;
+  }
   long Count(const std::string& s) const { return std::count(log.begin(), log.end(), s); }
 
   CallLog log;
@@ -31,8 +38,13 @@ class PlaybackTest : public ::testing::Test {
 
 TEST_F(PlaybackTest, FileActivationRunsTheWholeStartInOrder) {
   ASSERT_EQ(pc.StartEntry(StartTrigger::kFile, 1), 1);
+  // The channels settle on a timer, not by waiting on the window thread.
+  EXPECT_EQ(log, (CallLog{"ch1.Stop", "ch2.Stop", "cat.Select(1)"}));
+  EXPECT_EQ(view.timers[kTimerSettle], 200);
+  pc.OnTimer(kTimerSettle);
+  EXPECT_FALSE(Armed(kTimerSettle));
   const CallLog expected = {
-      "ch1.Stop", "ch2.Stop", "view.Settle", "cat.Select(1)", "view.SetPanelVariant(1,0)",
+      "ch1.Stop", "ch2.Stop", "cat.Select(1)", "view.SetPanelVariant(1,0)",
       "cat.Select(1)", "cat.LoadTelemetry(1)", "ch1.Open(/card/F/A_0002F.MP4)", "view.Fit",
       "ch1.Play",
       // no companion for this entry: channel 2 drops its media
@@ -46,7 +58,7 @@ TEST_F(PlaybackTest, FileActivationRunsTheWholeStartInOrder) {
 }
 
 TEST_F(PlaybackTest, GroupActivationInitialisesTheMapAndStartsTheCompanion) {
-  ASSERT_EQ(pc.StartEntry(StartTrigger::kGroup, 1), 1);
+  ASSERT_EQ(Start(StartTrigger::kGroup, 1), 1);
   EXPECT_TRUE(Logged("cat.SelectGroupFirst(1)"));
   EXPECT_TRUE(Logged("view.InitMap"));
   EXPECT_TRUE(Logged("ch1.Open(/card/F/A_0003F.MP4)"));
@@ -92,7 +104,7 @@ TEST_F(PlaybackTest, CountdownStartsItsEntryOnceOnTheFifthTick) {
   pc.OnTimer(kTimerCountdown);
   EXPECT_TRUE(Logged("ch1.Open(/card/F/A_0001F.MP4)"));
   EXPECT_TRUE(Logged("view.InitMap"));
-  EXPECT_FALSE(Logged("view.Settle"));  // no stop-and-wait for a countdown start
+  EXPECT_FALSE(Armed(kTimerSettle));  // no stop-and-settle for a countdown start
   for (int i = 0; i < 10; ++i) pc.OnTimer(kTimerCountdown);
   EXPECT_EQ(Count("ch1.Play"), 1);
 }
@@ -191,7 +203,7 @@ TEST_F(PlaybackTest, MarqueeIsSentAtOnceThenElevenTimesMore) {
 TEST_F(PlaybackTest, EndOfADriveWithoutAutoPlayWaitsPausedOnItsFirstPicture) {
   cat.drives = {0, 0, 1};
   pc.SetAutoPlayNext(false);
-  pc.StartEntry(StartTrigger::kFile, 0);
+  Start(StartTrigger::kFile, 0);
   pc.OnPlayerEnd();  // inside the drive: goes on by itself
   EXPECT_EQ(cat.current, 1);
   EXPECT_FALSE(pc.FirstPicturePending(1));
@@ -215,7 +227,7 @@ TEST_F(PlaybackTest, EndOfADriveWithoutAutoPlayWaitsPausedOnItsFirstPicture) {
 TEST_F(PlaybackTest, AFileThatEndsBeforeItsFirstPictureIsNotRestartedAgain) {
   cat.drives = {0, 1, 2};
   pc.SetAutoPlayNext(false);
-  pc.StartEntry(StartTrigger::kFile, 0);
+  Start(StartTrigger::kFile, 0);
   pc.OnPlayerEnd();
   pc.OnPlayerEnd();  // ended again without a picture: left alone
   EXPECT_EQ(Count("ch1.Stop"), 2);  // the start's own stop and one restart
@@ -229,20 +241,20 @@ TEST_F(PlaybackTest, AFileThatEndsBeforeItsFirstPictureIsNotRestartedAgain) {
 }
 
 TEST_F(PlaybackTest, EndWithAutoPlayStartsTheNextEntryWithoutStoppingChannelTwo) {
-  pc.StartEntry(StartTrigger::kFile, 0);
+  Start(StartTrigger::kFile, 0);
   pc.EndBusy();
   log.clear();
   pc.OnPlayerEnd();
   EXPECT_TRUE(Logged("ch1.Open(/card/F/A_0002F.MP4)"));
   EXPECT_FALSE(Logged("ch2.Stop"));
-  EXPECT_FALSE(Logged("view.Settle"));
+  EXPECT_FALSE(Armed(kTimerSettle));
   EXPECT_FALSE(Logged("view.InitMap"));
   EXPECT_FALSE(pc.IsBusy());
   EXPECT_EQ(cat.current, 1);
 }
 
 TEST_F(PlaybackTest, EndOfTheLastEntryReturnsToTheFirstAndWaits) {
-  pc.StartEntry(StartTrigger::kFile, 2);
+  Start(StartTrigger::kFile, 2);
   log.clear();
   pc.OnPlayerEnd();
   EXPECT_EQ(log, (CallLog{"ch1.Stop", "cat.Select(0)", "cat.LoadTelemetry(0)",
@@ -256,7 +268,7 @@ TEST_F(PlaybackTest, EndOfTheLastEntryReturnsToTheFirstAndWaits) {
 }
 
 TEST_F(PlaybackTest, SecondChannelEndGoesBackToItsFirstPicture) {
-  pc.StartEntry(StartTrigger::kFile, 0);
+  Start(StartTrigger::kFile, 0);
   log.clear();
   pc.OnSecondEnd();  // still playing: an end left behind by an earlier recording
   EXPECT_TRUE(log.empty());
@@ -269,7 +281,7 @@ TEST_F(PlaybackTest, SecondChannelEndGoesBackToItsFirstPicture) {
 }
 
 TEST_F(PlaybackTest, StopPutsTheLogosBackAndTheCurveToRest) {
-  pc.StartEntry(StartTrigger::kGroup, 0);
+  Start(StartTrigger::kGroup, 0);
   pc.Stop();
   EXPECT_EQ(view.face, 0);
   EXPECT_TRUE(view.logo[1]);
@@ -296,12 +308,90 @@ TEST_F(PlaybackTest, PlayPauseActsOnBothChannels) {
   pc.PlayPause();
   EXPECT_TRUE(ch1.paused);
 
-  pc.OnPlayerState(3);
+  pc.OnPlayerState(PlayerState::kPlaying);
   EXPECT_EQ(view.face, 1);
-  pc.OnPlayerState(4);
+  pc.OnPlayerState(PlayerState::kPaused);
   EXPECT_EQ(view.face, 0);
-  pc.OnPlayerState(7);
+  pc.OnPlayerState(PlayerState::kError);
   EXPECT_EQ(view.face, 0);
+}
+
+// What the stopped channels post while a start from the lists settles
+// belongs to the recording they left; the user's transport waits for the
+// new one, and Stop abandons the start.
+TEST_F(PlaybackTest, ASettlingStartIgnoresStaleEventsAndStopAbandonsIt) {
+  Start(StartTrigger::kFile, 0);
+  pc.EndBusy();
+  ASSERT_EQ(pc.StartEntry(StartTrigger::kFile, 2), 1);
+  log.clear();
+  pc.OnPlayerEnd();
+  pc.OnSecondEnd();
+  pc.OnPlayerTime(5000);
+  pc.PlayPause();
+  pc.NextRecording();
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(cat.current, 2);
+  pc.OnTimer(kTimerSettle);
+  EXPECT_EQ(ch1.media, "/card/F/A_0003F.MP4");
+
+  pc.EndBusy();
+  ASSERT_EQ(pc.StartEntry(StartTrigger::kFile, 1), 1);
+  pc.Stop();
+  EXPECT_FALSE(Armed(kTimerSettle));
+  EXPECT_FALSE(pc.IsBusy());
+  pc.OnTimer(kTimerSettle);  // a tick already queued opens nothing
+  EXPECT_EQ(ch1.media, "/card/F/A_0003F.MP4");
+}
+
+// Dialogs, snapshots and full screen hold both channels and give back what
+// they had: a stopped or paused pair is not started by it.
+TEST_F(PlaybackTest, HoldAndResumeRestoreWhatBothChannelsWereDoing) {
+  Start(StartTrigger::kFile, 0);
+  const struct {
+    bool playing, paused;
+  } cases[] = {{true, false}, {false, true}, {false, false}};
+  for (const auto& c : cases) {
+    ch1.playing = ch2.playing = c.playing;
+    ch1.paused = ch2.paused = c.paused;
+    const bool was = pc.HoldForDialog();
+    EXPECT_EQ(was, c.playing);
+    EXPECT_FALSE(ch1.playing || ch2.playing);
+    pc.ResumeAfterHold(was);
+    EXPECT_EQ(ch1.playing, c.playing);
+    EXPECT_EQ(ch2.playing, c.playing);
+  }
+}
+
+// After a delete the channels let go of recordings that are gone, and only
+// of those; pictures come from a channel that holds something.
+TEST_F(PlaybackTest, GoneRecordingsAreReleasedAndPicturesNeedMedia) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("vantrel-release-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string front = (dir / "A_0001F.MP4").string();
+  const std::string rear = (dir / "A_0001R.MP4").string();
+  cat.paths = {front};
+  cat.companions = {{0, rear}};
+  const struct {
+    bool frontThere, rearThere, released;
+  } cases[] = {{true, true, false}, {true, false, true}, {false, true, true}};
+  for (const auto& c : cases) {
+    for (const auto& [path, there] : {std::pair{front, c.frontThere}, {rear, c.rearThere}}) {
+      if (there) std::ofstream(path) << "x";
+      else std::filesystem::remove(path);
+    }
+    Start(StartTrigger::kFile, 0);
+    pc.EndBusy();
+    EXPECT_TRUE(pc.ShowsRearPicture());
+    EXPECT_EQ(pc.ReleaseMissingRecordings(), c.released) << c.frontThere << c.rearThere;
+    EXPECT_EQ(ch1.media.empty(), c.released);
+    EXPECT_EQ(ch2.media.empty(), c.released);
+    EXPECT_EQ(view.logo[1] && view.logo[2], c.released);
+    EXPECT_EQ(pc.ShowsRearPicture(), !c.released);
+    EXPECT_EQ(pc.TakePicture(1, "/tmp/p.png"), !c.released);
+    EXPECT_EQ(pc.TakePicture(2, "/tmp/p.png"), !c.released);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // ---------------------------------------------------------------- helpers

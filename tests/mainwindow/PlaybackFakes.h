@@ -63,8 +63,14 @@ class FakeChannel : public IPlayerChannel {
   }
   bool IsPlaying() override { return playing; }
   bool IsPaused() override { return paused; }
+  bool HasMedia() override { return !media.empty(); }
+  bool TakeSnapshot(const std::string& file) override {
+    Log("TakeSnapshot(" + file + ")");
+    return snapshotWorks;
+  }
 
   std::string media, prepared;
+  bool snapshotWorks = true;
   bool playing = false, paused = true;
   std::int64_t length = 0, time = -1;
   float rate = 1.0f;
@@ -167,7 +173,6 @@ class FakeView : public IPlaybackView {
   void FitVideoSurfaces() override { m_log.push_back("view.Fit"); }
   void StartTimer(int id, int ms) override { timers[id] = ms; }
   void StopTimer(int id) override { timers.erase(id); }
-  void SettleAfterStop() override { m_log.push_back("view.Settle"); }
   void ShowDrive(int d, const DriveLayout& l) override {
     drive = d;
     layout = l;
