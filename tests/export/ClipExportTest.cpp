@@ -198,7 +198,7 @@ TEST_F(ClipExportTest, H265CopiedAsHvc1AndComposedFromIt) {
     ExportRequest r = Request("hevc", "2024-05-17 08:30:01", "2024-05-17 08:30:07");
     r.copy = copy;
     const ExportResult result = ExportClip(r);
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result.ok) << result.error.English();
     const Probe p = ProbeVideo(r.outPath);
     EXPECT_EQ(p.codec, copy ? "hevc" : "h264");
     if (copy) {
