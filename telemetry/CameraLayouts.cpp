@@ -25,6 +25,8 @@ const CameraLayout kLayouts[] = {
      kFix | kGivesAccel | kGivesGyro, "ProcessCAMM"},
     {"insta360", "gps, motion20, motion56", "Insta360 action and 360 cameras (MP4, INSV)",
      kFix | kGivesAccel | kGivesGyro, "ProcessInsta360"},
+    {"parrot", "v2, v3", "Parrot drones (Anafi, Bebop): `mett` metadata tracks",
+     kGivesPosition | kGivesSpeed | kGivesHeading | kGivesAltitude, "Parrot.pm Process_mett"},
     {"nmea", "", "NMEA logs beside a recording (FILE.NMEA, .nmea, .gps)", kFix, "-"},
     {"gpx", "", "GPX 1.0 and 1.1 tracks beside a recording", kFix, "-"},
     {"srt", "dji, dji-bracket, yuneec", "DJI and Yuneec drones' per-frame subtitle files",

@@ -21,6 +21,7 @@
 #include "telemetry/CameraLayouts.h"
 #include "telemetry/CammReader.h"
 #include "telemetry/Insta360Reader.h"
+#include "telemetry/ParrotReader.h"
 #include "telemetry/SrtSidecar.h"
 #include "telemetry/TelemetryUtil.h"
 #include "telemetry/TextLogSidecar.h"
@@ -170,6 +171,7 @@ const LayoutReader kUdat{ProbeUdat, ReadUdat, UdatStartTime};
 const LayoutReader kCamm{ProbeCamm, ReadCamm, CammStartTime};
 const LayoutReader kInsta{ProbeInsta360, ReadInsta360, Insta360StartTime};
 const LayoutReader kSrt{ProbeSrt, ReadSrt, SrtStartTime};
+const LayoutReader kParrot{ProbeParrot, ReadParrot, nullptr};
 const LayoutReader kTextLog{ProbeTextLog, ReadTextLog, TextLogStartTime};
 
 LayoutRow TextRow(const char* name, recgen::TextForm form, unsigned gives) {
@@ -239,6 +241,11 @@ const std::vector<LayoutRow>& Rows() {
          return One(d, "VID_0001.insv", recgen::MakeInsta360Movie(fixes, accel, accel, false));
        },
        kTime | kAltitude | kSpeed | kTrack | kMotion},
+      {"parrot", "parrot", "v3", kParrot,
+       [](const TempDir& d, const auto& fixes, const auto&) {
+         return One(d, "PARR0001.MP4", recgen::MakeParrotMovie(fixes));
+       },
+       kAltitude},
       {"srt_dji", "srt", "dji", kSrt,
        [](const TempDir& d, const auto& fixes, const auto&) {
          WriteText(d / "DJI_0001.SRT", recgen::MakeSrt(fixes, false));
@@ -335,7 +342,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, LayoutCrossCheck, ::testing::ValuesIn(Rows()),
 // more than it holds.
 
 TEST(LayoutClaims, EachLayoutIsClaimedByItsOwnReaderOnly) {
-  const LayoutReader* const readers[] = {&kBlackVue, &kText, &kUdat, &kCamm, &kInsta, &kSrt, &kTextLog};
+  const LayoutReader* const readers[] = {&kBlackVue, &kText, &kUdat,    &kCamm,
+                                         &kInsta,    &kSrt,  &kTextLog, &kParrot};
   const auto drive = Drive(12);
   const auto accel = Shake(24);
   for (const LayoutRow& row : Rows()) {
@@ -408,7 +416,7 @@ TEST(LayoutClaims, FuzzFindingsStayMended) {
   const fs::path root = fs::path(VANTREL_SOURCE_DIR) / "tests/hostile/regressions";
   const std::pair<const char*, const LayoutReader*> targets[] = {
       {"blackvue", &kBlackVue}, {"text_track", &kText}, {"camm", &kCamm}, {"insta360", &kInsta},
-      {"text_logs", &kUdat}};
+      {"text_logs", &kUdat}, {"parrot", &kParrot}};
   for (const auto& [target, reader] : targets) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(root / target, ec)) {

@@ -52,6 +52,10 @@ struct CammRecipe {
 };
 Bytes MakeCammMovie(const CammRecipe& recipe);
 
+// A Parrot drone's movie: a `mett` track of one "P3" record (72 bytes)
+// and an "E1" time stamp a fix.
+Bytes MakeParrotMovie(const std::vector<PlainFix>& fixes);
+
 // An MP4 with an Insta360 trailer: one GPS record and one motion record
 // (20- or 56-byte form) of `motion` samples (accel in g, gyro rad/s),
 // spread over the fixes' seconds.

@@ -286,6 +286,29 @@ Bytes MakeCammMovie(const CammRecipe& r) {
   return MakeMovie(parts);
 }
 
+Bytes MakeParrotMovie(const std::vector<PlainFix>& fixes) {
+  MovieParts parts;
+  MovieTrackPart t = TextTrack("meta", SampleEntry("mett"));
+  for (std::size_t i = 0; i < fixes.size(); ++i) {
+    const PlainFix& f = fixes[i];
+    Bytes b;
+    PutBe(b, ('P' << 24) | ('3' << 16) | 17, 4);  // id, then 17 words of record
+    PutBe(b, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(12.5 * 65536))), 4);
+    PutBe(b, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(f.latitude * 4194304))), 4);
+    PutBe(b, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(f.longitude * 4194304))), 4);
+    PutBe(b, (static_cast<std::uint32_t>(std::lround(f.altitude * 256)) << 8) | 12, 4);  // 12 satellites
+    const double v = f.speedKmh / 3.6, h = f.headingDeg * kPi / 180;
+    for (double c : {v * std::cos(h), v * std::sin(h), 0.0})
+      PutBe(b, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(c * 256))), 2);
+    PutZeros(b, 72 - b.size());
+    PutBe(b, ('E' << 24) | ('1' << 16) | 2, 4);  // a time stamp of 2 words
+    PutBe(b, 5000000 + i * 1000000, 8);
+    t.samples.push_back(b);
+  }
+  parts.tracks.push_back(t);
+  return MakeMovie(parts);
+}
+
 Bytes MakeInsta360Movie(const std::vector<PlainFix>& fixes, const std::vector<Accel>& accel,
                         const std::vector<Accel>& gyro, bool wideMotion) {
   MovieParts parts;
