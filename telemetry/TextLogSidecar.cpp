@@ -15,6 +15,7 @@
 namespace {
 
 constexpr std::size_t kProbeBytes = 4096;
+constexpr double kYear3000Ms = 32503680000000.0;  // later times are no clock's
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -63,8 +64,9 @@ int Digits(std::string_view s, std::size_t at, std::size_t n) {
 TrackClock ParseTime(std::string_view s) {
   double number;
   if (Number(s, number) && number > 1e8) {
-    const std::int64_t ms = std::llround(number > 1e11 ? number : number * 1000);
-    return TrackClock::Utc(ms);
+    const double ms = number > 1e11 ? number : number * 1000;
+    if (ms >= kYear3000Ms) return {};
+    return TrackClock::Utc(std::llround(ms));
   }
   const int y = Digits(s, 0, 4), mo = Digits(s, 5, 2), d = Digits(s, 8, 2);
   const int h = Digits(s, 11, 2), mi = Digits(s, 14, 2), sec = Digits(s, 17, 2);

@@ -428,9 +428,12 @@ TEST(LayoutClaims, FuzzFindingsStayMended) {
         ByteReader file(bytes.data(), bytes.size());
         reader->read(file, "", MediaInfo{}, t);
       }
-      Track log;
-      DecodeGpsLog({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, log);
-      for (const Track* track : {&t, &log}) {
+      const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      Track log, srt, table;
+      DecodeGpsLog(text, log);
+      DecodeSrt(text, srt);
+      DecodeTextLog(text, table);
+      for (const Track* track : {&t, &log, &srt, &table}) {
         for (const TrackFix& f : track->fixes)
           EXPECT_TRUE(!f.position || (std::fabs(f.position->latitude) <= 90 &&
                                       std::fabs(f.position->longitude) <= 180))
