@@ -276,6 +276,8 @@ class PayloadDecoder {
       case MakeFourCC("GPS5"): TakeGps5(item, s); break;
       case MakeFourCC("GPS9"): TakeGps9(item, s); break;
       case MakeFourCC("ACCL"): TakeAccl(item, s); break;
+      case MakeFourCC("GLPI"): TakeGlpi(item, s); break;
+      case MakeFourCC("SYST"): TakeSyst(item, s); break;
       default: break;
     }
   }
@@ -340,6 +342,44 @@ class PayloadDecoder {
     }
   }
 
+  // A Karma drone's positions on its own clock: clock, latitude, longitude,
+  // altitude, relative altitude, velocity x, y, z (m/s), course.
+  void TakeGlpi(const Item& item, const Stream& s) {
+    const std::vector<double> v = ComplexNumbers(item, s.layout);
+    const std::size_t width = s.layout.size();
+    if (v.empty() || width < 9) {
+      ++m_out.damaged;
+      return;
+    }
+    for (std::size_t b = 0; b + width <= v.size(); b += width) {
+      SourcePoint p;
+      p.latitude = Scaled(v, b + 1, s.scale, width);
+      p.longitude = Scaled(v, b + 2, s.scale, width);
+      p.altitude = Scaled(v, b + 3, s.scale, width);
+      p.speedKmh = std::hypot(Scaled(v, b + 5, s.scale, width), Scaled(v, b + 6, s.scale, width)) * 3.6;
+      const double course = Scaled(v, b + 8, s.scale, width);
+      if (course >= 0 && course < 360) p.headingDeg = course;
+      p.valid = std::fabs(p.latitude) <= 90 && std::fabs(p.longitude) <= 180 &&
+                (p.latitude != 0 || p.longitude != 0);
+      m_out.ownClockPoints.emplace_back(m_out.points.size(), Scaled(v, b, s.scale, width));
+      m_out.points.push_back(p);
+    }
+  }
+
+  // Pairs of the drone's clock and UTC, both in seconds.
+  void TakeSyst(const Item& item, const Stream& s) {
+    const std::vector<double> v = ComplexNumbers(item, s.layout);
+    if (v.empty() || s.layout.size() != 2) {
+      ++m_out.damaged;
+      return;
+    }
+    for (std::size_t b = 0; b + 2 <= v.size(); b += 2) {
+      const double own = Scaled(v, b, s.scale, 2), unix = Scaled(v, b + 1, s.scale, 2);
+      if (std::isfinite(own) && std::isfinite(unix) && unix > 0 && unix < 32503680000.0)
+        m_out.ownClock.emplace_back(own, unix);
+    }
+  }
+
   double m_seconds;
   GpmfData& m_out;
 };
@@ -351,6 +391,27 @@ bool HasTimedPoint(const GpmfData& d) {
 }
 
 }  // namespace
+
+void TimeOwnClockPoints(GpmfData& data) {
+  auto& clock = data.ownClock;
+  if (clock.empty()) return;
+  std::stable_sort(clock.begin(), clock.end());
+  for (const auto& [index, own] : data.ownClockPoints) {
+    SourcePoint& p = data.points[index];
+    if (p.utc >= 0 || !std::isfinite(own)) continue;
+    // The two pairs around `own`, or the nearest two at either end.
+    double unix = own + (clock[0].second - clock[0].first);
+    if (clock.size() > 1) {
+      std::size_t j = std::upper_bound(clock.begin(), clock.end(), std::make_pair(own, 1e300)) - clock.begin();
+      j = std::clamp<std::size_t>(j, 1, clock.size() - 1);
+      const auto& a = clock[j - 1];
+      const auto& b = clock[j];
+      unix = b.first == a.first ? own + (a.second - a.first)
+                                : a.second + (b.second - a.second) * (own - a.first) / (b.first - a.first);
+    }
+    if (unix > 0 && unix < 32503680000.0) p.utc = static_cast<CalendarTime>(std::floor(unix));
+  }
+}
 
 ParseStatus FindGpmfTrack(ByteReader& file, GpmfTrack& track) {
   std::vector<std::uint8_t> moov;
@@ -391,6 +452,7 @@ ParseStatus ReadGpmfPayloads(ByteReader& file, const GpmfTrack& track, std::size
     if (file.IoError()) return ParseStatus::kIoError;
     if (DecodeGpmfPayload(bytes, seconds, out) == ParseStatus::kOk) ++decoded;
     else ++out.damaged;
+    TimeOwnClockPoints(out);
     if (untilTimed && HasTimedPoint(out)) break;
   }
   return decoded > 0 ? ParseStatus::kOk : ParseStatus::kDamaged;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "telemetry/ParseResult.h"
@@ -19,7 +20,10 @@ struct TelemetrySeries;
 // divisors, TYPE of complex samples, GPSF fix, GPSU UTC time) followed by
 // the data they describe: GPS5 (latitude, longitude, altitude, 2D and 3D
 // speed in m/s), GPS9 (the same and its own day and time), ACCL (three
-// axes in m/s²).
+// axes in m/s²). A GoPro Karma drone adds a device of its own whose GLPI
+// items (TYPE "LllllsssS": its clock in ms, latitude, longitude, altitude,
+// relative altitude, velocity x, y, z, course) are timed by SYST pairs of
+// its clock and UTC.
 
 struct GpmfSample {
   std::uint64_t offset = 0;
@@ -42,7 +46,18 @@ struct GpmfData {
   std::vector<SourcePoint> points;
   std::vector<GSensorSample> samples;
   std::size_t damaged = 0;
+  // GoPro Karma drones time their positions (GLPI) by their own clock:
+  // (index into points, own seconds), and tie it to UTC by SYST pairs
+  // (own seconds, Unix seconds). TimeOwnClockPoints turns the one into the
+  // other.
+  std::vector<std::pair<std::size_t, double>> ownClockPoints;
+  std::vector<std::pair<double, double>> ownClock;
 };
+
+// Gives the points timed by the drone's clock their UTC: between two SYST
+// pairs by their straight line (beyond the first or last, that of the
+// nearest two), with one pair by its offset. Points already timed stay.
+void TimeOwnClockPoints(GpmfData& data);
 
 // Decodes one payload. `seconds` is the time the payload covers: the
 // positions of one payload spread over it after its GPSU time. Malformed
