@@ -20,6 +20,7 @@
 #include "telemetry/ByteReader.h"
 #include "telemetry/CameraLayouts.h"
 #include "telemetry/CammReader.h"
+#include "telemetry/GpmfReader.h"
 #include "telemetry/Insta360Reader.h"
 #include "telemetry/ParrotReader.h"
 #include "telemetry/SrtSidecar.h"
@@ -29,6 +30,7 @@
 #include "telemetry/UdatReader.h"
 #include "tools/recgen/ByteBlocks.h"
 #include "tools/recgen/MovieWriter.h"
+#include "tools/recgen/OtherCameras.h"
 #include "tools/recgen/SampleTrackCameras.h"
 
 using namespace testing_support;
@@ -52,6 +54,10 @@ std::optional<std::int64_t> ToolTime(const std::string& text) {
   int y, mo, d, h, mi;
   double s;
   if (std::sscanf(text.c_str(), "%d:%d:%d %d:%d:%lf", &y, &mo, &d, &h, &mi, &s) != 6) return std::nullopt;
+  // A clock converted from a drone's own keeps its fraction after the zone
+  // ("23:59:50+00:00.25").
+  const std::size_t dot = text.rfind('.');
+  if (dot != std::string::npos && dot > 19 && s == std::floor(s)) s += std::strtod(text.c_str() + dot, nullptr);
   return UtcFromFields(y, mo, d, h, mi, 0) * 1000 + std::llround(s * 1000);
 }
 
@@ -451,4 +457,35 @@ TEST(LayoutClaims, TheDocumentListsEveryLayout) {
   const std::string doc{std::istreambuf_iterator<char>(in), {}};
   for (const CameraLayout& l : CameraLayouts())
     EXPECT_NE(doc.find(std::string("| `") + l.id + "` |"), std::string::npos) << l.id;
+}
+
+// A GoPro Karma recording: the drone's own device times its positions by
+// its clock; SYST pairs tie that clock to UTC.
+TEST(GpmfKarma, FixesMatchExifTool) {
+  if (!HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
+  TempDir dir("karma");
+  recgen::GpmfRecipe recipe;
+  recipe.fixes = Drive(30);
+  recipe.fixesPerPayload = 1;
+  recipe.karma = true;
+  const fs::path path = WriteFile(dir / "GOPR0001.MP4", recgen::MakeGpmfMovie(recipe));
+  FileHandle handle(path);
+  ByteReader file(handle);
+  GpmfTrack track;
+  ASSERT_EQ(FindGpmfTrack(file, track), ParseStatus::kOk);
+  GpmfData ours;
+  ASSERT_EQ(ReadGpmfPayloads(file, track, track.samples.size(), false, ours), ParseStatus::kOk);
+  const ToolRead theirs = ReadWithExifTool(path);
+  ASSERT_EQ(ours.points.size(), recipe.fixes.size());
+  ASSERT_EQ(theirs.fixes.size(), ours.points.size());
+  for (std::size_t i = 0; i < ours.points.size(); ++i) {
+    const SourcePoint& p = ours.points[i];
+    const ToolFix& t = theirs.fixes[i];
+    EXPECT_NEAR(p.latitude, t.latitude, 1e-7) << i;
+    EXPECT_NEAR(p.longitude, t.longitude, 1e-7) << i;
+    ASSERT_TRUE(t.altitude && t.ms) << i;
+    EXPECT_NEAR(p.altitude, *t.altitude, 1e-3) << i;
+    EXPECT_EQ(p.utc, recipe.fixes[i].utc) << i;
+    EXPECT_EQ(p.utc * 1000 + 250, *t.ms) << i;
+  }
 }

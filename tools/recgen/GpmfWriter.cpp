@@ -87,6 +87,47 @@ Bytes GpsStream(const GpmfRecipe& recipe, std::size_t first, std::size_t count) 
   return s;
 }
 
+// The drone's clock starts ten minutes before the first fix.
+double DroneSeconds(const GpmfRecipe& recipe, std::int64_t utc) {
+  return static_cast<double>(utc - recipe.fixes.front().utc + 600);
+}
+
+Bytes KarmaDevice(const GpmfRecipe& recipe, std::size_t first, std::size_t count) {
+  Bytes gps = Klv("STNM", 'c', 1, 12, Text("GPS position"));
+  Append(gps, Klv("TYPE", 'c', 1, 9, Text("LllllsssS")));
+  Bytes scal;
+  for (std::int32_t v : {1000, 10000000, 10000000, 1000, 1000, 100, 100, 100, 100}) PutBe(scal, v, 4);
+  Append(gps, Klv("SCAL", 'l', 4, 9, scal));
+  Bytes data;
+  for (std::size_t i = first; i < first + count; ++i) {
+    const PlainFix& f = recipe.fixes[i];
+    const double h = f.headingDeg * 3.14159265358979323846 / 180, v = f.speedKmh / 3.6;
+    // Each fix a quarter second after its whole second of UTC.
+    PutBe(data, static_cast<std::uint32_t>(std::lround((DroneSeconds(recipe, f.utc) + 0.25) * 1000)), 4);
+    for (std::int32_t x : {Scaled(f.latitude, 1e7), Scaled(f.longitude, 1e7), Scaled(f.altitude, 1000),
+                           Scaled(f.altitude - 20, 1000)})
+      PutBe(data, static_cast<std::uint32_t>(x), 4);
+    for (std::int32_t x : {Scaled(v * std::cos(h), 100), Scaled(v * std::sin(h), 100), 0, Scaled(f.headingDeg, 100)})
+      PutBe(data, static_cast<std::uint16_t>(x), 2);
+  }
+  Append(gps, Klv("GLPI", '?', 28, static_cast<std::uint16_t>(count), data));
+  // The drone's clock in microseconds beside UTC in milliseconds.
+  Bytes clock = Klv("STNM", 'c', 1, 11, Text("System time"));
+  Append(clock, Klv("TYPE", 'c', 1, 2, Text("JJ")));
+  Bytes clockScale;
+  for (std::int32_t v : {1000000, 1000}) PutBe(clockScale, v, 4);
+  Append(clock, Klv("SCAL", 'l', 4, 2, clockScale));
+  Bytes pair;
+  PutBe(pair, static_cast<std::uint64_t>(DroneSeconds(recipe, recipe.fixes[first].utc) * 1000000), 8);
+  PutBe(pair, static_cast<std::uint64_t>(recipe.fixes[first].utc) * 1000, 8);
+  Append(clock, Klv("SYST", '?', 16, 1, pair));
+  Bytes devc = Klv("DVID", 'L', 4, 1, Bytes{0, 0, 0, 2});
+  Append(devc, Klv("DVNM", 'c', 1, 16, Text("GoPro Karma v1.0")));
+  Append(devc, Nest("STRM", gps));
+  Append(devc, Nest("STRM", clock));
+  return Nest("DEVC", devc);
+}
+
 Bytes AccelStream(const std::vector<std::array<double, 3>>& accel, std::size_t first, std::size_t count) {
   constexpr int kScale = 418;
   Bytes s = Klv("STNM", 'c', 1, 13, Text("Accelerometer"));
@@ -162,9 +203,11 @@ Bytes MakeGpmfMovie(const GpmfRecipe& recipe) {
     const std::size_t count = std::min(per, recipe.fixes.size() - first);
     Bytes devc = Klv("DVID", 'L', 4, 1, Bytes{0, 0, 0, 1});
     Append(devc, Klv("DVNM", 'c', 1, 6, Text("Camera")));
-    Append(devc, Nest("STRM", GpsStream(recipe, first, count)));
+    if (!recipe.karma) Append(devc, Nest("STRM", GpsStream(recipe, first, count)));
     if (accelPer) Append(devc, Nest("STRM", AccelStream(recipe.accel, p * accelPer, accelPer)));
-    samples.push_back(Nest("DEVC", devc));
+    Bytes payload = Nest("DEVC", devc);
+    if (recipe.karma) Append(payload, KarmaDevice(recipe, first, count));
+    samples.push_back(payload);
   }
 
   Bytes ftypPayload;

@@ -33,6 +33,10 @@ struct GpmfRecipe {
   int fixesPerPayload = 5;                     // positions in each 1 s payload
   std::vector<std::array<double, 3>> accel;    // m/s², spread evenly over the payloads
   bool gps9 = false;                           // GPS9 (own time) instead of GPS5 + GPSU
+  // A GoPro Karma drone's device instead of the camera's GPS: GLPI on the
+  // drone's own clock (each fix a quarter second into its UTC second) and a
+  // SYST pair of that clock and UTC each payload.
+  bool karma = false;
   int fix = 3;                                 // GPSF of every payload
 };
 // An MP4 whose only track is the metadata track (`meta`, `gpmd`).
