@@ -1,6 +1,6 @@
 // vantrel-fuzz-seeds OUTDIR: writes a starting corpus per fuzz target
 // (OUTDIR/box, avi, mp4, ini, scan_name, and blackvue, text_track, camm,
-// insta360, text_logs, parrot for the camera layouts) from the recording generator
+// insta360, text_logs, parrot, gpmf for the camera layouts) from the recording generator
 // and a few hand-made settings files and names. The data-track recordings need
 // the ffmpeg command; without it that folder stays empty.
 #include <cstdio>
@@ -144,6 +144,15 @@ void WriteLayoutSeeds(const fs::path& out) {
   camm.gps = false;
   Save(out / "camm" / "position", MakeCammMovie(camm));
   Save(out / "parrot" / "v3", MakeParrotMovie(fixes));
+  GpmfRecipe gpmf;
+  gpmf.fixes = fixes;
+  gpmf.fixesPerPayload = 1;
+  Save(out / "gpmf" / "gps5", MakeGpmfMovie(gpmf));
+  gpmf.gps9 = true;
+  Save(out / "gpmf" / "gps9", MakeGpmfMovie(gpmf));
+  gpmf.gps9 = false;
+  gpmf.karma = true;
+  Save(out / "gpmf" / "karma", MakeGpmfMovie(gpmf));
   Save(out / "insta360" / "narrow", MakeInsta360Movie(fixes, accel, accel, false));
   Save(out / "insta360" / "wide", MakeInsta360Movie(fixes, accel, accel, true));
   Save(out / "text_logs" / "udat", MakeUdatMovie(MakeDenverLog(fixes), 3000));
@@ -163,7 +172,7 @@ int main(int argc, char** argv) {
   }
   const fs::path out = argv[1];
   const char* const folders[] = {"box",  "avi",        "mp4",  "ini",      "scan_name",
-                                 "blackvue", "text_track", "camm", "insta360", "text_logs", "parrot"};
+                                 "blackvue", "text_track", "camm", "insta360", "text_logs", "parrot", "gpmf"};
   for (const char* f : folders) {
     std::error_code ec;
     fs::create_directories(out / f, ec);
