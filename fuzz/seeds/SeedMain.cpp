@@ -1,7 +1,7 @@
 // vantrel-fuzz-seeds OUTDIR: writes a starting corpus per fuzz target
-// (OUTDIR/box, avi, mp4, ini, scan_name, and blackvue, text_track, camm,
-// insta360, text_logs, parrot, gpmf for the camera layouts) from the recording generator
-// and a few hand-made settings files and names. The data-track recordings need
+// (OUTDIR/box, avi, mp4, ini, scan_name, and for the camera layouts
+// blackvue, text_track, camm, insta360, text_logs, parrot, gpmf) from the
+// recording generator and a few hand-made settings files and names. The data-track recordings need
 // the ffmpeg command; without it that folder stays empty.
 #include <cstdio>
 #include <filesystem>
