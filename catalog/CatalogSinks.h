@@ -2,11 +2,10 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "telemetry/TelemetryTypes.h"
 
-// What the catalogue tells the widgets. The widgets implement these small
+// What the catalogue tells the two lists. The lists implement these small
 // interfaces; the catalogue holds plain pointers that may be null (the
 // command-line tool and most tests run without any widget). All calls come
 // from the thread that owns the catalogue.
@@ -54,43 +53,4 @@ class IGroupListView : public ICatalogListView {
 class IFileListView : public ICatalogListView {
  public:
   virtual int InsertFileRow(const FileRow& row) = 0;
-};
-
-// The G-sensor strip chart.
-class IGSensorSink {
- public:
-  virtual ~IGSensorSink() = default;
-  virtual void ClearSamples() = 0;
-  virtual void Refresh() = 0;
-  virtual void SetRange(double sensorRangeG, double displayRangeG) = 0;
-  // `raw` holds `count` narrow samples; when `wide` is not empty it is used
-  // instead (MP4 data tracks) and `count` only needs to be non-zero.
-  virtual void SetSamples(const GSensorSample* raw, int count,
-                          const std::vector<GSensorWideSample>& wide) = 0;
-  virtual void UpdateSpan() = 0;
-  virtual void SetSampleRate(double samplesPerMs) = 0;
-  virtual void SetTimeScale(double pixelsPerMs) = 0;
-  virtual void SetSpanMode(int mode) = 0;
-  virtual void SetInactive(bool inactive) = 0;
-  virtual void SetPosition(std::int32_t ms) = 0;
-};
-
-// The map page. Script texts come from MapScripts.h.
-class IMapSink {
- public:
-  virtual ~IMapSink() = default;
-  virtual void RunScript(const std::string& script) = 0;
-  // Latitude and longitude are the stored values divided by 100 (ddmm form);
-  // the bridge converts them to degrees and sends "movpos(%f, %f)".
-  virtual void MovePos(double latitude, double longitude, int headingDegrees) = 0;
-  virtual bool IsAlive() const = 0;
-};
-
-// The compass and the speed display.
-class IInstrumentSink {
- public:
-  virtual ~IInstrumentSink() = default;
-  virtual void SetCompassImage(int index) = 0;  // 0: the no-heading image
-  virtual void SetCompassHeading(int degrees) = 0;
-  virtual void SetSpeed(std::uint16_t kmh, bool valid) = 0;
 };

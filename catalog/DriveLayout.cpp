@@ -4,7 +4,6 @@
 
 #include "catalog/DriveTelemetry.h"
 #include "catalog/MediaCatalog.h"
-#include "telemetry/TelemetrySeries.h"
 
 void DriveLayout::Append(int entry, std::int64_t durationMs, bool locked, std::int64_t startTime) {
   DrivePiece piece;
@@ -64,29 +63,29 @@ void DriveLayout::AddNoFixSpan(int piece, std::int64_t fromMs, std::int64_t toMs
   noFixSpans.emplace_back(from, to);
 }
 
-namespace {
-
-// Marks the stretches of one recording without a valid fix: runs of
-// invalid fixes, and the time after the last fix when the series ends
-// early (a recording without any fix is one whole span).
-void MarkNoFixSpans(DriveLayout& layout, int piece, const std::vector<GpsFix>& fixes, double fixRate) {
+void MarkNoFixSpans(DriveLayout& layout, int piece, const std::vector<TrackFix>& fixes) {
+  if (piece < 0 || piece >= static_cast<int>(layout.pieces.size())) return;
   const std::int64_t duration = layout.pieces[piece].durationMs;
-  const double msPerFix = 1000.0 / (fixRate > 0 ? fixRate : 1.0);
-  std::int64_t gapFrom = -1;
-  for (std::size_t i = 0; i < fixes.size(); ++i) {
-    const auto at = static_cast<std::int64_t>(static_cast<double>(i) * msPerFix);
+  std::int64_t gapFrom = fixes.empty() ? 0 : -1;
+  if (!fixes.empty() && fixes.front().offsetMs > 0) gapFrom = 0;
+  for (const TrackFix& fix : fixes) {
+    const auto at = static_cast<std::int64_t>(fix.offsetMs);
     if (at >= duration) break;
-    if (!fixes[i].IsValid()) {
+    if (!fix.Valid()) {
       if (gapFrom < 0) gapFrom = at;
       continue;
     }
     if (gapFrom >= 0) layout.AddNoFixSpan(piece, gapFrom, at);
     gapFrom = -1;
   }
-  const auto end = static_cast<std::int64_t>(static_cast<double>(fixes.size()) * msPerFix);
-  if (gapFrom < 0 && end < duration) gapFrom = end;
+  if (!fixes.empty()) {
+    const auto end = static_cast<std::int64_t>(fixes.back().offsetMs + FixStepMs(fixes));
+    if (gapFrom < 0 && end < duration) gapFrom = end;
+  }
   if (gapFrom >= 0) layout.AddNoFixSpan(piece, gapFrom, duration);
 }
+
+namespace {
 
 DriveLayout LayoutOf(const MediaCatalog& catalog, int drive, DriveTelemetry* telemetry) {
   DriveLayout layout;
@@ -95,8 +94,7 @@ DriveLayout LayoutOf(const MediaCatalog& catalog, int drive, DriveTelemetry* tel
     const bool locked = e.flags != 0;
     layout.Append(entry, e.info.durationMs, locked, e.info.startTime);
     if (!telemetry) continue;
-    const TelemetrySeries& series = telemetry->Of(entry);
-    MarkNoFixSpans(layout, static_cast<int>(layout.pieces.size()) - 1, series.fixes, series.fixRate);
+    MarkNoFixSpans(layout, static_cast<int>(layout.pieces.size()) - 1, telemetry->Of(entry).fixes);
   }
   return layout;
 }

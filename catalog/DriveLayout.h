@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "telemetry/Track.h"
+
 // The recordings channel 1 plays through one drive, laid end to end on the
 // drive's time line. Positions are milliseconds from the drive's start; the
 // drive's length is the sum of its recordings' lengths, so a gap between two
@@ -45,6 +47,12 @@ struct DriveLayout {
   // its recording) as without a fix, joining it to a span that ends there.
   void AddNoFixSpan(int piece, std::int64_t fromMs, std::int64_t toMs);
 };
+
+// Marks the stretches of piece `piece` without a valid fix, by the
+// recording's fixes: before the first one, runs of fixes that are not
+// valid, and the time after the last one when the track ends early (a
+// recording without any fix is one whole span).
+void MarkNoFixSpans(DriveLayout& layout, int piece, const std::vector<TrackFix>& fixes);
 
 // The layout of drive `drive` of the catalogue (empty for a bad number).
 // With `readFixes` each recording's GPS series is read to mark the spans

@@ -1,6 +1,7 @@
 #include "catalog/DriveTelemetry.h"
 
 #include "catalog/MediaCatalog.h"
+#include "telemetry/ReadTelemetry.h"
 
 DriveTelemetry::DriveTelemetry(const MediaCatalog& catalog, Reader reader)
     : m_catalog(catalog), m_reader(std::move(reader)) {
@@ -18,15 +19,14 @@ DriveTelemetry::Held* DriveTelemetry::Fetch(int entry) {
   return &m_series.insert_or_assign(entry, std::move(fresh)).first->second;
 }
 
-const TelemetrySeries& DriveTelemetry::Of(int entry) {
+const Track& DriveTelemetry::Of(int entry) {
   Held* held = Fetch(entry);
-  return held ? held->series : m_none;
+  return held ? held->track : m_none;
 }
 
 const std::vector<DrivingEvent>& DriveTelemetry::EventsOf(int entry) {
   Held* held = Fetch(entry);
-  if (!held || !held->series.Ok()) return m_noEvents;
-  if (!held->events)
-    held->events = DetectDrivingEvents(held->series, m_catalog.Entries()[static_cast<std::size_t>(entry)].info);
+  if (!held || !held->track.Ok()) return m_noEvents;
+  if (!held->events) held->events = DetectDrivingEvents(held->track);
   return *held->events;
 }

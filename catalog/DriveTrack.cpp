@@ -5,8 +5,6 @@
 
 #include "catalog/DriveTelemetry.h"
 #include "catalog/MediaCatalog.h"
-#include "telemetry/TelemetrySeries.h"
-#include "telemetry/TelemetryUtil.h"
 
 namespace {
 
@@ -23,33 +21,28 @@ int DriveTrack::PointAt(std::int64_t driveMs) const {
 }
 
 void DriveTrack::AppendRecording(const DriveLayout& layout, int piece,
-                                 const std::vector<GpsFix>& fixes, double fixRate) {
+                                 const std::vector<TrackFix>& fixes) {
   if (piece < 0 || piece >= static_cast<int>(layout.pieces.size())) return;
   const DrivePiece& p = layout.pieces[static_cast<std::size_t>(piece)];
-  const double rate = fixRate > 0 && std::isfinite(fixRate) ? fixRate : 1.0;
   // The first fix of a recording joins the previous recording's last one
-  // only when that was its final fix and the recordings follow on in time.
+  // only when that reached its recording's end and the recordings follow
+  // on in time.
   bool joinsPrevious = false;
-  if (piece > 0 && !points.empty() && points.back().piece == piece - 1) {
+  if (piece > 0 && openPiece == piece - 1 && !points.empty() && points.back().piece == piece - 1) {
     const DrivePiece& before = layout.pieces[static_cast<std::size_t>(piece - 1)];
-    const std::int64_t lastShownMs = before.startMs + before.durationMs - std::int64_t(1000 / rate);
-    const bool followsInTime = p.startTime == 0 || before.startTime == 0 ||
-                               p.startTime - (before.startTime + before.durationMs / 1000) <=
-                                   kMaxJoinSeconds;
-    joinsPrevious = points.back().driveMs >= lastShownMs - 1 && followsInTime;
+    joinsPrevious = p.startTime == 0 || before.startTime == 0 ||
+                    p.startTime - (before.startTime + before.durationMs / 1000) <= kMaxJoinSeconds;
   }
+  openPiece = -1;
   std::size_t previous = static_cast<std::size_t>(-1);  // index of the last valid fix
   for (std::size_t k = 0; k < fixes.size(); ++k) {
-    const GpsFix& fix = fixes[k];
-    double latitude = fix.latitude, longitude = fix.longitude;
-    if (!fix.IsValid() || !ConvertFixPair(latitude, longitude) || !std::isfinite(latitude) ||
-        !std::isfinite(longitude))
-      continue;
-    const std::int64_t offsetMs = static_cast<std::int64_t>(std::ceil(double(k) * 1000.0 / rate));
+    const TrackFix& fix = fixes[k];
+    if (!fix.Valid() || !std::isfinite(fix.offsetMs)) continue;
+    const std::int64_t offsetMs = static_cast<std::int64_t>(std::ceil(std::max(fix.offsetMs, 0.0)));
     if (offsetMs >= p.durationMs && p.durationMs > 0) break;  // the recording has ended by then
     DriveTrackPoint point;
-    point.latitude = latitude;
-    point.longitude = longitude;
+    point.latitude = fix.position->latitude;
+    point.longitude = fix.position->longitude;
     point.driveMs = p.startMs + offsetMs;
     point.piece = piece;
     point.clock = layout.ClockAt(point.driveMs);
@@ -61,6 +54,11 @@ void DriveTrack::AppendRecording(const DriveLayout& layout, int piece,
     previous = k;
     points.push_back(point);
   }
+  // A last point within one fix step of the end: the line may go on.
+  const std::int64_t lastShownMs =
+      p.startMs + p.durationMs - static_cast<std::int64_t>(FixStepMs(fixes));
+  if (previous != static_cast<std::size_t>(-1) && points.back().driveMs >= lastShownMs - 1)
+    openPiece = piece;
 }
 
 void DriveTrack::AddEvents(const DriveLayout& layout, int piece,
@@ -72,7 +70,6 @@ void DriveTrack::AddEvents(const DriveLayout& layout, int piece,
                                   [piece](const DriveTrackPoint& t) { return t.piece == piece; });
   const auto last = std::find_if(first, points.end(),
                                  [piece](const DriveTrackPoint& t) { return t.piece != piece; });
-  if (first == last) return;
   for (const DrivingEvent& e : found) {
     DriveTrackEvent placed;
     placed.event = e;
@@ -80,14 +77,27 @@ void DriveTrack::AddEvents(const DriveLayout& layout, int piece,
     placed.driveMs = p.startMs + offsetMs;
     // To the nearest second: a peak at 10.9 s is at second 11.
     placed.clock = p.startTime == 0 ? 0 : p.startTime + (offsetMs + 500) / 1000;
+    events.push_back(placed);
+    if (first == last) continue;  // no point of its recording to sit at
     // The nearest point: the first at or after the event, or the one before.
     auto at = std::lower_bound(first, last, placed.driveMs,
                                [](const DriveTrackPoint& t, std::int64_t ms) { return t.driveMs < ms; });
     if (at == last || (at != first && placed.driveMs - (at - 1)->driveMs <= at->driveMs - placed.driveMs))
       --at;
-    placed.point = static_cast<int>(at - points.begin());
-    events.push_back(placed);
+    events.back().point = static_cast<int>(at - points.begin());
   }
+}
+
+void DriveTrack::SetMotion(int piece, const Track& track) {
+  if (piece < 0) return;
+  if (accel.size() <= static_cast<std::size_t>(piece)) accel.resize(static_cast<std::size_t>(piece) + 1);
+  accel[static_cast<std::size_t>(piece)] = track.accelTimed ? track.accel : std::vector<MotionSample>{};
+}
+
+const std::vector<MotionSample>& DriveTrack::MotionOf(int piece) const {
+  static const std::vector<MotionSample> kNone;
+  if (piece < 0 || piece >= static_cast<int>(accel.size())) return kNone;
+  return accel[static_cast<std::size_t>(piece)];
 }
 
 DriveTrack MakeDriveTrack(const MediaCatalog& catalog, const DriveLayout& layout) {
@@ -101,9 +111,10 @@ DriveTrack MakeDriveTrack(const DriveLayout& layout, DriveTelemetry& telemetry) 
   for (std::size_t i = 0; i < layout.pieces.size(); ++i) {
     const int entry = layout.pieces[i].entry;
     if (entry < 0 || entry >= catalog.EntryCount()) continue;
-    const TelemetrySeries& series = telemetry.Of(entry);
-    track.AppendRecording(layout, static_cast<int>(i), series.fixes, series.fixRate);
+    const Track& recording = telemetry.Of(entry);
+    track.AppendRecording(layout, static_cast<int>(i), recording.fixes);
     track.AddEvents(layout, static_cast<int>(i), telemetry.EventsOf(entry));
+    track.SetMotion(static_cast<int>(i), recording);
   }
   return track;
 }

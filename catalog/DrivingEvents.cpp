@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "catalog/MapScripts.h"
+#include "telemetry/ReadTelemetry.h"
+#include "telemetry/TelemetryUtil.h"
 
 namespace {
 
@@ -14,17 +15,10 @@ using Vec = std::array<double, 3>;
 double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 double Length(const Vec& a) { return std::sqrt(Dot(a, a)); }
 
-// Every sample in G, whichever form the recording stores.
-std::vector<Vec> SamplesInG(const TelemetrySeries& series, double gPerCount) {
+std::vector<Vec> SamplesInG(const std::vector<MotionSample>& samples) {
   std::vector<Vec> g;
-  if (!series.wideSamples.empty()) {
-    const double k = gPerCount / 64.0;
-    g.reserve(series.wideSamples.size());
-    for (const auto& s : series.wideSamples) g.push_back({s.x * k, s.y * k, s.z * k});
-    return g;
-  }
-  g.reserve(series.samples.size());
-  for (const auto& s : series.samples) g.push_back({s.x * gPerCount, s.y * gPerCount, s.z * gPerCount});
+  g.reserve(samples.size());
+  for (const MotionSample& s : samples) g.push_back({s.x, s.y, s.z});
   return g;
 }
 
@@ -57,8 +51,8 @@ Vec Horizontal(const Vec& d, const Vec& up) {
 }
 
 // A maximal stretch of samples [first, last] above a threshold and its peak:
-// the middle of the samples that reach the largest value (counts are
-// coarse, so a peak is often a flat top of several samples).
+// the middle of the samples that reach the largest value (a sensor's steps
+// are coarse, so a peak is often a flat top of several samples).
 struct Run {
   std::size_t first = 0, last = 0, peakFirst = 0, peakLast = 0;
   double peakValue = 0;
@@ -113,46 +107,49 @@ std::vector<double> FilteredLength(const std::vector<Vec>& h, std::size_t half) 
 // Speed of the valid fix nearest to `ms`, if one lies within a second. A
 // time past either end of the recording's fixes reads its first or last
 // one: an event at the edge of a recording still gets a speed.
-std::optional<int> SpeedAt(const std::vector<GpsFix>& fixes, double fixRate, double ms) {
-  if (fixes.empty() || !(fixRate > 0) || !std::isfinite(ms)) return std::nullopt;
-  const double perFix = 1000.0 / fixRate;
-  ms = std::clamp(ms, 0.0, static_cast<double>(fixes.size() - 1) * perFix);
-  const double from = std::max(0.0, std::ceil((ms - 1000.0) / perFix));
-  const double to = std::min(static_cast<double>(fixes.size() - 1), std::floor((ms + 1000.0) / perFix));
-  std::optional<int> best;
+std::optional<double> SpeedAt(const std::vector<TrackFix>& fixes, double ms) {
+  if (fixes.empty() || !std::isfinite(ms)) return std::nullopt;
+  ms = std::clamp(ms, fixes.front().offsetMs, fixes.back().offsetMs);
+  auto it = std::lower_bound(fixes.begin(), fixes.end(), ms - 1000.0,
+                             [](const TrackFix& f, double t) { return f.offsetMs < t; });
+  std::optional<double> best;
   double bestGap = 0;
-  for (double i = from; i <= to; ++i) {
-    const GpsFix& f = fixes[static_cast<std::size_t>(i)];
-    const double gap = std::fabs(i * perFix - ms);
-    if (!f.IsValid() || (best && gap >= bestGap)) continue;
-    best = f.speed;
+  for (; it != fixes.end() && it->offsetMs <= ms + 1000.0; ++it) {
+    const double gap = std::fabs(it->offsetMs - ms);
+    if (!it->Valid() || !it->speedMps || (best && gap >= bestGap)) continue;
+    best = *it->speedMps;
     bestGap = gap;
   }
   return best;
 }
 
+// Where the samples lie: each at its offset, a run lasting from its first
+// sample to one sample step past its last.
 struct Timing {
-  double samplesPerMs;
-  double MsOf(std::size_t k) const { return static_cast<double>(k) / samplesPerMs; }
-  double Length(const Run& r) const { return static_cast<double>(r.last - r.first + 1) / samplesPerMs; }
+  const std::vector<MotionSample>& samples;
+  double stepMs;
+  double MsOf(std::size_t k) const {
+    return k < samples.size() ? samples[k].offsetMs : samples.back().offsetMs + stepMs;
+  }
+  double Length(const Run& r) const { return MsOf(r.last) - MsOf(r.first) + stepMs; }
 };
 
-DrivingEvent MakeEvent(DrivingEventKind kind, const Run& r, const Timing& t,
-                       const TelemetrySeries& series, const DrivingEventRules& rules) {
+DrivingEvent MakeEvent(DrivingEventKind kind, const Run& r, const Timing& t, const Track& track,
+                       const DrivingEventRules& rules) {
   DrivingEvent e;
   e.kind = kind;
   e.timeMs = std::llround(t.MsOf(r.Peak()));
   e.peakG = r.peakValue;
-  e.speedBeforeKmh = SpeedAt(series.fixes, series.fixRate, t.MsOf(r.first) - rules.speedMarginMs);
-  e.speedAfterKmh = SpeedAt(series.fixes, series.fixRate, t.MsOf(r.last + 1) + rules.speedMarginMs);
+  e.speedBeforeMps = SpeedAt(track.fixes, t.MsOf(r.first) - rules.speedMarginMs);
+  e.speedAfterMps = SpeedAt(track.fixes, t.MsOf(r.last + 1) + rules.speedMarginMs);
   return e;
 }
 
 DrivingEventKind HarshKind(const DrivingEvent& e, const DrivingEventRules& rules) {
-  if (!e.speedBeforeKmh || !e.speedAfterKmh) return DrivingEventKind::kHarsh;
-  const int change = *e.speedAfterKmh - *e.speedBeforeKmh;
-  if (change <= -rules.speedChangeKmh) return DrivingEventKind::kBraking;
-  if (change >= rules.speedChangeKmh) return DrivingEventKind::kAcceleration;
+  if (!e.speedBeforeMps || !e.speedAfterMps) return DrivingEventKind::kHarsh;
+  const double change = *e.speedAfterMps - *e.speedBeforeMps;
+  if (change <= -rules.speedChangeMps) return DrivingEventKind::kBraking;
+  if (change >= rules.speedChangeMps) return DrivingEventKind::kAcceleration;
   return DrivingEventKind::kCornering;
 }
 
@@ -192,17 +189,14 @@ const char* DrivingEventKindName(DrivingEventKind kind) {
   return "harsh";
 }
 
-double GPerCount(const MediaInfo& info) {
-  const int range = info.gsensorAttr[1] ? info.gsensorAttr[1] : 8;
-  return range / 128.0;
-}
-
-std::vector<DrivingEvent> DetectDrivingEvents(const TelemetrySeries& series, const MediaInfo& info,
-                                              const DrivingEventRules& rules) {
-  const Timing timing{series.sampleRate};
-  if (!(timing.samplesPerMs > 0) || !std::isfinite(timing.samplesPerMs)) return {};
-  const std::vector<Vec> g = SamplesInG(series, GPerCount(info));
-  if (g.empty()) return {};
+std::vector<DrivingEvent> DetectDrivingEvents(const Track& track, const DrivingEventRules& rules) {
+  if (!track.accelTimed || track.accel.empty()) return {};
+  const double span = track.accel.back().offsetMs - track.accel.front().offsetMs;
+  // One sample alone lasts as long as a sample at 10 per second would.
+  const double step = track.accel.size() > 1 ? span / static_cast<double>(track.accel.size() - 1) : 100.0;
+  if (!(step > 0) || !std::isfinite(step)) return {};
+  const Timing timing{track.accel, step};
+  const std::vector<Vec> g = SamplesInG(track.accel);
 
   const Vec baseline = Baseline(g);
   const Vec up = Vertical(baseline, rules.gravityMinG);
@@ -217,7 +211,7 @@ std::vector<DrivingEvent> DetectDrivingEvents(const TelemetrySeries& series, con
   // a wider median removes no more noise, and a file that states an absurd
   // rate must not make the filter quadratic.
   constexpr double kMaxHalfWindow = 50;
-  const double halfWindow = std::round(rules.filterMs / 2 * timing.samplesPerMs);
+  const double halfWindow = std::round(rules.filterMs / 2 / timing.stepMs);
   const auto half = static_cast<std::size_t>(std::clamp(halfWindow, 0.0, kMaxHalfWindow));
 
   // A small tolerance so that a run of exactly the rule's length (4 samples
@@ -226,13 +220,13 @@ std::vector<DrivingEvent> DetectDrivingEvents(const TelemetrySeries& series, con
   std::vector<DrivingEvent> events;
   for (const Run& r : RunsAbove(FilteredLength(horizontal, half), rules.harshG)) {
     if (timing.Length(r) + kSlackMs < rules.harshHoldMs) continue;
-    DrivingEvent e = MakeEvent(DrivingEventKind::kHarsh, r, timing, series, rules);
+    DrivingEvent e = MakeEvent(DrivingEventKind::kHarsh, r, timing, track, rules);
     e.kind = HarshKind(e, rules);
     events.push_back(e);
   }
   for (const Run& r : RunsAbove(total, rules.impactG)) {
     if (timing.Length(r) > rules.impactMaxMs + kSlackMs) continue;
-    events.push_back(MakeEvent(DrivingEventKind::kImpact, r, timing, series, rules));
+    events.push_back(MakeEvent(DrivingEventKind::kImpact, r, timing, track, rules));
   }
   return Merge(std::move(events), rules.mergeMs);
 }
@@ -240,15 +234,15 @@ std::vector<DrivingEvent> DetectDrivingEvents(const TelemetrySeries& series, con
 std::optional<std::vector<DrivingEvent>> ReadDrivingEvents(const std::string& path,
                                                            const MediaInfo& info,
                                                            const DrivingEventRules& rules) {
-  const TelemetrySeries series = ReadTelemetry(path, info);
-  if (!series.Ok()) return std::nullopt;
-  return DetectDrivingEvents(series, info, rules);
+  const Track track = ReadTelemetry(path, info);
+  if (!track.Ok()) return std::nullopt;
+  return DetectDrivingEvents(track, rules);
 }
 
 std::string DrivingEventSummary(const DrivingEvent& event) {
   std::string s = "peak " + FormatFixedC(std::isfinite(event.peakG) ? event.peakG : 0.0, 2) + " G";
-  if (event.speedBeforeKmh && event.speedAfterKmh)
-    s += ", " + std::to_string(*event.speedBeforeKmh) + " \u2192 " + std::to_string(*event.speedAfterKmh) +
-         " km/h";
+  if (event.speedBeforeMps && event.speedAfterMps)
+    s += ", " + std::to_string(std::lround(*event.speedBeforeMps * 3.6)) + " \u2192 " +
+         std::to_string(std::lround(*event.speedAfterMps * 3.6)) + " km/h";
   return s;
 }

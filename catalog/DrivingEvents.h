@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "telemetry/TelemetrySeries.h"
 #include "telemetry/TelemetryTypes.h"
+#include "telemetry/Track.h"
 
 // Driving events found in a recording's G-sensor samples and GPS speed:
 // harsh braking, acceleration and cornering, and short impacts. The player's
@@ -22,10 +22,10 @@ struct DrivingEvent {
   DrivingEventKind kind = DrivingEventKind::kHarsh;
   std::int64_t timeMs = 0;  // the event's peak, from the recording's first sample
   double peakG = 0;         // largest deviation (harsh: horizontal; impact: total)
-  // GPS speed 1 s before the event starts and 1 s after it ends; empty when
-  // no valid fix lies within a second of that time.
-  std::optional<int> speedBeforeKmh;
-  std::optional<int> speedAfterKmh;
+  // GPS speed (m/s) 1 s before the event starts and 1 s after it ends;
+  // empty when no valid fix with a speed lies within a second of that time.
+  std::optional<double> speedBeforeMps;
+  std::optional<double> speedAfterMps;
 };
 
 // The thresholds, one table. Deviations are taken from each axis's median
@@ -37,25 +37,18 @@ struct DrivingEventRules {
   double harshHoldMs = 400;     // ... held at least this long
   double filterMs = 200;        // running median before the harsh test (noise, spikes)
   double speedMarginMs = 1000;  // speed read this long before / after the event
-  double speedChangeKmh = 5;    // falling: braking; rising: acceleration; else cornering
+  double speedChangeMps = 5 * kMpsPerKmh;  // falling: braking; rising: acceleration; else cornering
   double impactG = 1.0;         // total deviation of an impact ...
   double impactMaxMs = 300;     // ... lasting at most this long
   double mergeMs = 3000;        // events of one kind closer than this are one, at the peak
   double gravityMinG = 0.5;     // a median shorter than this says nothing of the mounting
 };
 
-// G per count of the three-byte samples: the sensor range (gsensorAttr[1],
-// 0 meaning 8 G) over 128. Wide data-track samples are the whole signed
-// 32-bit value at 1/64 of that.
-double GPerCount(const MediaInfo& info);
-
-// Events of one recording, in time order. Samples are placed at
-// k / series.sampleRate ms and fixes at i / series.fixRate s; a series
-// without sample timing (sampleRate 0) or without samples gives none.
-// Without a valid fix near an event, harsh events are kHarsh and carry no
-// speeds.
-std::vector<DrivingEvent> DetectDrivingEvents(const TelemetrySeries& series, const MediaInfo& info,
-                                              const DrivingEventRules& rules = {});
+// Events of one recording, in time order, from its accelerometer samples
+// (g) and its fixes (m/s), each at its offset. A track without timed
+// samples gives none. Without a valid fix near an event, harsh events are
+// kHarsh and carry no speeds.
+std::vector<DrivingEvent> DetectDrivingEvents(const Track& track, const DrivingEventRules& rules = {});
 
 // The events of the recording at `path` whose parse gave `info`, read with
 // ReadTelemetry; empty when its telemetry cannot be read.

@@ -4,44 +4,43 @@
 #include <cstdio>
 #include <ctime>
 
-#include "catalog/MapScripts.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
 
-// xsd:dateTime in UTC; empty when the time cannot be represented.
-std::string UtcTimeText(CalendarTime t) {
-  const std::time_t tt = static_cast<std::time_t>(t);
+// xsd:dateTime in UTC, with milliseconds when the time has them; empty
+// when the time cannot be represented.
+std::string UtcTimeText(std::int64_t utcMs) {
+  const std::int64_t seconds = utcMs / 1000 - (utcMs % 1000 < 0 ? 1 : 0);
+  const int millis = static_cast<int>(utcMs - seconds * 1000);
+  const std::time_t tt = static_cast<std::time_t>(seconds);
   std::tm tm{};
-  if (gmtime_r(&tt, &tm) == nullptr) return {};
+  if (static_cast<std::int64_t>(tt) != seconds || gmtime_r(&tt, &tm) == nullptr) return {};
   char buf[64];
-  const std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return std::string(buf, n);
+  std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+  if (n == 0) return {};
+  if (millis != 0) n += static_cast<std::size_t>(std::snprintf(buf + n, sizeof buf - n, ".%03d", millis));
+  return std::string(buf, n) + "Z";
+}
+
+std::string Elevation(double metres) { return FormatFixedC(std::isfinite(metres) ? metres : 0.0, 1); }
+
+std::string Position(double latitude, double longitude) {
+  return "lat=\"" + FormatFixedC(latitude, 7) + "\" lon=\"" + FormatFixedC(longitude, 7) + "\"";
 }
 
 }  // namespace
 
-bool GpxPointOfFix(const GpsFix& fix, GpxPoint& point) {
-  if (!fix.IsValid()) return false;
-  double latitude = fix.latitude;
-  double longitude = fix.longitude;
-  if (!ConvertFixPair(latitude, longitude)) return false;
-  if (!std::isfinite(latitude) || !std::isfinite(longitude)) return false;
+bool GpxPointOfFix(const TrackFix& fix, GpxPoint& point) {
+  if (!fix.Valid()) return false;
   point = {};
-  point.latitude = latitude;
-  point.longitude = longitude;
-  point.elevation = fix.altitude;
-  point.speedKmh = fix.speed;
-  point.courseDegrees = fix.HeadingDegrees();
-  point.hasTime = GpxTimeOfFix(fix, point.time);
+  point.latitude = fix.position->latitude;
+  point.longitude = fix.position->longitude;
+  point.elevationM = fix.altitudeM;
+  point.utcMs = UtcMsOf(fix.time);
+  point.speedMps = fix.speedMps;
+  point.courseDeg = fix.headingDeg;
   return true;
-}
-
-bool GpxTimeOfFix(const GpsFix& fix, CalendarTime& time) {
-  if (fix.year == 0) return false;
-  const int year = 2000 + fix.year;
-  if (!IsValidDateTime(year, fix.month, fix.day, fix.hour, fix.minute, fix.second)) return false;
-  return LocalDateTimeToCalendar(year, fix.month, fix.day, fix.hour, fix.minute, fix.second, time);
 }
 
 int GpxWriter::Open(const std::string& path) {
@@ -74,9 +73,9 @@ int GpxWriter::WriteWaypoint(const GpxWaypoint& w) {
   if (!m_file.IsOpen() || m_trackStarted) return 0;
   // The schema's order: ele, time, name, desc, type.
   std::string s;
-  s += "  <wpt lat=\"" + FormatFixedC(w.latitude) + "\" lon=\"" + FormatFixedC(w.longitude) + "\">\n";
-  s += "    <ele>" + std::to_string(w.elevation) + "</ele>\n";
-  const std::string time = w.hasTime ? UtcTimeText(w.time) : std::string();
+  s += "  <wpt " + Position(w.latitude, w.longitude) + ">\n";
+  if (w.elevationM) s += "    <ele>" + Elevation(*w.elevationM) + "</ele>\n";
+  const std::string time = w.utcMs ? UtcTimeText(*w.utcMs) : std::string();
   if (!time.empty()) s += "    <time>" + time + "</time>\n";
   if (!w.name.empty()) s += "    <name>" + XmlEscapeText(w.name) + "</name>\n";
   if (!w.description.empty()) s += "    <desc>" + XmlEscapeText(w.description) + "</desc>\n";
@@ -90,21 +89,20 @@ int GpxWriter::WritePoint(const GpxPoint& p) {
   if (!m_file.IsOpen()) return 0;
   StartTrack();
   std::string s;
-  s += "      <trkpt lat=\"" + FormatFixedC(p.latitude) + "\" lon=\"" + FormatFixedC(p.longitude) +
-       "\">\n";
-  s += "        <ele>" + std::to_string(p.elevation) + "</ele>\n";
-  const std::string time = p.hasTime ? UtcTimeText(p.time) : std::string();
+  s += "      <trkpt " + Position(p.latitude, p.longitude) + ">\n";
+  if (p.elevationM) s += "        <ele>" + Elevation(*p.elevationM) + "</ele>\n";
+  const std::string time = p.utcMs ? UtcTimeText(*p.utcMs) : std::string();
   if (!time.empty()) s += "        <time>" + time + "</time>\n";
-  char speed[64];
-  // Locale-proof: the speed is built from integer parts, not "%f".
-  const long long milli = static_cast<long long>(p.speedKmh / 3.6 * 1000.0 + 0.5);
-  std::snprintf(speed, sizeof speed, "%lld.%03lld", milli / 1000, milli % 1000);
-  s += "        <extensions>\n";
-  s += "          <gpxtpx:TrackPointExtension>\n";
-  s += std::string("            <gpxtpx:speed>") + speed + "</gpxtpx:speed>\n";
-  s += "            <gpxtpx:course>" + std::to_string(p.courseDegrees) + "</gpxtpx:course>\n";
-  s += "          </gpxtpx:TrackPointExtension>\n";
-  s += "        </extensions>\n";
+  const bool speed = p.speedMps && std::isfinite(*p.speedMps);
+  const bool course = p.courseDeg && std::isfinite(*p.courseDeg);
+  if (speed || course) {
+    s += "        <extensions>\n";
+    s += "          <gpxtpx:TrackPointExtension>\n";
+    if (speed) s += "            <gpxtpx:speed>" + FormatFixedC(*p.speedMps, 3) + "</gpxtpx:speed>\n";
+    if (course) s += "            <gpxtpx:course>" + FormatFixedC(*p.courseDeg, 1) + "</gpxtpx:course>\n";
+    s += "          </gpxtpx:TrackPointExtension>\n";
+    s += "        </extensions>\n";
+  }
   s += "      </trkpt>\n";
   m_file.Write(s);
   return 1;

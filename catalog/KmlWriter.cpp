@@ -1,6 +1,6 @@
 #include "catalog/KmlWriter.h"
 
-#include "catalog/MapScripts.h"
+#include "telemetry/TelemetryUtil.h"
 
 namespace {
 

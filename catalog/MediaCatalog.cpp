@@ -57,18 +57,12 @@ bool IsRegularFile(const std::string& path) {
 
 }  // namespace
 
-void MediaCatalog::Attach(IGroupListView* groupList, IFileListView* fileList,
-                          IGSensorSink* gsensor, IMapSink* map, IInstrumentSink* instruments) {
+void MediaCatalog::Attach(IGroupListView* groupList, IFileListView* fileList) {
   m_groupList = groupList;
   m_fileList = fileList;
-  m_gsensor = gsensor;
-  m_map = map;
-  m_instruments = instruments;
   m_currentIndex = -1;
   m_currentGroup = 0;
-  m_gpsBuffer.clear();
-  m_gsensorBuffer.clear();
-  m_gsensorWideBuffer.clear();
+  m_track = Track{};
   m_entries.clear();
   m_groups.clear();
   m_members.clear();
@@ -80,12 +74,8 @@ void MediaCatalog::Clear() {
   m_members.clear();
   m_currentIndex = -1;
   // No entry is current, so no telemetry is loaded either.
-  m_gpsBuffer.clear();
-  m_gsensorBuffer.clear();
-  m_gsensorWideBuffer.clear();
-  m_lastFixIndex = -1;
+  m_track = Track{};
   ClearLists();
-  if (m_gsensor) m_gsensor->ClearSamples();
 }
 
 void MediaCatalog::ClearLists() {
@@ -108,10 +98,7 @@ int MediaCatalog::Load(std::string folder, std::string file, const ScanProgress&
   return 1;
 }
 
-void MediaCatalog::BeginScan() {
-  Clear();
-  if (m_gsensor) m_gsensor->Refresh();
-}
+void MediaCatalog::BeginScan() { Clear(); }
 
 void MediaCatalog::AddScanned(std::vector<MediaEntry> batch) {
   for (MediaEntry& entry : batch) m_entries.push_back(std::move(entry));

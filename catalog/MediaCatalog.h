@@ -9,12 +9,14 @@
 #include "catalog/CatalogSinks.h"
 #include "catalog/MediaEntry.h"
 #include "telemetry/TelemetryTypes.h"
+#include "telemetry/Track.h"
 
 // The catalogue of recordings: the folder scan, the continuous-drive
-// groups, the current entry and the raw telemetry of the current file.
-// Plain C++: it reaches the lists, the G-sensor chart, the map and the
-// instruments only through the sink interfaces, each of which may be null.
-// Not thread-safe; everything runs on the thread that owns it.
+// groups, the current entry and the track of the current file. A model:
+// it fills the two lists through their row interfaces (each may be null)
+// and shows nothing else; what the map, the chart and the instruments show
+// comes from a drive's track (DriveTrack.h) through the main window's
+// presenter. Not thread-safe; everything runs on the thread that owns it.
 class MediaCatalog {
  public:
   // Called once per recording found while a folder is scanned, with the
@@ -38,9 +40,8 @@ class MediaCatalog {
   MediaCatalog(const MediaCatalog&) = delete;
   MediaCatalog& operator=(const MediaCatalog&) = delete;
 
-  // Stores the sinks (each may be null) and empties everything.
-  void Attach(IGroupListView* groupList, IFileListView* fileList, IGSensorSink* gsensor,
-              IMapSink* map, IInstrumentSink* instruments);
+  // Stores the list views (each may be null) and empties everything.
+  void Attach(IGroupListView* groupList, IFileListView* fileList);
   // Empties entries, groups, members and both lists; no current entry.
   void Clear();
 
@@ -149,20 +150,17 @@ class MediaCatalog {
   // The index of the entry at `fullPath`; -1 when none is.
   int FindEntry(const std::string& fullPath) const;
 
-  // Telemetry of the current entry.
+  // Makes entry i current and reads its track (ReadTelemetry), which the
+  // route exports of the current entry write; 0 for a bad index or a file
+  // that cannot be read (the track is then empty).
   int LoadTelemetry(int i);
-  // Forgets the loaded telemetry (fixes, samples, the chart's curve and the
-  // map's route), e.g. when its recording left the catalogue; the current
-  // index stays.
+  // Forgets the loaded track, e.g. when its recording left the catalogue;
+  // the current index stays.
   void ClearTelemetry();
-  // Shows the fix at playback time t; 1 when a valid fix is shown there.
-  int SyncToTime(std::int64_t t, bool mapEnabled);
-  // Redraws the route driven up to time t after a seek.
-  void DrawDrivenPath(std::uint32_t t);
-  double GpsRate() const { return m_gpsRate; }
-  // Fixes of the file last given to LoadTelemetry (see ReadTelemetry).
-  const std::vector<GpsFix>& LoadedFixes() const;
-  // Fixes an export writes (valid, inside the coordinate range, finite).
+  // The track of the file last given to LoadTelemetry.
+  const Track& LoadedTrack() const { return m_track; }
+  const std::vector<TrackFix>& LoadedFixes() const { return m_track.fixes; }
+  // Fixes an export writes (valid, with a position).
   int ExportableFixCount() const;
 
   // Writes the current entry's route into `folder`; true and the file's
@@ -173,21 +171,13 @@ class MediaCatalog {
  private:
   void RemoveMarks();
   void MarkCurrent(bool scroll);
-  // Hand the loaded series to the G-sensor chart and the map.
-  void LoadGSensor(const MediaInfo& info, double samplesPerMs);
-  void LoadGps(double fixesPerSecond);
   // Steps of BuildGroups.
   void PairCameras();
   void OrderByDrive();
   // The drive range [first, end) that holds entry; false for a bad index.
   bool DriveRange(int entry, int& first, int& end) const;
-  // Fixes an export writes, in decimal degrees.
-  struct ExportFix {
-    double latitude;
-    double longitude;
-    GpsFix fix;
-  };
-  std::vector<ExportFix> ExportFixes() const;
+  // Fixes an export writes.
+  std::vector<const TrackFix*> ExportFixes() const;
   std::string ExportPath(const std::string& folder, const MediaEntry& e,
                          const char* extension) const;
 
@@ -197,20 +187,12 @@ class MediaCatalog {
 
   IGroupListView* m_groupList = nullptr;
   IFileListView* m_fileList = nullptr;
-  IGSensorSink* m_gsensor = nullptr;
-  IMapSink* m_map = nullptr;
-  IInstrumentSink* m_instruments = nullptr;
 
   const ScanProgress* m_progress = nullptr;  // set while a scan runs
 
   int m_currentIndex = -1;
   int m_currentGroup = 0;
-  // The current file's telemetry as ReadTelemetry gave it.
-  std::vector<GpsFix> m_gpsBuffer;
-  std::vector<GSensorSample> m_gsensorBuffer;           // payload samples
-  std::vector<GSensorWideSample> m_gsensorWideBuffer;   // data-track samples
-  double m_gpsRate = 1.0;
-  int m_lastFixIndex = -1;
+  Track m_track;  // the current file's, as ReadTelemetry gave it
 };
 
 enum class RouteFormat { kKml, kGpx };

@@ -9,41 +9,26 @@
 #include "catalog/DriveTrack.h"
 #include "catalog/GpxWriter.h"
 #include "catalog/KmlWriter.h"
-#include "catalog/MapScripts.h"
 #include "catalog/MediaCatalog.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
 
-// A track point at a place already in degrees, with the fix's height,
-// time, speed and heading.
-GpxPoint GpxPointAt(double latitude, double longitude, const GpsFix& fix) {
-  GpxPoint p;
-  p.latitude = latitude;
-  p.longitude = longitude;
-  p.elevation = fix.altitude;
-  p.hasTime = GpxTimeOfFix(fix, p.time);
-  p.speedKmh = fix.speed;
-  p.courseDegrees = fix.HeadingDegrees();
-  return p;
+// KML keeps whole metres, as the route exports always wrote them.
+std::int32_t KmlAltitude(const TrackFix& fix) {
+  const double metres = fix.altitudeM.value_or(0);
+  return std::isfinite(metres) && std::fabs(metres) < 2e9
+             ? static_cast<std::int32_t>(std::lround(metres))
+             : 0;
 }
 
 }  // namespace
 
-std::vector<MediaCatalog::ExportFix> MediaCatalog::ExportFixes() const {
-  // The GPS payload, or, for recordings whose fixes come from a data track,
-  // the track's list, so those routes are not exported empty.
-  const std::vector<GpsFix>& source = LoadedFixes();
-  std::vector<ExportFix> out;
-  out.reserve(source.size());
-  for (const GpsFix& fix : source) {
-    if (!fix.IsValid()) continue;
-    double latitude = fix.latitude;
-    double longitude = fix.longitude;
-    if (!ConvertFixPair(latitude, longitude)) continue;
-    if (!std::isfinite(latitude) || !std::isfinite(longitude)) continue;
-    out.push_back({latitude, longitude, fix});
-  }
+std::vector<const TrackFix*> MediaCatalog::ExportFixes() const {
+  std::vector<const TrackFix*> out;
+  out.reserve(m_track.fixes.size());
+  for (const TrackFix& fix : m_track.fixes)
+    if (fix.Valid()) out.push_back(&fix);
   return out;
 }
 
@@ -70,9 +55,8 @@ bool MediaCatalog::ExportKml(const std::string& folder, std::string& outPath) {
   const std::string description = "\"" + e.subPath + "/" + e.name + "\"" +
                                   FormatLocalTime(e.info.startTime, " %Y/%m/%d %H:%M:%S");
   writer.WriteHeader(e.name, std::string(), description);
-  for (const ExportFix& f : ExportFixes()) {
-    writer.WriteCoordinate(f.latitude, f.longitude, f.fix.altitude);
-  }
+  for (const TrackFix* f : ExportFixes())
+    writer.WriteCoordinate(f->position->latitude, f->position->longitude, KmlAltitude(*f));
   if (!writer.WriteFooter()) return false;
   outPath = path;
   return true;
@@ -87,8 +71,9 @@ bool MediaCatalog::ExportGpx(const std::string& folder, std::string& outPath) {
   if (!writer.Open(path)) return false;
   writer.WriteHeader(e.name, e.subPath + e.name +
                                  FormatLocalTime(e.info.startTime, " %Y/%m/%d %H:%M:%S"));
-  for (const ExportFix& f : ExportFixes()) {
-    writer.WritePoint(GpxPointAt(f.latitude, f.longitude, f.fix));
+  for (const TrackFix* f : ExportFixes()) {
+    GpxPoint point;
+    if (GpxPointOfFix(*f, point)) writer.WritePoint(point);
   }
   if (!writer.WriteFooter()) return false;
   outPath = path;
@@ -157,7 +142,7 @@ bool WriteDriveKml(const std::string& path, const DriveTrack& track, const std::
   for (std::size_t i = 0; i < track.points.size(); ++i) {
     const DriveTrackPoint& p = track.points[i];
     if (i > 0 && p.gapBefore) writer.WriteBreak();
-    writer.WriteCoordinate(p.latitude, p.longitude, p.fix.altitude);
+    writer.WriteCoordinate(p.latitude, p.longitude, KmlAltitude(p.fix));
   }
   for (const DriveTrackEvent& e : track.events) {
     const DriveTrackPoint* p = track.PointOf(e);
@@ -176,13 +161,12 @@ GpxWaypoint EventWaypoint(const DriveTrackEvent& e, const DriveTrackPoint& p) {
   GpxWaypoint w;
   w.latitude = p.latitude;
   w.longitude = p.longitude;
-  w.elevation = p.fix.altitude;
-  w.hasTime = GpxTimeOfFix(p.fix, w.time);
-  if (w.hasTime) {
-    w.time += std::llround((e.driveMs - p.driveMs) / 1000.0);
+  w.elevationM = p.fix.altitudeM;
+  w.utcMs = UtcMsOf(p.fix.time);
+  if (w.utcMs) {
+    *w.utcMs += e.driveMs - p.driveMs;
   } else if (e.clock) {
-    w.hasTime = true;
-    w.time = e.clock;
+    w.utcMs = e.clock * 1000;
   }
   w.name = DrivingEventKindName(e.event.kind);
   w.description = DrivingEventSummary(e.event);
@@ -200,7 +184,8 @@ bool WriteDriveGpx(const std::string& path, const DriveTrack& track, const std::
   for (std::size_t i = 0; i < track.points.size(); ++i) {
     const DriveTrackPoint& t = track.points[i];
     if (i > 0 && t.gapBefore) writer.WriteSegmentBreak();
-    writer.WritePoint(GpxPointAt(t.latitude, t.longitude, t.fix));
+    GpxPoint point;
+    if (GpxPointOfFix(t.fix, point)) writer.WritePoint(point);
   }
   return writer.WriteFooter() != 0;
 }

@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -16,7 +17,7 @@ extern "C" {
 #include "cli/CliCommand.h"
 #include "telemetry/MediaInfoJson.h"
 #include "telemetry/ParserChoice.h"
-#include "telemetry/TelemetrySeries.h"
+#include "telemetry/ReadTelemetry.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
@@ -50,25 +51,28 @@ bool ReadEvents(const std::string& path, FileEvents& out) {
                  parsed.error.c_str());
     return false;
   }
-  const TelemetrySeries series = ReadTelemetry(path, parsed.info);
-  if (!series.Ok()) {
-    std::fprintf(stderr, "events: %s: %s: %s\n", path.c_str(), ParseStatusName(series.status),
-                 series.error.c_str());
+  const Track track = ReadTelemetry(path, parsed.info);
+  if (!track.Ok()) {
+    std::fprintf(stderr, "events: %s: %s: %s\n", path.c_str(), ParseStatusName(track.status),
+                 track.error.c_str());
     return false;
   }
-  if (series.SampleCount() != 0 && !(series.sampleRate > 0))
+  if (!track.accel.empty() && !track.accelTimed)
     std::fprintf(stderr, "events: %s: the G-sensor samples carry no timing; none searched\n",
                  path.c_str());
   out.startTime = parsed.info.startTime;
-  out.events = DetectDrivingEvents(series, parsed.info);
+  out.events = DetectDrivingEvents(track);
   return true;
 }
 
-std::string JsonSpeed(const std::optional<int>& kmh) {
-  return kmh ? std::to_string(*kmh) : "null";
+// km/h to 0.01 from m/s.
+std::string JsonSpeed(const std::optional<double>& mps) {
+  return mps && std::isfinite(*mps) ? FormatFixedC(*mps * 3.6, 2) : "null";
 }
 
-std::string TextSpeed(const std::optional<int>& kmh) { return kmh ? std::to_string(*kmh) : "-"; }
+std::string TextSpeed(const std::optional<double>& mps) {
+  return mps && std::isfinite(*mps) ? std::to_string(std::lround(*mps * 3.6)) : "-";
+}
 
 void PrintJson(const std::string& path, const FileEvents& f, bool& first) {
   const std::string quoted = JsonQuote(path);
@@ -79,7 +83,7 @@ void PrintJson(const std::string& path, const FileEvents& f, bool& first) {
                 "\"speedBeforeKmh\":%s,\"speedAfterKmh\":%s}",
                 first ? "\n" : ",\n", quoted.c_str(), static_cast<long long>(e.timeMs),
                 time.c_str(), DrivingEventKindName(e.kind), e.peakG,
-                JsonSpeed(e.speedBeforeKmh).c_str(), JsonSpeed(e.speedAfterKmh).c_str());
+                JsonSpeed(e.speedBeforeMps).c_str(), JsonSpeed(e.speedAfterMps).c_str());
     first = false;
   }
 }
@@ -91,8 +95,8 @@ void PrintText(const std::string& path, const FileEvents& f) {
     const std::string when = f.startTime ? FormatLocalDateTime(f.startTime + e.timeMs / 1000) : "-";
     std::printf("%s\t+%02lld:%02lld.%lld\t%s\t%s\t%.2f G\t%s -> %s km/h\n", path.c_str(),
                 tenths / 600, tenths / 10 % 60, tenths % 10, when.c_str(),
-                DrivingEventKindName(e.kind), e.peakG, TextSpeed(e.speedBeforeKmh).c_str(),
-                TextSpeed(e.speedAfterKmh).c_str());
+                DrivingEventKindName(e.kind), e.peakG, TextSpeed(e.speedBeforeMps).c_str(),
+                TextSpeed(e.speedAfterMps).c_str());
   }
 }
 

@@ -11,7 +11,7 @@ extern "C" {
 #include "cli/CliCommand.h"
 #include "telemetry/MediaInfoJson.h"
 #include "telemetry/ParserChoice.h"
-#include "telemetry/TelemetrySeries.h"
+#include "telemetry/ReadTelemetry.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
@@ -20,7 +20,7 @@ struct FileResult {
   std::string path;
   ParserKind kind = ParserKind::kBox;
   ParseResult parsed;
-  TelemetrySeries series;  // read only when the parse is ok
+  Track track;  // read only when the parse is ok
   int Result() const { return parsed.Ok() ? 0 : -1; }
 };
 
@@ -33,9 +33,10 @@ FileResult ParseOne(const std::string& path) {
   // not read for them.
   const MediaInfo& i = r.parsed.info;
   const bool trackCounted = i.gpsFixes.empty() && (i.trackFixCount || i.trackSampleCount);
-  if (r.parsed.Ok() && !trackCounted) r.series = ReadTelemetry(path, r.parsed.info);
+  if (r.parsed.Ok() && !trackCounted) r.track = ReadTelemetry(path, r.parsed.info);
   // A container that names no start takes it from a further source's fixes.
-  if (r.parsed.info.startTime == 0) r.parsed.info.startTime = r.series.startTime;
+  if (r.parsed.info.startTime == 0 && r.track.layout.rfind("zel-", 0) != 0)
+    r.parsed.info.startTime = CalendarOf(r.track.start);
   return r;
 }
 
@@ -43,7 +44,7 @@ FileResult ParseOne(const std::string& path) {
 // failed, that failure.
 std::pair<ParseStatus, std::string> Outcome(const FileResult& r) {
   if (!r.parsed.Ok()) return {r.parsed.status, r.parsed.error};
-  return {r.series.status, r.series.error};
+  return {r.track.status, r.track.error};
 }
 
 void PrintText(const FileResult& r) {
@@ -65,12 +66,17 @@ void PrintText(const FileResult& r) {
   std::printf("length: %lld\ndurationMs: %u\nfileSize: %llu\n", static_cast<long long>(i.length),
               i.durationMs, static_cast<unsigned long long>(i.fileSize));
   std::printf("gpsAttr: %s\ngsensorAttr: %s\n", attr(i.gpsAttr).c_str(), attr(i.gsensorAttr).c_str());
-  const bool counted = r.series.Empty() && (i.trackFixCount || i.trackSampleCount);
+  const bool counted = r.track.Empty() && (i.trackFixCount || i.trackSampleCount);
   std::printf("gpsFixCount: %zu\ngsensorSampleCount: %zu\n",
-              counted ? std::size_t{i.trackFixCount} : r.series.fixes.size(),
-              counted ? std::size_t{i.trackSampleCount} : r.series.SampleCount());
-  if (r.parsed.Ok()) std::printf("source: %s\n", r.series.source ? r.series.source : "design");
-  if (r.series.cutOff) std::printf("cutOff: the payload runs past the end of the file\n");
+              counted ? std::size_t{i.trackFixCount} : r.track.fixes.size(),
+              counted ? std::size_t{i.trackSampleCount} : r.track.accel.size());
+  if (r.parsed.Ok()) {
+    std::printf("source: %s\n", TrackSourceName(r.track).c_str());
+    if (!r.track.layout.empty()) std::printf("layout: %s\n", TrackLayoutName(r.track).c_str());
+    if (r.track.start.Known())
+      std::printf("trackStart: %s\n", FormatTrackClockPrecise(r.track.start).c_str());
+  }
+  if (r.track.cutOff) std::printf("cutOff: the payload runs past the end of the file\n");
 }
 
 int RunInfo(const std::vector<std::string>& args) {
@@ -107,8 +113,8 @@ int RunInfo(const std::vector<std::string>& args) {
       std::printf("%s{\"path\":%s,\"parser\":\"%s\",\"result\":%d,%s,\"status\":\"%s\",\"error\":%s,"
                   "\"cutOff\":%s}",
                   n ? ",\n" : "\n", JsonQuote(r.path).c_str(), ParserKindName(r.kind), r.Result(),
-                  MediaInfoJsonMembers(r.parsed.info, &r.series).c_str(), ParseStatusName(outcome),
-                  JsonQuote(error).c_str(), r.series.cutOff ? "true" : "false");
+                  MediaInfoJsonMembers(r.parsed.info, &r.track).c_str(), ParseStatusName(outcome),
+                  JsonQuote(error).c_str(), r.track.cutOff ? "true" : "false");
     } else {
       if (n) std::printf("\n");
       PrintText(r);

@@ -98,7 +98,7 @@ int RunScan(const std::vector<std::string>& args) {
   }
   RowCollector rows;
   MediaCatalog catalog;
-  catalog.Attach(&rows, &rows, nullptr, nullptr, nullptr);
+  catalog.Attach(&rows, &rows);
   if (!catalog.Load(dir, std::string())) {
     std::fprintf(stderr, "vantrel-cli scan: no such folder: %s\n", dir.c_str());
     return 1;

@@ -33,6 +33,9 @@ void Draw3dFrame(QPainter& p, const QRect& r, const QColor& light, const QColor&
 CGSensorCtrl::CGSensorCtrl(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMinimumSize(60, 40);
+  m_model.SetRange(kPlayerRangeG);
+  m_model.SetTimeScale(kPlayerPixelsPerMs);
+  m_model.SetSpanMode(GSensorModel::kSpanScaled);
 }
 
 QColor CGSensorCtrl::AxisColor(int axis) {
@@ -43,9 +46,10 @@ QColor CGSensorCtrl::AxisColor(int axis) {
   }
 }
 
-int CGSensorCtrl::SetSamples(const GSensorSample* raw, std::size_t count,
-                             std::vector<GSensorWideSample> wide) {
-  return m_model.SetSamples(raw, count, std::move(wide));
+int CGSensorCtrl::SetSamples(std::vector<MotionSample> samples) {
+  const int result = m_model.SetSamples(std::move(samples));
+  update();
+  return result;
 }
 
 int CGSensorCtrl::ClearSamples() {
@@ -54,14 +58,7 @@ int CGSensorCtrl::ClearSamples() {
   return 1;
 }
 
-void CGSensorCtrl::SetRange(double sensorRange, double displayRange) {
-  m_model.SetRange(sensorRange, displayRange);
-}
-
-int CGSensorCtrl::SetSampleRate(double samplesPerMs) {
-  m_model.SetSampleRate(samplesPerMs);
-  return 1;
-}
+void CGSensorCtrl::SetRange(double displayRange) { m_model.SetRange(displayRange); }
 
 int CGSensorCtrl::SetTimeScale(double pixelsPerMs) {
   m_model.SetTimeScale(pixelsPerMs);
@@ -139,7 +136,7 @@ void CGSensorCtrl::PaintChart(QPainter& p) {
     if (k < 0) break;
     for (int axis = 0; axis < GSensorModel::kAxisCount; ++axis) {
       if (!m_model.CurvesVisible(axis)) continue;
-      const double g = m_model.ToG(m_model.Component(static_cast<std::size_t>(k), axis));
+      const double g = m_model.Component(static_cast<std::size_t>(k), axis);
       const QPoint next(plot.left + c, m_model.ValueToY(g, plot));
       p.setPen(QPen(AxisColor(axis), 1));
       p.drawLine(last[axis], next);

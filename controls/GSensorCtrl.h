@@ -8,17 +8,20 @@
 
 // Strip chart of the three G-sensor axes with the playback cursor and one
 // legend box per axis; clicking a legend hides or shows its axis. The
-// arithmetic lives in GSensorModel; this widget paints and forwards.
+// arithmetic lives in GSensorModel; this widget paints and forwards. It
+// starts as the player shows it: ±2 G, 100 ms per pixel around the cursor.
 class CGSensorCtrl : public QWidget {
   Q_OBJECT
  public:
   explicit CGSensorCtrl(QWidget* parent = nullptr);
 
-  int SetSamples(const GSensorSample* raw, std::size_t count,
-                 std::vector<GSensorWideSample> wide = {});
+  static constexpr double kPlayerRangeG = 2.0;
+  static constexpr double kPlayerPixelsPerMs = 0.01;
+
+  // The recording's accelerometer samples (g, at their offsets).
+  int SetSamples(std::vector<MotionSample> samples);
   int ClearSamples();
-  void SetRange(double sensorRange, double displayRange);
-  int SetSampleRate(double samplesPerMs);
+  void SetRange(double displayRange);
   int SetTimeScale(double pixelsPerMs);
   bool SetSpanMode(int mode);
   void UpdateSpan();

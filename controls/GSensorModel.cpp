@@ -22,41 +22,30 @@ int ClampToInt(long long v) {
 
 GSensorModel::GSensorModel() { UpdateSpan(); }
 
-int GSensorModel::SetSamples(const GSensorSample* raw, std::size_t count,
-                             std::vector<GSensorWideSample> wide) {
-  if (count == 0) return 0;
-  if (!wide.empty()) {
-    m_extraScale = kWideScale;
-    m_samples.reserve(m_samples.size() + wide.size());
-    m_samples.insert(m_samples.end(), wide.begin(), wide.end());
-    return 1;
+int GSensorModel::SetSamples(std::vector<MotionSample> samples) {
+  m_samples = std::move(samples);
+  m_stepMs = m_samples.size() > 1 ? (m_samples.back().offsetMs - m_samples.front().offsetMs) /
+                                         static_cast<double>(m_samples.size() - 1)
+                                   : kSingleSampleMs;
+  m_placeable = !m_samples.empty() && std::isfinite(m_stepMs) && m_stepMs > 0;
+  for (std::size_t k = 0; k < m_samples.size() && m_placeable; ++k) {
+    const double at = m_samples[k].offsetMs;
+    m_placeable = std::isfinite(at) && at >= 0 && (k == 0 || at >= m_samples[k - 1].offsetMs);
   }
-  if (!raw) return 0;
-  // Raw counts carry no extra scale; a list that starts with them must not
-  // inherit the factor of an earlier wide-sample recording.
-  if (m_samples.empty()) m_extraScale = 1.0;
-  for (std::size_t k = 0; k < count; ++k) m_samples.push_back({raw[k].x, raw[k].y, raw[k].z});
-  return 1;
+  UpdateSpan();
+  return m_samples.empty() ? 0 : 1;
 }
 
 void GSensorModel::ClearSamples() {
   m_samples.clear();
+  m_placeable = false;
   m_positionMs = 0;
   m_durationMs = 0;
-  m_extraScale = 1.0;
 }
 
-void GSensorModel::SetRange(double sensorRange, double displayRange) {
-  // A zero (or unusable) range means the sensor's default full scale.
-  if (sensorRange == 0 || !std::isfinite(sensorRange)) sensorRange = kDefaultRange;
+void GSensorModel::SetRange(double displayRange) {
   if (displayRange <= 0 || !std::isfinite(displayRange)) displayRange = kDefaultRange;
-  m_sensorRange = sensorRange;
   m_displayRange = displayRange;
-}
-
-void GSensorModel::SetSampleRate(double samplesPerMs) {
-  m_samplesPerMs = samplesPerMs;
-  UpdateSpan();
 }
 
 void GSensorModel::SetTimeScale(double pixelsPerMs) {
@@ -69,14 +58,10 @@ bool GSensorModel::SetSpanMode(int mode) {
   return true;
 }
 
-bool GSensorModel::RateUsable() const {
-  return std::isfinite(m_samplesPerMs) && m_samplesPerMs > 0;
-}
-
 double GSensorModel::Duration() const {
-  // Without a usable rate the samples cannot be placed in time.
+  // Samples that cannot be placed in time span nothing.
   if (!RateUsable()) return 0;
-  const double d = static_cast<double>(m_samples.size()) / m_samplesPerMs;
+  const double d = m_samples.back().offsetMs + m_stepMs;
   return std::isfinite(d) ? d : 0;
 }
 
@@ -88,13 +73,13 @@ double GSensorModel::FitToRecording(double spanMs) const {
 void GSensorModel::UpdateSpan() {
   m_durationMs = Duration();
   switch (m_spanMode) {
-    case 0:
+    case kSpanWhole:
       m_spanMs = std::clamp(m_durationMs, kMinAutoSpanMs, kMaxAutoSpanMs);
       break;
-    case 1:
+    case kSpanFixed:
       m_spanMs = m_fixedSpanMs;
       break;
-    case 2: {
+    case kSpanScaled: {
       const double s = (std::isfinite(m_pixelsPerMs) && m_pixelsPerMs > 0)
                            ? FitToRecording(m_plotWidth / m_pixelsPerMs)
                            : kFallbackSpanMs;
@@ -120,23 +105,22 @@ void GSensorModel::SetPosition(int ms) {
   }
 }
 
-double GSensorModel::ToG(std::int32_t count) const {
-  return count * m_sensorRange / 128.0 * m_extraScale;
-}
-
 long long GSensorModel::SampleIndexAt(double t) const {
   if (!RateUsable() || !std::isfinite(t) || t < 0) return -1;
-  const long long k = Truncate(static_cast<double>(Truncate(t)) * m_samplesPerMs);
-  if (k < 0 || static_cast<std::size_t>(k) >= m_samples.size()) return -1;
-  return k;
+  t = static_cast<double>(Truncate(t));
+  if (t >= Duration()) return -1;
+  const auto after = std::upper_bound(m_samples.begin(), m_samples.end(), t,
+                                      [](double ms, const MotionSample& s) { return ms < s.offsetMs; });
+  return static_cast<long long>(after - m_samples.begin()) - 1;
 }
 
 double GSensorModel::PaintSpanMs(int plotWidth) const {
+  // Nothing to place: an empty chart shows the same ticks in every mode.
+  if (!RateUsable()) return kFallbackSpanMs;
   double span = 0;
-  if (m_spanMode == 0) {
-    span = RateUsable() ? static_cast<double>(Truncate(m_samples.size() / m_samplesPerMs))
-                        : kFallbackSpanMs;
-  } else if (m_spanMode == 1) {
+  if (m_spanMode == kSpanWhole) {
+    span = static_cast<double>(Truncate(Duration()));
+  } else if (m_spanMode == kSpanFixed) {
     span = m_fixedSpanMs;
   } else if (std::isfinite(m_pixelsPerMs) && m_pixelsPerMs > 0) {
     span = FitToRecording(static_cast<double>(Truncate(plotWidth / m_pixelsPerMs)));
@@ -199,8 +183,8 @@ std::vector<int> GSensorModel::EventMarkXs(const Rect& plot, double spanMs) cons
   return xs;
 }
 
-std::int32_t GSensorModel::Component(std::size_t k, int axis) const {
-  const GSensorWideSample& s = m_samples[k];
+double GSensorModel::Component(std::size_t k, int axis) const {
+  const MotionSample& s = m_samples[k];
   return axis == kAxisX ? s.x : axis == kAxisY ? s.y : s.z;
 }
 
@@ -208,7 +192,7 @@ std::array<double, 3> GSensorModel::ValuesAtCursor() const {
   const long long k = SampleIndexAt(m_positionMs);
   if (k < 0) return {0, 0, 0};
   const auto i = static_cast<std::size_t>(k);
-  return {ToG(Component(i, 0)), ToG(Component(i, 1)), ToG(Component(i, 2))};
+  return {Component(i, 0), Component(i, 1), Component(i, 2)};
 }
 
 std::string GSensorModel::LegendText(int axis, double value) {

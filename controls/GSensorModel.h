@@ -7,13 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "telemetry/TelemetryTypes.h"
+#include "telemetry/Track.h"
 
 // The arithmetic of the G-sensor strip chart, kept apart from the widget so
-// that it can be checked without a window. Times are milliseconds from the
-// first sample; sample k lies at k / samplesPerMs. Whatever the plot's
-// width, the view never spans more than the recording, so the curves reach
-// the plot's right edge.
+// that it can be checked without a window. Times are milliseconds into the
+// recording; each sample (in g, as read) holds from its offset until the
+// next one, the last for one sample step. Whatever the plot's width, the
+// view never spans more than the recording, so the curves reach the plot's
+// right edge.
 class GSensorModel {
  public:
   enum Axis { kAxisX = 0, kAxisY = 1, kAxisZ = 2, kAxisCount = 3 };
@@ -32,20 +33,26 @@ class GSensorModel {
   static constexpr double kMaxAutoSpanMs = 3600000.0;
   static constexpr double kFallbackSpanMs = 20000.0;
   static constexpr double kDefaultRange = 8.0;
-  static constexpr double kWideScale = 1.0 / GSensorWideSample::kStepsPerCount;
+  // A single sample holds this long (a tenth of a second, the usual step).
+  static constexpr double kSingleSampleMs = 100.0;
+
+  // What the view window spans: the whole recording (clamped to
+  // kMinAutoSpanMs .. kMaxAutoSpanMs), a fixed minute, or the plot's width
+  // at the time scale around the cursor (the player's chart).
+  enum SpanMode { kSpanWhole = 0, kSpanFixed = 1, kSpanScaled = 2 };
 
   GSensorModel();
 
-  // Appends samples: `count` raw records from `raw`, or one per record of
-  // `wide` when it is not empty (then only `count` != 0 matters), whole
-  // 32-bit components at kWideScale. Returns 0 and changes nothing when
-  // count is 0, else 1.
-  int SetSamples(const GSensorSample* raw, std::size_t count, std::vector<GSensorWideSample> wide);
-  // Drops every sample, puts the cursor back to 0 and forgets the extra
-  // scale of wide samples so it cannot leak into the next recording.
+  // Replaces the samples (g, each at its offset into the recording, in
+  // time order). Samples whose offsets are not finite, run backwards or
+  // span no time cannot be placed: the chart then shows none. Returns 0
+  // when there are none, else 1.
+  int SetSamples(std::vector<MotionSample> samples);
+  // Drops every sample and puts the cursor back to 0.
   void ClearSamples();
-  void SetRange(double sensorRange, double displayRange);
-  void SetSampleRate(double samplesPerMs);
+  // The plot spans -range .. +range G; 0 or an unusable value means the
+  // sensor's common full scale, kDefaultRange.
+  void SetRange(double displayRange);
   void SetTimeScale(double pixelsPerMs);
   bool SetSpanMode(int mode);
   void SetPlotWidth(int width) { m_plotWidth = width; }
@@ -54,11 +61,10 @@ class GSensorModel {
   void SetPosition(int ms);
   void SetInactive(bool flag) { m_inactive = flag; }
 
-  // Acceleration in G of one signed count.
-  double ToG(std::int32_t count) const;
   // Index of the sample at time t (ms), or -1 when there is none.
   long long SampleIndexAt(double t) const;
-  // The span the paint uses (may differ from SpanMs() in mode 0).
+  // The span the paint uses (may differ from SpanMs() in mode 0; without
+  // samples to place, kFallbackSpanMs in every mode).
   double PaintSpanMs(int plotWidth) const;
 
   static Rect PlotRect(int clientWidth, int clientHeight);
@@ -96,11 +102,9 @@ class GSensorModel {
   void SetAxisEnabled(int axis, bool on) { m_axisEnabled[axis] = on; }
 
   std::size_t SampleCount() const { return m_samples.size(); }
-  // Raw samples are kept widened to the same type, without the extra scale.
-  const GSensorWideSample& Sample(std::size_t k) const { return m_samples[k]; }
-  std::int32_t Component(std::size_t k, int axis) const;
-  double ExtraScale() const { return m_extraScale; }
-  double SensorRange() const { return m_sensorRange; }
+  const MotionSample& Sample(std::size_t k) const { return m_samples[k]; }
+  // One axis of sample k in g.
+  double Component(std::size_t k, int axis) const;
   double DisplayRange() const { return m_displayRange; }
   double SpanMs() const { return m_spanMs; }
   double DurationMs() const { return m_durationMs; }
@@ -108,18 +112,17 @@ class GSensorModel {
   double PositionMs() const { return m_positionMs; }
 
  private:
-  bool RateUsable() const;
+  bool RateUsable() const { return m_placeable; }
   double Duration() const;
   // A span from the time scale, shortened to the recording when that is
   // shorter: a short recording is stretched over the whole plot instead of
   // filling only its left part.
   double FitToRecording(double spanMs) const;
 
-  std::vector<GSensorWideSample> m_samples;
-  double m_extraScale = 1.0;
-  double m_sensorRange = 2.0;
+  std::vector<MotionSample> m_samples;
+  bool m_placeable = false;  // the offsets place the samples in time
+  double m_stepMs = 0;       // how long the last sample holds
   double m_displayRange = 2.0;
-  double m_samplesPerMs = 0.016;
   double m_pixelsPerMs = 0.025;
   double m_fixedSpanMs = 60000.0;
   int m_spanMode = 0;

@@ -23,7 +23,7 @@ int CPngCompassStatic::SetImage(unsigned index) {
   return 1;
 }
 
-int CPngCompassStatic::SetHeading(int degrees) {
+int CPngCompassStatic::SetHeading(double degrees) {
   if (m_images.empty()) return 0;
   return SetImage(HeadingToImageIndex(degrees, m_images.size()));
 }

@@ -23,7 +23,7 @@ class CPngCompassStatic : public QWidget {
   int SetImage(unsigned index);
   // Heading in degrees, 0 = north, clockwise. Returns 0 and changes nothing
   // while there are no images.
-  int SetHeading(int degrees);
+  int SetHeading(double degrees);
 
   unsigned ImageIndex() const { return m_imageIndex; }
   std::size_t ImageCount() const { return m_images.size(); }

@@ -11,8 +11,8 @@ CSpeedLabelStatic::CSpeedLabelStatic(QWidget* parent) : QWidget(parent) {
   RebuildTexts();
 }
 
-int CSpeedLabelStatic::SetSpeed(std::uint16_t kmh, bool valid) {
-  m_speed = kmh;
+int CSpeedLabelStatic::SetSpeed(double mps, bool valid) {
+  m_speed = mps;
   m_valid = valid;
   RebuildTexts();
   update();

@@ -5,20 +5,20 @@
 #include <QWidget>
 #include <cstdint>
 
-// Speed display: a three-digit number and its unit, km/h or mph; a click
-// switches the unit (not kept in the settings).
+// Speed display: a three-digit number and its unit, km/h or mph, of a
+// speed given in m/s; a click switches the unit (not kept in the settings).
 class CSpeedLabelStatic : public QWidget {
   Q_OBJECT
  public:
   explicit CSpeedLabelStatic(QWidget* parent = nullptr);
 
-  int SetSpeed(std::uint16_t kmh, bool valid);
+  int SetSpeed(double mps, bool valid);
   void SetKmh(bool kmh);
   void ToggleUnit();
 
   bool IsKmh() const { return m_kmh; }
   bool IsValid() const { return m_valid; }
-  std::uint16_t Speed() const { return m_speed; }
+  double Speed() const { return m_speed; }  // m/s
   const QString& Text() const { return m_text; }
   const QString& Unit() const { return m_unit; }
 
@@ -34,7 +34,7 @@ class CSpeedLabelStatic : public QWidget {
  private:
   void RebuildTexts();
 
-  std::uint16_t m_speed = 0;
+  double m_speed = 0;  // m/s
   bool m_kmh = true;
   bool m_valid = false;  // nothing is shown until a fix arrives
   bool m_pressed = false;

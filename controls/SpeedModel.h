@@ -1,22 +1,27 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 // Texts of the speed display: the value right-aligned in three characters
-// and its unit. Miles per hour are km/h x 10 / 16, rounded down.
+// and its unit. The speed comes in m/s and shows in whole km/h; miles per
+// hour are those km/h x 10 / 16, rounded down.
 struct SpeedText {
   std::string number;
   std::string unit;
 };
 
-inline int DisplayedSpeed(std::uint16_t kmh, bool showKmh) {
-  return showKmh ? kmh : (kmh * 10) / 16;
+inline long DisplayedSpeed(double mps, bool showKmh) {
+  const double kmh = mps * 3.6;
+  const long whole = std::isfinite(kmh) && kmh > 0 ? std::lround(std::min(kmh, 1e6)) : 0;
+  return showKmh ? whole : (whole * 10) / 16;
 }
 
-inline SpeedText MakeSpeedText(std::uint16_t kmh, bool showKmh) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%3d", DisplayedSpeed(kmh, showKmh));
+inline SpeedText MakeSpeedText(double mps, bool showKmh) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%3ld", DisplayedSpeed(mps, showKmh));
   return {buf, showKmh ? "Km/h" : "MPH"};
 }

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "export/ExportPlan.h"
-#include "telemetry/TelemetrySeries.h"
+#include "telemetry/Track.h"
 
-// The telemetry of an exported span: per piece the series of the recording
+// The telemetry of an exported span: per piece the track of the recording
 // that carries it (the front, else the rear), for the overlay and the GPX.
 class SpanTelemetry {
  public:
@@ -24,9 +24,11 @@ class SpanTelemetry {
 
  private:
   const ExportPlan& m_plan;
-  std::vector<TelemetrySeries> m_series;
+  std::vector<Track> m_tracks;
 };
 
-// The overlay line from its parts: `fix` and `g` (three values in G) may be
-// null. "2024-05-17 08:30:05  52 KM/H  NE 045  G X+0.10 Y-0.02 Z+0.98".
-std::string FormatOverlayLine(CalendarTime clock, const GpsFix* fix, const double* g, bool mph);
+// The overlay line from its parts: `fix` and `g` (the accelerometer in g)
+// may be null; a fix without a good state shows no speed or heading.
+// "2024-05-17 08:30:05  52 KM/H  NE 045  G X+0.10 Y-0.02 Z+0.98".
+std::string FormatOverlayLine(CalendarTime clock, const TrackFix* fix, const MotionSample* g,
+                              bool mph);

@@ -2,13 +2,18 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "catalog/MediaCatalog.h"
+#include "controls/DriveTimeline.h"
 #include "controls/GSensorCtrl.h"
 #include "controls/PngCompassStatic.h"
 #include "controls/SpeedLabelStatic.h"
 #include "controls/VideoStatic.h"
-#include "map/HtmlMapDlg.h"
+#include "map/MapDrive.h"
 #include "player/CVlcPlayer.h"
-#include "catalog/MediaCatalog.h"
 
 // ---------------------------------------------------------------- channel
 
@@ -53,15 +58,10 @@ int CatalogAdapter::CurrentIndex() { return m_catalog.CurrentIndex(); }
 std::string CatalogAdapter::PathOf(int index) { return m_catalog.PathOf(index); }
 std::string CatalogAdapter::CurrentPath() { return m_catalog.CurrentPath(); }
 int CatalogAdapter::LoadTelemetry(int index) { return m_catalog.LoadTelemetry(index); }
-int CatalogAdapter::SyncToTime(std::int64_t ms, bool mapEnabled) {
-  return m_catalog.SyncToTime(ms, mapEnabled);
-}
-void CatalogAdapter::DrawDrivenPath(std::uint32_t ms) { m_catalog.DrawDrivenPath(ms); }
 int CatalogAdapter::DriveOf(int index) { return m_catalog.DriveOf(index); }
 int CatalogAdapter::DriveCount() { return static_cast<int>(m_catalog.Groups().size()); }
 DriveLayout CatalogAdapter::LayoutOfDrive(int drive) {
-  m_driveSeries.Clear();
-  return MakeDriveLayout(drive, m_driveSeries);
+  return MakeDriveLayout(m_catalog, drive, false);
 }
 std::string CatalogAdapter::CompanionPathOf(int index) {
   return m_catalog.PathOf(m_catalog.CompanionOf(index));
@@ -78,58 +78,43 @@ bool CatalogAdapter::CurrentPictureSize(int& width, int& height) {
 
 // -------------------------------------------------------------------- map
 
-void MapSinkAdapter::RunScript(const std::string& script) {
-  if (m_map) m_map->RunScript(std::string_view(script));
-}
-
-void MapSinkAdapter::MovePos(double latitude, double longitude, int headingDegrees) {
-  if (m_map) m_map->MovePos(latitude, longitude, headingDegrees);
-}
-
-bool MapSinkAdapter::IsAlive() const { return m_map && m_map->IsAlive(); }
-
-// --------------------------------------------------------------- G-sensor
-
-void GSensorSinkAdapter::ClearSamples() {
-  if (m_curve) m_curve->ClearSamples();
-}
-void GSensorSinkAdapter::Refresh() {
-  if (m_curve) m_curve->Refresh();
-}
-void GSensorSinkAdapter::SetRange(double sensorRangeG, double displayRangeG) {
-  if (m_curve) m_curve->SetRange(sensorRangeG, displayRangeG);
-}
-void GSensorSinkAdapter::SetSamples(const GSensorSample* raw, int count,
-                                     const std::vector<GSensorWideSample>& wide) {
-  if (m_curve && count >= 0) m_curve->SetSamples(raw, static_cast<std::size_t>(count), wide);
-}
-void GSensorSinkAdapter::UpdateSpan() {
-  if (m_curve) m_curve->UpdateSpan();
-}
-void GSensorSinkAdapter::SetSampleRate(double samplesPerMs) {
-  if (m_curve) m_curve->SetSampleRate(samplesPerMs);
-}
-void GSensorSinkAdapter::SetTimeScale(double pixelsPerMs) {
-  if (m_curve) m_curve->SetTimeScale(pixelsPerMs);
-}
-void GSensorSinkAdapter::SetSpanMode(int mode) {
-  if (m_curve) m_curve->SetSpanMode(mode);
-}
-void GSensorSinkAdapter::SetInactive(bool inactive) {
-  if (m_curve) m_curve->SetInactive(inactive);
-}
-void GSensorSinkAdapter::SetPosition(std::int32_t ms) {
-  if (m_curve) m_curve->SetPosition(ms);
-}
+void MapViewAdapter::ShowTrack(const DriveTrack& track) { m_map.Show(track); }
+void MapViewAdapter::ShowPoint(int index) { m_map.ShowPoint(index); }
 
 // ------------------------------------------------------------ instruments
 
-void InstrumentSinkAdapter::SetCompassImage(int index) {
-  if (m_compass) m_compass->SetImage(static_cast<unsigned>(index < 0 ? 0 : index));
+void InstrumentsAdapter::ShowFix(const TrackFix* fix) {
+  if (m_speed) m_speed->SetSpeed(fix ? fix->speedMps.value_or(0) : 0, fix != nullptr);
+  if (!m_compass) return;
+  if (fix && fix->headingDeg && std::isfinite(*fix->headingDeg))
+    m_compass->SetHeading(*fix->headingDeg);
+  else
+    m_compass->SetImage(0);
 }
-void InstrumentSinkAdapter::SetCompassHeading(int degrees) {
-  if (m_compass) m_compass->SetHeading(degrees);
+
+// --------------------------------------------------------------- G-sensor
+
+void ChartAdapter::ShowSamples(const std::vector<MotionSample>& samples, std::vector<double> eventMs) {
+  if (!m_chart) return;
+  m_chart->ClearSamples();
+  m_chart->SetSamples(samples);
+  m_chart->SetEventMarks(std::move(eventMs));
 }
-void InstrumentSinkAdapter::SetSpeed(std::uint16_t kmh, bool valid) {
-  if (m_speed) m_speed->SetSpeed(kmh, valid);
+
+void ChartAdapter::SetCursor(std::int64_t ms) {
+  if (!m_chart) return;
+  m_chart->SetInactive(false);
+  m_chart->SetPosition(static_cast<int>(std::clamp<std::int64_t>(ms, INT32_MIN, INT32_MAX)));
+}
+
+// --------------------------------------------------------------- timeline
+
+void TimelineAdapter::ShowDrive(const DriveLayout& layout, const std::vector<std::int64_t>& eventMs) {
+  if (!m_timeline) return;
+  m_timeline->SetLayout(layout);
+  m_timeline->SetEvents(eventMs);
+}
+
+void TimelineAdapter::SetPosition(std::int64_t driveMs) {
+  if (m_timeline) m_timeline->SetPosition(driveMs);
 }

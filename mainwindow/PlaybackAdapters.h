@@ -1,21 +1,20 @@
 #pragma once
 
-
-#include "catalog/CatalogSinks.h"
-#include "catalog/DriveTelemetry.h"
+#include "mainwindow/core/DrivePresenter.h"
 #include "mainwindow/core/PlaybackController.h"
 
 class CVlcPlayer;
 class CVideoStatic;
 class MediaCatalog;
-class CHtmlMapDlg;
+class CMapDrive;
 class CGSensorCtrl;
 class CPngCompassStatic;
 class CSpeedLabelStatic;
+class DriveTimeline;
 
 // The main window's parts seen through the small interfaces of the playback
-// logic and the catalogue. The parts are children of the main window, which
-// also owns the adapters and outlives neither.
+// logic and the drive presenter. The parts are children of the main window,
+// which also owns the adapters and outlives neither.
 
 // One `CVlcPlayer` with the video surface it renders into.
 class PlayerChannelAdapter : public IPlayerChannel {
@@ -49,11 +48,11 @@ class PlayerChannelAdapter : public IPlayerChannel {
   CVideoStatic* m_surface = nullptr;
 };
 
-// The catalogue for playback. A drive's layout reads its recordings'
-// telemetry into DriveSeries, where the drive's route and events find it.
+// The catalogue for playback. A drive's layout is made without reading its
+// recordings: the window reads them once when the drive is shown.
 class CatalogAdapter : public IPlaybackCatalog {
  public:
-  explicit CatalogAdapter(MediaCatalog& catalog) : m_catalog(catalog), m_driveSeries(catalog) {}
+  explicit CatalogAdapter(MediaCatalog& catalog) : m_catalog(catalog) {}
   int Count() override;
   int Select(int index) override;
   int SelectGroupFirst(int group) override;
@@ -62,61 +61,57 @@ class CatalogAdapter : public IPlaybackCatalog {
   std::string PathOf(int index) override;
   std::string CurrentPath() override;
   int LoadTelemetry(int index) override;
-  int SyncToTime(std::int64_t ms, bool mapEnabled) override;
-  void DrawDrivenPath(std::uint32_t ms) override;
   bool CurrentPictureSize(int& width, int& height) override;
   int DriveOf(int index) override;
   int DriveCount() override;
   DriveLayout LayoutOfDrive(int drive) override;
   std::string CompanionPathOf(int index) override;
-  DriveTelemetry& DriveSeries() { return m_driveSeries; }
 
  private:
   MediaCatalog& m_catalog;
-  DriveTelemetry m_driveSeries;
 };
 
-class MapSinkAdapter : public IMapSink {
+// The map's typed view of the drive.
+class MapViewAdapter : public IDriveMapView {
  public:
-  void SetMap(CHtmlMapDlg* map) { m_map = map; }
-  void RunScript(const std::string& script) override;
-  void MovePos(double latitude, double longitude, int headingDegrees) override;
-  bool IsAlive() const override;
+  explicit MapViewAdapter(CMapDrive& map) : m_map(map) {}
+  void ShowTrack(const DriveTrack& track) override;
+  void ShowPoint(int index) override;
 
  private:
-  CHtmlMapDlg* m_map = nullptr;
+  CMapDrive& m_map;
 };
 
-class GSensorSinkAdapter : public IGSensorSink {
- public:
-  void SetCurve(CGSensorCtrl* curve) { m_curve = curve; }
-  void ClearSamples() override;
-  void Refresh() override;
-  void SetRange(double sensorRangeG, double displayRangeG) override;
-  void SetSamples(const GSensorSample* raw, int count,
-                  const std::vector<GSensorWideSample>& wide) override;
-  void UpdateSpan() override;
-  void SetSampleRate(double samplesPerMs) override;
-  void SetTimeScale(double pixelsPerMs) override;
-  void SetSpanMode(int mode) override;
-  void SetInactive(bool inactive) override;
-  void SetPosition(std::int32_t ms) override;
-
- private:
-  CGSensorCtrl* m_curve = nullptr;
-};
-
-class InstrumentSinkAdapter : public IInstrumentSink {
+// The compass and the speed display.
+class InstrumentsAdapter : public IInstrumentView {
  public:
   void SetDisplays(CPngCompassStatic* compass, CSpeedLabelStatic* speed) {
     m_compass = compass;
     m_speed = speed;
   }
-  void SetCompassImage(int index) override;
-  void SetCompassHeading(int degrees) override;
-  void SetSpeed(std::uint16_t kmh, bool valid) override;
+  void ShowFix(const TrackFix* fix) override;
 
  private:
   CPngCompassStatic* m_compass = nullptr;
   CSpeedLabelStatic* m_speed = nullptr;
+};
+
+class ChartAdapter : public IMotionChartView {
+ public:
+  void SetChart(CGSensorCtrl* chart) { m_chart = chart; }
+  void ShowSamples(const std::vector<MotionSample>& samples, std::vector<double> eventMs) override;
+  void SetCursor(std::int64_t ms) override;
+
+ private:
+  CGSensorCtrl* m_chart = nullptr;
+};
+
+class TimelineAdapter : public ITimelineView {
+ public:
+  void SetTimeline(DriveTimeline* timeline) { m_timeline = timeline; }
+  void ShowDrive(const DriveLayout& layout, const std::vector<std::int64_t>& eventMs) override;
+  void SetPosition(std::int64_t driveMs) override;
+
+ private:
+  DriveTimeline* m_timeline = nullptr;
 };

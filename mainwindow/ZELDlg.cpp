@@ -97,7 +97,7 @@ CZELDlg::~CZELDlg() {
   m_channel2.Stop();
   m_target1.window = nullptr;
   m_target2.window = nullptr;
-  m_catalog.Attach(nullptr, nullptr, nullptr, nullptr, nullptr);
+  m_catalog.Attach(nullptr, nullptr);
 }
 
 QWidget* CZELDlg::Control(int id) const {

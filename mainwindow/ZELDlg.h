@@ -10,6 +10,7 @@
 
 #include "mainwindow/PlaybackAdapters.h"
 #include "mainwindow/WindowPorts.h"
+#include "mainwindow/core/DrivePresenter.h"
 #include "mainwindow/core/MainLayout.h"
 #include "mainwindow/core/PlaybackController.h"
 #include "player/CVlcPlayer.h"
@@ -226,7 +227,7 @@ class CZELDlg : public QDialog,
   void SetSeekPosition(int position) override;
   void SetGSensorPosition(int ms) override;
   void SetGSensorInactive(bool inactive) override;
-  void SetGpsIndicator(int state) override;
+  void SetGpsIndicator(int state);
   void InitMap() override;
   void FitVideoSurfaces() override;
   void StartTimer(int id, int intervalMs) override;
@@ -263,9 +264,6 @@ class CZELDlg : public QDialog,
   PlayerChannelAdapter m_channel1Adapter;
   PlayerChannelAdapter m_channel2Adapter;
   CatalogAdapter m_catalogAdapter;
-  MapSinkAdapter m_mapSink;
-  GSensorSinkAdapter m_gsensorSink;
-  InstrumentSinkAdapter m_instrumentSink;
   std::unique_ptr<PlaybackController> m_playback;
   std::unique_ptr<FileOpsController> m_fileOps;
   // After the catalogue and the playback: gone (its thread stopped) first.
@@ -283,7 +281,6 @@ class CZELDlg : public QDialog,
   DriveTimeline* m_timeline = nullptr;
   MprisBridge* m_mpris = nullptr;
   ClipExportFlow* m_clipExport = nullptr;
-  int m_eventPiece = -1;  // the drive piece whose events the G-sensor chart marks
   CMySliderControl* m_volumeSlider = nullptr;
   CPngStatic* m_gpsIndicator = nullptr;
   CPngCompassStatic* m_compass = nullptr;
@@ -292,7 +289,15 @@ class CZELDlg : public QDialog,
   CZelGroupListCtrl* m_groupList = nullptr;
   CZelFileListCtrl* m_fileList = nullptr;
   CHtmlMapDlg* m_map = nullptr;
-  CMapDrive m_mapDrive;  // the playing drive on the map (ZELDlgPlayback.cpp)
+  // The one road from the playing drive to the screen (ZELDlgPlayback.cpp):
+  // the presenter tells the map, instruments, chart and timeline through
+  // these adapters what to show.
+  CMapDrive m_mapDrive;
+  MapViewAdapter m_mapView{m_mapDrive};
+  InstrumentsAdapter m_instrumentsView;
+  ChartAdapter m_chartView;
+  TimelineAdapter m_timelineView;
+  DrivePresenter m_drivePresenter;
   CQorToolTipCtrl* m_tooltip = nullptr;
   std::map<int, CGdipButton*> m_buttons;
 

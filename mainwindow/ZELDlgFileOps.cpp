@@ -68,6 +68,8 @@ int CZELDlg::OpenMedia(int kind, const QString& path, LoadReport report) {
   // One load into the catalogue at a time: the newest replaces a scan.
   CancelScan();
   m_eventCounts->Cancel();
+  // The drive shown belongs to the catalogue being replaced.
+  m_drivePresenter.Clear();
   const std::string utf8 = QDir::cleanPath(path).toStdString();
   if (kind == kOpenDisk || kind == kOpenFolder) return StartFolderScan(kind, utf8, report);
   m_catalog.Clear();

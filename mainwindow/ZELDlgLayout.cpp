@@ -256,7 +256,6 @@ void CZELDlg::SetupControls() {
   m_map->SetBaseUrl(QString::fromStdString(settings.GetMapUrl()));
   if (!m_map->CreateInPlace(placeholder)) delete placeholder;
   m_map->SetProvider(m_mapProvider);
-  m_mapSink.SetMap(m_map);
   if (!m_mapEnabled) m_map->hide();
 
   m_gpsIndicator->LoadPng(kPngGps);
@@ -283,9 +282,11 @@ void CZELDlg::SetupControls() {
   m_groupList->SetupList();
   m_fileList->SetupList();
 
-  m_gsensorSink.SetCurve(m_gsensor);
-  m_instrumentSink.SetDisplays(m_compass, m_speed);
-  m_catalog.Attach(m_groupList, m_fileList, &m_gsensorSink, &m_mapSink, &m_instrumentSink);
+  m_chartView.SetChart(m_gsensor);
+  m_instrumentsView.SetDisplays(m_compass, m_speed);
+  m_timelineView.SetTimeline(m_timeline);
+  m_drivePresenter.SetViews({&m_mapView, &m_instrumentsView, &m_chartView, &m_timelineView});
+  m_catalog.Attach(m_groupList, m_fileList);
 
   m_surface1->hide();
   m_surface2->hide();

@@ -1,3 +1,4 @@
+#include "catalog/DriveTelemetry.h"
 #include "controls/DriveTimeline.h"
 #include "controls/GSensorCtrl.h"
 #include "controls/GdipButton.h"
@@ -8,7 +9,6 @@
 #include "controls/VideoStaticBg.h"
 #include "map/HtmlMapDlg.h"
 #include "mainwindow/ZELDlg.h"
-#include "mainwindow/core/DriveEvents.h"
 
 // The window side of playback: panels, surfaces, buttons, sliders and the
 // instruments, as the playback controller asks for them.
@@ -68,35 +68,22 @@ void CZELDlg::InitMap() {
 }
 
 void CZELDlg::ClearInstruments() {
-  m_instrumentSink.SetSpeed(0, false);
-  m_instrumentSink.SetCompassImage(0);
+  m_drivePresenter.ClearInstruments();
   SetGpsIndicator(0);
 }
 
-void CZELDlg::ShowDrive(int, const DriveLayout& layout) {
+void CZELDlg::ShowDrive(int drive, const DriveLayout& layout) {
   WireMapDrive();
-  // The telemetry the layout read serves the route and the events as well;
-  // it is let go once they are made.
-  DriveTelemetry& telemetry = m_catalogAdapter.DriveSeries();
-  m_mapDrive.Show(MakeDriveTrack(layout, telemetry));
-  if (m_timeline) {
-    m_timeline->SetLayout(layout);
-    m_timeline->SetEvents(DriveEventPositions(layout, telemetry));
-    m_eventPiece = -1;
-  }
-  telemetry.Clear();
+  // Each recording of the drive read once, for its spans without a fix,
+  // the route, the events and the chart; let go once the drive is made.
+  DriveTelemetry telemetry(m_catalog);
+  DriveLayout shown = drive >= 0 ? MakeDriveLayout(drive, telemetry) : layout;
+  DriveTrack track = MakeDriveTrack(shown, telemetry);
+  m_drivePresenter.ShowDrive(std::move(shown), std::move(track));
 }
 
 void CZELDlg::SetDrivePosition(std::int64_t driveMs) {
-  m_mapDrive.SetPosition(driveMs);
-  if (!m_timeline) return;
-  m_timeline->SetPosition(driveMs);
-  // The chart marks the events of the recording now playing.
-  const DriveTimelineModel& model = m_timeline->Model();
-  const int piece = model.Layout().PieceAt(driveMs);
-  if (piece == m_eventPiece || !m_gsensor) return;
-  m_eventPiece = piece;
-  m_gsensor->SetEventMarks(PieceEventOffsets(model.Layout(), model.Events(), piece));
+  SetGpsIndicator(m_drivePresenter.ShowAt(driveMs) ? 1 : 0);
 }
 
 // The map shows the playing drive: a click on its route seeks the drive

@@ -6,10 +6,9 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
 
-#include "catalog/MapScripts.h"
 #include "map/CefBrowserEventHandler.h"
 #include "map/MapBridge.h"
-#include "telemetry/TelemetryUtil.h"
+#include "map/MapScripts.h"
 
 namespace {
 
@@ -179,8 +178,8 @@ bool CHtmlMapDlg::InitMap(double latitude, double longitude) {
   return RunScript(InitMapScript(latitude, longitude));
 }
 
-bool CHtmlMapDlg::MovePos(double latitude, double longitude, int /*heading*/) {
-  return RunScript(MovPosScript(DdmmToDegrees(latitude), DdmmToDegrees(longitude)));
+bool CHtmlMapDlg::MovePos(double latitude, double longitude) {
+  return RunScript(MovPosScript(latitude, longitude));
 }
 
 bool CHtmlMapDlg::IsAlive() const { return m_view != nullptr; }

@@ -27,8 +27,8 @@ inline constexpr const char* kBuiltInMapBase = "qrc:/map/";
 
 // The map view: a borderless child widget holding the process's browser.
 // The rest of the program reaches the map page only through SetProvider,
-// InitMap, MovePos, RunScript and IsAlive, which all report success; with
-// no browser they do nothing.
+// InitMap, MovePos, RunScript and IsAlive (a drive through CMapDrive),
+// which all report success; with no browser they do nothing.
 //
 // Script calls made while a page is loading are kept, in order, and run as
 // one script once the page has loaded, so a route sent right after start-up
@@ -69,9 +69,8 @@ class CHtmlMapDlg : public QWidget {
 
   bool SetProvider(int provider);
   bool InitMap(double latitude, double longitude);
-  // Both values are ddmm.mmmm / 100; converted to decimal degrees here. The
-  // heading is accepted and not used.
-  bool MovePos(double latitude, double longitude, int heading);
+  // Moves the marker to a place in decimal degrees.
+  bool MovePos(double latitude, double longitude);
   bool RunScript(std::string_view script);
   bool RunScript(const std::string& script) { return RunScript(std::string_view(script)); }
   bool RunScript(const char* script) { return RunScript(std::string_view(script)); }

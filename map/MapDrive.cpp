@@ -1,9 +1,10 @@
 #include "map/MapDrive.h"
 
+#include <cmath>
 #include <utility>
 
-#include "catalog/MapScripts.h"
 #include "map/HtmlMapDlg.h"
+#include "map/MapScripts.h"
 #include "telemetry/TelemetryUtil.h"
 
 void CMapDrive::Show(DriveTrack track) {
@@ -15,8 +16,7 @@ void CMapDrive::Show(DriveTrack track) {
   if (!m_track.Empty() && !m_track.events.empty()) m_map->RunScript(DriveEventsScript(m_track));
 }
 
-void CMapDrive::SetPosition(std::int64_t driveMs) {
-  const int point = m_track.PointAt(driveMs);
+void CMapDrive::ShowPoint(int point) {
   if (point == m_shown || m_track.Empty()) return;
   m_shown = point;
   if (m_map) m_map->RunScript(DrivePosScript(point));
@@ -35,9 +35,14 @@ std::int64_t CMapDrive::DriveMsOf(int index) const {
 QString CMapDrive::PointInfo(int index) const {
   if (index < 0 || index >= static_cast<int>(m_track.points.size())) return {};
   const DriveTrackPoint& p = m_track.points[static_cast<std::size_t>(index)];
-  // The same figures as the speed display: mph are km/h x 10 / 16.
-  const int speed = m_mph ? p.fix.speed * 10 / 16 : p.fix.speed;
+  // The same figures as the speed display: whole km/h; mph are km/h x 10 / 16.
+  const long kmh = std::lround(p.fix.SpeedKmh());
+  const long speed = m_mph ? kmh * 10 / 16 : kmh;
   QString text = QStringLiteral("%1 %2").arg(speed).arg(m_mph ? "mph" : "km/h");
-  if (p.clock == 0) return text;
-  return QString::fromStdString(FormatLocalTime(p.clock, "%H:%M:%S")) + QStringLiteral(" · ") + text;
+  // The fix's own time where it has one, else the recording's clock there.
+  const std::string clock = p.fix.time.Known() ? FormatTrackClock(p.fix.time, "%H:%M:%S")
+                            : p.clock != 0     ? FormatLocalTime(p.clock, "%H:%M:%S")
+                                               : std::string();
+  if (clock.empty()) return text;
+  return QString::fromStdString(clock) + QStringLiteral(" · ") + text;
 }

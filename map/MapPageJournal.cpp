@@ -3,7 +3,7 @@
 namespace {
 
 // The called function's name: the text before the first '(' (the calls
-// are written by catalog/MapScripts, one call per text).
+// are written by map/MapScripts, one call per text).
 QStringView FunctionOf(const QString& call) {
   const qsizetype open = call.indexOf(u'(');
   return open < 0 ? QStringView() : QStringView(call).left(open).trimmed();

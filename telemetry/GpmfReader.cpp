@@ -7,7 +7,7 @@
 
 #include "telemetry/ByteReader.h"
 #include "telemetry/MovieBoxes.h"
-#include "telemetry/TelemetrySeries.h"
+#include "telemetry/SourceTrack.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
@@ -15,7 +15,8 @@ namespace {
 constexpr std::uint32_t kMaxPayload = 16u << 20;  // far beyond any real payload
 constexpr std::size_t kMaxSamples = 1u << 20;     // a day of 1 s payloads, ten times over
 constexpr int kMaxDepth = 4;                       // DEVC > STRM > nested items
-constexpr double kStandardGravity = 9.80665;
+constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
+constexpr std::int64_t kGpsEpochMs = 946684800000;  // 2000-01-01 00:00:00 UTC
 
 // ---------------------------------------------------------------------------
 // Sample table of the metadata track.
@@ -192,8 +193,8 @@ std::vector<double> ComplexNumbers(const Item& item, const std::string& layout) 
   return r.Ok() ? v : std::vector<double>{};
 }
 
-// "yymmddhhmmss.sss" (UTC); -1 when it is not such a time.
-double ParseGpsTime(std::span<const std::uint8_t> text) {
+// "yymmddhhmmss.sss" (UTC) in milliseconds; -1 when it is not such a time.
+std::int64_t ParseGpsTime(std::span<const std::uint8_t> text) {
   if (text.size() < 12) return -1;
   int f[6];
   for (int i = 0; i < 6; ++i) {
@@ -207,12 +208,21 @@ double ParseGpsTime(std::span<const std::uint8_t> text) {
   if (text.size() > 12 && text[12] == '.')
     for (std::size_t i = 13; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, unit /= 10)
       fraction += (text[i] - '0') * unit;
-  return static_cast<double>(t) + fraction;
+  return t * 1000 + std::llround(fraction * 1000);
+}
+
+// GPSF and GPS9's fix field: 2 and 3 are 2D and 3D, anything below no fix;
+// a stream without one says nothing, so its fixes count as good.
+FixState StateOf(int fix) {
+  if (fix < 0) return FixState::kValid;
+  if (fix >= 3) return FixState::k3D;
+  return fix == 2 ? FixState::k2D : FixState::kNone;
 }
 
 class PayloadDecoder {
  public:
-  PayloadDecoder(double seconds, GpmfData& out) : m_seconds(seconds), m_out(out) {}
+  PayloadDecoder(double startMs, double lengthMs, GpmfData& out)
+      : m_startMs(startMs), m_lengthMs(lengthMs), m_out(out) {}
 
   // Walks the items of one nest level. `level` 0 is the payload itself.
   void Walk(std::span<const std::uint8_t> bytes, int level) {
@@ -247,8 +257,9 @@ class PayloadDecoder {
   struct Stream {
     std::vector<double> scale;
     std::string layout;
-    int fix = -1;      // GPSF; -1 when absent
-    double utc = -1;   // GPSU
+    int fix = -1;             // GPSF; -1 when absent
+    std::int64_t utcMs = -1;  // GPSU
+    std::optional<double> dop;  // GPSP / 100
   };
 
   static double Scaled(const std::vector<double>& v, std::size_t i, const std::vector<double>& scale,
@@ -256,6 +267,11 @@ class PayloadDecoder {
     if (scale.empty()) return v[i];
     const double s = scale.size() == 1 ? scale[0] : scale[(i % width) % scale.size()];
     return s != 0 ? v[i] / s : v[i];
+  }
+
+  // Where sample `i` of `n` lies: the payload's span shared evenly.
+  double OffsetOf(std::size_t i, std::size_t n) const {
+    return m_startMs + m_lengthMs * static_cast<double>(i) / static_cast<double>(n);
   }
 
   void Take(const Item& item, Stream& s) {
@@ -272,14 +288,35 @@ class PayloadDecoder {
                                                   : static_cast<int>(std::clamp(v[0], -1.0, 9.0));
         break;
       }
-      case MakeFourCC("GPSU"): s.utc = ParseGpsTime(item.data); break;
+      case MakeFourCC("GPSP"): {
+        const std::vector<double> v = Numbers(item);
+        if (!v.empty() && std::isfinite(v[0]) && v[0] >= 0) s.dop = v[0] / 100.0;
+        break;
+      }
+      case MakeFourCC("GPSU"): s.utcMs = ParseGpsTime(item.data); break;
       case MakeFourCC("GPS5"): TakeGps5(item, s); break;
       case MakeFourCC("GPS9"): TakeGps9(item, s); break;
-      case MakeFourCC("ACCL"): TakeAccl(item, s); break;
+      case MakeFourCC("ACCL"): TakeMotion(item, s, 1.0 / kStandardGravity, m_out.accel); break;
+      case MakeFourCC("GYRO"): TakeMotion(item, s, kDegreesPerRadian, m_out.gyro); break;
       case MakeFourCC("GLPI"): TakeGlpi(item, s); break;
       case MakeFourCC("SYST"): TakeSyst(item, s); break;
       default: break;
     }
+  }
+
+  // Latitude, longitude, altitude and 2D speed at `b` of `v`; a position
+  // that cannot be placed leaves the fix without one and without a fix.
+  static TrackFix FixAt(const std::vector<double>& v, std::size_t b, const Stream& s,
+                        std::size_t width) {
+    TrackFix f;
+    const double latitude = Scaled(v, b, s.scale, width);
+    const double longitude = Scaled(v, b + 1, s.scale, width);
+    if (Placeable(latitude, longitude)) f.position = GeoPosition{latitude, longitude};
+    const double altitude = Scaled(v, b + 2, s.scale, width);
+    if (std::isfinite(altitude)) f.altitudeM = altitude;
+    const double speed = Scaled(v, b + 3, s.scale, width);
+    if (std::isfinite(speed) && speed >= 0) f.speedMps = speed;
+    return f;
   }
 
   void TakeGps5(const Item& item, const Stream& s) {
@@ -291,20 +328,17 @@ class PayloadDecoder {
     }
     const std::size_t n = v.size() / width;
     for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t b = i * width;
-      SourcePoint p;
-      p.latitude = Scaled(v, b, s.scale, width);
-      p.longitude = Scaled(v, b + 1, s.scale, width);
-      p.altitude = Scaled(v, b + 2, s.scale, width);
-      p.speedKmh = Scaled(v, b + 3, s.scale, width) * 3.6;
-      if (s.utc >= 0) p.utc = static_cast<CalendarTime>(std::floor(s.utc + m_seconds * i / n));
-      p.valid = s.fix < 0 || s.fix >= 2;
-      m_out.points.push_back(p);
+      TrackFix f = FixAt(v, i * width, s, width);
+      f.offsetMs = OffsetOf(i, n);
+      if (s.utcMs >= 0) f.time = TrackClock::Utc(s.utcMs + std::llround(m_lengthMs * i / n));
+      f.state = f.position ? StateOf(s.fix) : FixState::kNone;
+      f.dop = s.dop;
+      m_out.fixes.push_back(f);
     }
   }
 
   // Latitude, longitude, altitude, 2D and 3D speed, days since 2000-01-01,
-  // seconds since midnight, precision, fix.
+  // seconds since midnight, dilution of precision, fix.
   void TakeGps9(const Item& item, const Stream& s) {
     const std::vector<double> v = ComplexNumbers(item, s.layout);
     const std::size_t width = s.layout.size();
@@ -312,33 +346,39 @@ class PayloadDecoder {
       ++m_out.damaged;
       return;
     }
-    for (std::size_t b = 0; b + width <= v.size(); b += width) {
-      SourcePoint p;
-      p.latitude = Scaled(v, b, s.scale, width);
-      p.longitude = Scaled(v, b + 1, s.scale, width);
-      p.altitude = Scaled(v, b + 2, s.scale, width);
-      p.speedKmh = Scaled(v, b + 3, s.scale, width) * 3.6;
+    const std::size_t n = v.size() / width;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t b = i * width;
+      TrackFix f = FixAt(v, b, s, width);
+      f.offsetMs = OffsetOf(i, n);
       const double days = Scaled(v, b + 5, s.scale, width);
       const double secs = Scaled(v, b + 6, s.scale, width);
       if (days >= 0 && days < 400000 && secs >= 0 && secs < 86401)
-        p.utc = UtcFromFields(2000, 1, 1, 0, 0, 0) + static_cast<CalendarTime>(days) * 86400 +
-                static_cast<CalendarTime>(secs);
-      p.valid = Scaled(v, b + 8, s.scale, width) >= 2;
-      m_out.points.push_back(p);
+        f.time = TrackClock::Utc(kGpsEpochMs + static_cast<std::int64_t>(days) * 86400000 +
+                                 std::llround(secs * 1000));
+      const double dop = Scaled(v, b + 7, s.scale, width);
+      if (std::isfinite(dop) && dop >= 0) f.dop = dop;
+      const double fix = Scaled(v, b + 8, s.scale, width);
+      f.state = f.position && std::isfinite(fix) ? StateOf(static_cast<int>(std::clamp(fix, 0.0, 9.0)))
+                                                 : FixState::kNone;
+      m_out.fixes.push_back(f);
     }
+    m_out.gps9 = true;
   }
 
-  void TakeAccl(const Item& item, const Stream& s) {
+  // Three axes scaled by `factor` into the model's unit.
+  void TakeMotion(const Item& item, const Stream& s, double factor, std::vector<MotionSample>& out) {
     const std::vector<double> v = Numbers(item);
     const std::size_t width = TypeSize(item.type) ? item.structSize / TypeSize(item.type) : 0;
     if (v.empty() || width < 3) {
       ++m_out.damaged;
       return;
     }
-    for (std::size_t b = 0; b + width <= v.size(); b += width) {
-      m_out.samples.push_back({GToCount(Scaled(v, b, s.scale, width) / kStandardGravity),
-                               GToCount(Scaled(v, b + 1, s.scale, width) / kStandardGravity),
-                               GToCount(Scaled(v, b + 2, s.scale, width) / kStandardGravity)});
+    const std::size_t n = v.size() / width;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t b = i * width;
+      out.push_back({OffsetOf(i, n), Scaled(v, b, s.scale, width) * factor,
+                     Scaled(v, b + 1, s.scale, width) * factor, Scaled(v, b + 2, s.scale, width) * factor});
     }
   }
 
@@ -351,19 +391,26 @@ class PayloadDecoder {
       ++m_out.damaged;
       return;
     }
-    for (std::size_t b = 0; b + width <= v.size(); b += width) {
-      SourcePoint p;
-      p.latitude = Scaled(v, b + 1, s.scale, width);
-      p.longitude = Scaled(v, b + 2, s.scale, width);
-      p.altitude = Scaled(v, b + 3, s.scale, width);
-      p.speedKmh = std::hypot(Scaled(v, b + 5, s.scale, width), Scaled(v, b + 6, s.scale, width)) * 3.6;
+    const std::size_t n = v.size() / width;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t b = i * width;
+      TrackFix f;
+      f.offsetMs = OffsetOf(i, n);
+      const double latitude = Scaled(v, b + 1, s.scale, width);
+      const double longitude = Scaled(v, b + 2, s.scale, width);
+      if (Placeable(latitude, longitude)) f.position = GeoPosition{latitude, longitude};
+      const double altitude = Scaled(v, b + 3, s.scale, width);
+      if (std::isfinite(altitude)) f.altitudeM = altitude;
+      const double speed = std::hypot(Scaled(v, b + 5, s.scale, width), Scaled(v, b + 6, s.scale, width));
+      if (std::isfinite(speed)) f.speedMps = speed;
       const double course = Scaled(v, b + 8, s.scale, width);
-      if (course >= 0 && course < 360) p.headingDeg = course;
-      p.valid = std::fabs(p.latitude) <= 90 && std::fabs(p.longitude) <= 180 &&
-                (p.latitude != 0 || p.longitude != 0);
-      m_out.ownClockPoints.emplace_back(m_out.points.size(), Scaled(v, b, s.scale, width));
-      m_out.points.push_back(p);
+      if (course >= 0 && course < 360) f.headingDeg = course;
+      // Before its first fix the drone reports 0/0.
+      f.state = f.position && (latitude != 0 || longitude != 0) ? FixState::kValid : FixState::kNone;
+      m_out.ownClockPoints.emplace_back(m_out.fixes.size(), Scaled(v, b, s.scale, width));
+      m_out.fixes.push_back(f);
     }
+    m_out.karma = true;
   }
 
   // Pairs of the drone's clock and UTC, both in seconds.
@@ -380,25 +427,33 @@ class PayloadDecoder {
     }
   }
 
-  double m_seconds;
+  double m_startMs;
+  double m_lengthMs;
   GpmfData& m_out;
 };
 
-bool HasTimedPoint(const GpmfData& d) {
-  for (const SourcePoint& p : d.points)
-    if (p.utc >= 0) return true;
+bool HasTimedFix(const GpmfData& d) {
+  for (const TrackFix& f : d.fixes)
+    if (f.time.Known()) return true;
   return false;
+}
+
+// The span one payload covers: the track's length shared evenly.
+double PayloadMs(const GpmfTrack& track) {
+  return track.samples.empty() || track.durationMs == 0
+             ? 1000.0
+             : track.durationMs / static_cast<double>(track.samples.size());
 }
 
 }  // namespace
 
-void TimeOwnClockPoints(GpmfData& data) {
+void TimeOwnClockFixes(GpmfData& data) {
   auto& clock = data.ownClock;
   if (clock.empty()) return;
   std::stable_sort(clock.begin(), clock.end());
   for (const auto& [index, own] : data.ownClockPoints) {
-    SourcePoint& p = data.points[index];
-    if (p.utc >= 0 || !std::isfinite(own)) continue;
+    TrackFix& f = data.fixes[index];
+    if (f.time.Known() || !std::isfinite(own)) continue;
     // The two pairs around `own`, or the nearest two at either end.
     double unix = own + (clock[0].second - clock[0].first);
     if (clock.size() > 1) {
@@ -409,7 +464,7 @@ void TimeOwnClockPoints(GpmfData& data) {
       unix = b.first == a.first ? own + (a.second - a.first)
                                 : a.second + (b.second - a.second) * (own - a.first) / (b.first - a.first);
     }
-    if (unix > 0 && unix < 32503680000.0) p.utc = static_cast<CalendarTime>(std::floor(unix));
+    if (unix > 0 && unix < 32503680000.0) f.time = TrackClock::Utc(std::llround(unix * 1000));
   }
 }
 
@@ -429,17 +484,17 @@ ParseStatus FindGpmfTrack(ByteReader& file, GpmfTrack& track) {
   return ParseStatus::kNotThisFormat;
 }
 
-ParseStatus DecodeGpmfPayload(std::span<const std::uint8_t> payload, double seconds, GpmfData& out) {
+ParseStatus DecodeGpmfPayload(std::span<const std::uint8_t> payload, double startMs,
+                              double lengthMs, GpmfData& out) {
   ByteReader head(payload);
   if (head.FourCC() != MakeFourCC("DEVC") || head.U8() != 0) return ParseStatus::kNotThisFormat;
-  PayloadDecoder(seconds, out).Walk(payload, 0);
+  PayloadDecoder(startMs, lengthMs, out).Walk(payload, 0);
   return ParseStatus::kOk;
 }
 
 ParseStatus ReadGpmfPayloads(ByteReader& file, const GpmfTrack& track, std::size_t maxPayloads,
                              bool untilTimed, GpmfData& out) {
-  const double seconds =
-      track.samples.empty() || track.durationMs == 0 ? 1.0 : track.durationMs / 1000.0 / track.samples.size();
+  const double lengthMs = PayloadMs(track);
   std::size_t decoded = 0;
   for (std::size_t i = 0; i < track.samples.size() && i < maxPayloads; ++i) {
     const GpmfSample& s = track.samples[i];
@@ -450,10 +505,12 @@ ParseStatus ReadGpmfPayloads(ByteReader& file, const GpmfTrack& track, std::size
     file.Seek(s.offset);
     const std::vector<std::uint8_t> bytes = file.ReadBytes(s.size);
     if (file.IoError()) return ParseStatus::kIoError;
-    if (DecodeGpmfPayload(bytes, seconds, out) == ParseStatus::kOk) ++decoded;
-    else ++out.damaged;
-    TimeOwnClockPoints(out);
-    if (untilTimed && HasTimedPoint(out)) break;
+    if (DecodeGpmfPayload(bytes, lengthMs * static_cast<double>(i), lengthMs, out) == ParseStatus::kOk)
+      ++decoded;
+    else
+      ++out.damaged;
+    TimeOwnClockFixes(out);
+    if (untilTimed && HasTimedFix(out)) break;
   }
   return decoded > 0 ? ParseStatus::kOk : ParseStatus::kDamaged;
 }
@@ -463,41 +520,30 @@ bool ProbeGpmf(ByteReader& file, const std::filesystem::path&, const MediaInfo&)
   return FindGpmfTrack(file, track) == ParseStatus::kOk && !track.samples.empty();
 }
 
-bool ReadGpmf(ByteReader& file, const std::filesystem::path&, const MediaInfo& info,
-              TelemetrySeries& out) {
+bool ReadGpmf(ByteReader& file, const std::filesystem::path&, const MediaInfo& info, Track& out) {
   GpmfTrack track;
   if (FindGpmfTrack(file, track) != ParseStatus::kOk) return false;
+  if (track.durationMs == 0) track.durationMs = info.durationMs;
   GpmfData data;
   if (ReadGpmfPayloads(file, track, track.samples.size(), false, data) != ParseStatus::kOk)
     return false;
-  FillHeadings(data.points);
-  StoreFixes(data.points, out);
-  out.samples = std::move(data.samples);
-  const std::uint32_t durationMs = track.durationMs ? track.durationMs : info.durationMs;
-  if (durationMs != 0) {
-    out.fixRate = out.fixes.empty() ? 1.0 : out.fixes.size() * 1000.0 / durationMs;
-    out.sampleRate = static_cast<double>(out.samples.size()) / durationMs;
-  }
+  FillHeadings(data.fixes);
+  out.fixes = std::move(data.fixes);
+  out.accel = std::move(data.accel);
+  out.gyro = std::move(data.gyro);
+  out.layout = "gpmf";
+  out.variant = data.gps9 ? "gps9" : data.karma ? "karma" : "gps5";
+  out.start = StartOfFixes(out.fixes);
   return !out.Empty();
 }
 
 bool GpmfStartTime(ByteReader& file, const std::filesystem::path&, const MediaInfo&,
-                   CalendarTime& out) {
+                   TrackClock& out) {
   GpmfTrack track;
   if (FindGpmfTrack(file, track) != ParseStatus::kOk || track.samples.empty()) return false;
-  const double seconds = track.durationMs ? track.durationMs / 1000.0 / track.samples.size() : 1.0;
+  GpmfData data;
   // A camera still searching for satellites writes untimed payloads first.
-  for (std::size_t i = 0; i < track.samples.size() && i < 120; ++i) {
-    GpmfTrack one;
-    one.samples = {track.samples[i]};
-    one.durationMs = static_cast<std::uint32_t>(seconds * 1000);
-    GpmfData data;
-    if (ReadGpmfPayloads(file, one, 1, true, data) == ParseStatus::kIoError) return false;
-    for (const SourcePoint& p : data.points) {
-      if (p.utc < 0) continue;
-      out = p.utc - static_cast<CalendarTime>(i * seconds);
-      return true;
-    }
-  }
-  return false;
+  if (ReadGpmfPayloads(file, track, 120, true, data) == ParseStatus::kIoError) return false;
+  out = StartOfFixes(data.fixes);
+  return out.Known();
 }

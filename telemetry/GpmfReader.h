@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "telemetry/ParseResult.h"
-#include "telemetry/SourceFix.h"
+#include "telemetry/Track.h"
 
 class ByteReader;
-struct TelemetrySeries;
 
 // Telemetry of action cameras in GPMF: a metadata track of an MP4/MOV
 // (handler `meta`, sample description `gpmd`) whose samples are payloads
@@ -19,11 +18,15 @@ struct TelemetrySeries;
 // devices (DEVC), each holding streams (STRM) of sticky properties (SCAL
 // divisors, TYPE of complex samples, GPSF fix, GPSU UTC time) followed by
 // the data they describe: GPS5 (latitude, longitude, altitude, 2D and 3D
-// speed in m/s), GPS9 (the same and its own day and time), ACCL (three
-// axes in m/s²). A GoPro Karma drone adds a device of its own whose GLPI
-// items (TYPE "LllllsssS": its clock in ms, latitude, longitude, altitude,
-// relative altitude, velocity x, y, z, course) are timed by SYST pairs of
-// its clock and UTC.
+// speed in m/s), GPS9 (the same and its own day and time, dilution and
+// fix), ACCL (three axes in m/s²), GYRO (three axes in rad/s). They are
+// read in the model's units: m/s stay m/s, ACCL becomes g (m/s² / 9.80665,
+// whatever its size), GYRO degrees per second; a GPS5 fix's time is the
+// payload's GPSU moved by the fix's share of the payload, a GPS9 fix's its
+// own, both to the millisecond and UTC. A GoPro Karma drone adds a device
+// of its own whose GLPI items (TYPE "LllllsssS": its clock in ms,
+// latitude, longitude, altitude, relative altitude, velocity x, y, z,
+// course) are timed by SYST pairs of its clock and UTC.
 
 struct GpmfSample {
   std::uint64_t offset = 0;
@@ -40,30 +43,35 @@ struct GpmfTrack {
 // sample tables are cut off or inconsistent.
 ParseStatus FindGpmfTrack(ByteReader& file, GpmfTrack& track);
 
-// What the payloads held: positions, G-sensor counts and the items that
-// were skipped because they were malformed.
+// What the payloads held: fixes and motion samples on the recording's time
+// line, and the items that were skipped because they were malformed.
 struct GpmfData {
-  std::vector<SourcePoint> points;
-  std::vector<GSensorSample> samples;
+  std::vector<TrackFix> fixes;
+  std::vector<MotionSample> accel;
+  std::vector<MotionSample> gyro;
+  bool gps9 = false;  // the fixes came from GPS9 items
   std::size_t damaged = 0;
+  bool karma = false;  // the fixes came from a Karma drone's GLPI items
   // GoPro Karma drones time their positions (GLPI) by their own clock:
-  // (index into points, own seconds), and tie it to UTC by SYST pairs
-  // (own seconds, Unix seconds). TimeOwnClockPoints turns the one into the
+  // (index into fixes, own seconds), and tie it to UTC by SYST pairs
+  // (own seconds, Unix seconds). TimeOwnClockFixes turns the one into the
   // other.
   std::vector<std::pair<std::size_t, double>> ownClockPoints;
   std::vector<std::pair<double, double>> ownClock;
 };
 
-// Gives the points timed by the drone's clock their UTC: between two SYST
+// Gives the fixes timed by the drone's clock their UTC: between two SYST
 // pairs by their straight line (beyond the first or last, that of the
-// nearest two), with one pair by its offset. Points already timed stay.
-void TimeOwnClockPoints(GpmfData& data);
+// nearest two), with one pair by its offset. Fixes already timed stay.
+void TimeOwnClockFixes(GpmfData& data);
 
-// Decodes one payload. `seconds` is the time the payload covers: the
-// positions of one payload spread over it after its GPSU time. Malformed
-// items are skipped and counted, never read past their container; a
-// payload that does not start with a device gives kNotThisFormat.
-ParseStatus DecodeGpmfPayload(std::span<const std::uint8_t> payload, double seconds, GpmfData& out);
+// Decodes one payload, which covers [startMs, startMs + lengthMs) of the
+// recording: the fixes and samples of each of its items spread evenly over
+// that span. Malformed items are skipped and counted, never read past
+// their container; a payload that does not start with a device gives
+// kNotThisFormat.
+ParseStatus DecodeGpmfPayload(std::span<const std::uint8_t> payload, double startMs,
+                              double lengthMs, GpmfData& out);
 
 // Reads the track's payloads, at most `maxPayloads` of them, stopping
 // early when `untilTimed` is set and a timed position has been found.
@@ -73,6 +81,6 @@ ParseStatus ReadGpmfPayloads(ByteReader& file, const GpmfTrack& track, std::size
 // The telemetry-source functions (see TelemetrySource).
 bool ProbeGpmf(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
 bool ReadGpmf(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
-              TelemetrySeries& out);
+              Track& out);
 bool GpmfStartTime(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
-                   CalendarTime& out);
+                   TrackClock& out);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "telemetry/SidecarFile.h"
-#include "telemetry/TelemetrySeries.h"
+#include "telemetry/SourceTrack.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
@@ -106,29 +106,32 @@ int Field(std::string_view s, std::size_t at, std::size_t width) {
   return v;
 }
 
-// YYYY-MM-DDThh:mm:ss[.fff][Z|+hh:mm|-hh:mm] -> UTC seconds; -1 otherwise.
-CalendarTime IsoTime(std::string_view s) {
+// YYYY-MM-DDThh:mm:ss[.fff][Z|+hh:mm|-hh:mm] -> UTC milliseconds, with the
+// offset when the text gives one; kNone otherwise.
+TrackClock IsoTime(std::string_view s) {
   s = Trim(s);
   if (s.size() < 19 || s[4] != '-' || s[7] != '-' || (s[10] != 'T' && s[10] != ' ') || s[13] != ':' ||
       s[16] != ':')
-    return -1;
-  CalendarTime t = UtcFromFields(Field(s, 0, 4), Field(s, 5, 2), Field(s, 8, 2), Field(s, 11, 2),
-                                 Field(s, 14, 2), Field(s, 17, 2));
-  if (t < 0) return -1;
+    return {};
+  const CalendarTime t = UtcFromFields(Field(s, 0, 4), Field(s, 5, 2), Field(s, 8, 2),
+                                       Field(s, 11, 2), Field(s, 14, 2), Field(s, 17, 2));
+  if (t < 0) return {};
+  std::int64_t ms = t * 1000;
   std::size_t p = 19;
   if (p < s.size() && s[p] == '.') {
-    ++p;
-    while (p < s.size() && s[p] >= '0' && s[p] <= '9') ++p;
+    double fraction = 0, unit = 0.1;
+    for (++p; p < s.size() && s[p] >= '0' && s[p] <= '9'; ++p, unit /= 10) fraction += (s[p] - '0') * unit;
+    ms += std::llround(fraction * 1000);
   }
-  if (p == s.size() || (s[p] == 'Z' && p + 1 == s.size())) return t;
-  if ((s[p] != '+' && s[p] != '-') || s.size() != p + 6 || s[p + 3] != ':') return -1;
+  if (p == s.size() || (s[p] == 'Z' && p + 1 == s.size())) return TrackClock::Utc(ms);
+  if ((s[p] != '+' && s[p] != '-') || s.size() != p + 6 || s[p + 3] != ':') return {};
   const int h = Field(s, p + 1, 2), m = Field(s, p + 4, 2);
-  if (h < 0 || h > 14 || m < 0 || m > 59) return -1;
-  const CalendarTime offset = h * 3600 + m * 60;
-  return s[p] == '+' ? t - offset : t + offset;
+  if (h < 0 || h > 14 || m < 0 || m > 59) return {};
+  const int offset = (s[p] == '+' ? 1 : -1) * (h * 60 + m);
+  return TrackClock::Utc(ms - std::int64_t{offset} * 60000, offset);
 }
 
-double Distance(const SourcePoint& a, const SourcePoint& b) {
+double Distance(const GeoPosition& a, const GeoPosition& b) {
   constexpr double k = 3.14159265358979323846 / 180.0;
   const double dLat = (b.latitude - a.latitude) * k, dLon = (b.longitude - a.longitude) * k;
   const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
@@ -136,22 +139,23 @@ double Distance(const SourcePoint& a, const SourcePoint& b) {
   return 2 * kEarthRadius * std::asin(std::sqrt(std::fmin(1.0, h)));
 }
 
-// Speeds for points whose file gives none: towards the next timed point.
-void FillSpeeds(std::vector<SourcePoint>& points, const std::vector<bool>& given) {
-  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-    if (given[i] || points[i].utc < 0) continue;
-    for (std::size_t j = i + 1; j < points.size(); ++j) {
-      if (points[j].utc < 0 || points[j].utc <= points[i].utc) continue;
-      points[i].speedKmh = Distance(points[i], points[j]) / (points[j].utc - points[i].utc) * 3.6;
+// Speeds for fixes whose file gives none: towards the next timed fix; the
+// last one keeps the speed before it.
+void FillSpeeds(std::vector<TrackFix>& fixes) {
+  for (std::size_t i = 0; i + 1 < fixes.size(); ++i) {
+    TrackFix& f = fixes[i];
+    if (f.speedMps || !f.time.Known()) continue;
+    for (std::size_t j = i + 1; j < fixes.size(); ++j) {
+      if (!fixes[j].time.Known() || fixes[j].time.ms <= f.time.ms) continue;
+      f.speedMps = Distance(*f.position, *fixes[j].position) / ((fixes[j].time.ms - f.time.ms) / 1000.0);
       break;
     }
   }
-  if (points.size() >= 2 && !given.back()) points.back().speedKmh = points[points.size() - 2].speedKmh;
+  if (fixes.size() >= 2 && !fixes.back().speedMps) fixes.back().speedMps = fixes[fixes.size() - 2].speedMps;
 }
 
 struct Collected {
-  std::vector<SourcePoint> points;
-  std::vector<bool> speedGiven;
+  std::vector<TrackFix> fixes;
 };
 
 }  // namespace
@@ -159,8 +163,7 @@ struct Collected {
 void ParseGpx(std::string_view text, GpxData& out) {
   Collected track, route;
   Collected* current = nullptr;
-  SourcePoint point;
-  bool speedGiven = false;
+  TrackFix fix;
   std::string_view open;  // the child element whose text is being read
   std::size_t textStart = 0;
   std::size_t at = 0;
@@ -171,26 +174,26 @@ void ParseGpx(std::string_view text, GpxData& out) {
     if (tag.name.empty()) continue;
     const bool isPoint = tag.name == "trkpt" || tag.name == "rtept";
     if (isPoint && !tag.closing) {
-      std::string_view lat, lon;
-      point = SourcePoint{};
-      speedGiven = false;
-      const bool placed = Attribute(tag.attributes, "lat", lat) && Attribute(tag.attributes, "lon", lon) &&
-                          Number(lat, point.latitude) && Number(lon, point.longitude) &&
-                          std::fabs(point.latitude) <= 90 && std::fabs(point.longitude) <= 180;
+      std::string_view latText, lonText;
+      double latitude = 0, longitude = 0;
+      fix = TrackFix{};
+      const bool placed = Attribute(tag.attributes, "lat", latText) &&
+                          Attribute(tag.attributes, "lon", lonText) && Number(latText, latitude) &&
+                          Number(lonText, longitude) && Placeable(latitude, longitude);
+      if (placed) {
+        fix.position = GeoPosition{latitude, longitude};
+        fix.state = FixState::kValid;
+      }
       current = placed ? (tag.name == "trkpt" ? &track : &route) : nullptr;
       if (!placed) ++out.skipped;
       if (tag.empty && current) {
-        current->points.push_back(point);
-        current->speedGiven.push_back(false);
+        current->fixes.push_back(fix);
         current = nullptr;
       }
       continue;
     }
     if (isPoint && tag.closing) {
-      if (current) {
-        current->points.push_back(point);
-        current->speedGiven.push_back(speedGiven);
-      }
+      if (current) current->fixes.push_back(fix);
       current = nullptr;
       continue;
     }
@@ -203,17 +206,18 @@ void ParseGpx(std::string_view text, GpxData& out) {
     if (!tag.closing || tag.name != open) continue;
     const std::string_view value = text.substr(textStart, tagStart - textStart);
     double v;
-    if (open == "ele" && Number(value, v)) point.altitude = v;
-    else if (open == "time") point.utc = IsoTime(value);
-    else if (open == "speed" && Number(value, v) && v >= 0) {
-      point.speedKmh = v * 3.6;
-      speedGiven = true;
-    } else if (open == "course" && Number(value, v) && v >= 0 && v < 360) point.headingDeg = v;
+    if (open == "ele" && Number(value, v)) fix.altitudeM = v;
+    else if (open == "time") fix.time = IsoTime(value);
+    else if (open == "speed" && Number(value, v) && v >= 0) fix.speedMps = v;
+    else if (open == "course" && Number(value, v) && v >= 0 && v < 360) fix.headingDeg = v;
+    else if (open == "sat" && Number(value, v) && v >= 0 && v < 1000) fix.satellites = static_cast<int>(v);
+    else if ((open == "hdop" || open == "pdop") && Number(value, v) && v >= 0 && !fix.dop) fix.dop = v;
     open = {};
   }
-  Collected& chosen = track.points.empty() ? route : track;
-  FillSpeeds(chosen.points, chosen.speedGiven);
-  out.points = std::move(chosen.points);
+  Collected& chosen = track.fixes.empty() ? route : track;
+  FillSpeeds(chosen.fixes);
+  PlaceByTime(chosen.fixes);
+  out.fixes = std::move(chosen.fixes);
 }
 
 bool LooksLikeGpx(std::string_view text) {
@@ -235,30 +239,27 @@ bool ProbeGpx(ByteReader&, const std::filesystem::path& path, const MediaInfo&) 
   return !sidecar.empty() && ReadSidecarHead(sidecar, kProbeBytes, head) && LooksLikeGpx(head);
 }
 
-bool ReadGpx(ByteReader&, const std::filesystem::path& path, const MediaInfo& info,
-             TelemetrySeries& out) {
+bool ReadGpx(ByteReader&, const std::filesystem::path& path, const MediaInfo& info, Track& out) {
   std::string text;
   const std::filesystem::path sidecar = SidecarOf(path);
   if (sidecar.empty() || !ReadSidecar(sidecar, text) || !LooksLikeGpx(text)) return false;
   GpxData data;
   ParseGpx(text, data);
-  ClipToRecording(data.points, info);
-  FillHeadings(data.points);
-  StoreFixes(data.points, out);
+  ClipToRecording(data.fixes, info);
+  PlaceByTime(data.fixes);
+  FillHeadings(data.fixes);
+  out.fixes = std::move(data.fixes);
+  out.layout = "gpx";
+  out.start = StartOfFixes(out.fixes);
   return !out.fixes.empty();
 }
 
-bool GpxStartTime(ByteReader&, const std::filesystem::path& path, const MediaInfo&,
-                  CalendarTime& out) {
+bool GpxStartTime(ByteReader&, const std::filesystem::path& path, const MediaInfo&, TrackClock& out) {
   std::string text;
   const std::filesystem::path sidecar = SidecarOf(path);
   if (sidecar.empty() || !ReadSidecar(sidecar, text) || !LooksLikeGpx(text)) return false;
   GpxData data;
   ParseGpx(text, data);
-  for (const SourcePoint& p : data.points) {
-    if (p.utc < 0) continue;
-    out = p.utc;
-    return true;
-  }
-  return false;
+  out = StartOfFixes(data.fixes);
+  return out.Known();
 }

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "telemetry/TelemetrySeries.h"
 #include "telemetry/TelemetryUtil.h"
 
 std::string JsonQuote(const std::string& text) {
@@ -44,7 +43,16 @@ std::string Bytes4(const std::array<std::uint8_t, 4>& b) {
 
 }  // namespace
 
-std::string MediaInfoJsonMembers(const MediaInfo& info, const TelemetrySeries* series) {
+std::string TrackSourceName(const Track& track) {
+  if (track.layout.empty() || track.layout.rfind("zel-", 0) == 0) return "design";
+  return track.layout;
+}
+
+std::string TrackLayoutName(const Track& track) {
+  return track.variant.empty() ? track.layout : track.layout + "/" + track.variant;
+}
+
+std::string MediaInfoJsonMembers(const MediaInfo& info, const Track* track) {
   unsigned long long fixes =
       info.gpsFixes.empty() ? info.gpsSize / GpsFix::kFileSize : info.gpsFixes.size();
   unsigned long long samples = info.gsensorSamples.empty()
@@ -55,10 +63,10 @@ std::string MediaInfoJsonMembers(const MediaInfo& info, const TelemetrySeries* s
     fixes = info.trackFixCount;
     samples = info.trackSampleCount;
   }
-  // A data track's series is left unread when its sample table counted it.
-  if (series && !(trackCounted && series->Empty())) {
-    fixes = series->fixes.size();
-    samples = series->SampleCount();
+  // A data track is left unread when its sample table counted it.
+  if (track && !(trackCounted && track->Empty())) {
+    fixes = track->fixes.size();
+    samples = track->accel.size();
   }
   const std::string parts[] = {
       Member("gpsOffset", Number(static_cast<unsigned long long>(info.gpsOffset))),
@@ -84,7 +92,10 @@ std::string MediaInfoJsonMembers(const MediaInfo& info, const TelemetrySeries* s
   }
   // Which reader supplied the telemetry: the camera's own layout, or a
   // further source by its name.
-  if (series) out += "," + Member("source", JsonQuote(series->source ? series->source : "design"));
+  if (track) {
+    out += "," + Member("source", JsonQuote(TrackSourceName(*track)));
+    out += "," + Member("layout", JsonQuote(TrackLayoutName(*track)));
+  }
   return out;
 }
 

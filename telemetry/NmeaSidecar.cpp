@@ -5,12 +5,11 @@
 #include <string>
 
 #include "telemetry/SidecarFile.h"
-#include "telemetry/TelemetrySeries.h"
+#include "telemetry/SourceTrack.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
 
-constexpr double kKnotsToKmh = 1.852;
 constexpr std::size_t kProbeBytes = 4096;
 
 std::filesystem::path SidecarOf(const std::filesystem::path& recording) {
@@ -94,7 +93,7 @@ bool TimeOfDay(std::string_view s, double& out) {
 struct Entry {
   double secondOfDay = 0;
   CalendarTime day = -1;  // midnight UTC of the RMC's date; -1 before one is known
-  SourcePoint point;
+  TrackFix fix;
   bool haveRmc = false;
   bool haveGga = false;
 };
@@ -115,10 +114,10 @@ bool ParseRmc(const std::vector<std::string_view>& f, Entry& e) {
   if (!f[8].empty() && (!Number(f[8], course) || course < 0 || course >= 360)) return false;
   e.secondOfDay = t;
   e.day = day;
-  e.point.latitude = lat;
-  e.point.longitude = lon;
-  e.point.speedKmh = knots * kKnotsToKmh;
-  e.point.headingDeg = course;
+  e.fix.position = GeoPosition{lat, lon};
+  e.fix.state = FixState::kValid;
+  e.fix.speedMps = knots * kMpsPerKnot;
+  if (course >= 0) e.fix.headingDeg = course;
   e.haveRmc = true;
   return true;
 }
@@ -126,17 +125,18 @@ bool ParseRmc(const std::vector<std::string_view>& f, Entry& e) {
 bool ParseGga(const std::vector<std::string_view>& f, Entry& e) {
   // time, lat, N/S, lon, E/W, quality, satellites, hdop, altitude, M
   if (f.size() < 10) return false;
-  double t, lat, lon, quality, altitude = 0;
+  double t, lat, lon, quality, altitude = 0, satellites = 0, dop = 0;
   if (!TimeOfDay(f[1], t) || !Number(f[6], quality) || quality <= 0 ||
       !Coordinate(f[2], f[3], 'N', 'S', 90, lat) || !Coordinate(f[4], f[5], 'E', 'W', 180, lon))
     return false;
   if (!f[9].empty() && !Number(f[9], altitude)) return false;
   e.secondOfDay = t;
-  if (!e.haveRmc) {
-    e.point.latitude = lat;
-    e.point.longitude = lon;
-  }
-  e.point.altitude = altitude;
+  e.fix.position = GeoPosition{lat, lon};
+  e.fix.state = FixState::kValid;
+  if (!f[9].empty()) e.fix.altitudeM = altitude;
+  if (Number(f[7], satellites) && satellites >= 0 && satellites < 1000)
+    e.fix.satellites = static_cast<int>(satellites);
+  if (Number(f[8], dop) && dop >= 0) e.fix.dop = dop;
   e.haveGga = true;
   return true;
 }
@@ -195,23 +195,29 @@ void ParseNmea(std::string_view text, NmeaData& out) {
       entries.push_back(e);
       continue;
     }
+    // The RMC's position, speed and course; the GGA's height and quality.
     if (e.haveRmc && !same->haveRmc) {
-      const double altitude = same->point.altitude;
-      same->point = e.point;
-      same->point.altitude = altitude;
+      const TrackFix gga = same->fix;
+      same->fix = e.fix;
+      same->fix.altitudeM = gga.altitudeM;
+      same->fix.satellites = gga.satellites;
+      same->fix.dop = gga.dop;
       same->day = e.day;
       same->haveRmc = true;
     } else if (e.haveGga && !same->haveGga) {
-      same->point.altitude = e.point.altitude;
+      same->fix.altitudeM = e.fix.altitudeM;
+      same->fix.satellites = e.fix.satellites;
+      same->fix.dop = e.fix.dop;
       same->haveGga = true;
     }
   }
   DateEntries(entries);
   for (const Entry& e : entries) {
-    SourcePoint p = e.point;
-    if (e.day >= 0) p.utc = e.day + static_cast<CalendarTime>(e.secondOfDay);
-    out.points.push_back(p);
+    TrackFix f = e.fix;
+    if (e.day >= 0) f.time = TrackClock::Utc(e.day * 1000 + std::llround(e.secondOfDay * 1000));
+    out.fixes.push_back(f);
   }
+  PlaceByTime(out.fixes);
 }
 
 bool LooksLikeNmea(std::string_view text) {
@@ -236,32 +242,28 @@ bool ProbeNmea(ByteReader&, const std::filesystem::path& path, const MediaInfo&)
   return LooksLikeNmea(head);
 }
 
-bool ReadNmea(ByteReader&, const std::filesystem::path& path, const MediaInfo& info,
-              TelemetrySeries& out) {
+bool ReadNmea(ByteReader&, const std::filesystem::path& path, const MediaInfo& info, Track& out) {
   std::string text;
   const std::filesystem::path sidecar = SidecarOf(path);
   if (sidecar.empty() || !ReadSidecar(sidecar, text)) return false;
   NmeaData data;
   ParseNmea(text, data);
-  ClipToRecording(data.points, info);
-  FillHeadings(data.points);
-  StoreFixes(data.points, out);
+  ClipToRecording(data.fixes, info);
+  PlaceByTime(data.fixes);
+  FillHeadings(data.fixes);
+  out.fixes = std::move(data.fixes);
+  out.layout = "nmea";
+  out.start = StartOfFixes(out.fixes);
   return !out.fixes.empty();
 }
 
-bool NmeaStartTime(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
-                   CalendarTime& out) {
+bool NmeaStartTime(ByteReader&, const std::filesystem::path& path, const MediaInfo&,
+                   TrackClock& out) {
   std::string text;
   const std::filesystem::path sidecar = SidecarOf(path);
   if (sidecar.empty() || !ReadSidecar(sidecar, text)) return false;
-  (void)file;
-  (void)info;
   NmeaData data;
   ParseNmea(text, data);
-  for (const SourcePoint& p : data.points) {
-    if (p.utc < 0) continue;
-    out = p.utc;
-    return true;
-  }
-  return false;
+  out = StartOfFixes(data.fixes);
+  return out.Known();
 }

@@ -5,21 +5,23 @@
 #include <string_view>
 #include <vector>
 
-#include "telemetry/SourceFix.h"
+#include "telemetry/TelemetryTypes.h"
+#include "telemetry/Track.h"
 
 class ByteReader;
-struct TelemetrySeries;
 
 // An NMEA 0183 log beside the recording (.NMEA, .nmea or .gps). RMC and
 // GGA sentences of any talker are read; a sentence without a checksum or
 // with a wrong one, a void RMC (status V) and a GGA without a fix
 // (quality 0) are skipped. Sentences with the same time stamp make one
-// fix: RMC gives the date, speed, course and validity, GGA the altitude.
-// A GGA whose time no RMC shares takes the date of the nearest RMC. The
-// times are UTC; the fixes carry local time.
+// fix: RMC gives the date, speed, course and validity, GGA the altitude,
+// the satellites and the dilution. A GGA whose time no RMC shares takes
+// the date of the nearest RMC. The times are UTC, to the millisecond; the
+// fixes lie on the recording's time line by their distance in time from
+// the first one.
 
 struct NmeaData {
-  std::vector<SourcePoint> points;
+  std::vector<TrackFix> fixes;
   std::size_t skipped = 0;  // sentences with bad checksums or fields, and void ones
 };
 
@@ -31,6 +33,6 @@ bool LooksLikeNmea(std::string_view text);
 
 bool ProbeNmea(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
 bool ReadNmea(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
-              TelemetrySeries& out);
+              Track& out);
 bool NmeaStartTime(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
-                   CalendarTime& out);
+                   TrackClock& out);

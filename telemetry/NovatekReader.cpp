@@ -5,12 +5,11 @@
 
 #include "telemetry/ByteReader.h"
 #include "telemetry/MovieBoxes.h"
-#include "telemetry/TelemetrySeries.h"
+#include "telemetry/SourceTrack.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
 
-constexpr double kKnotsToKmh = 1.852;
 constexpr std::uint32_t kMaxBlock = 1u << 20;
 constexpr std::size_t kMaxBlocks = 1u << 20;
 constexpr std::uint8_t kMarker[] = {'f', 'r', 'e', 'e', 'G', 'P', 'S', ' '};
@@ -56,32 +55,32 @@ ParseStatus DecodeRecord(std::span<const std::uint8_t> block, std::size_t base, 
   if (!r.Ok()) return ParseStatus::kDamaged;
 
   const int year = f[3] < 2000 ? f[3] + 2000 : f[3];
-  SourcePoint& p = out.point;
-  p.utc = UtcFromFields(year, f[4], f[5], f[0], f[1], f[2]);
-  p.valid = status == 'A';
-  if (p.valid) {
+  TrackFix& fix = out.fix;
+  const CalendarTime utc = UtcFromFields(year, f[4], f[5], f[0], f[1], f[2]);
+  if (utc >= 0) fix.time = TrackClock::Utc(utc * 1000);
+  if (status == 'A') {
     if (!std::isfinite(lat) || !std::isfinite(lon) || lat < 0 || lat > 9000 || lon < 0 || lon > 18000)
       return ParseStatus::kDamaged;
-    p.latitude = Degrees(lat) * (ns == 'S' ? -1 : 1);
-    p.longitude = Degrees(lon) * (ew == 'W' ? -1 : 1);
-    p.speedKmh = std::isfinite(knots) && knots > 0 ? knots * kKnotsToKmh : 0;
-    p.headingDeg = std::isfinite(course) && course >= 0 && course < 360 ? course : -1;
+    const double latitude = Degrees(lat) * (ns == 'S' ? -1 : 1);
+    const double longitude = Degrees(lon) * (ew == 'W' ? -1 : 1);
+    if (!Placeable(latitude, longitude)) return ParseStatus::kDamaged;
+    fix.position = GeoPosition{latitude, longitude};
+    fix.state = FixState::kValid;
+    fix.speedMps = std::isfinite(knots) && knots > 0 ? knots * kMpsPerKnot : 0.0;
+    if (std::isfinite(course) && course >= 0 && course < 360) fix.headingDeg = course;
   }
   if (withAcceleration) {
     // All zeros or a counting pattern stand for "no reading".
     const bool none = (acc[0] == 0 && acc[1] == 0 && acc[2] == 0) ||
                       (acc[0] == 0x00020001 && acc[1] == 0x00040003 && acc[2] == 0x00060005);
-    if (!none) {
-      out.hasAcceleration = true;
-      out.acceleration = {GToCount(acc[0] / 256.0), GToCount(acc[1] / 256.0), GToCount(acc[2] / 256.0)};
-    }
+    if (!none) out.acceleration = MotionSample{0, acc[0] / 256.0, acc[1] / 256.0, acc[2] / 256.0};
   }
   return ParseStatus::kOk;
 }
 
-bool HasTimedPoint(const NovatekData& d) {
-  for (const SourcePoint& p : d.points)
-    if (p.utc >= 0) return true;
+bool HasTimedFix(const NovatekData& d) {
+  for (const TrackFix& f : d.fixes)
+    if (f.time.Known()) return true;
   return false;
 }
 
@@ -116,7 +115,10 @@ ParseStatus DecodeNovatekBlock(std::span<const std::uint8_t> block, NovatekFix& 
   // The newer layout has three zero bytes before its status at 0x28.
   const bool newer = block[0x25] == 0 && block[0x26] == 0 && block[0x27] == 0 &&
                      (IsStatusAt(block, 0x28) || IsVoidAt(block, 0x28));
-  if (newer) return DecodeRecord(block, 0x10, true, out);
+  if (newer) {
+    out.newer = true;
+    return DecodeRecord(block, 0x10, true, out);
+  }
   if (IsStatusAt(block, 0x48) || IsVoidAt(block, 0x48)) return DecodeRecord(block, 0x30, false, out);
   return ParseStatus::kNotThisFormat;
 }
@@ -138,10 +140,18 @@ ParseStatus ReadNovatekBlocks(ByteReader& file, const std::vector<NovatekBlock>&
       ++out.damaged;
       continue;
     }
+    // One block a second: the block's place in the list is its time in
+    // the recording, whatever its clock says.
+    const double at = static_cast<double>(i) * 1000.0;
     ++decoded;
-    out.points.push_back(fix.point);
-    if (fix.hasAcceleration) out.samples.push_back(fix.acceleration);
-    if (untilTimed && HasTimedPoint(out)) break;
+    fix.fix.offsetMs = at;
+    out.fixes.push_back(fix.fix);
+    if (fix.acceleration) {
+      fix.acceleration->offsetMs = at;
+      out.accel.push_back(*fix.acceleration);
+    }
+    out.newer = out.newer || fix.newer;
+    if (untilTimed && HasTimedFix(out)) break;
   }
   return decoded > 0 ? ParseStatus::kOk : ParseStatus::kDamaged;
 }
@@ -157,32 +167,26 @@ bool ProbeNovatek(ByteReader& file, const std::filesystem::path&, const MediaInf
   return file.Read(marker, sizeof marker) && std::memcmp(marker, kMarker, sizeof kMarker) == 0;
 }
 
-bool ReadNovatek(ByteReader& file, const std::filesystem::path&, const MediaInfo& info,
-                 TelemetrySeries& out) {
+bool ReadNovatek(ByteReader& file, const std::filesystem::path&, const MediaInfo&, Track& out) {
   std::vector<NovatekBlock> blocks;
   if (FindNovatekBlocks(file, blocks) != ParseStatus::kOk) return false;
   NovatekData data;
   if (ReadNovatekBlocks(file, blocks, blocks.size(), false, data) != ParseStatus::kOk) return false;
-  FillHeadings(data.points);
-  StoreFixes(data.points, out);
-  out.samples = std::move(data.samples);
-  // One acceleration per block, blocks once a second.
-  if (!out.samples.empty())
-    out.sampleRate = info.durationMs ? static_cast<double>(out.samples.size()) / info.durationMs
-                                     : out.fixRate / 1000.0;
+  FillHeadings(data.fixes);
+  out.fixes = std::move(data.fixes);
+  out.accel = std::move(data.accel);
+  out.layout = "freegps";
+  out.variant = data.newer ? "newer" : "classic";
+  out.start = StartOfFixes(out.fixes);
   return !out.Empty();
 }
 
 bool NovatekStartTime(ByteReader& file, const std::filesystem::path&, const MediaInfo&,
-                      CalendarTime& out) {
+                      TrackClock& out) {
   std::vector<NovatekBlock> blocks;
   if (FindNovatekBlocks(file, blocks) != ParseStatus::kOk) return false;
   NovatekData data;
   if (ReadNovatekBlocks(file, blocks, 120, true, data) != ParseStatus::kOk) return false;
-  for (std::size_t i = 0; i < data.points.size(); ++i) {
-    if (data.points[i].utc < 0) continue;
-    out = data.points[i].utc - static_cast<CalendarTime>(i);  // one block a second
-    return true;
-  }
-  return false;
+  out = StartOfFixes(data.fixes);
+  return out.Known();
 }

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "telemetry/ParseResult.h"
-#include "telemetry/SourceFix.h"
+#include "telemetry/Track.h"
 
 class ByteReader;
-struct TelemetrySeries;
 
 // GPS blocks of cameras built on Novatek chips: a `gps ` box inside moov
 // lists (offset, size) pairs, big-endian, after its version and count;
@@ -24,7 +23,9 @@ struct TelemetrySeries;
 // month, day as 32-bit integers; status 'A' (valid) or 'V'; 'N'/'S';
 // 'E'/'W'; a pad byte; then floats latitude and longitude (ddmm.mmmm),
 // speed in knots and course in degrees. The newer layout follows with
-// three 32-bit accelerations in 1/256 G. The time is UTC.
+// three 32-bit accelerations in 1/256 G. The time is UTC, whole seconds.
+// Blocks are written once a second: block k lies k seconds into the
+// recording.
 
 struct NovatekBlock {
   std::uint64_t offset = 0;
@@ -35,19 +36,23 @@ struct NovatekBlock {
 // movie box or no `gps ` box; kDamaged when the list is cut off.
 ParseStatus FindNovatekBlocks(ByteReader& file, std::vector<NovatekBlock>& blocks);
 
+// One block's fix (offset 0) and, where it carries one, its acceleration
+// in g.
 struct NovatekFix {
-  SourcePoint point;
-  bool hasAcceleration = false;
-  GSensorSample acceleration;
+  TrackFix fix;
+  std::optional<MotionSample> acceleration;
+  bool newer = false;  // the newer layout
 };
 
 // Decodes one block. kNotThisFormat without the "freeGPS " marker or in a
 // layout not read here; kDamaged when the fields are out of range.
 ParseStatus DecodeNovatekBlock(std::span<const std::uint8_t> block, NovatekFix& out);
 
+// The fixes and samples of the blocks read, placed a second apart.
 struct NovatekData {
-  std::vector<SourcePoint> points;
-  std::vector<GSensorSample> samples;
+  std::vector<TrackFix> fixes;
+  std::vector<MotionSample> accel;
+  bool newer = false;  // some block had the newer layout
   std::size_t damaged = 0;
 };
 
@@ -58,6 +63,6 @@ ParseStatus ReadNovatekBlocks(ByteReader& file, const std::vector<NovatekBlock>&
 
 bool ProbeNovatek(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
 bool ReadNovatek(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
-                 TelemetrySeries& out);
+                 Track& out);
 bool NovatekStartTime(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
-                      CalendarTime& out);
+                      TrackClock& out);

@@ -5,6 +5,7 @@
 #include "telemetry/GpxSidecar.h"
 #include "telemetry/NmeaSidecar.h"
 #include "telemetry/NovatekReader.h"
+#include "telemetry/TelemetryUtil.h"
 
 namespace {
 
@@ -33,9 +34,12 @@ SourceStart ProbeSourceStart(const std::filesystem::path& path, const MediaInfo&
     ByteReader probeReader(file);
     if (!source.probe(probeReader, path, info)) continue;
     result.source = source.name;
-    CalendarTime t = 0;
+    TrackClock start;
     ByteReader reader(file);
-    if (source.start && source.start(reader, path, info, t) && t > 0) result.startTime = t;
+    if (source.start && source.start(reader, path, info, start) && start.Known()) {
+      result.start = start;
+      result.startTime = CalendarOf(start);
+    }
     return result;
   }
   return result;

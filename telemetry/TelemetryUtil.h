@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "telemetry/TelemetryTypes.h"
+#include "telemetry/Track.h"
 
 // True when the fields form a plausible date and time. The day is not
 // checked against the month: 31 February passes and the calendar
@@ -28,6 +30,27 @@ std::string FormatLocalTime(CalendarTime t, const char* format);
 std::string FormatLocalIso(CalendarTime t);
 // "YYYY-MM-DD hh:mm:ss" in local time.
 std::string FormatLocalDateTime(CalendarTime t);
+
+// The catalogue's calendar time (whole seconds) of a track's clock: UTC as
+// it is; a camera's wall clock read in the machine's zone, as the camera's
+// own records always were. 0 when the clock is unknown or cannot be held.
+CalendarTime CalendarOf(const TrackClock& clock);
+// Milliseconds since 1970 UTC of a clock: UTC as it is; a wall clock read
+// in the machine's zone (CalendarOf) with its milliseconds. Empty when
+// unknown.
+std::optional<std::int64_t> UtcMsOf(const TrackClock& clock);
+// strftime of a track's clock as the user reads it: a wall clock as the
+// camera wrote it; UTC with the camera's offset as that local time; UTC
+// without one in the machine's zone. Empty when unknown.
+std::string FormatTrackClock(const TrackClock& clock, const char* format);
+// "YYYY-MM-DD hh:mm:ss.mmm", then the shown time's offset from UTC
+// ("+02:00") whenever the clock is tied to UTC; a wall clock of unknown
+// zone has none. Empty when unknown.
+std::string FormatTrackClockPrecise(const TrackClock& clock);
+
+// "%f" in the C locale ("%.Nf" with `decimals` N), whatever locale the
+// process runs in: the one number formatter of the documents and scripts.
+std::string FormatFixedC(double value, int decimals = 6);
 
 // v is degrees + minutes / 100 (a stored coordinate already divided by
 // 100); returns decimal degrees. Negative values convert symmetrically.

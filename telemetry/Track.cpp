@@ -1,6 +1,7 @@
 #include "telemetry/Track.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -31,4 +32,16 @@ double Track::EndMs() const {
   if (!accel.empty()) end = std::max(end, accel.back().offsetMs);
   if (!gyro.empty()) end = std::max(end, gyro.back().offsetMs);
   return end;
+}
+
+TrackClock StartOfFixes(const std::vector<TrackFix>& fixes) {
+  for (const TrackFix& f : fixes)
+    if (f.time.Known()) return f.time.Plus(-std::llround(f.offsetMs));
+  return {};
+}
+
+double FixStepMs(const std::vector<TrackFix>& fixes) {
+  if (fixes.size() < 2) return 1000.0;
+  const double step = (fixes.back().offsetMs - fixes.front().offsetMs) / (fixes.size() - 1);
+  return std::isfinite(step) && step > 0 ? step : 1000.0;
 }

@@ -118,6 +118,17 @@ struct Track {
   double EndMs() const;
 };
 
+// The recording's start by its first timed fix (its time less its offset):
+// what a reader leaves in Track::start when it knows no better; kNone
+// without a timed fix.
+TrackClock StartOfFixes(const std::vector<TrackFix>& fixes);
+
+// The usual time between fixes: their span shared over their count less
+// one; a second with fewer than two. Where a recording's fixes are taken
+// to end (the last one's offset plus a step) and whether a drive's line
+// runs on into the next recording depend on it.
+double FixStepMs(const std::vector<TrackFix>& fixes);
+
 // Unit conversions at the border, one place for the constants.
 constexpr double kMpsPerKmh = 1.0 / 3.6;
 constexpr double kMpsPerKnot = 1852.0 / 3600.0;

@@ -9,7 +9,7 @@
 
 namespace {
 
-TelemetrySeries Series(int minutes, int rate) {
+Track Series(int minutes, int rate) {
   recgen::PlantedSensor sensor;
   sensor.seconds = minutes * 60.0;
   sensor.rate = rate;
@@ -18,30 +18,28 @@ TelemetrySeries Series(int minutes, int rate) {
     sensor.events.push_back({recgen::PlantedEvent::kTurnLeft, m * 60.0 + 30, 2, 0.5});
     sensor.events.push_back({recgen::PlantedEvent::kImpact, m * 60.0 + 50, 0.2, 2.5});
   }
-  TelemetrySeries series;
-  series.samples = recgen::ToCounts(recgen::MakePlantedSeries(sensor), 8);
-  series.sampleRate = rate / 1000.0;
+  Track track;
+  track.accel = recgen::StoredSamples(recgen::MakePlantedSeries(sensor), 8);
   recgen::RouteProfile route;
   route.count = minutes * 60;
-  series.fixes = recgen::MakeRoute(route);
-  recgen::ApplyEventSpeeds(series.fixes, 1, sensor.events);
-  return series;
+  track.fixes = recgen::MakeRoute(route);
+  recgen::ApplyEventSpeeds(track.fixes, 1, sensor.events);
+  return track;
 }
 
 void BM_DetectDrivingEvents(benchmark::State& state) {
   const int minutes = static_cast<int>(state.range(0));
   const int rate = static_cast<int>(state.range(1));
-  const TelemetrySeries series = Series(minutes, rate);
-  const MediaInfo info;
+  const Track track = Series(minutes, rate);
   std::size_t found = 0;
   for (auto _ : state) {
-    const auto events = DetectDrivingEvents(series, info);
+    const auto events = DetectDrivingEvents(track);
     found = events.size();
     benchmark::DoNotOptimize(events.data());
   }
-  state.counters["samples"] = static_cast<double>(series.samples.size());
+  state.counters["samples"] = static_cast<double>(track.accel.size());
   state.counters["events"] = static_cast<double>(found);
-  state.SetItemsProcessed(state.iterations() * static_cast<long long>(series.samples.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<long long>(track.accel.size()));
 }
 BENCHMARK(BM_DetectDrivingEvents)
     ->Args({1, 10})

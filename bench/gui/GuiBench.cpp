@@ -5,9 +5,9 @@
 //     on the screen (the video surface's pixels, grabbed from the screen,
 //     turn into the colourful test picture), and until the library reports
 //     its video output;
-//  2. a one-hour route sent to the map page (LoadTelemetry with the main
-//     window's map) until the page holds every point, and until the next
-//     frame after that is drawn;
+//  2. a one-hour drive sent to the map page (the drive read and shown
+//     through the map's typed view) until the page holds every point, and
+//     until the next frame after that is drawn;
 //  3. a two-camera drive played through its boundaries: how long the last
 //     picture of one recording stays before the first picture of the next
 //     (front and rear surfaces, watched from the screen), and the rear
@@ -47,13 +47,16 @@
 #include "controls/VideoStatic.h"
 #include "dialogs/ZelFileListCtrl.h"
 #include "map/HtmlMapDlg.h"
-#include "mainwindow/PlaybackAdapters.h"
+#include "map/MapDrive.h"
+#include "map/MapScripts.h"
 #include "mainwindow/ZELDlg.h"
 #include "mainwindow/core/PlaybackController.h"
 #include "player/CVlcPlayer.h"
 #include "player/VlcBinding.h"
+#include "catalog/DriveLayout.h"
+#include "catalog/DriveTelemetry.h"
+#include "catalog/DriveTrack.h"
 #include "catalog/MediaCatalog.h"
-#include "telemetry/TelemetryUtil.h"
 #include "tools/recgen/RecordingGenerator.h"
 
 // Last: Xlib's macros would clash with the names above.
@@ -258,17 +261,10 @@ QVariant Evaluate(CHtmlMapDlg* map, const QString& script) {
   return answer->value;
 }
 
-// The page's own cost: every point in one script, no call per point.
-double PageOnlyMs(CHtmlMapDlg* map, const std::vector<GpsFix>& fixes) {
-  QString script = QStringLiteral("path_delete();");
-  for (const GpsFix& f : fixes) {
-    double latitude = f.latitude, longitude = f.longitude;
-    if (!NormalizeFixPair(latitude, longitude)) continue;
-    script += QStringLiteral("path_plot(%1,%2);")
-                  .arg(DdmmToDegrees(latitude), 0, 'f', 6)
-                  .arg(DdmmToDegrees(longitude), 0, 'f', 6);
-  }
-  script += QStringLiteral("__vantrel_state().route");
+// The page's own cost: the drive's one script run directly.
+double PageOnlyMs(CHtmlMapDlg* map, const DriveTrack& track) {
+  const QString script = QString::fromStdString(DriveRouteScript(track)) +
+                         QStringLiteral(";__vantrel_state().drivePoints");
   const auto t0 = Clock::now();
   Evaluate(map, script);
   return MsSince(t0, Clock::now());
@@ -282,21 +278,24 @@ void MeasureRoute(CZELDlg& dlg, int rate) {
     std::printf("route: the map page did not load\n");
     return;
   }
-  MapSinkAdapter sink;
-  sink.SetMap(map);
+  CMapDrive view;
+  view.SetMap(map);
   MediaCatalog catalog;
-  catalog.Attach(nullptr, nullptr, nullptr, &sink, nullptr);
   if (catalog.Load(file.parent_path().string() + "/", file.filename().string()) != 1) return;
   const int fixes = 3600 * rate;
   std::vector<double> sent, held, drawn;
+  DriveTrack shown;
   for (int run = 0; run < 3; ++run) {
-    Evaluate(map, "path_delete()");
+    Evaluate(map, "drive_route(null)");
     const auto t0 = Clock::now();
-    catalog.LoadTelemetry(0);
+    DriveTelemetry telemetry(catalog);
+    const DriveLayout layout = MakeDriveLayout(0, telemetry);
+    shown = MakeDriveTrack(layout, telemetry);
+    view.Show(shown);
     map->InitMap(0, 0);
     const auto t1 = Clock::now();
-    // Scripts run in order, so this answer comes after the last point.
-    const int count = Evaluate(map, "__vantrel_state().route").toInt();
+    // Scripts run in order, so this answer comes after the route.
+    const int count = Evaluate(map, "__vantrel_state().drivePoints").toInt();
     const auto t2 = Clock::now();
     Evaluate(map,
              "window.__bench_drawn = false;"
@@ -309,10 +308,9 @@ void MeasureRoute(CZELDlg& dlg, int rate) {
     held.push_back(MsSince(t0, t2));
     drawn.push_back(MsSince(t0, t3));
   }
-  std::printf("route_%dfps_points=%d load_telemetry_ms=%.0f page_holds_route_ms=%.0f "
+  std::printf("route_%dfps_points=%d read_drive_ms=%.0f page_holds_route_ms=%.0f "
               "route_drawn_ms=%.0f one_script_ms=%.0f\n",
-              rate, fixes, Median(sent), Median(held), Median(drawn),
-              PageOnlyMs(map, catalog.LoadedFixes()));
+              rate, fixes, Median(sent), Median(held), Median(drawn), PageOnlyMs(map, shown));
 }
 
 

@@ -1,61 +1,47 @@
-// Loading one recording for playback and following its time events:
-// MediaCatalog::LoadTelemetry with map, chart and instrument sinks that
-// only record what they are given, for 1, 10 and 60 minutes of fixes at 1
-// and 10 fixes a second, and SyncToTime for one time event.
+// Reading one recording for the screen and following its time events: the
+// drive of a single recording read into its layout and track and handed to
+// the presenter, whose views only record what they are given, for 1, 10
+// and 60 minutes of fixes at 1 and 10 fixes a second; and ShowAt for one
+// time event.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "catalog/CatalogSinks.h"
+#include "catalog/DriveLayout.h"
+#include "catalog/DriveTelemetry.h"
+#include "catalog/DriveTrack.h"
 #include "catalog/MediaCatalog.h"
+#include "mainwindow/core/DrivePresenter.h"
 #include "tools/recgen/RecordingGenerator.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The map page's calls, counted and sized, as the bridge would pass them on.
-class RecordingMapSink : public IMapSink {
- public:
-  std::size_t scripts = 0;
-  std::size_t scriptBytes = 0;
-  std::size_t moves = 0;
-  void RunScript(const std::string& script) override {
-    ++scripts;
-    scriptBytes += script.size();
-    benchmark::DoNotOptimize(script.data());
+// The views, counting what reaches them.
+struct RecordingViews : IDriveMapView, IInstrumentView, IMotionChartView, ITimelineView {
+  std::size_t points = 0;
+  std::size_t routePoints = 0;
+  std::size_t fixes = 0;
+  std::size_t samples = 0;
+  void ShowTrack(const DriveTrack& track) override { routePoints = track.points.size(); }
+  void ShowPoint(int index) override {
+    ++points;
+    benchmark::DoNotOptimize(index);
   }
-  void MovePos(double latitude, double longitude, int) override {
-    ++moves;
-    benchmark::DoNotOptimize(latitude + longitude);
+  void ShowFix(const TrackFix* fix) override {
+    ++fixes;
+    benchmark::DoNotOptimize(fix);
   }
-  bool IsAlive() const override { return true; }
-};
-
-class RecordingChartSink : public IGSensorSink {
- public:
-  int samples = 0;
-  void ClearSamples() override {}
-  void Refresh() override {}
-  void SetRange(double, double) override {}
-  void SetSamples(const GSensorSample*, int count, const std::vector<GSensorWideSample>&) override {
-    samples = count;
+  void ShowSamples(const std::vector<MotionSample>& s, std::vector<double>) override { samples = s.size(); }
+  void SetCursor(std::int64_t ms) override { benchmark::DoNotOptimize(ms); }
+  void ShowDrive(const DriveLayout& layout, const std::vector<std::int64_t>&) override {
+    benchmark::DoNotOptimize(layout.pieces.data());
   }
-  void UpdateSpan() override {}
-  void SetSampleRate(double) override {}
-  void SetTimeScale(double) override {}
-  void SetSpanMode(int) override {}
-  void SetInactive(bool) override {}
-  void SetPosition(std::int32_t ms) override { benchmark::DoNotOptimize(ms); }
-};
-
-class RecordingInstruments : public IInstrumentSink {
- public:
-  void SetCompassImage(int index) override { benchmark::DoNotOptimize(index); }
-  void SetCompassHeading(int degrees) override { benchmark::DoNotOptimize(degrees); }
-  void SetSpeed(std::uint16_t kmh, bool) override { benchmark::DoNotOptimize(kmh); }
+  void SetPosition(std::int64_t driveMs) override { benchmark::DoNotOptimize(driveMs); }
+  DriveViews All() { return {this, this, this, this}; }
 };
 
 // A MOV recording with `minutes` of fixes at `rate` a second and G-sensor
@@ -85,70 +71,70 @@ fs::path Recording(int minutes, int rate) {
   return path;
 }
 
-struct LoadedCatalog {
-  RecordingMapSink map;
-  RecordingChartSink chart;
-  RecordingInstruments instruments;
+struct LoadedDrive {
+  RecordingViews views;
+  DrivePresenter presenter;
   MediaCatalog catalog;
 
   bool Open(const fs::path& file) {
-    catalog.Attach(nullptr, nullptr, &chart, &map, &instruments);
+    presenter.SetViews(views.All());
     return !file.empty() &&
            catalog.Load(file.parent_path().string() + "/", file.filename().string()) == 1 &&
            catalog.EntryCount() == 1;
   }
+  // The drive read and shown, as a drive's start does it.
+  void Show() {
+    DriveTelemetry telemetry(catalog);
+    DriveLayout layout = MakeDriveLayout(0, telemetry);
+    DriveTrack track = MakeDriveTrack(layout, telemetry);
+    presenter.ShowDrive(std::move(layout), std::move(track));
+  }
 };
 
-void LoadTelemetryBench(benchmark::State& state) {
+void ShowDriveBench(benchmark::State& state) {
   const int minutes = static_cast<int>(state.range(0));
   const int rate = static_cast<int>(state.range(1));
-  LoadedCatalog c;
-  if (!c.Open(Recording(minutes, rate))) {
+  LoadedDrive d;
+  if (!d.Open(Recording(minutes, rate))) {
     state.SkipWithError("no recording");
     return;
   }
-  for (auto _ : state) {
-    if (c.catalog.LoadTelemetry(0) != 1) {
-      state.SkipWithError("load failed");
-      break;
-    }
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["fixes"] = static_cast<double>(c.catalog.LoadedFixes().size());
-  state.counters["scripts"] = static_cast<double>(c.map.scripts) / n;
-  state.counters["script_bytes"] = static_cast<double>(c.map.scriptBytes) / n;
-  state.counters["gsensor_samples"] = c.chart.samples;
+  for (auto _ : state) d.Show();
+  state.counters["fixes"] = static_cast<double>(d.views.routePoints);
+  d.presenter.ShowAt(0);
+  state.counters["gsensor_samples"] = static_cast<double>(d.views.samples);
 }
 
-// One time event: the fix at that time goes to the marker, the compass and
-// the speed display, and the chart cursor moves. Times step by 250 ms, as
-// the library's time events come, so most events land on a new fix.
-void SyncToTimeBench(benchmark::State& state) {
+// One time event: the point and fix there go to the map and the
+// instruments, the chart cursor and the timeline move. Times step by 250
+// ms, as the library's time events come, so most events land on a new fix.
+void ShowAtBench(benchmark::State& state) {
   const int minutes = static_cast<int>(state.range(0));
   const int rate = static_cast<int>(state.range(1));
-  LoadedCatalog c;
-  if (!c.Open(Recording(minutes, rate)) || c.catalog.LoadTelemetry(0) != 1) {
+  LoadedDrive d;
+  if (!d.Open(Recording(minutes, rate))) {
     state.SkipWithError("no recording");
     return;
   }
+  d.Show();
   const std::int64_t end = static_cast<std::int64_t>(minutes) * 60000;
   std::int64_t t = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(c.catalog.SyncToTime(t, true));
+    benchmark::DoNotOptimize(d.presenter.ShowAt(t));
     t += 250;
     if (t >= end) t = 0;
   }
   state.counters["marker_moves"] =
-      benchmark::Counter(static_cast<double>(c.map.moves), benchmark::Counter::kAvgIterations);
+      benchmark::Counter(static_cast<double>(d.views.points), benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace
 
-BENCHMARK(LoadTelemetryBench)
+BENCHMARK(ShowDriveBench)
     ->ArgNames({"minutes", "fixes_per_s"})
     ->ArgsProduct({{1, 10, 60}, {1, 10}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(SyncToTimeBench)
+BENCHMARK(ShowAtBench)
     ->ArgNames({"minutes", "fixes_per_s"})
     ->ArgsProduct({{1, 60}, {1, 10}})
     ->Unit(benchmark::kNanosecond);

@@ -122,7 +122,7 @@ void WriteLayoutSeeds(const fs::path& out) {
   RouteProfile profile;
   profile.count = 3;
   profile.start = DateTime{2024, 5, 17, 8, 30, 14};
-  const std::vector<PlainFix> fixes = PlainRoute(MakeRoute(profile));
+  const std::vector<TrackFix> fixes = InUtc(MakeRoute(profile));
   const std::vector<Accel> accel = {{0, 0, 1}, {0.1, -0.2, 1}, {0, 0.3, 0.9}};
   Save(out / "blackvue" / "box", MakeBlackVueMovie(fixes, accel, 1715934614000));
   SaveText(out / "blackvue" / "gps", MakeBlackVueGps(fixes, 1715934614000));

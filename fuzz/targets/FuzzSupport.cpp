@@ -10,8 +10,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "catalog/CatalogSinks.h"
+#include "catalog/DriveLayout.h"
+#include "catalog/DriveTelemetry.h"
+#include "catalog/DriveTrack.h"
 #include "catalog/MediaCatalog.h"
+#include "mainwindow/core/DrivePresenter.h"
 #include "telemetry/ZelVideoParser.h"
 
 namespace fs = std::filesystem;
@@ -34,48 +37,31 @@ bool AllZero(const MediaInfo& a) {
          a.gsensorSamples.empty();
 }
 
-// The map and the G-sensor chart as the catalogue sees them: coordinates
-// must be numbers, and every sample the catalogue claims to hand over is
-// read, so a short buffer shows up under AddressSanitizer.
-class CheckingMap : public IMapSink {
+// The views of a drive as the presenter feeds them: coordinates must be
+// numbers, points inside the route, and every sample handed over is read,
+// so a short buffer shows up under AddressSanitizer.
+class CheckingViews : public IDriveMapView, public IMotionChartView, public IInstrumentView {
  public:
-  void RunScript(const std::string& script) override {
-    FuzzCheck(script.find("nan") == std::string::npos && script.find("inf") == std::string::npos,
-              "a map script holds a coordinate that is not a number");
+  void ShowTrack(const DriveTrack& track) override {
+    m_points = static_cast<int>(track.points.size());
+    for (const DriveTrackPoint& p : track.points)
+      FuzzCheck(std::isfinite(p.latitude) && std::isfinite(p.longitude),
+                "the route holds a coordinate that is not a number");
   }
-  void MovePos(double latitude, double longitude, int) override {
-    FuzzCheck(std::isfinite(latitude) && std::isfinite(longitude),
-              "the map marker moved to a coordinate that is not a number");
+  void ShowPoint(int index) override {
+    FuzzCheck(index >= -1 && index < m_points, "the map was shown a point outside the route");
   }
-  bool IsAlive() const override { return true; }
-};
-
-class CheckingGSensor : public IGSensorSink {
- public:
-  void ClearSamples() override {}
-  void Refresh() override {}
-  void SetRange(double, double) override {}
-  void SetSamples(const GSensorSample* raw, int count,
-                  const std::vector<GSensorWideSample>& wide) override {
-    FuzzCheck(count >= 0, "a negative sample count");
-    if (!wide.empty()) {
-      for (const GSensorWideSample& w : wide) m_sum += w.x ^ w.y ^ w.z;
-      return;
-    }
-    FuzzCheck(raw != nullptr || count == 0, "samples promised without a buffer");
-    for (int i = 0; i < count; ++i) m_sum += raw[i].x ^ raw[i].y ^ raw[i].z;
+  void ShowSamples(const std::vector<MotionSample>& samples, std::vector<double>) override {
+    for (const MotionSample& s : samples) m_sum += s.x + s.y + s.z;
   }
-  void UpdateSpan() override {}
-  void SetSampleRate(double samplesPerMs) override {
-    FuzzCheck(std::isfinite(samplesPerMs) && samplesPerMs >= 0, "a sample rate that is not a number");
+  void SetCursor(std::int64_t) override {}
+  void ShowFix(const TrackFix* fix) override {
+    FuzzCheck(!fix || fix->Valid(), "the instruments were shown a fix that is not valid");
   }
-  void SetTimeScale(double) override {}
-  void SetSpanMode(int) override {}
-  void SetInactive(bool) override {}
-  void SetPosition(std::int32_t) override {}
 
  private:
-  long long m_sum = 0;
+  int m_points = 0;
+  double m_sum = 0;
 };
 
 std::string ReadWhole(const std::string& path) {
@@ -146,20 +132,22 @@ void ParseWithContract(CZelVideoParser& parser, const std::uint8_t* data, std::s
 }
 
 void RunCatalogue(const FuzzScratch& scratch, const std::string& name) {
-  CheckingMap map;
-  CheckingGSensor gsensor;
   MediaCatalog catalog;
-  catalog.Attach(nullptr, nullptr, &gsensor, &map, nullptr);
   if (catalog.AddFile(scratch.Folder(), name) != 1) return;
   FuzzCheck(catalog.EntryCount() == 1, "single-file mode added other than one entry");
   catalog.BuildGroups();
   catalog.Select(0);
   catalog.LoadTelemetry(0);
+  CheckingViews views;
+  DrivePresenter presenter({&views, &views, &views, nullptr});
+  DriveTelemetry telemetry(catalog);
+  DriveLayout layout = MakeDriveLayout(catalog.DriveOf(0), telemetry);
+  DriveTrack track = MakeDriveTrack(layout, telemetry);
+  presenter.ShowDrive(std::move(layout), std::move(track));
   const std::uint32_t duration = catalog.Entries()[0].info.durationMs;
   for (const std::int64_t t : {std::int64_t{0}, std::int64_t{duration / 2}, std::int64_t{duration},
                                std::int64_t{duration} + 5000})
-    catalog.SyncToTime(t, true);
-  catalog.DrawDrivenPath(duration / 2);
+    presenter.ShowAt(t);
 
   std::string out;
   if (!catalog.ExportKml(scratch.Folder(), out)) return;

@@ -41,7 +41,8 @@ void ParseWithContract(CZelVideoParser& parser, const std::uint8_t* data, std::s
                        bool needsPictureFacts);
 
 // Runs the catalogue over the file as the player does after a scan: adds
-// it in single-file mode, makes it current, loads its telemetry, follows
-// playback to a few times and exports the route as KML into the scratch
-// folder. Checks that the exported document is complete when it is written.
+// it in single-file mode, makes it current, loads its telemetry, shows its
+// drive through the presenter at a few times and exports the route as KML
+// into the scratch folder. Checks what the views get and that the exported
+// document is complete when it is written.
 void RunCatalogue(const FuzzScratch& scratch, const std::string& name);

@@ -14,11 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GpmfData out;
     const ParseStatus status = ReadGpmfPayloads(file, track, 4096, false, out);
     FuzzCheck(status != ParseStatus::kIoError, "memory cannot fail to read");
-    FuzzCheck(status == ParseStatus::kOk || (out.points.empty() && out.samples.empty()),
+    FuzzCheck(status == ParseStatus::kOk || (out.fixes.empty() && out.accel.empty()),
               "a read with nothing decoded reports data");
   }
   // The payload decoder alone, on the whole input.
   GpmfData direct;
-  DecodeGpmfPayload({data, size}, 1.0, direct);
+  DecodeGpmfPayload({data, size}, 0.0, 1000.0, direct);
   return 0;
 }

@@ -14,12 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NovatekData out;
     const ParseStatus status = ReadNovatekBlocks(file, blocks, 4096, false, out);
     FuzzCheck(status != ParseStatus::kIoError, "memory cannot fail to read");
-    FuzzCheck(out.points.size() + out.damaged <= blocks.size(), "more blocks read than listed");
+    FuzzCheck(out.fixes.size() + out.damaged <= blocks.size(), "more blocks read than listed");
   }
   NovatekFix fix;
-  if (DecodeNovatekBlock({data, size}, fix) == ParseStatus::kOk && fix.point.valid) {
-    FuzzCheck(fix.point.latitude >= -90.01 && fix.point.latitude <= 90.01, "latitude out of range");
-    FuzzCheck(fix.point.longitude >= -180.01 && fix.point.longitude <= 180.01, "longitude out of range");
+  if (DecodeNovatekBlock({data, size}, fix) == ParseStatus::kOk && fix.fix.position) {
+    FuzzCheck(fix.fix.position->latitude >= -90.01 && fix.fix.position->latitude <= 90.01,
+              "latitude out of range");
+    FuzzCheck(fix.fix.position->longitude >= -180.01 && fix.fix.position->longitude <= 180.01,
+              "longitude out of range");
   }
   return 0;
 }

@@ -1,5 +1,5 @@
-// Hostile text through the NMEA and GPX sidecar parsers, and the fixes
-// they make through the shared conversions.
+// Hostile text through the NMEA and GPX sidecar parsers: every fix they
+// make is placeable and lies on the time line in order.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,10 +11,14 @@
 
 namespace {
 
-void CheckPoints(const std::vector<SourcePoint>& points) {
-  for (const SourcePoint& p : points) {
-    FuzzCheck(std::fabs(p.latitude) <= 90 && std::fabs(p.longitude) <= 180, "position out of range");
-    MakeSourceFix(p);
+void CheckFixes(const std::vector<TrackFix>& fixes) {
+  double last = -1;
+  for (const TrackFix& f : fixes) {
+    FuzzCheck(!f.position || (std::fabs(f.position->latitude) <= 90 &&
+                              std::fabs(f.position->longitude) <= 180),
+              "position out of range");
+    FuzzCheck(std::isfinite(f.offsetMs) && f.offsetMs >= last, "fixes out of time order");
+    last = f.offsetMs;
   }
 }
 
@@ -24,11 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   NmeaData nmea;
   ParseNmea(text, nmea);
-  CheckPoints(nmea.points);
+  CheckFixes(nmea.fixes);
   LooksLikeNmea(text);
   GpxData gpx;
   ParseGpx(text, gpx);
-  CheckPoints(gpx.points);
+  CheckFixes(gpx.fixes);
   LooksLikeGpx(text);
   return 0;
 }

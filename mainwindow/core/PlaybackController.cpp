@@ -349,7 +349,12 @@ void PlaybackController::RequestSeek(int position, bool showTelemetry) {
   if (length <= 0) return;
   const std::int64_t target = (length / 1000) * std::clamp(position, 0, 1000);
   m_shared.pendingSeekMs.store(target);
-  if (showTelemetry) m_view.SetGpsIndicator(m_catalog.SyncToTime(target, m_mapEnabled));
+  if (showTelemetry) ShowRecordingAt(target);
+}
+
+void PlaybackController::ShowRecordingAt(std::int64_t offsetMs) {
+  const std::int64_t driveMs = m_layout.DriveMsOf(m_catalog.CurrentIndex(), offsetMs);
+  if (driveMs >= 0) m_view.SetDrivePosition(driveMs);
 }
 
 void PlaybackController::SeekRelative(std::int64_t deltaMs) {
@@ -360,7 +365,7 @@ void PlaybackController::SeekRelative(std::int64_t deltaMs) {
   const std::int64_t target = std::clamp<std::int64_t>(from + deltaMs, 0, length - 1);
   m_shared.pendingSeekMs.store(target);
   m_view.SetSeekPosition(static_cast<int>(target * 1000 / length));
-  m_view.SetGpsIndicator(m_catalog.SyncToTime(target, m_mapEnabled));
+  ShowRecordingAt(target);
 }
 
 void PlaybackController::SeekDrive(std::int64_t driveMs) {
@@ -372,7 +377,6 @@ void PlaybackController::SeekDrive(std::int64_t driveMs) {
   if (p.entry != m_catalog.CurrentIndex()) StartWithinDrive(p.entry);
   m_shared.pendingSeekMs.store(offset);
   m_view.SetDrivePosition(p.startMs + offset);
-  m_view.SetGpsIndicator(m_catalog.SyncToTime(offset, m_mapEnabled));
 }
 
 void PlaybackController::StartWithinDrive(int index) {
@@ -459,9 +463,7 @@ void PlaybackController::OnPlayerTime(std::int64_t ms) {
   }
   // The event carries the time the moment it changed: the best anchor.
   m_clock1.Observe(ms, m_now());
-  const std::int64_t driveMs = m_layout.DriveMsOf(m_catalog.CurrentIndex(), ms);
-  if (driveMs >= 0) m_view.SetDrivePosition(driveMs);
-  m_view.SetGpsIndicator(m_catalog.SyncToTime(ms, m_mapEnabled));
+  ShowRecordingAt(ms);
 }
 
 void PlaybackController::OnPlayerState(PlayerState state) {
@@ -626,7 +628,7 @@ void PlaybackController::ApplyPendingSeek() {
   m_first.SetTime(target);
   m_second.SetTime(target);
   ResetClocks(kHoldAfterSeekMs);
-  m_catalog.DrawDrivenPath(static_cast<std::uint32_t>(target));
+  ShowRecordingAt(target);
 }
 
 void PlaybackController::CountdownTick() {

@@ -53,8 +53,6 @@ class IPlaybackCatalog {
   virtual std::string PathOf(int index) = 0;
   virtual std::string CurrentPath() = 0;
   virtual int LoadTelemetry(int index) = 0;
-  virtual int SyncToTime(std::int64_t ms, bool mapEnabled) = 0;
-  virtual void DrawDrivenPath(std::uint32_t ms) = 0;
   // Picture size of the current entry; false when there is none.
   virtual bool CurrentPictureSize(int& width, int& height) = 0;
   // The drive (group) an entry belongs to, -1 for a bad index.
@@ -79,12 +77,12 @@ class IPlaybackView {
   virtual void SetSeekPosition(int position) = 0;
   virtual void SetGSensorPosition(int ms) = 0;
   virtual void SetGSensorInactive(bool inactive) = 0;
-  virtual void SetGpsIndicator(int state) = 0;
   virtual void InitMap() = 0;
   virtual void FitVideoSurfaces() = 0;
   virtual void StartTimer(int id, int intervalMs) = 0;
   virtual void StopTimer(int id) = 0;
-  // The drive timeline: the drive now playing, then its playing position.
+  // The drive now playing, then its playing position: what the map, the
+  // instruments, the chart and the timeline show follows from these two.
   virtual void ShowDrive(int drive, const DriveLayout& layout) = 0;
   virtual void SetDrivePosition(std::int64_t driveMs) = 0;
   // Speed, compass and GPS indicator back to "no fix" (after Stop).
@@ -234,6 +232,8 @@ class PlaybackController : public IPlaybackPort {
   void PrepareNext();
   bool FirstEndsWithin(std::int64_t ms);
   void ReturnToDriveStart();
+  // Shows the drive at `offsetMs` into the current recording.
+  void ShowRecordingAt(std::int64_t offsetMs);
   void ResetClocks(std::int64_t holdMs);
   void SetSecondRate(double rate);
   bool RestartStoppedSecond(std::int64_t now);

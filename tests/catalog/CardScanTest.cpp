@@ -181,8 +181,14 @@ TEST(CardScan, RecordingsWithoutOwnTimesChainByOtherTelemetryOrTheirContainer) {
   for (int i = 0; i < 2; ++i) {
     recgen::GpmfRecipe gpmf;
     gpmf.fixesPerPayload = 1;
-    for (int s = 0; s < 60; ++s)
-      gpmf.fixes.push_back({-41.29, 174.78 + s * 1e-4, 20, 40, 90, t0 + 780 + 60 * i + s, true});
+    for (int s = 0; s < 60; ++s) {
+      TrackFix f;
+      f.position = GeoPosition{-41.29, 174.78 + s * 1e-4};
+      f.speedMps = 11;
+      f.time = TrackClock::Utc((t0 + 780 + 60 * i + s) * 1000);
+      f.state = FixState::k3D;
+      gpmf.fixes.push_back(f);
+    }
     const recgen::Bytes b = recgen::MakeGpmfMovie(gpmf);
     WriteFile(dir.path() / ("GOPR000" + std::to_string(i + 1) + ".MP4"), std::string(b.begin(), b.end()));
   }
@@ -223,10 +229,7 @@ TEST(CardScan, EveryContainerThroughItsParserAndTelemetry) {
     ASSERT_EQ(recgen::WriteRecording(recipe, dir.path() / "DCIM" / c.name, nullptr, &error), 1)
         << c.name << ": " << error;
   }
-  FakeMap map;
-  FakeGSensor gsensor;
   MediaCatalog catalog;
-  catalog.Attach(nullptr, nullptr, &gsensor, &map, nullptr);
   ASSERT_EQ(catalog.Load(dir.str(), ""), 1);
   ASSERT_EQ(catalog.EntryCount(), 5);
   for (int i = 0; i < catalog.EntryCount(); ++i) {
@@ -235,10 +238,12 @@ TEST(CardScan, EveryContainerThroughItsParserAndTelemetry) {
     EXPECT_EQ(e.subPath, "DCIM/");
     EXPECT_EQ(e.info.width, 1920);
     EXPECT_NE(e.info.startTime, 0);
-    map.scripts.clear();
     ASSERT_EQ(catalog.LoadTelemetry(i), 1);
-    EXPECT_EQ(map.scripts.size(), 2u + 30u);
-    EXPECT_EQ(catalog.SyncToTime(10500, true), 1);
+    EXPECT_EQ(catalog.ExportableFixCount(), 30);
+    // The fix shown 10.5 s in is the eleventh, and good.
+    const Track& track = catalog.LoadedTrack();
+    ASSERT_EQ(track.FixIndexAt(10500), 10);
+    EXPECT_TRUE(track.fixes[10].Valid());
   }
 }
 
@@ -283,7 +288,7 @@ TEST(CardScan, UnreadableFilesAreCountedAndListedLastWithoutTimes) {
   WriteFile(dir.path() / "AVI_0002F.avi", "RIFF but not much else");
   FakeList list;
   MediaCatalog c;
-  c.Attach(&list, &list, nullptr, nullptr, nullptr);
+  c.Attach(&list, &list);
   ASSERT_EQ(c.Load(dir.str(), ""), 1);
   ASSERT_EQ(c.EntryCount(), 3);
   EXPECT_EQ(c.UnreadableCount(), 2);
@@ -320,13 +325,13 @@ TEST(CardScan, BackgroundScanInBatchesEndsAsLoadAndStopsWhenCancelled) {
 
   FakeList loadedRows;
   MediaCatalog loaded;
-  loaded.Attach(&loadedRows, &loadedRows, nullptr, nullptr, nullptr);
+  loaded.Attach(&loadedRows, &loadedRows);
   ASSERT_EQ(loaded.Load(dir.str(), ""), 1);
   ASSERT_EQ(loaded.EntryCount(), 121);
 
   FakeList rows;
   MediaCatalog scanned;
-  scanned.Attach(&rows, &rows, nullptr, nullptr, nullptr);
+  scanned.Attach(&rows, &rows);
   scanned.BeginScan();
   FolderScan scan(dir.str());
   int batches = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Recording stand-ins for the widgets the catalogue talks to, and helpers
-// that put recordings with known telemetry on disk.
+// A recording stand-in for the lists the catalogue fills, and helpers that
+// put recordings with known telemetry on disk in the camera's own records.
 
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +12,7 @@
 
 #include "catalog/CatalogSinks.h"
 #include "catalog/MediaCatalog.h"
+#include "telemetry/CameraRecords.h"
 
 // Both lists in one object; every call is logged.
 class FakeList : public IGroupListView, public IFileListView {
@@ -41,62 +42,6 @@ class FakeList : public IGroupListView, public IFileListView {
   }
 };
 
-class FakeGSensor : public IGSensorSink {
- public:
-  std::vector<std::string> log;
-  std::vector<GSensorSample> samples;
-  std::vector<GSensorWideSample> wide;
-  double rate = 0;
-  std::int32_t position = -1;
-
-  void ClearSamples() override { log.push_back("ClearSamples"); }
-  void Refresh() override { log.push_back("Refresh"); }
-  void SetRange(double sensor, double display) override {
-    log.push_back("SetRange " + std::to_string(int(sensor)) + " " + std::to_string(int(display)));
-  }
-  void SetSamples(const GSensorSample* raw, int count,
-                  const std::vector<GSensorWideSample>& w) override {
-    log.push_back("SetSamples " + std::to_string(count));
-    wide = w;
-    if (w.empty()) samples.assign(raw, raw + count);
-  }
-  void UpdateSpan() override { log.push_back("UpdateSpan"); }
-  void SetSampleRate(double r) override {
-    rate = r;
-    log.push_back("SetSampleRate");
-  }
-  void SetTimeScale(double) override { log.push_back("SetTimeScale"); }
-  void SetSpanMode(int mode) override { log.push_back("SetSpanMode " + std::to_string(mode)); }
-  void SetInactive(bool inactive) override {
-    log.push_back(inactive ? "SetInactive 1" : "SetInactive 0");
-  }
-  void SetPosition(std::int32_t ms) override { position = ms; }
-};
-
-class FakeMap : public IMapSink {
- public:
-  std::vector<std::string> scripts;  // RunScript texts and "MovePos lat lon" entries
-  void RunScript(const std::string& s) override { scripts.push_back(s); }
-  void MovePos(double lat, double lon, int heading) override {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "MovePos %.4f %.4f %d", lat, lon, heading);
-    scripts.push_back(buf);
-  }
-  bool IsAlive() const override { return true; }
-};
-
-class FakeInstruments : public IInstrumentSink {
- public:
-  std::vector<std::string> log;
-  void SetCompassImage(int index) override { log.push_back("image " + std::to_string(index)); }
-  void SetCompassHeading(int degrees) override {
-    log.push_back("heading " + std::to_string(degrees));
-  }
-  void SetSpeed(std::uint16_t kmh, bool valid) override {
-    log.push_back("speed " + std::to_string(kmh) + (valid ? " valid" : " invalid"));
-  }
-};
-
 // A fresh folder below the build tree, removed at the end of the test.
 class TempDir {
  public:
@@ -121,51 +66,60 @@ inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) 
   std::ofstream(p, std::ios::binary) << bytes;
 }
 
-// A stored coordinate (ddmm.mmmm x 100 form) from degrees and minutes.
-inline double Ddmm(int degrees, double minutes) {
-  return degrees < 0 ? degrees * 100 - minutes : degrees * 100 + minutes;
+// Degrees from degrees and minutes (signed like the degrees).
+inline double Dm(int degrees, double minutes) {
+  return degrees < 0 ? degrees - minutes / 60 : degrees + minutes / 60;
 }
 
-inline GpsFix Fix(double lat, double lon, bool valid = true, std::int32_t alt = 0,
-                  std::uint16_t speed = 0, std::uint8_t heading = 0) {
-  GpsFix f;
-  f.latitude = lat;
-  f.longitude = lon;
-  f.altitude = alt;
-  f.speed = speed;
-  f.heading = heading;
-  f.status = valid ? 1 : 0;
+// A fix as a camera record holds it: decimal degrees, metres, km/h and
+// degrees (kept in 2-degree steps by the record).
+inline TrackFix Fix(double lat, double lon, bool valid = true, double alt = 0, double speedKmh = 0,
+                    double headingDeg = 0) {
+  TrackFix f;
+  f.position = GeoPosition{lat, lon};
+  f.altitudeM = alt;
+  f.speedMps = speedKmh * kMpsPerKmh;
+  f.headingDeg = headingDeg;
+  f.state = valid ? FixState::kValid : FixState::kNone;
   return f;
 }
 
+// The camera's record of a fix, for a data track's list.
+inline GpsFix CameraRecord(const TrackFix& f) { return GpsFix::Decode(EncodeCameraFix(f).data()); }
+
+// A G-sensor reading in g.
+inline MotionSample G(double x, double y, double z) { return {0, x, y, z}; }
+
 // File bytes: `lead` filler bytes, then the GPS records, then the G-sensor
-// records. Returns the entry describing it, as a parser would.
+// records (a sensor of ±4 G). Returns the entry describing it, as a parser
+// would.
 inline MediaEntry PutRecording(const std::string& root, const std::string& subPath,
-                               const std::string& name, const std::vector<GpsFix>& fixes,
-                               const std::vector<GSensorSample>& samples = {},
+                               const std::string& name, const std::vector<TrackFix>& fixes,
+                               const std::vector<MotionSample>& samples = {},
                                std::uint8_t gpsRate = 1, std::uint8_t gsensorRate = 10) {
+  constexpr double kRangeG = 4;
   std::string bytes(100, 'x');
   MediaEntry e;
   e.root = root;
   e.subPath = subPath;
   e.name = name;
   e.info.gpsOffset = bytes.size();
-  e.info.gpsSize = static_cast<std::uint32_t>(fixes.size() * GpsFix::kFileSize);
-  for (const GpsFix& f : fixes) {
-    std::uint8_t rec[GpsFix::kFileSize];
-    f.Encode(rec);
-    bytes.append(reinterpret_cast<const char*>(rec), sizeof rec);
+  e.info.gpsSize = 0;
+  for (const TrackFix& f : fixes) {
+    const auto rec = EncodeCameraFix(f);
+    bytes.append(reinterpret_cast<const char*>(rec.data()), rec.size());
+    e.info.gpsSize += static_cast<std::uint32_t>(rec.size());
   }
   e.info.gsensorOffset = bytes.size();
-  e.info.gsensorSize = static_cast<std::uint32_t>(samples.size() * 3);
-  for (const GSensorSample& s : samples) {
-    bytes.push_back(static_cast<char>(s.x));
-    bytes.push_back(static_cast<char>(s.y));
-    bytes.push_back(static_cast<char>(s.z));
+  e.info.gsensorSize = 0;
+  for (const MotionSample& s : samples) {
+    const auto rec = EncodeCameraSample(s, kRangeG);
+    bytes.append(reinterpret_cast<const char*>(rec.data()), rec.size());
+    e.info.gsensorSize += static_cast<std::uint32_t>(rec.size());
   }
   e.info.gpsAttr[0] = gpsRate;
   e.info.gsensorAttr[0] = gsensorRate;
-  e.info.gsensorAttr[1] = 4;
+  e.info.gsensorAttr[1] = static_cast<std::uint8_t>(kRangeG);
   e.info.width = 1920;
   e.info.height = 1080;
   e.info.durationMs = 60000;

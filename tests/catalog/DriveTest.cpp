@@ -191,7 +191,7 @@ TEST(Drives, PairingChainingAndOrder) {
 TEST(Drives, PlaybackQueries) {
   FakeList list;
   MediaCatalog c;
-  c.Attach(&list, &list, nullptr, nullptr, nullptr);
+  c.Attach(&list, &list);
   Build(c, {{"0800F.MP4", 0}, {"0800R.MP4", 0}, {"0801R.MP4", 60}, {"0802F.MP4", 120},
             {"0830F.MP4", 1800}, {"0830R.MP4", 1801}});
   ASSERT_EQ(Describe(c), "0800F.MP4+0800R.MP4 0801R.MP4 0802F.MP4 | 0830F.MP4+0830R.MP4");

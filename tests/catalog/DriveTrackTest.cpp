@@ -9,19 +9,22 @@
 
 namespace {
 
-GpsFix Fix(bool valid, double latitudeDdmm = 3954.0, std::uint16_t speed = 50) {
-  GpsFix f;
-  f.latitude = latitudeDdmm;
-  f.longitude = 11623.0;
-  f.speed = speed;
-  f.status = valid ? 1 : 0;
+TrackFix Fix(bool valid, double latitude = 39.9, double speedKmh = 50) {
+  TrackFix f;
+  f.position = GeoPosition{latitude, 116.0 + 23.0 / 60.0};
+  f.speedMps = speedKmh * kMpsPerKmh;
+  f.state = valid ? FixState::kValid : FixState::kNone;
   return f;
 }
 
-// Fix validity of a recording as a string: '+' valid, '.' without a fix.
-std::vector<GpsFix> Fixes(const char* pattern) {
-  std::vector<GpsFix> out;
-  for (const char* c = pattern; *c; ++c) out.push_back(Fix(*c == '+'));
+// Fix validity of a recording as a string: '+' valid, '.' without a fix;
+// `perSecond` fixes a second.
+std::vector<TrackFix> Fixes(const char* pattern, int perSecond = 1) {
+  std::vector<TrackFix> out;
+  for (const char* c = pattern; *c; ++c) {
+    out.push_back(Fix(*c == '+'));
+    out.back().offsetMs = (c - pattern) * 1000.0 / perSecond;
+  }
   return out;
 }
 
@@ -49,7 +52,7 @@ TEST(DriveTrack, GapsWhereThereWasNoFix) {
       layout.Append(int(i), std::int64_t(std::strlen(c.recordings[i])) * 1000, false, c.startTimes[i]);
     DriveTrack track;
     for (std::size_t i = 0; i < c.recordings.size(); ++i)
-      track.AppendRecording(layout, int(i), Fixes(c.recordings[i]), 1.0);
+      track.AppendRecording(layout, int(i), Fixes(c.recordings[i]));
     ASSERT_EQ(track.points.size(), c.gapBefore.size());
     for (std::size_t k = 0; k < c.gapBefore.size(); ++k)
       EXPECT_EQ(track.points[k].gapBefore, c.gapBefore[k]) << "point " << k;
@@ -63,10 +66,12 @@ TEST(DriveTrack, PointsOnTheDriveLine) {
   DriveTrack track;
   // Two fixes per second; fix 1 of the first recording has no fix, and the
   // fixes from the recording's end on are never shown.
-  std::vector<GpsFix> first = {Fix(true, 3954.0, 10), Fix(false), Fix(true, 3955.0, 30),
-                               Fix(true), Fix(true), Fix(true)};
-  track.AppendRecording(layout, 0, first, 2.0);
-  track.AppendRecording(layout, 1, {Fix(true, 3956.0, 90)}, 2.0);
+  std::vector<TrackFix> first = Fixes("+.++++", 2);
+  first[0] = Fix(true, 39.9, 10);
+  first[2] = Fix(true, 39.0 + 55.0 / 60.0, 30);
+  first[2].offsetMs = 1000;
+  track.AppendRecording(layout, 0, first);
+  track.AppendRecording(layout, 1, {Fix(true, 39.0 + 56.0 / 60.0, 90)});
   ASSERT_EQ(track.points.size(), 4u);
   EXPECT_EQ(track.points[0].driveMs, 0);
   EXPECT_EQ(track.points[1].driveMs, 1000);
@@ -86,16 +91,17 @@ TEST(DriveTrack, PointsOnTheDriveLine) {
 }
 
 // Each event sits at the fix of its own recording nearest to its peak, on
-// the drive's line and clock; a recording without a fix places none.
+// the drive's line and clock; in a recording without a fix it has no
+// place on the map (but keeps its time for the timeline and the chart).
 TEST(DriveTrack, EventsSitAtTheNearestFixOfTheirRecording) {
   DriveLayout layout;
   layout.Append(4, 4000, false, 1000);
   layout.Append(7, 4000, false, 1004);
   layout.Append(9, 2000, false, 0);
   DriveTrack track;
-  track.AppendRecording(layout, 0, Fixes("++.+"), 1.0);  // points 0, 1, 2 at 0, 1000, 3000
-  track.AppendRecording(layout, 1, Fixes("+..."), 1.0);  // point 3 at 4000
-  track.AppendRecording(layout, 2, Fixes(".."), 1.0);
+  track.AppendRecording(layout, 0, Fixes("++.+"));  // points 0, 1, 2 at 0, 1000, 3000
+  track.AppendRecording(layout, 1, Fixes("+..."));  // point 3 at 4000
+  track.AppendRecording(layout, 2, Fixes(".."));
   struct Row {
     int piece;
     std::int64_t timeMs;
@@ -108,7 +114,7 @@ TEST(DriveTrack, EventsSitAtTheNearestFixOfTheirRecording) {
       {0, 2600, 2, 2600, 1003},   {0, 2000, 1, 2000, 1002},  // halfway: the earlier fix
       {0, 9000, 2, 4000, 1004},   // past the recording's end: clamped to it
       {1, 3500, 3, 7500, 1008},   // only the recording's own fixes count
-      {2, 500, -1, 0, 0},
+      {2, 500, -1, 8500, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.timeMs);
@@ -116,16 +122,22 @@ TEST(DriveTrack, EventsSitAtTheNearestFixOfTheirRecording) {
     DrivingEvent e;
     e.timeMs = r.timeMs;
     t.AddEvents(layout, r.piece, {e});
+    ASSERT_EQ(t.events.size(), 1u);
+    EXPECT_EQ(t.events[0].driveMs, r.driveMs);
     if (r.point < 0) {
-      EXPECT_TRUE(t.events.empty());
+      EXPECT_EQ(t.PointOf(t.events[0]), nullptr);
       continue;
     }
-    ASSERT_EQ(t.events.size(), 1u);
     EXPECT_EQ(t.events[0].point, r.point);
     EXPECT_EQ(t.events[0].driveMs, r.driveMs);
     EXPECT_EQ(t.events[0].clock, r.clock);
     EXPECT_EQ(t.PointOf(t.events[0]), &t.points[std::size_t(r.point)]);
   }
+  // A drive without any point keeps its events, placed nowhere.
+  DriveTrack none;
+  none.AddEvents(layout, 0, {DrivingEvent{}});
+  ASSERT_EQ(none.events.size(), 1u);
+  EXPECT_EQ(none.PointOf(none.events[0]), nullptr);
 }
 
 }  // namespace

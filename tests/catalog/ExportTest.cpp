@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -42,16 +43,20 @@ int RunCommand(const std::string& command, std::string* out = nullptr) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::vector<GpsFix> GoldenFixes() {
-  GpsFix timed = Fix(Ddmm(22, 32.1), Ddmm(114, 3.25), true, 30, 36, 45);
-  timed.year = 23;
-  timed.month = 1;
-  timed.day = 2;
-  timed.hour = 10;
-  timed.minute = 11;
-  timed.second = 14;
-  return {Fix(130, 245, true, -5), Fix(130, 245, false, 7), Fix(-130, -245, true, 12),
-          Fix(20000, 100, true), timed};
+std::vector<TrackFix> GoldenFixes() {
+  TrackFix timed = Fix(Dm(22, 32.1), Dm(114, 3.25), true, 30, 36, 90);
+  timed.time = TrackClock::Local(kStart * 1000 + 2000);  // 10:11:14 on the camera's clock
+  return {Fix(1.5, 2.75, true, -5), Fix(1.5, 2.75, false, 7), Fix(-1.5, -2.75, true, 12),
+          Fix(200, 1, true), timed};
+}
+
+// The numbers of one CSV line (GDAL's output), text fields as NaN.
+std::vector<double> CsvNumbers(const std::string& line) {
+  std::vector<double> out;
+  std::istringstream fields(line);
+  std::string f;
+  while (std::getline(fields, f, ',')) out.push_back(f.empty() ? NAN : std::atof(f.c_str()));
+  return out;
 }
 
 class ExportTest : public ::testing::Test {
@@ -125,7 +130,7 @@ TEST_F(ExportTest, NamesAreEscapedAndBrokenBytesReplaced) {
 TEST_F(ExportTest, DataTrackFixesAreExportedWhenThereIsNoPayload) {
   TempDir dir("kml-track");
   MediaEntry e = PutRecording(dir.str(), "", "FILE0001.mp4", {});
-  e.info.gpsFixes = {Fix(130, 245, true, 1), Fix(131, 245, false)};
+  e.info.gpsFixes = {CameraRecord(Fix(1.5, 2.75, true, 1)), CameraRecord(Fix(Dm(1, 31), 2.75, false))};
   MediaCatalog c;
   c.Entries() = {e};
   c.BuildGroups();
@@ -174,11 +179,12 @@ TEST_F(ExportTest, GpxCarriesTimeElevationSpeedAndCourse) {
   ASSERT_TRUE(c.ExportGpx(dir.str(), path));
   EXPECT_EQ(path, dir.str() + "FILE0001_2023_01_02_10-11-12.GPX");
   const std::string text = ReadAll(path);
-  EXPECT_NE(text.find("<trkpt lat=\"22.535000\" lon=\"114.054167\">\n        <ele>30</ele>\n"
+  // Positions to 7 decimals, as the fixes have them.
+  EXPECT_NE(text.find("<trkpt lat=\"22.5350000\" lon=\"114.0541667\">\n        <ele>30.0</ele>\n"
                       "        <time>2023-01-02T10:11:14Z</time>"),
             std::string::npos);
   EXPECT_NE(text.find("<gpxtpx:speed>10.000</gpxtpx:speed>"), std::string::npos);
-  EXPECT_NE(text.find("<gpxtpx:course>90</gpxtpx:course>"), std::string::npos);
+  EXPECT_NE(text.find("<gpxtpx:course>90.0</gpxtpx:course>"), std::string::npos);
   EXPECT_EQ(RunCommand("xmllint --noout '" + path + "'"), 0);
 }
 
@@ -210,7 +216,12 @@ TEST_F(ExportTest, GdalReadsOurCoordinatesBack) {
   EXPECT_EQ(header, "X,Y,ele,time");
   EXPECT_EQ(p0, "2.75,1.5,-5,");
   EXPECT_EQ(p1, "-2.75,-1.5,12,");
-  EXPECT_EQ(p2, "114.054167,22.535,30,2023/01/02 10:11:14+00");
+  const std::vector<double> timed = CsvNumbers(p2);
+  ASSERT_EQ(timed.size(), 4u) << p2;
+  EXPECT_NEAR(timed[0], 114.054167, 1e-6);
+  EXPECT_NEAR(timed[1], 22.535, 1e-7);
+  EXPECT_EQ(timed[2], 30);
+  EXPECT_NE(p2.find(",2023/01/02 10:11:14+00"), std::string::npos) << p2;
 }
 
 // Places of note beside the route: GPX waypoints come before the track, as
@@ -222,12 +233,15 @@ TEST_F(ExportTest, WaypointsAndPointPlacemarksBesideTheRoute) {
   GpxWriter g;
   ASSERT_EQ(g.Open(gpx), 1);
   g.WriteHeader("drive 0", "");
-  GpxWaypoint w{1.5, 2.75, 3, true, kStart, "braking", "peak 0.52 G, 48 \u2192 21 km/h", "event"};
+  GpxWaypoint w{1.5, 2.75, 3.0, kStart * 1000, "braking", "peak 0.52 G, 48 \u2192 21 km/h", "event"};
   EXPECT_EQ(g.WriteWaypoint(w), 1);
   w.name = "impact";
-  w.hasTime = false;
+  w.utcMs.reset();
   EXPECT_EQ(g.WriteWaypoint(w), 1);
-  g.WritePoint(GpxPoint{1.5, 2.75});
+  GpxPoint point;
+  point.latitude = 1.5;
+  point.longitude = 2.75;
+  g.WritePoint(point);
   EXPECT_EQ(g.WriteWaypoint(w), 0);  // the track has begun
   ASSERT_EQ(g.WriteFooter(), 1);
   const std::string gpxText = ReadAll(gpx);

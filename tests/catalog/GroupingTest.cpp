@@ -39,7 +39,7 @@ struct Built {
 };
 
 void Build(Built& b, std::vector<MediaEntry> entries) {
-  b.catalog.Attach(&b.list, &b.list, nullptr, nullptr, nullptr);
+  b.catalog.Attach(&b.list, &b.list);
   b.catalog.Entries() = std::move(entries);
   b.catalog.SortByStartTime();
   b.catalog.BuildGroups();

@@ -137,7 +137,7 @@ TEST(ScanWalk, ReportsFoldersBeforeTheirContentsAndStopsAtTheDepthLimit) {
 TEST(ScanWalk, MissingPathsGiveZeroAndAnEmptyCatalogue) {
   FakeList list;
   MediaCatalog c;
-  c.Attach(&list, &list, nullptr, nullptr, nullptr);
+  c.Attach(&list, &list);
   EXPECT_EQ(c.Load("/nonexistent/card", ""), 0);
   EXPECT_EQ(c.Load("/nonexistent", "FILE0001.MOV"), 0);
   EXPECT_EQ(c.Load("", ""), 0);

@@ -46,15 +46,15 @@ TEST(CompassModel, OtherImageCountsWrapAndEmptyListIsSafe) {
 }
 
 TEST(SpeedModel, TextsInBothUnits) {
-  EXPECT_EQ(MakeSpeedText(100, true).number, "100");
-  EXPECT_EQ(MakeSpeedText(100, true).unit, "Km/h");
-  EXPECT_EQ(MakeSpeedText(100, false).number, " 62");
-  EXPECT_EQ(MakeSpeedText(100, false).unit, "MPH");
-  EXPECT_EQ(MakeSpeedText(1, false).number, "  0");
-  EXPECT_EQ(MakeSpeedText(5, true).number, "  5");
+  EXPECT_EQ(MakeSpeedText(100 * kMpsPerKmh, true).number, "100");
+  EXPECT_EQ(MakeSpeedText(100 * kMpsPerKmh, true).unit, "Km/h");
+  EXPECT_EQ(MakeSpeedText(100 * kMpsPerKmh, false).number, " 62");
+  EXPECT_EQ(MakeSpeedText(100 * kMpsPerKmh, false).unit, "MPH");
+  EXPECT_EQ(MakeSpeedText(1 * kMpsPerKmh, false).number, "  0");
+  EXPECT_EQ(MakeSpeedText(5 * kMpsPerKmh, true).number, "  5");
   // Large speeds widen the field instead of being cut.
-  EXPECT_EQ(MakeSpeedText(65535, true).number, "65535");
-  EXPECT_EQ(MakeSpeedText(65535, false).number, "40959");
+  EXPECT_EQ(MakeSpeedText(65535 * kMpsPerKmh, true).number, "65535");
+  EXPECT_EQ(MakeSpeedText(65535 * kMpsPerKmh, false).number, "40959");
 }
 
 TEST(SliderModel, ClickPositionsClampAndZeroWidth) {
@@ -91,17 +91,21 @@ TEST(StatusBoardModel, ShareTextAndWidth) {
 
 // --- G-sensor chart ---------------------------------------------------------
 
+// `count` samples, sample k at k / samplesPerMs ms.
+std::vector<MotionSample> Samples(std::size_t count, double samplesPerMs) {
+  std::vector<MotionSample> s(count);
+  for (std::size_t k = 0; k < count; ++k) s[k].offsetMs = static_cast<double>(k) / samplesPerMs;
+  return s;
+}
+
 GSensorModel LoadedModel(std::size_t count, double samplesPerMs, int plotWidth) {
   GSensorModel m;
-  std::vector<GSensorSample> s(count);
-  m.SetRange(2.0, 2.0);
+  m.SetRange(2.0);
   m.ClearSamples();
-  m.SetSamples(s.data(), s.size(), {});
   m.SetPlotWidth(plotWidth);
-  m.UpdateSpan();
-  m.SetSampleRate(samplesPerMs);
+  m.SetSamples(Samples(count, samplesPerMs));
   m.SetTimeScale(0.01);
-  m.SetSpanMode(2);
+  m.SetSpanMode(GSensorModel::kSpanScaled);
   return m;
 }
 
@@ -171,18 +175,15 @@ TEST(GSensorModel, ShortRecordingInAutoMode) {
 
 TEST(GSensorModel, ScalingClampingAndLegendValues) {
   GSensorModel m;
-  const GSensorSample raw[2] = {{-128, 64, 127}, {0, 0, 0}};
-  m.SetSamples(raw, 2, {});
-  m.SetSampleRate(0.01);
+  m.SetSamples({{0, -4.0, 2.0, 3.97}, {100, 0, 0, 0}});
   m.SetPosition(0);
   const GSensorModel::Rect plot{24, 20, 524, 132};  // height 112, zero line at 76
   EXPECT_EQ(GSensorModel::ZeroY(plot), 76);
-  EXPECT_DOUBLE_EQ(m.ToG(-128), -2.0);
-  EXPECT_EQ(m.ValueToY(-2.0, plot), 132);  // bottom edge
+  EXPECT_EQ(m.ValueToY(-2.0, plot), 132);  // bottom edge of the ±2 G default
   EXPECT_EQ(m.ValueToY(2.0, plot), 20);    // top edge
-  m.SetRange(4.0, 1.0);
+  m.SetRange(1.0);
   // -4 G is drawn on the edge of a +-1 G chart, the legend keeps the value.
-  EXPECT_EQ(m.ValueToY(m.ToG(-128), plot), 132);
+  EXPECT_EQ(m.ValueToY(m.Component(0, GSensorModel::kAxisX), plot), 132);
   const auto v = m.ValuesAtCursor();
   EXPECT_DOUBLE_EQ(v[0], -4.0);
   EXPECT_DOUBLE_EQ(v[1], 2.0);
@@ -197,15 +198,17 @@ TEST(GSensorModel, ScalingClampingAndLegendValues) {
 
 TEST(GSensorModel, ZeroRangeMeansEightG) {
   GSensorModel m;
-  m.SetRange(0, 0);
-  EXPECT_DOUBLE_EQ(m.SensorRange(), 8.0);
+  m.SetRange(0);
   EXPECT_DOUBLE_EQ(m.DisplayRange(), 8.0);
   EXPECT_EQ(m.ScaleLabel(0), " 8G");
-  m.SetRange(std::nan(""), -3);
-  EXPECT_DOUBLE_EQ(m.SensorRange(), 8.0);
+  m.SetRange(-3);
+  EXPECT_DOUBLE_EQ(m.DisplayRange(), 8.0);
+  m.SetRange(std::nan(""));
   EXPECT_DOUBLE_EQ(m.DisplayRange(), 8.0);
 }
 
+// Samples placed nowhere (their offsets span no time, run backwards or are
+// not numbers) and unusable time scales.
 TEST(GSensorModel, UnusableRatesAndScalesNeverDivideByZero) {
   const double bad[] = {0.0, -1.0, std::numeric_limits<double>::infinity(), std::nan("")};
   for (double rate : bad) {
@@ -247,29 +250,22 @@ TEST(GSensorModel, TicksEvery200Ms) {
   EXPECT_EQ(GSensorModel::TickLength(20), 6);
 }
 
-TEST(GSensorModel, WideSamplesScaleDoesNotLeakIntoNextRecording) {
+// A recording's samples replace the last one's; the cursor reads them as
+// they are, in g, without any scale of their own.
+TEST(GSensorModel, SamplesOfTheNextRecordingReplaceTheLast) {
   GSensorModel m;
-  // The whole 32-bit value counts, not its low byte (0x40): 0x140 is five
-  // counts of the three-byte form.
-  std::vector<GSensorWideSample> wide{{0x140, -64, 0x7F}};
-  EXPECT_EQ(m.SetSamples(nullptr, 0, wide), 0);  // count 0 changes nothing
+  EXPECT_EQ(m.SetSamples({}), 0);
   EXPECT_EQ(m.SampleCount(), 0u);
-  EXPECT_EQ(m.SetSamples(nullptr, 1, wide), 1);
-  ASSERT_EQ(m.SampleCount(), 1u);
-  EXPECT_EQ(m.Sample(0).x, 0x140);
-  EXPECT_EQ(m.Sample(0).y, -64);
-  EXPECT_DOUBLE_EQ(m.ExtraScale(), 1.0 / 64);
-  EXPECT_DOUBLE_EQ(m.ToG(64), 1.0 / 64);
-  m.SetSampleRate(0.01);
+  EXPECT_EQ(m.SetSamples({{0, 12.5, -0.25, 1}}), 1);  // beyond any sensor's old clamp
   m.SetPosition(0);
-  EXPECT_DOUBLE_EQ(m.ValuesAtCursor()[0], 320 * 2.0 / 128 / 64);
-
-  // The next file brings raw samples: full scale again.
+  EXPECT_DOUBLE_EQ(m.ValuesAtCursor()[0], 12.5);
   m.ClearSamples();
-  const GSensorSample raw{64, 0, 0};
-  m.SetSamples(&raw, 1, {});
-  EXPECT_DOUBLE_EQ(m.ExtraScale(), 1.0);
-  EXPECT_DOUBLE_EQ(m.ToG(64), 1.0);
+  EXPECT_EQ(m.SetSamples({{0, 1, 0, 0}, {100, 0, 0, 0}}), 1);
+  ASSERT_EQ(m.SampleCount(), 2u);
+  m.SetPosition(50);
+  EXPECT_DOUBLE_EQ(m.ValuesAtCursor()[0], 1.0);
+  m.SetPosition(150);
+  EXPECT_DOUBLE_EQ(m.ValuesAtCursor()[0], 0.0);
 }
 
 TEST(GSensorModel, LegendClicksToggleOneAxis) {

@@ -54,16 +54,14 @@ void DoubleClick(QWidget* w, QPoint pos) {
 
 class GSensorCtrlTest : public ::testing::Test {
  protected:
-  void Load(CGSensorCtrl& c, GSensorSample s, std::size_t count) {
-    std::vector<GSensorSample> v(count, s);
+  // `count` samples of `g`, 10 a second (0: all at the start, unplaceable),
+  // on the player's ±2 G chart.
+  void Load(CGSensorCtrl& c, MotionSample g, std::size_t count, double perSecond = 10) {
+    std::vector<MotionSample> v(count, g);
+    for (std::size_t k = 0; k < count; ++k) v[k].offsetMs = perSecond > 0 ? k * 1000.0 / perSecond : 0;
     c.resize(560, 140);
-    c.SetRange(2.0, 2.0);
     c.ClearSamples();
-    c.SetSamples(v.data(), v.size());
-    c.UpdateSpan();
-    c.SetSampleRate(0.01);
-    c.SetTimeScale(0.01);
-    c.SetSpanMode(2);
+    c.SetSamples(v);
     c.SetPosition(30000);
   }
   const QRgb kYellow = qRgb(255, 255, 0);
@@ -89,7 +87,7 @@ TEST_F(GSensorCtrlTest, EmptyChartShowsFrameCursorAndDimmedLegends) {
 
 TEST_F(GSensorCtrlTest, CurvesLegendTogglesAndInactiveState) {
   CGSensorCtrl c;
-  Load(c, GSensorSample{64, -64, 127}, 1200);
+  Load(c, {0, 1.0, -1.0, 127 / 64.0}, 1200);
   const auto plot = GSensorModel::PlotRect(560, 140);
   QImage img = Grab(c);
   // X at +1 G, Y at -1 G: a quarter of the plot height off the zero line.
@@ -122,7 +120,7 @@ TEST_F(GSensorCtrlTest, CurvesLegendTogglesAndInactiveState) {
 
 TEST_F(GSensorCtrlTest, BottomValueSitsOnThePlotEdge) {
   CGSensorCtrl c;
-  Load(c, GSensorSample{-128, 0, 0}, 1200);
+  Load(c, {0, -2.0, 0, 0}, 1200);
   const auto plot = GSensorModel::PlotRect(560, 140);
   const QImage img = Grab(c);
   EXPECT_EQ(img.pixel(plot.left + 100, plot.bottom), kYellow);
@@ -131,7 +129,7 @@ TEST_F(GSensorCtrlTest, BottomValueSitsOnThePlotEdge) {
 
 TEST_F(GSensorCtrlTest, AShortRecordingFillsAWideChart) {
   CGSensorCtrl c;
-  Load(c, GSensorSample{64, 0, 0}, 300);  // 30 s: 300 columns at 100 ms each
+  Load(c, {0, 1.0, 0, 0}, 300);  // 30 s: 300 columns at 100 ms each
   for (int width : {560, 1400}) {
     c.resize(width, 140);
     c.SetPosition(0);
@@ -141,10 +139,9 @@ TEST_F(GSensorCtrlTest, AShortRecordingFillsAWideChart) {
   }
 }
 
-TEST_F(GSensorCtrlTest, ZeroSampleRatePaintsWithoutCurves) {
+TEST_F(GSensorCtrlTest, UnplaceableSamplesPaintWithoutCurves) {
   CGSensorCtrl c;
-  Load(c, GSensorSample{64, 0, 0}, 100);
-  c.SetSampleRate(0);
+  Load(c, {0, 1.0, 0, 0}, 100, 0);
   c.SetPosition(1000);
   const QImage img = Grab(c);
   EXPECT_EQ(CountColour(img, kYellow), 0);
@@ -180,7 +177,7 @@ TEST(SpeedLabel, UnitSwitchByClickAndInvalidFix) {
   speed.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&speed));
   EXPECT_FALSE(speed.IsValid());  // no "0 Km/h" before anything is loaded
-  speed.SetSpeed(100, true);
+  speed.SetSpeed(100 * kMpsPerKmh, true);
   EXPECT_EQ(speed.Text(), QStringLiteral("100"));
   EXPECT_EQ(speed.Unit(), QStringLiteral("Km/h"));
   QTest::mouseClick(&speed, Qt::LeftButton, {}, QPoint(40, 20));

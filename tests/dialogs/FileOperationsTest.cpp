@@ -104,7 +104,7 @@ TEST_F(DeleteTest, LoadedTelemetryFollowsTheCurrentRecording) {
     ASSERT_EQ(catalog.EntryCount(), 2);
     catalog.Select(1);
     ASSERT_EQ(catalog.LoadTelemetry(1), 1);
-    const double latitude = catalog.LoadedFixes().at(0).latitude;
+    const double latitude = catalog.LoadedFixes().at(0).position->latitude;
     list.checked = {c.tickedDrive};
     FileOperations ops(catalog);
     ASSERT_EQ(ops.DeleteTicked(), 1);
@@ -112,7 +112,7 @@ TEST_F(DeleteTest, LoadedTelemetryFollowsTheCurrentRecording) {
       std::string kml;
       EXPECT_EQ(catalog.CurrentPath(), root + "FILE0002.AVI");
       ASSERT_FALSE(catalog.LoadedFixes().empty());
-      EXPECT_EQ(catalog.LoadedFixes()[0].latitude, latitude);
+      EXPECT_EQ(catalog.LoadedFixes()[0].position->latitude, latitude);
       ASSERT_TRUE(catalog.ExportKml(out, kml));
       EXPECT_NE(kml.find("FILE0002"), std::string::npos) << kml;
     } else {

@@ -73,7 +73,7 @@ class CardFixture : public ::testing::Test {
     base = pattern;
     root = (base / "card").string() + "/";
     std::filesystem::create_directories(root);
-    catalog.Attach(&list, &list, nullptr, nullptr, nullptr);
+    catalog.Attach(&list, &list);
   }
 
   void TearDown() override {

@@ -280,7 +280,7 @@ TEST_F(DemoCardTest, PlaysTheCardWithMapInstrumentsAndKml) {
   QVariantMap state;
   ASSERT_TRUE(WaitFor([&] {
     state = MapState(dlg.MapView());
-    return state.value("route").toInt() > 0 && !state.value("shownLat").isNull();
+    return state.value("drivePoints").toInt() > 0 && !state.value("shownLat").isNull();
   })) << "the map page shows no route or marker";
   const double lat0 = state.value("markerLat").toDouble();
   const double lng0 = state.value("markerLng").toDouble();
@@ -292,12 +292,12 @@ TEST_F(DemoCardTest, PlaysTheCardWithMapInstrumentsAndKml) {
     return state.value("markerLat").toDouble() != lat0 || state.value("markerLng").toDouble() != lng0;
   })) << "the map marker did not move";
 
-  // A seek redraws the driven part of the route at the next seek tick.
-  const int drivenBefore = MapState(dlg.MapView()).value("driven").toInt();
+  // A seek moves the driven part of the drive's route to the target.
+  const int drivenBefore = MapState(dlg.MapView()).value("driveShown").toInt();
   dlg.SeekSlider()->setValue(600);
   emit dlg.SeekSlider()->seekRequested(dlg.SeekSlider()->value());
   ASSERT_TRUE(WaitFor([&] {
-    const int driven = MapState(dlg.MapView()).value("driven").toInt();
+    const int driven = MapState(dlg.MapView()).value("driveShown").toInt();
     return driven > 0 && driven != drivenBefore;
   })) << "the driven route was not redrawn";
   ASSERT_TRUE(WaitFor([&] { return dlg.Playback().PendingSeek() == PlaybackShared::kNoSeek; }));

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,8 +15,9 @@
 #include "catalog/MediaCatalog.h"
 #include "export/SpanTelemetry.h"
 #include "telemetry/ParserChoice.h"
+#include "telemetry/CameraRecords.h"
 #include "telemetry/ParserTestSupport.h"
-#include "telemetry/TelemetrySeries.h"
+#include "telemetry/ReadTelemetry.h"
 #include "tools/recgen/PlantedEvents.h"
 
 using namespace testing_support;
@@ -46,8 +48,8 @@ recgen::RecordingRecipe Recording(const Case& c) {
   recgen::ApplyEventSpeeds(recipe.route, 1, c.sensor.events);
   if (!c.gps) recipe.payloads &= ~recgen::kPayloadGps;
   const auto g = recgen::MakePlantedSeries(c.sensor);
-  recipe.gsensor = recgen::ToCounts(g, recipe.sensorRange);
-  recipe.gsensorWide = recgen::ToWideCounts(g, recipe.sensorRange);
+  recipe.gsensor = recgen::StoredSamples(g, recipe.sensorRange);
+  recipe.gsensorWide = g;
   recipe.width = 320;
   recipe.height = 240;
   return recipe;
@@ -56,9 +58,9 @@ recgen::RecordingRecipe Recording(const Case& c) {
 std::vector<DrivingEvent> EventsOf(const std::filesystem::path& path) {
   const ParseResult parsed = CreateParser(ChooseParser(path))->ParseFile(path);
   EXPECT_TRUE(parsed.Ok()) << path << ": " << parsed.error;
-  const TelemetrySeries series = ReadTelemetry(path, parsed.info);
-  EXPECT_TRUE(series.Ok()) << series.error;
-  return DetectDrivingEvents(series, parsed.info);
+  const Track track = ReadTelemetry(path, parsed.info);
+  EXPECT_TRUE(track.Ok()) << track.error;
+  return DetectDrivingEvents(track);
 }
 
 recgen::PlantedSensor Sensor(std::vector<PlantedEvent> events, double noiseG = 0,
@@ -131,15 +133,34 @@ TEST(DrivingEvents, FindsThePlantedEventsAndNothingElse) {
     for (std::size_t i = 0; i < events.size(); ++i) {
       EXPECT_EQ(events[i].kind, c.expected[i].kind) << Describe(events);
       EXPECT_NEAR(events[i].timeMs / 1000.0, c.expected[i].seconds, 1.5) << Describe(events);
-      EXPECT_EQ(events[i].speedBeforeKmh.has_value(), c.gps);
-      EXPECT_EQ(events[i].speedAfterKmh.has_value(), c.gps);
+      EXPECT_EQ(events[i].speedBeforeMps.has_value(), c.gps);
+      EXPECT_EQ(events[i].speedAfterMps.has_value(), c.gps);
     }
   }
 }
 
-// The G scale is the chart's: counts x range / 128, wide samples at 64 steps
-// per count; a sample rate of 0 leaves the samples untimed.
-TEST(DrivingEvents, ReadsTheSamplesAtTheChartsScale) {
+// The samples of a recording stating `statedRange` as reading gives them
+// back, when they were written for a `writtenRange` sensor.
+Track ReadBack(const std::vector<MotionSample>& g, int writtenRange, std::uint8_t statedRange,
+               bool wide, bool timed) {
+  MediaInfo info;
+  info.gsensorAttr[1] = statedRange;
+  Track t;
+  t.accelTimed = timed;
+  for (const MotionSample& s : g) {
+    if (wide)
+      t.accel.push_back(DecodeCameraWideSample(EncodeCameraWideSample(s, writtenRange).data(),
+                                               CameraRangeG(info), s.offsetMs));
+    else
+      t.accel.push_back(
+          DecodeCameraSample(EncodeCameraSample(s, writtenRange).data(), CameraRangeG(info), s.offsetMs));
+  }
+  return t;
+}
+
+// The G scale is the recording's: counts x range / 128, wide samples at 64
+// steps per count; samples without timing give no events.
+TEST(DrivingEvents, ReadsTheSamplesAtTheRecordingsScale) {
   const auto g = recgen::MakePlantedSeries(Sensor({At(PlantedEvent::kBrake, 10, 0.6)}));
   struct Row {
     const char* name;
@@ -160,13 +181,8 @@ TEST(DrivingEvents, ReadsTheSamplesAtTheChartsScale) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    TelemetrySeries series;
-    series.sampleRate = r.sampleRate;
-    if (r.wide) series.wideSamples = recgen::ToWideCounts(g, r.writtenRange);
-    else series.samples = recgen::ToCounts(g, r.writtenRange);
-    MediaInfo info;
-    info.gsensorAttr[1] = r.statedRange;
-    const auto events = DetectDrivingEvents(series, info);
+    const auto events =
+        DetectDrivingEvents(ReadBack(g, r.writtenRange, r.statedRange, r.wide, r.sampleRate > 0));
     ASSERT_EQ(events.size(), r.events) << Describe(events);
     if (r.events) {
       EXPECT_NEAR(events[0].peakG, r.peakG, 0.08);
@@ -193,7 +209,12 @@ TEST(CliEvents, ListsFoldersAndFilesAndGoesOnPastFailures) {
   ASSERT_EQ(json.rfind(first, 0), 0u) << json;
   EXPECT_NEAR(std::strtol(json.c_str() + first.size(), nullptr, 10), 11000, 500);
   EXPECT_NE(json.find("\"kind\":\"braking\",\"peakG\":0.5"), std::string::npos) << json;
-  EXPECT_NE(json.find("\"speedBeforeKmh\":50,\"speedAfterKmh\":32}"), std::string::npos) << json;
+  const auto speed = [&json](const char* key, std::size_t from = 0) {
+    const std::size_t at = json.find(key, from);
+    return at == std::string::npos ? -1.0 : std::strtod(json.c_str() + at + std::strlen(key), nullptr);
+  };
+  EXPECT_NEAR(speed("\"speedBeforeKmh\":"), 50, 0.005) << json;  // the fixes' whole km/h
+  EXPECT_NEAR(speed("\"speedAfterKmh\":"), 32, 0.005) << json;
   EXPECT_NE(json.find("MOV_0002F.AVI\",\"timeMs\":3"), std::string::npos) << json;
   EXPECT_NE(json.find("\"kind\":\"harsh\",\"peakG\":0.5"), std::string::npos) << json;
   EXPECT_NE(json.find("\"speedBeforeKmh\":null,\"speedAfterKmh\":null}\n]\n"), std::string::npos)

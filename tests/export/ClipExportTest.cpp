@@ -333,17 +333,17 @@ TEST_F(ClipExportTest, FullDiskFailsCleanly) {
 }
 
 TEST(OverlayLine, ShowsWhatIsKnown) {
-  GpsFix fix;
-  fix.status = 1;
-  fix.speed = 100;
-  fix.heading = 45;  // 90 degrees
-  const double g[3] = {0.25, -0.5, 1.0};
+  TrackFix fix;
+  fix.state = FixState::kValid;
+  fix.speedMps = 100 * kMpsPerKmh;
+  fix.headingDeg = 90;
+  const MotionSample g{0, 0.25, -0.5, 1.0};
   CalendarTime t = 0;  // the overlay shows local time, in any zone
   ASSERT_TRUE(LocalDateTimeToCalendar(2024, 5, 17, 8, 30, 5, t));
-  EXPECT_EQ(FormatOverlayLine(t, &fix, g, false),
+  EXPECT_EQ(FormatOverlayLine(t, &fix, &g, false),
             "2024-05-17 08:30:05  100 KM/H  E 090  G X+0.25 Y-0.50 Z+1.00");
   EXPECT_EQ(FormatOverlayLine(t, &fix, nullptr, true), "2024-05-17 08:30:05  62 MPH  E 090");
-  fix.status = 0;  // no fix: no speed or heading
+  fix.state = FixState::kNone;  // no fix: no speed or heading
   EXPECT_EQ(FormatOverlayLine(t, &fix, nullptr, false), "2024-05-17 08:30:05");
 }
 

@@ -188,17 +188,16 @@ TEST(HostileBoxFiles, DatesOutOfRangeGiveNoStartTime) {
         SCOPED_TRACE(name + " " + std::to_string(d.year) + "-" + std::to_string(d.month) + "-" +
                      std::to_string(d.day) + " '" + text + "'");
         recgen::RecordingRecipe recipe = ShortDrive(container, Placement::kTopLevel, 2);
-        for (GpsFix& f : recipe.route) {
-          f.year = static_cast<std::uint8_t>(d.year);
-          f.month = static_cast<std::uint8_t>(d.month);
-          f.day = static_cast<std::uint8_t>(d.day);
-          f.hour = static_cast<std::uint8_t>(d.hour);
-          f.minute = static_cast<std::uint8_t>(d.minute);
-          f.second = static_cast<std::uint8_t>(d.second);
-        }
         recipe.idit = text;
         if (recipe.idit.empty()) recipe.payloads &= ~recgen::kPayloadIdit;
-        WriteFile(dir / name, recgen::BuildSyntheticRecording(recipe));
+        recgen::RecordingLayout layout;
+        Bytes file = recgen::BuildSyntheticRecording(recipe, &layout);
+        // The date and time bytes of each record (22..27: year from 2000,
+        // month, day, hour, minute, second) as a broken clock writes them.
+        const int fields[] = {d.year, d.month, d.day, d.hour, d.minute, d.second};
+        for (std::size_t r = 0; r < recipe.route.size(); ++r)
+          for (int k = 0; k < 6; ++k) file[layout.gpsOffset + 32 * r + 22 + k] = static_cast<std::uint8_t>(fields[k]);
+        WriteFile(dir / name, file);
         const ParseOutcome p = ParseClean(dir / name);
         ASSERT_EQ(p.result, 0);
         EXPECT_EQ(p.info.startTime, 0);
@@ -219,8 +218,8 @@ TEST(HostileBoxFiles, CoordinatesThatAreNotNumbersStayOffTheMapAndOutOfKml) {
     recgen::RecordingRecipe recipe = ShortDrive(container, Placement::kTopLevel, 2 * 7 + 1);
     // One good fix, then each odd value as latitude and as longitude.
     for (std::size_t i = 0; i < std::size(values); ++i) {
-      recipe.route[1 + 2 * i].latitude = values[i];
-      recipe.route[2 + 2 * i].longitude = values[i];
+      recipe.route[1 + 2 * i].position->latitude = values[i];
+      recipe.route[2 + 2 * i].position->longitude = values[i];
     }
     WriteFile(dir / name, recgen::BuildSyntheticRecording(recipe));
     ASSERT_EQ(ParseClean(dir / name).result, 0);

@@ -8,6 +8,9 @@
 #include <iterator>
 #include <sstream>
 
+#include "catalog/DriveLayout.h"
+#include "catalog/DriveTelemetry.h"
+#include "catalog/DriveTrack.h"
 #include "catalog/MediaCatalog.h"
 #include "telemetry/ParserChoice.h"
 
@@ -146,39 +149,27 @@ ParseOutcome ParseClean(const fs::path& file) {
   return out;
 }
 
-void CheckingMap::RunScript(const std::string& script) {
-  scripts.push_back(script);
-  EXPECT_EQ(script.find("nan"), std::string::npos) << script;
-  EXPECT_EQ(script.find("inf"), std::string::npos) << script;
+void CheckingViews::ShowTrack(const DriveTrack& track) {
+  points = static_cast<int>(track.points.size());
+  for (const DriveTrackPoint& p : track.points)
+    EXPECT_TRUE(std::isfinite(p.latitude) && std::isfinite(p.longitude)) << p.latitude << ", " << p.longitude;
 }
 
-void CheckingMap::MovePos(double latitude, double longitude, int) {
-  ++moves;
-  EXPECT_TRUE(std::isfinite(latitude) && std::isfinite(longitude)) << latitude << ", " << longitude;
+void CheckingViews::ShowPoint(int index) {
+  ++shown;
+  EXPECT_TRUE(index >= -1 && index < points) << index;
 }
 
-void CheckingGSensor::SetSamples(const GSensorSample* raw, int count,
-                                 const std::vector<GSensorWideSample>& wide) {
-  ASSERT_GE(count, 0);
-  if (!wide.empty()) {
-    for (const GSensorWideSample& s : wide) sum += s.x + s.y + s.z;
-    return;
-  }
-  ASSERT_TRUE(raw != nullptr || count == 0);
-  for (int i = 0; i < count; ++i) sum += raw[i].x + raw[i].y + raw[i].z;
+void CheckingViews::ShowSamples(const std::vector<MotionSample>& samples, std::vector<double>) {
+  for (const MotionSample& s : samples) sum += s.x + s.y + s.z;
 }
 
-void CheckingGSensor::SetSampleRate(double samplesPerMs) {
-  EXPECT_TRUE(std::isfinite(samplesPerMs) && samplesPerMs >= 0) << samplesPerMs;
-}
+void CheckingViews::ShowFix(const TrackFix* fix) { EXPECT_TRUE(!fix || fix->Valid()); }
 
 CatalogueOutcome RunCatalogue(const std::string& folder, const std::string& name,
                               const std::string& exportFolder) {
   CatalogueOutcome out;
-  CheckingMap map;
-  CheckingGSensor gsensor;
   MediaCatalog catalog;
-  catalog.Attach(nullptr, nullptr, &gsensor, &map, nullptr);
   out.added = catalog.AddFile(folder, name);
   if (out.added != 1) return out;
   EXPECT_EQ(catalog.EntryCount(), 1);
@@ -187,10 +178,15 @@ CatalogueOutcome RunCatalogue(const std::string& folder, const std::string& name
   catalog.LoadTelemetry(0);
   out.info = catalog.Entries()[0].info;
   out.fixes = catalog.LoadedFixes().size();
+  CheckingViews views;
+  DrivePresenter presenter({&views, &views, &views, nullptr});
+  DriveTelemetry telemetry(catalog);
+  DriveLayout layout = MakeDriveLayout(catalog.DriveOf(0), telemetry);
+  DriveTrack track = MakeDriveTrack(layout, telemetry);
+  presenter.ShowDrive(std::move(layout), std::move(track));
   const std::int64_t duration = out.info.durationMs;
-  for (const std::int64_t t : {std::int64_t{0}, duration / 2, duration, duration + 5000})
-    catalog.SyncToTime(t, true);
-  catalog.DrawDrivenPath(static_cast<std::uint32_t>(duration / 2));
+  for (const std::int64_t t : {std::int64_t{0}, duration / 2, duration, duration + 5000, std::int64_t{-5}})
+    presenter.ShowAt(t);
 
   std::string written;
   out.kmlWritten = catalog.ExportKml(exportFolder, written);

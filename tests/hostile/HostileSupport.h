@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/CatalogSinks.h"
+#include "mainwindow/core/DrivePresenter.h"
 #include "telemetry/TelemetryTypes.h"
 #include "tools/recgen/RecordingGenerator.h"
 
@@ -50,32 +50,19 @@ struct ParseOutcome {
 // picture size and a duration).
 ParseOutcome ParseClean(const std::filesystem::path& file);
 
-// Map and G-sensor stand-ins that check what the catalogue hands them:
-// finite coordinates, and sample counts the samples really have (every
-// sample is read, so a short buffer shows under AddressSanitizer).
-class CheckingMap : public IMapSink {
+// Stand-ins for the drive's views that check what the presenter hands
+// them: finite coordinates, points inside the route, fixes that are valid,
+// and every sample read (a short buffer shows under AddressSanitizer).
+class CheckingViews : public IDriveMapView, public IMotionChartView, public IInstrumentView {
  public:
-  void RunScript(const std::string& script) override;
-  void MovePos(double latitude, double longitude, int headingDegrees) override;
-  bool IsAlive() const override { return true; }
-  int moves = 0;
-  std::vector<std::string> scripts;
-};
-
-class CheckingGSensor : public IGSensorSink {
- public:
-  void ClearSamples() override {}
-  void Refresh() override {}
-  void SetRange(double, double) override {}
-  void SetSamples(const GSensorSample* raw, int count,
-                  const std::vector<GSensorWideSample>& wide) override;
-  void UpdateSpan() override {}
-  void SetSampleRate(double samplesPerMs) override;
-  void SetTimeScale(double) override {}
-  void SetSpanMode(int) override {}
-  void SetInactive(bool) override {}
-  void SetPosition(std::int32_t) override {}
-  long long sum = 0;  // keeps the sample reads from being optimised away
+  void ShowTrack(const DriveTrack& track) override;
+  void ShowPoint(int index) override;
+  void ShowSamples(const std::vector<MotionSample>& samples, std::vector<double> eventMs) override;
+  void SetCursor(std::int64_t) override {}
+  void ShowFix(const TrackFix* fix) override;
+  int points = 0;   // of the route shown
+  int shown = 0;    // positions the map was given
+  double sum = 0;   // keeps the sample reads from being optimised away
 };
 
 // What the catalogue made of one file.
@@ -88,10 +75,10 @@ struct CatalogueOutcome {
 };
 
 // Adds folder/name in single-file mode, makes it current, loads its
-// telemetry, follows playback through the recording and past its end and
-// exports the route as KML into `exportFolder`. Records a failure when a
-// written document is incomplete or holds a coordinate that is not a
-// number.
+// telemetry, shows its drive through the presenter at times through the
+// recording and past its end and exports the route as KML into
+// `exportFolder`. Records a failure when a written document is incomplete
+// or holds a coordinate that is not a number.
 CatalogueOutcome RunCatalogue(const std::string& folder, const std::string& name,
                               const std::string& exportFolder);
 

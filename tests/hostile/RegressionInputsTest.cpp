@@ -113,7 +113,7 @@ TEST(RegressionInputs, GpmfPayloads) {
     SCOPED_TRACE(input);
     const Bytes b = ReadFile(input);
     GpmfData direct;
-    DecodeGpmfPayload({b.data(), b.size()}, 1.0, direct);
+    DecodeGpmfPayload({b.data(), b.size()}, 0.0, 1000.0, direct);
     ByteReader file(b.data(), b.size());
     GpmfTrack track;
     EXPECT_NE(FindGpmfTrack(file, track), ParseStatus::kIoError);

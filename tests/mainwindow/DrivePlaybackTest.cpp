@@ -4,8 +4,6 @@
 #include "catalog/DriveTelemetry.h"
 #include "catalog/DriveTrack.h"
 #include "catalog/MediaCatalog.h"
-#include "mainwindow/core/DriveEvents.h"
-#include "catalog/MediaCatalog.h"
 #include "mainwindow/core/EventCounter.h"
 
 namespace {
@@ -116,24 +114,21 @@ TEST(DriveTelemetry, OneReadPerRecordingServesLayoutRouteAndEvents) {
   // Ten fixes a recording, the middle one's last three without a fix, and
   // a hard jolt in every recording's G-sensor series.
   const DriveTelemetry::Reader reader = [](const std::filesystem::path& path, const MediaInfo&) {
-    TelemetrySeries s;
+    Track t;
     const bool middle = path.filename() == "08001F.MP4";
     for (int k = 0; k < 10; ++k) {
-      GpsFix f;
-      f.latitude = 3954.0 + k * 0.01;
-      f.longitude = 11623.0;
-      f.status = middle && k >= 7 ? 0 : 1;
-      s.fixes.push_back(f);
+      TrackFix f;
+      f.offsetMs = k * 1000.0;
+      f.position = GeoPosition{39.9 + k * 0.0001, 116.38};
+      f.state = middle && k >= 7 ? FixState::kNone : FixState::kValid;
+      t.fixes.push_back(f);
     }
-    s.samples.assign(100, GSensorSample{});
-    s.samples[50].x = 120;
-    s.sampleRate = 0.01;
-    return s;
+    for (int k = 0; k < 100; ++k) t.accel.push_back({k * 100.0, k == 50 ? 7.5 : 0, 0, 0});
+    return t;
   };
   DriveTelemetry shared(catalog, reader);
   const DriveLayout layout = MakeDriveLayout(0, shared);
   const DriveTrack track = MakeDriveTrack(layout, shared);
-  const std::vector<std::int64_t> events = DriveEventPositions(layout, shared);
   EXPECT_EQ(shared.Reads(), 3);
 
   DriveTelemetry first(catalog, reader), second(catalog, reader), third(catalog, reader);
@@ -145,7 +140,11 @@ TEST(DriveTelemetry, OneReadPerRecordingServesLayoutRouteAndEvents) {
   EXPECT_EQ(track.points.size(), 27u);
   for (std::size_t i = 0; i < track.points.size(); ++i)
     EXPECT_EQ(track.points[i].driveMs, trackAlone.points[i].driveMs);
-  EXPECT_EQ(events, DriveEventPositions(layout, third));
+  const DriveTrack eventsAlone = MakeDriveTrack(layout, third);
+  ASSERT_EQ(track.events.size(), 3u);  // a jolt in each recording
+  ASSERT_EQ(eventsAlone.events.size(), 3u);
+  for (std::size_t i = 0; i < track.events.size(); ++i)
+    EXPECT_EQ(track.events[i].driveMs, eventsAlone.events[i].driveMs);
 
   // A catalogue whose entry now names another file reads it afresh.
   catalog.Entries()[0].name = "0900F.MP4";

@@ -142,19 +142,22 @@ TEST_F(MainWindowTest, PlaysATwoCameraCardInStep) {
   QVariantMap state;
   ASSERT_TRUE(WaitFor([&] {
     state = MapState(dlg.MapView());
-    return state.value("route").toInt() > 0 && !state.value("shownLat").isNull();
+    return state.value("drivePoints").toInt() > 0 && !state.value("shownLat").isNull();
   }));
   EXPECT_NEAR(state.value("markerLat").toDouble(), 22.54, 0.2);
   // Give the page a moment to draw the marker before the picture is taken.
   QTest::qWait(1000);
   SaveScreenshot(dlg, "player.png");
 
-  // A seek redraws the driven part of the route at the next seek tick.
+  // A seek moves the driven part of the drive's route to the target at
+  // once (three fixes a recording: 70 % of the first one is its third).
   dlg.SeekSlider()->setValue(700);
   emit dlg.SeekSlider()->seekRequested(dlg.SeekSlider()->value());
   EXPECT_GE(dlg.Playback().PendingSeek(), 0);
-  ASSERT_TRUE(WaitFor([&] { return MapState(dlg.MapView()).value("driven").toInt() > 0; }));
-  EXPECT_EQ(dlg.Playback().PendingSeek(), PlaybackShared::kNoSeek);
+  ASSERT_TRUE(WaitFor([&] {
+    return dlg.Playback().PendingSeek() == PlaybackShared::kNoSeek &&
+           MapState(dlg.MapView()).value("driveShown").toInt() >= 2;
+  }));
 
   // The drive plays through: its second minute's front on channel 1 and
   // its rear beside it; the end of the drive returns to its start, waiting

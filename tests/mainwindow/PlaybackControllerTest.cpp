@@ -111,18 +111,22 @@ TEST_F(PlaybackTest, CountdownStartsItsEntryOnceOnTheFifthTick) {
 
 TEST_F(PlaybackTest, SeekTargetsComeFromTheLengthAndTheStartIsReachable) {
   ch1.length = 599999;
+  cat.durationMs = 600000;
+  Start(StartTrigger::kFile, 0);
+  view.drivePos = -1;
   pc.RequestSeek(500, true);
   EXPECT_EQ(pc.PendingSeek(), 299500);
-  EXPECT_TRUE(Logged("cat.SyncToTime(299500)"));
-  EXPECT_EQ(view.gps, 1);
+  // What plays at the target is shown at once.
+  EXPECT_EQ(view.drivePos, 299500);
 
   // The very start is a seek like any other.
   pc.RequestSeek(0, false);
   EXPECT_EQ(pc.PendingSeek(), 0);
+  view.drivePos = -1;
   pc.OnTimer(kTimerSeek);
   EXPECT_TRUE(Logged("ch1.SetTime(0)"));
   EXPECT_TRUE(Logged("ch2.SetTime(0)"));
-  EXPECT_TRUE(Logged("cat.DrawDrivenPath(0)"));
+  EXPECT_EQ(view.drivePos, 0);  // the drive's driven part follows the seek
   EXPECT_EQ(pc.PendingSeek(), PlaybackShared::kNoSeek);
   log.clear();
   pc.OnTimer(kTimerSeek);

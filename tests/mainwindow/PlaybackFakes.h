@@ -108,13 +108,6 @@ class FakeCatalog : public IPlaybackCatalog {
     m_log.push_back("cat.LoadTelemetry(" + std::to_string(i) + ")");
     return 1;
   }
-  int SyncToTime(std::int64_t ms, bool) override {
-    m_log.push_back("cat.SyncToTime(" + std::to_string(ms) + ")");
-    return syncResult;
-  }
-  void DrawDrivenPath(std::uint32_t ms) override {
-    m_log.push_back("cat.DrawDrivenPath(" + std::to_string(ms) + ")");
-  }
   bool CurrentPictureSize(int& w, int& h) override {
     if (current < 0) return false;
     w = width;
@@ -147,7 +140,6 @@ class FakeCatalog : public IPlaybackCatalog {
   std::vector<int> groupFirst;
   int current = -1;
   int width = 1920, height = 1080;
-  int syncResult = 1;
 
  private:
   CallLog& m_log;
@@ -168,7 +160,6 @@ class FakeView : public IPlaybackView {
   void SetSeekPosition(int p) override { seek = p; }
   void SetGSensorPosition(int ms) override { gsensorPos = ms; }
   void SetGSensorInactive(bool in) override { gsensorInactive = in; }
-  void SetGpsIndicator(int s) override { gps = s; }
   void InitMap() override { m_log.push_back("view.InitMap"); }
   void FitVideoSurfaces() override { m_log.push_back("view.Fit"); }
   void StartTimer(int id, int ms) override { timers[id] = ms; }
@@ -184,7 +175,7 @@ class FakeView : public IPlaybackView {
   std::map<int, bool> logo{{1, true}, {2, true}};
   std::map<int, bool> surfaceShown{{1, false}, {2, false}};
   std::map<int, int> timers;
-  int face = -1, seek = -1, gsensorPos = -1, gps = -1;
+  int face = -1, seek = -1, gsensorPos = -1;
   bool gsensorInactive = false;
   int drive = -1;
   DriveLayout layout;

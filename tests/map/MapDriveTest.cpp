@@ -3,8 +3,8 @@
 
 #include <QStringList>
 
-#include "catalog/MapScripts.h"
 #include "map/MapDrive.h"
+#include "map/MapScripts.h"
 #include "map/MapPageJournal.h"
 
 namespace {
@@ -63,7 +63,7 @@ TEST(MapDrive, AnswersForPointsOfTheDrive) {
   DriveTrack track;
   DriveTrackPoint p;
   p.driveMs = 61000;
-  p.fix.speed = 100;
+  p.fix.speedMps = 100 * kMpsPerKmh;
   track.points = {p, p};
   track.points[1].driveMs = 62000;
   track.points[1].clock = 1700000000;  // 22:13:20 UTC; the tests run in UTC

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "catalog/DriveTrack.h"
-#include "catalog/MapScripts.h"
+#include "map/MapScripts.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
@@ -23,16 +23,12 @@ TEST(MapScriptText, CallTextsAndSpacing) {
             "pathdrived_plot(1.000000,-0.000001)");
   EXPECT_STREQ(kPathDeleteScript, "path_delete()");
   EXPECT_STREQ(kPathDrivedDeleteScript, "pathdrived_delete()");
-}
-
-TEST(MapScriptText, StoredFixToMovPos) {
-  // A fix stored as 130 / 245 (1 deg 30', 2 deg 45') arrives divided by 100.
-  const double lat = DdmmToDegrees(130 / 100.0);
-  const double lng = DdmmToDegrees(245 / 100.0);
-  EXPECT_EQ(MovPosScript(lat, lng), "movpos(1.500000, 2.750000)");
-  EXPECT_EQ(FormatFixedC(DdmmToDegrees(-130 / 100.0)), "-1.500000");
-  EXPECT_NEAR(DdmmToDegrees(22.3123), 22.52050, 1e-9);
-  EXPECT_NEAR(DdmmToDegrees(-113.3), -113.5, 1e-9);
+  // Degrees in, six decimals out.
+  EXPECT_EQ(PathPlotScript(1.5, 2.75), "path_plot(1.500000,2.750000)");
+  EXPECT_EQ(PathDrivedPlotScript(-1.5, 0), "pathdrived_plot(-1.500000,0.000000)");
+  EXPECT_EQ(MovPosScript(22.5205, -113.5), "movpos(22.520500, -113.500000)");
+  EXPECT_EQ(FormatFixedC(1e7 / 3), "3333333.333333");
+  EXPECT_EQ(FormatFixedC(-0.0000004), "-0.000000");
 }
 
 TEST(MapScriptText, MatchesPrintfForAwkwardValues) {
@@ -51,8 +47,8 @@ TEST(MapScriptText, DriveCallTexts) {
   a.latitude = 39.5;
   a.longitude = -0.25;
   a.driveMs = 0;
-  a.fix.speed = 57;
-  a.fix.heading = 45;  // 90 degrees
+  a.fix.speedMps = 57 * kMpsPerKmh;
+  a.fix.headingDeg = 90;
   DriveTrackPoint b = a;
   b.driveMs = 1500;
   b.piece = 1;
@@ -61,7 +57,7 @@ TEST(MapScriptText, DriveCallTexts) {
   track.points[1].driveMs = 1000;
   EXPECT_EQ(DriveRouteScript(track),
             "drive_route({\"t\":[0,1000,1500],\"lat\":[39.500000,39.500000,39.500000],"
-            "\"lng\":[-0.250000,-0.250000,-0.250000],\"v\":[57,57,57],\"h\":[90,90,90],"
+            "\"lng\":[-0.250000,-0.250000,-0.250000],\"v\":[57,57,57],\"h\":[90.0,90.0,90.0],"
             "\"p\":[0,0,1],\"g\":[2]})");
   EXPECT_EQ(DriveRouteScript(DriveTrack{}), "drive_route(null)");
   // Events: the kind, the point, its position, the local clock and the

@@ -24,7 +24,7 @@
 #include "map/HtmlMapDlg.h"
 #include "map/MapDrive.h"
 #include "catalog/DriveTrack.h"
-#include "catalog/MapScripts.h"
+#include "map/MapScripts.h"
 
 namespace {
 
@@ -111,8 +111,7 @@ class MapViewTest : public ::testing::Test {
     m_map->InitMap(0, 0);
     for (int i = 0; i < 3; ++i)
       m_map->RunScript(PathDrivedPlotScript(39.90923 + i * 0.001, 116.397428 + i * 0.001));
-    // 3954.5538 / 100 and 11623.84568 / 100: 39.90923, 116.397428 in ddmm.
-    m_map->MovePos(39.545538, 116.2384568, 90);
+    m_map->MovePos(39.90923, 116.397428);
   }
 
   QWebEnginePage* Page() const { return m_map->BrowserView()->page(); }
@@ -131,8 +130,8 @@ class MapViewTest : public ::testing::Test {
       p.piece = i < 6 ? 0 : 1;
       p.clock = 1700000000 + i;
       p.gapBefore = i == 0 || i == 11;
-      p.fix.speed = std::uint16_t(speeds[i]);
-      p.fix.heading = 22;  // 44 degrees
+      p.fix.speedMps = speeds[i] * kMpsPerKmh;
+      p.fix.headingDeg = 44;
       track.points.push_back(p);
     }
     return track;
@@ -159,7 +158,7 @@ TEST_F(MapViewTest, TakesThePlaceOfItsPlaceholderAndSizesTheBrowser) {
   EXPECT_FALSE(orphan.IsAlive());
   // Without a browser every operation is a quiet success.
   EXPECT_TRUE(orphan.SetProvider(2));
-  EXPECT_TRUE(orphan.MovePos(1.3, 2.45, 0));
+  EXPECT_TRUE(orphan.MovePos(1.5, 2.75));
   EXPECT_TRUE(orphan.RunScript(kPathDeleteScript));
   EXPECT_TRUE(orphan.RunScript("path_delete()"));
 }
@@ -207,7 +206,7 @@ TEST_F(MapViewTest, EachPageKeepsCallsMadeWhileLoading) {
     // Once loaded, calls run at once; a redraw of the driven route replaces it.
     m_map->RunScript(kPathDrivedDeleteScript);
     m_map->RunScript(PathDrivedPlotScript(48.8584, 2.2945));
-    m_map->MovePos(48.515024, 2.17702, 0);  // stored 4851.5024 / 217.702, divided by 100
+    m_map->MovePos(48.858373, 2.295033);
     s = ReadState(Page());
     EXPECT_EQ(s.route, 5);
     EXPECT_EQ(s.driven, 1);
@@ -264,7 +263,10 @@ TEST_F(MapViewTest, DriveEventIconsPerKindSurviveAProviderSwitch) {
   const K kinds[] = {K::kBraking, K::kBraking, K::kAcceleration, K::kCornering, K::kImpact, K::kHarsh};
   for (int i = 0; i < 6; ++i) {
     const DriveTrackPoint& p = track.points[std::size_t(2 * i)];
-    track.events.push_back({{kinds[i], 0, 0.5 + i / 10.0}, 2 * i, p.driveMs, i < 5 ? p.clock : 0});
+    DrivingEvent e;
+    e.kind = kinds[i];
+    e.peakG = 0.5 + i / 10.0;
+    track.events.push_back({e, 2 * i, p.driveMs, i < 5 ? p.clock : 0});
   }
   drive.Show(track);
   m_map->InitMap(0, 0);
@@ -469,7 +471,7 @@ TEST_F(MapViewTest, UnreachableServer) {
   ASSERT_TRUE(spy.wait(kWaitMs));
   EXPECT_FALSE(spy.takeLast().at(0).toBool());
   EXPECT_TRUE(m_map->IsPageReady());
-  EXPECT_TRUE(m_map->MovePos(1.3, 2.45, 0));
+  EXPECT_TRUE(m_map->MovePos(1.5, 2.75));
   EXPECT_EQ(Eval(Page(), "typeof movpos").toString(), "undefined");
 }
 

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "ParserTestSupport.h"
-#include "telemetry/TelemetrySeries.h"
+#include "telemetry/ReadTelemetry.h"
 #include "telemetry/ZelAviParser.h"
 
 using namespace testing_support;
@@ -80,7 +80,7 @@ TEST_P(AviParserFiles, FindsFactsAndTelemetryOfGeneratedRecordings) {
   const auto fixes = ReadTelemetry(path, p.info).fixes;
   ASSERT_EQ(fixes.size(), 60u);
   for (std::size_t i = 0; i < fixes.size(); ++i) EXPECT_TRUE(SameFix(fixes[i], recipe.route[i])) << i;
-  EXPECT_EQ(ReadTelemetry(path, p.info).samples.size(), layout.gsensorSize / 3);
+  EXPECT_EQ(ReadTelemetry(path, p.info).accel.size(), layout.gsensorSize / 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, AviParserFiles,

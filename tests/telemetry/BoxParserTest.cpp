@@ -6,7 +6,7 @@
 #include <random>
 
 #include "ParserTestSupport.h"
-#include "telemetry/TelemetrySeries.h"
+#include "telemetry/ReadTelemetry.h"
 #include "telemetry/Zel3gpParser.h"
 
 using namespace testing_support;
@@ -26,7 +26,7 @@ recgen::RecordingRecipe BaseRecipe(recgen::Container c = recgen::Container::kMov
   return s;
 }
 
-Bytes GpsPayload(std::vector<GpsFix> route) { return recgen::EncodeGpsPayload(route); }
+Bytes GpsPayload(std::vector<TrackFix> route) { return recgen::EncodeGpsPayload(route); }
 
 // ftyp, moov (60 s, 1920 x 1080), then the given top-level boxes.
 Bytes FileWith(std::initializer_list<Bytes> tail) {
@@ -78,7 +78,7 @@ TEST_P(BoxParserFiles, FindsFactsAndTelemetryOfGeneratedRecordings) {
   const auto fixes = ReadTelemetry(path, p.info).fixes;
   ASSERT_EQ(fixes.size(), recipe.route.size());
   for (std::size_t i = 0; i < fixes.size(); ++i) EXPECT_TRUE(SameFix(fixes[i], recipe.route[i])) << i;
-  const auto samples = ReadTelemetry(path, p.info).samples;
+  const auto samples = ReadTelemetry(path, p.info).accel;
   ASSERT_EQ(samples.size(), recipe.gsensor.size());
   EXPECT_EQ(samples[17].z, recipe.gsensor[17].z);
 }
@@ -158,7 +158,7 @@ TEST(BoxParser, BadMediaHeadersAndSampleEntriesFailTheParse) {
 TEST(BoxParser, StartTimeFromTheFirstTimedRecordAndTheRate) {
   TempDir dir("box");
   auto route = TestRoute(40, 4);  // 4 fixes per second, time of the whole second
-  for (int i = 0; i < 12; ++i) route[i].year = 0;
+  for (int i = 0; i < 12; ++i) route[i].time = {};  // written as "no time"
   // Record 12 is at 08:30:03; with 4 per second the series began 3 s before.
   const auto path = WriteFile(dir / "A.MOV", FileWith({Box("gpsa", recgen::EncodeAttr(4)), Box("gps0", GpsPayload(route))}));
   ParseOutcome p = ParseFile(path);
@@ -169,7 +169,7 @@ TEST(BoxParser, StartTimeFromTheFirstTimedRecordAndTheRate) {
   // gps0 before any gpsa: rate 1, and gpsAttr byte 0 becomes 1 (a later
   // gpsa then overwrites it, but the start time stays).
   auto late = TestRoute(20);
-  for (int i = 0; i < 5; ++i) late[i].year = 0;
+  for (int i = 0; i < 5; ++i) late[i].time = {};
   p = ParseFile(WriteFile(dir / "B.MOV", FileWith({Box("gps0", GpsPayload(late))})));
   EXPECT_EQ(p.info.startTime, Local(2024, 5, 17, 8, 30, 0));
   EXPECT_EQ(p.info.gpsAttr[0], 1);
@@ -181,14 +181,14 @@ TEST(BoxParser, StartTimeFromTheFirstTimedRecordAndTheRate) {
 
   // 64 bytes: no time in record 0, 2024-05-17 08:30:15 in record 1.
   auto two = TestRoute(2);
-  two[0].year = 0;
-  two[1].second = 15;
+  two[0].time = {};
+  two[1].time = two[1].time.Plus(14000);
   p = ParseFile(WriteFile(dir / "D.MOV", FileWith({Box("gpsa", recgen::EncodeAttr(1)), Box("gps0", GpsPayload(two))})));
   EXPECT_EQ(p.info.startTime, Local(2024, 5, 17, 8, 30, 14));
 
   // Records without a year never set the time, however valid the rest.
   auto none = TestRoute(10);
-  for (auto& f : none) f.year = 0;
+  for (auto& f : none) f.time = {};
   p = ParseFile(WriteFile(dir / "E.MOV", FileWith({Box("gps0", GpsPayload(none))})));
   ASSERT_EQ(p.result, 0);
   EXPECT_EQ(p.info.startTime, 0);

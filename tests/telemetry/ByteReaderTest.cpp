@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "telemetry/ByteReader.h"
+#include "telemetry/CameraRecords.h"
 #include "telemetry/TelemetryTypes.h"
 
 namespace {
@@ -154,4 +156,64 @@ TEST(TelemetryRecords, GpsFixRoundTripsThroughItsFileForm) {
   EXPECT_EQ(w.x, -1);
   EXPECT_EQ(w.y, 64);
   EXPECT_EQ(w.z, 0x180);  // the whole value, not its low byte
+}
+
+// The camera's records in the model's units and back: what reading each
+// stored form gives, one row per record.
+TEST(TelemetryRecords, CameraRecordsInTheModelsUnits) {
+  GpsFix f;
+  f.latitude = -2232.1;  // 22 deg 32.1 min south
+  f.longitude = 11355.9;
+  f.altitude = -12;
+  f.speed = 36;
+  f.heading = 179;  // 358 degrees
+  f.status = 1;
+  f.year = 24, f.month = 5, f.day = 17, f.hour = 8, f.minute = 30, f.second = 14;
+  std::uint8_t bytes[32];
+  f.Encode(bytes);
+  const TrackFix t = DecodeCameraFix(bytes, 3000);
+  ASSERT_TRUE(t.position);
+  EXPECT_NEAR(t.position->latitude, -22.535, 1e-12);
+  EXPECT_NEAR(t.position->longitude, 113 + 55.9 / 60, 1e-12);
+  EXPECT_EQ(*t.altitudeM, -12);
+  EXPECT_NEAR(*t.speedMps, 10, 1e-12);
+  EXPECT_EQ(*t.headingDeg, 358);
+  EXPECT_EQ(t.state, FixState::kValid);
+  EXPECT_EQ(t.time, TrackClock::Local(1715934614000));  // the wall clock, offset unknown
+  EXPECT_EQ(t.offsetMs, 3000);
+  // Written back, the record is the same; degrees go in as ddmm.mmmm.
+  const auto again = EncodeCameraFix(t);
+  EXPECT_TRUE(std::equal(again.begin() + 16, again.begin() + 30, bytes + 16));
+  const GpsFix back = GpsFix::Decode(again.data());
+  EXPECT_NEAR(back.latitude, -2232.1, 1e-9);
+  EXPECT_NEAR(back.longitude, 11355.9, 1e-9);
+  GpsFix none;
+  none.latitude = 20000;  // 200 degrees: no place, as the exports always skipped it
+  none.Encode(bytes);
+  EXPECT_FALSE(DecodeCameraFix(bytes, 0).position);
+  EXPECT_FALSE(DecodeCameraFix(bytes, 0).time.Known());  // year 0: no time
+
+  // Samples in g at the recording's range; the data track's whole 32-bit
+  // value at 64 steps per count; nothing clamped short of the form's own
+  // limit, so 12 g survives at 16 G (three bytes) and at 8 G (data track).
+  struct Row {
+    double g;
+    double rangeG;
+    bool wide;
+    double readBack;
+  } rows[] = {{1.0, 8, false, 1.0},   {-2.0, 2, false, -2.0},   {12.0, 16, false, 12.0},
+              {12.0, 8, false, 127 * 8 / 128.0},  // beyond an 8 G count: its limit
+              {12.0, 8, true, 12.0}, {-0.3, 8, true, -0.3}, {5 * 2 / 128.0, 2, true, 5 * 2 / 128.0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.g);
+    const MotionSample s{0, r.g, 0, 0};
+    const double back = r.wide ? DecodeCameraWideSample(EncodeCameraWideSample(s, r.rangeG).data(), r.rangeG, 0).x
+                               : DecodeCameraSample(EncodeCameraSample(s, r.rangeG).data(), r.rangeG, 0).x;
+    EXPECT_NEAR(back, r.readBack, r.wide ? r.rangeG / 128.0 / 64 : r.rangeG / 128.0 / 2);
+  }
+  const std::uint8_t wide[12] = {0x40, 0x01, 0, 0, 0xC0, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0};
+  EXPECT_DOUBLE_EQ(DecodeCameraWideSample(wide, 2, 0).x, 320 * 2.0 / 128 / 64);  // 0x140, not 0x40
+  EXPECT_DOUBLE_EQ(DecodeCameraWideSample(wide, 2, 0).y, -64 * 2.0 / 128 / 64);
+  MediaInfo info;
+  EXPECT_EQ(CameraRangeG(info), 8);  // a range of 0 means 8 G
 }

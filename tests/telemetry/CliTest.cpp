@@ -118,7 +118,9 @@ TEST(CliFixes, WritesTheSeriesAsCsv) {
   std::getline(lines, line);
   EXPECT_EQ(line, "index,valid,latitude,longitude,altitude,speed_kmh,heading_deg,datetime");
   std::getline(lines, line);
-  EXPECT_EQ(line, "0,1,22.543000,114.057900,20,50,90,2024-05-17 08:30:00");
+  // Full precision: degrees to 7 decimals, metres to 0.1, km/h to 0.01,
+  // degrees to 0.1, the time to the millisecond (the camera's clock, no offset).
+  EXPECT_EQ(line, "0,1,22.5430000,114.0579000,20.0,50.00,90.0,2024-05-17 08:30:00.000");
   for (int i = 1; i <= 3; ++i) std::getline(lines, line);
   EXPECT_EQ(line.substr(0, 4), "3,0,");
   EXPECT_EQ(Count(csv, "\n"), 13u);

@@ -116,12 +116,12 @@ ToolRead ReadWithExifTool(const fs::path& path) {
 
 // A drive through Wellington: southern and eastern hemispheres, whole
 // seconds, climbing and turning.
-std::vector<recgen::PlainFix> Drive(int seconds) {
+std::vector<TrackFix> Drive(int seconds) {
   const std::vector<recgen::Waypoint> legs = {
       {-41.2865, 174.7762, 40}, {-41.2900, 174.7800, 60}, {-41.2850, 174.7850, 30}};
-  auto route = recgen::PlainRoute(recgen::MakeRouteAlong(legs, {2024, 12, 31, 23, 59, 50}, 1, 35));
+  auto route = recgen::InUtc(recgen::MakeRouteAlong(legs, {2024, 12, 31, 23, 59, 50}, 1, 35));
   route.resize(std::min<std::size_t>(route.size(), seconds));
-  for (std::size_t i = 0; i < route.size(); ++i) route[i].altitude += 0.5 * i;
+  for (std::size_t i = 0; i < route.size(); ++i) route[i].altitudeM = 35 + 0.5 * i;
   return route;
 }
 
@@ -158,7 +158,7 @@ struct LayoutRow {
   const char* layout;
   const char* variant;
   LayoutReader reader;
-  std::function<Written(const TempDir&, const std::vector<recgen::PlainFix>&,
+  std::function<Written(const TempDir&, const std::vector<TrackFix>&,
                         const std::vector<recgen::Accel>&)>
       write;
   unsigned gives;
@@ -178,6 +178,15 @@ const LayoutReader kCamm{ProbeCamm, ReadCamm, CammStartTime};
 const LayoutReader kInsta{ProbeInsta360, ReadInsta360, Insta360StartTime};
 const LayoutReader kSrt{ProbeSrt, ReadSrt, SrtStartTime};
 const LayoutReader kParrot{ProbeParrot, ReadParrot, nullptr};
+const LayoutReader kGpmf{ProbeGpmf, ReadGpmf, GpmfStartTime};
+
+Written Gpmf(const TempDir& d, const std::vector<TrackFix>& fixes, bool karma) {
+  recgen::GpmfRecipe r;
+  r.fixes = fixes;
+  r.fixesPerPayload = 1;
+  r.karma = karma;
+  return One(d, karma ? "GOPR0002.MP4" : "GOPR0001.MP4", recgen::MakeGpmfMovie(r));
+}
 const LayoutReader kTextLog{ProbeTextLog, ReadTextLog, TextLogStartTime};
 
 LayoutRow TextRow(const char* name, recgen::TextForm form, unsigned gives) {
@@ -247,6 +256,13 @@ const std::vector<LayoutRow>& Rows() {
          return One(d, "VID_0001.insv", recgen::MakeInsta360Movie(fixes, accel, accel, false));
        },
        kTime | kAltitude | kSpeed | kTrack | kMotion},
+      // GPS5 speeds are m/s in ExifTool; a Karma drone's course is its own.
+      {"gpmf_gps5", "gpmf", "gps5", kGpmf,
+       [](const TempDir& d, const auto& fixes, const auto&) { return Gpmf(d, fixes, false); },
+       kTime | kAltitude | kSpeed, 1.0},
+      {"gpmf_karma", "gpmf", "karma", kGpmf,
+       [](const TempDir& d, const auto& fixes, const auto&) { return Gpmf(d, fixes, true); },
+       kTime | kAltitude | kTrack},
       {"parrot", "parrot", "v3", kParrot,
        [](const TempDir& d, const auto& fixes, const auto&) {
          return One(d, "PARR0001.MP4", recgen::MakeParrotMovie(fixes));
@@ -348,8 +364,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, LayoutCrossCheck, ::testing::ValuesIn(Rows()),
 // more than it holds.
 
 TEST(LayoutClaims, EachLayoutIsClaimedByItsOwnReaderOnly) {
-  const LayoutReader* const readers[] = {&kBlackVue, &kText, &kUdat,    &kCamm,
-                                         &kInsta,    &kSrt,  &kTextLog, &kParrot};
+  const LayoutReader* const readers[] = {&kBlackVue, &kText,    &kUdat,   &kCamm, &kInsta,
+                                         &kSrt,      &kTextLog, &kParrot, &kGpmf};
   const auto drive = Drive(12);
   const auto accel = Shake(24);
   for (const LayoutRow& row : Rows()) {
@@ -457,35 +473,4 @@ TEST(LayoutClaims, TheDocumentListsEveryLayout) {
   const std::string doc{std::istreambuf_iterator<char>(in), {}};
   for (const CameraLayout& l : CameraLayouts())
     EXPECT_NE(doc.find(std::string("| `") + l.id + "` |"), std::string::npos) << l.id;
-}
-
-// A GoPro Karma recording: the drone's own device times its positions by
-// its clock; SYST pairs tie that clock to UTC.
-TEST(GpmfKarma, FixesMatchExifTool) {
-  if (!HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
-  TempDir dir("karma");
-  recgen::GpmfRecipe recipe;
-  recipe.fixes = Drive(30);
-  recipe.fixesPerPayload = 1;
-  recipe.karma = true;
-  const fs::path path = WriteFile(dir / "GOPR0001.MP4", recgen::MakeGpmfMovie(recipe));
-  FileHandle handle(path);
-  ByteReader file(handle);
-  GpmfTrack track;
-  ASSERT_EQ(FindGpmfTrack(file, track), ParseStatus::kOk);
-  GpmfData ours;
-  ASSERT_EQ(ReadGpmfPayloads(file, track, track.samples.size(), false, ours), ParseStatus::kOk);
-  const ToolRead theirs = ReadWithExifTool(path);
-  ASSERT_EQ(ours.points.size(), recipe.fixes.size());
-  ASSERT_EQ(theirs.fixes.size(), ours.points.size());
-  for (std::size_t i = 0; i < ours.points.size(); ++i) {
-    const SourcePoint& p = ours.points[i];
-    const ToolFix& t = theirs.fixes[i];
-    EXPECT_NEAR(p.latitude, t.latitude, 1e-7) << i;
-    EXPECT_NEAR(p.longitude, t.longitude, 1e-7) << i;
-    ASSERT_TRUE(t.altitude && t.ms) << i;
-    EXPECT_NEAR(p.altitude, *t.altitude, 1e-3) << i;
-    EXPECT_EQ(p.utc, recipe.fixes[i].utc) << i;
-    EXPECT_EQ(p.utc * 1000 + 250, *t.ms) << i;
-  }
 }

@@ -6,17 +6,19 @@ extern "C" {
 }
 
 #include "ParserTestSupport.h"
-#include "telemetry/TelemetrySeries.h"
+#include "telemetry/CameraRecords.h"
+#include "telemetry/ReadTelemetry.h"
 #include "telemetry/ZelMP4Parser.h"
 
 using namespace testing_support;
 
 namespace {
 
-// What reading every packet of the file with libavformat's own I/O gives.
+// What reading every packet of the file with libavformat's own I/O gives,
+// decoded as the camera's records: one fix a second, samples at 8 G.
 struct Reference {
-  std::vector<GpsFix> fixes;
-  std::vector<GSensorWideSample> samples;
+  std::vector<TrackFix> fixes;
+  std::vector<MotionSample> samples;
   int width = 0, height = 0;
   std::int64_t durationMs = 0;
 };
@@ -36,9 +38,9 @@ Reference ReadEveryPacket(const std::filesystem::path& path) {
   while (av_read_frame(ctx, pkt) >= 0) {
     const AVMediaType t = ctx->streams[pkt->stream_index]->codecpar->codec_type;
     if (pkt->size == 32 && t != AVMEDIA_TYPE_AUDIO && t != AVMEDIA_TYPE_VIDEO)
-      ref.fixes.push_back(GpsFix::Decode(pkt->data));
+      ref.fixes.push_back(CameraFixToTrack(GpsFix::Decode(pkt->data), ref.fixes.size() * 1000.0));
     else if (pkt->size == 12 && t == AVMEDIA_TYPE_DATA)
-      ref.samples.push_back(GSensorWideSample::Decode(pkt->data));
+      ref.samples.push_back(CameraWideSampleToTrack(GSensorWideSample::Decode(pkt->data), 8, 0));
     av_packet_unref(pkt);
   }
   av_packet_free(&pkt);
@@ -57,7 +59,7 @@ recgen::RecordingRecipe DataTrackRecipe(int seconds = 60) {
   return s;
 }
 
-bool SameSample(const GSensorWideSample& a, const GSensorWideSample& b) {
+bool SameSample(const MotionSample& a, const MotionSample& b) {
   return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
@@ -65,17 +67,21 @@ bool SameSample(const GSensorWideSample& a, const GSensorWideSample& b) {
 
 TEST(Mp4Parser, ReadsTheDataTrackAndTheFileFacts) {
   TempDir dir("mp4");
-  const auto recipe = DataTrackRecipe();
+  auto recipe = DataTrackRecipe();
+  recipe.gsensorWide = recipe.gsensor;
+  recipe.gsensorWide[7].x = 12.0;  // a knock beyond the three-byte form's 8 G
   const auto path = WriteRec(dir / "VID_0001F.mp4", recipe);
   const ParseOutcome p = ParseFile(path);
   ASSERT_EQ(p.result, 0);
-  const TelemetrySeries track = ReadTelemetry(path, p.info);
+  const Track track = ReadTelemetry(path, p.info);
   ASSERT_EQ(track.fixes.size(), recipe.route.size());
   for (std::size_t i = 0; i < recipe.route.size(); ++i)
     EXPECT_TRUE(SameFix(track.fixes[i], recipe.route[i])) << i;
-  const auto wide = recgen::WidenGSensor(recipe.gsensor);
-  ASSERT_EQ(track.wideSamples.size(), wide.size());
-  EXPECT_TRUE(SameSample(track.wideSamples.back(), wide.back()));
+  ASSERT_EQ(track.accel.size(), recipe.gsensor.size());
+  EXPECT_TRUE(SameSample(track.accel.back(), recipe.gsensor.back()));
+  EXPECT_EQ(track.accel[7].x, 12.0);
+  EXPECT_DOUBLE_EQ(track.accel[7].offsetMs, 700);  // spread over the minute
+  EXPECT_EQ(track.layout, "zel-datatrack");
   EXPECT_EQ(p.info.width, 320);
   EXPECT_EQ(p.info.height, 240);
   EXPECT_NEAR(p.info.durationMs, 60000.0, 1000.0);
@@ -107,9 +113,9 @@ TEST(Mp4Parser, StartTimeFromTheFirstTimedFixThenTheContainer) {
   auto timed = DataTrackRecipe(10);
   timed.mp4StartTimeMeta = "2024-06-01 12:00:05";
   auto lateFix = DataTrackRecipe(10);
-  for (int i = 0; i < 3; ++i) lateFix.route[i].year = 0;
+  for (int i = 0; i < 3; ++i) lateFix.route[i].time = {};
   auto untimed = DataTrackRecipe(10);
-  for (auto& f : untimed.route) f.year = 0;
+  for (auto& f : untimed.route) f.time = {};
   auto untimedWithEntry = untimed;
   untimedWithEntry.mp4StartTimeMeta = "2024-06-01 12:00:05";
 
@@ -151,7 +157,7 @@ TEST(Mp4Parser, SkipsAudioAndVideoYetMatchesReadingEveryPacket) {
   const unsigned long long before = ProcessReadBytes();
   const ParseOutcome p = ParseFile(path);
   ASSERT_EQ(p.result, 0);
-  const TelemetrySeries track = ReadTelemetry(path, p.info);
+  const Track track = ReadTelemetry(path, p.info);
   const unsigned long long read = ProcessReadBytes() - before;
   // Headers, the data samples and what stream probing needs; not the video.
   EXPECT_LT(read, size / 4) << "read " << read << " of " << size;
@@ -159,11 +165,11 @@ TEST(Mp4Parser, SkipsAudioAndVideoYetMatchesReadingEveryPacket) {
 
   const Reference ref = ReadEveryPacket(path);
   ASSERT_EQ(track.fixes.size(), ref.fixes.size());
-  ASSERT_EQ(track.wideSamples.size(), ref.samples.size());
+  ASSERT_EQ(track.accel.size(), ref.samples.size());
   EXPECT_EQ(ref.fixes.size(), recipe.route.size());
   for (std::size_t i = 0; i < ref.fixes.size(); ++i) EXPECT_TRUE(SameFix(track.fixes[i], ref.fixes[i]));
   for (std::size_t i = 0; i < ref.samples.size(); ++i)
-    EXPECT_TRUE(SameSample(track.wideSamples[i], ref.samples[i]));
+    EXPECT_TRUE(SameSample(track.accel[i], ref.samples[i]));
   EXPECT_EQ(p.info.width, ref.width);
   EXPECT_EQ(p.info.height, ref.height);
   EXPECT_EQ(p.info.durationMs, ref.durationMs);
@@ -190,9 +196,9 @@ TEST(Mp4Parser, FixesWithoutSamples) {
   const auto path = WriteRec(dir / "A.mp4", recipe);
   const ParseOutcome p = ParseFile(path);
   ASSERT_EQ(p.result, 0);
-  const TelemetrySeries track = ReadTelemetry(path, p.info);
+  const Track track = ReadTelemetry(path, p.info);
   EXPECT_EQ(track.fixes.size(), 10u);
-  EXPECT_TRUE(track.wideSamples.empty());
+  EXPECT_TRUE(track.accel.empty());
 }
 
 TEST(Mp4Parser, RefusesWhatLibavformatCannotOpen) {

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -47,7 +49,7 @@ std::filesystem::path WriteRec(const std::filesystem::path& path, const recgen::
   return path;
 }
 
-std::vector<GpsFix> TestRoute(int count, int rate) {
+std::vector<TrackFix> TestRoute(int count, int rate) {
   recgen::RouteProfile p;
   p.start = {2024, 5, 17, 8, 30, 0};
   p.count = count;
@@ -62,11 +64,17 @@ CalendarTime Local(int y, int mo, int d, int h, int mi, int s) {
   return t;
 }
 
-bool SameFix(const GpsFix& a, const GpsFix& b) {
-  std::uint8_t x[32], y[32];
-  a.Encode(x);
-  b.Encode(y);
-  return std::equal(x, x + 30, y);
+bool SameFix(const TrackFix& a, const TrackFix& b) {
+  const auto same = [](const std::optional<double>& x, const std::optional<double>& y) {
+    return x.has_value() == y.has_value() && (!x || std::fabs(*x - *y) < 1e-9);
+  };
+  const bool samePlace =
+      a.position.has_value() == b.position.has_value() &&
+      (!a.position || (std::fabs(a.position->latitude - b.position->latitude) < 1e-9 &&
+                       std::fabs(a.position->longitude - b.position->longitude) < 1e-9));
+  return samePlace && same(a.altitudeM, b.altitudeM) && same(a.speedMps, b.speedMps) &&
+         same(a.headingDeg, b.headingDeg) && a.state == b.state && a.time == b.time &&
+         std::fabs(a.offsetMs - b.offsetMs) < 1e-6;
 }
 
 std::string RunCommand(const std::string& command, int* status) {

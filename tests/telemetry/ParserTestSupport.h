@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "telemetry/TelemetryTypes.h"
+#include "telemetry/Track.h"
 #include "telemetry/ZelVideoParser.h"
 #include "tools/recgen/RecordingGenerator.h"
 
@@ -36,11 +37,14 @@ std::filesystem::path WriteFile(const std::filesystem::path& path, const recgen:
 std::filesystem::path WriteRec(const std::filesystem::path& path, const recgen::RecordingRecipe& recipe,
                                recgen::RecordingLayout* layout = nullptr);
 
-// A route of `count` valid timed fixes from 2024-05-17 08:30:00.
-std::vector<GpsFix> TestRoute(int count, int rate = 1);
+// A route of `count` valid timed fixes from 2024-05-17 08:30:00, as the
+// camera stores them.
+std::vector<TrackFix> TestRoute(int count, int rate = 1);
 CalendarTime Local(int y, int mo, int d, int h, int mi, int s);
 
-bool SameFix(const GpsFix& a, const GpsFix& b);
+// The same fix (positions to 1e-9 degrees, the rest exactly) at the same
+// place on the time line.
+bool SameFix(const TrackFix& a, const TrackFix& b);
 
 // Runs a command and returns its standard output; `status` gets the exit code.
 std::string RunCommand(const std::string& command, int* status = nullptr);

@@ -8,33 +8,14 @@
 #include <sstream>
 
 #include "ParserTestSupport.h"
-#include "catalog/CatalogSinks.h"
 #include "catalog/MediaCatalog.h"
-#include "telemetry/TelemetrySeries.h"
+#include "telemetry/ReadTelemetry.h"
 
 using namespace testing_support;
 
 namespace {
 
 const std::string kCli = std::string(VANTREL_BINARY_DIR) + "/cli/vantrel-cli";
-
-// Counts what the catalogue hands the chart.
-class CountingGSensor : public IGSensorSink {
- public:
-  void ClearSamples() override { count = 0; }
-  void Refresh() override {}
-  void SetRange(double, double) override {}
-  void SetSamples(const GSensorSample*, int n, const std::vector<GSensorWideSample>& wide) override {
-    count = wide.empty() ? static_cast<std::size_t>(n) : wide.size();
-  }
-  void UpdateSpan() override {}
-  void SetSampleRate(double) override {}
-  void SetTimeScale(double) override {}
-  void SetSpanMode(int) override {}
-  void SetInactive(bool) override {}
-  void SetPosition(std::int32_t) override {}
-  std::size_t count = 0;
-};
 
 enum class Edit { kNone, kCutAfter, kPayloadSize };
 
@@ -104,14 +85,12 @@ TEST(TelemetryReadPath, CatalogueAndCommandLineAgree) {
     TempDir dir("readpath");
     const auto path = MakeCase(dir, c);
 
-    CountingGSensor chart;
     MediaCatalog catalog;
-    catalog.Attach(nullptr, nullptr, &chart, nullptr, nullptr);
     ASSERT_EQ(catalog.AddFile(dir.path().string(), path.filename().string()), 1);
     ASSERT_NE(catalog.Entries()[0].info.width, 0) << "the parse failed";
     ASSERT_EQ(catalog.LoadTelemetry(0), 1);
     EXPECT_EQ(catalog.LoadedFixes().size(), c.wantFixes);
-    EXPECT_EQ(chart.count, c.wantSamples);
+    EXPECT_EQ(catalog.LoadedTrack().accel.size(), c.wantSamples);
 
     int status = -1;
     const std::string csv = RunCommand(kCli + " fixes '" + path.string() + "'", &status);
@@ -128,14 +107,17 @@ TEST(TelemetryReadPath, CatalogueAndCommandLineAgree) {
   }
 }
 
-// A stand-in for a further reader: it reads one fix whenever it is asked.
+// A stand-in for a further reader: it reads one fix whenever it is asked
+// and leaves its layout and start for the read path to fill.
 int g_sourceReads = 0;
 const TelemetrySource kOneFixSource[] = {{
     "one-fix",
     [](ByteReader&, const std::filesystem::path&, const MediaInfo&) { return true; },
-    [](ByteReader&, const std::filesystem::path&, const MediaInfo&, TelemetrySeries& out) {
+    [](ByteReader&, const std::filesystem::path&, const MediaInfo&, Track& out) {
       ++g_sourceReads;
       out.fixes.resize(1);
+      out.fixes[0].offsetMs = 2000;
+      out.fixes[0].time = TrackClock::Utc(1715934602000);
       return true;
     },
 }};
@@ -154,15 +136,16 @@ TEST(TelemetryReadPath, FurtherSourcesOnlyWhenTheParserFoundNothing) {
   ASSERT_EQ(w.result, 0);
   ASSERT_EQ(n.result, 0);
   g_sourceReads = 0;
-  const TelemetrySeries own = ReadTelemetry(with, w.info, kOneFixSource);
+  const Track own = ReadTelemetry(with, w.info, kOneFixSource);
   EXPECT_EQ(own.fixes.size(), 5u);
-  EXPECT_EQ(own.source, nullptr);
-  const TelemetrySeries further = ReadTelemetry(without, n.info, kOneFixSource);
+  EXPECT_EQ(own.layout, "zel-payload");
+  const Track further = ReadTelemetry(without, n.info, kOneFixSource);
   EXPECT_EQ(further.fixes.size(), 1u);
-  EXPECT_STREQ(further.source, "one-fix");
+  EXPECT_EQ(further.layout, "one-fix");
+  EXPECT_EQ(further.start, TrackClock::Utc(1715934600000));  // its time less its offset
   EXPECT_EQ(g_sourceReads, 1);
 
-  const TelemetrySeries gone = ReadTelemetry(dir / "GONE0001.MOV", w.info, kOneFixSource);
+  const Track gone = ReadTelemetry(dir / "GONE0001.MOV", w.info, kOneFixSource);
   EXPECT_EQ(gone.status, ParseStatus::kIoError);
   EXPECT_EQ(gone.error, "No such file or directory");
   EXPECT_TRUE(gone.Empty());

@@ -6,7 +6,8 @@
 
 #include "ParserTestSupport.h"
 #include "telemetry/ParserChoice.h"
-#include "telemetry/TelemetrySeries.h"
+#include "telemetry/CameraRecords.h"
+#include "telemetry/ReadTelemetry.h"
 #include "telemetry/ZelMP4Parser.h"
 
 using namespace testing_support;
@@ -55,24 +56,23 @@ void ExpectSameFacts(const MediaInfo& a, const MediaInfo& b, const std::string& 
   EXPECT_EQ(a.gsensorAttr, b.gsensorAttr) << what;
 }
 
-void ExpectSameSeries(const TelemetrySeries& a, const TelemetrySeries& b, const std::string& what) {
+void ExpectSameSeries(const Track& a, const Track& b, const std::string& what) {
   ASSERT_EQ(a.fixes.size(), b.fixes.size()) << what;
   for (std::size_t i = 0; i < a.fixes.size(); ++i) EXPECT_TRUE(SameFix(a.fixes[i], b.fixes[i])) << what << i;
-  EXPECT_EQ(a.samples.size(), b.samples.size()) << what;
-  ASSERT_EQ(a.wideSamples.size(), b.wideSamples.size()) << what;
-  for (std::size_t i = 0; i < a.wideSamples.size(); ++i) {
-    EXPECT_EQ(a.wideSamples[i].x, b.wideSamples[i].x) << what << i;
-    EXPECT_EQ(a.wideSamples[i].z, b.wideSamples[i].z) << what << i;
+  ASSERT_EQ(a.accel.size(), b.accel.size()) << what;
+  for (std::size_t i = 0; i < a.accel.size(); ++i) {
+    EXPECT_EQ(a.accel[i].x, b.accel[i].x) << what << i;
+    EXPECT_EQ(a.accel[i].z, b.accel[i].z) << what << i;
   }
 }
 
-// The series as the scan's facts lead to it, and as a parse that read
-// every packet gives it.
-TelemetrySeries FromLists(const MediaInfo& full) {
-  TelemetrySeries s;
-  s.fixes = full.gpsFixes;
-  s.wideSamples = full.gsensorSamples;
-  return s;
+// The track as a parse that read every packet gives it: its lists decoded
+// as the camera's records, one fix a second, samples at 8 G.
+Track FromLists(const MediaInfo& full) {
+  Track t;
+  for (const GpsFix& f : full.gpsFixes) t.fixes.push_back(CameraFixToTrack(f, t.fixes.size() * 1000.0));
+  for (const GSensorWideSample& s : full.gsensorSamples) t.accel.push_back(CameraWideSampleToTrack(s, 8, 0));
+  return t;
 }
 
 }  // namespace
@@ -81,9 +81,9 @@ TEST(ScanDepth, ScanAndLoadAgreeOnEveryKind) {
   TempDir dir("depth");
   using recgen::Container;
   auto lateFix = Recipe(Container::kMp4DataTrack, 20);
-  for (int i = 0; i < 3; ++i) lateFix.route[i].year = 0;
+  for (int i = 0; i < 3; ++i) lateFix.route[i].time = {};
   auto untimed = Recipe(Container::kMp4DataTrack, 10);
-  for (auto& f : untimed.route) f.year = 0;
+  for (auto& f : untimed.route) f.time = {};
   untimed.mp4StartTimeMeta = "2024-06-01 12:00:05";
   auto fixesOnly = Recipe(Container::kMp4DataTrack, 10);
   fixesOnly.payloads = recgen::kPayloadGps;
@@ -122,7 +122,7 @@ TEST(ScanDepth, ScanAndLoadAgreeOnEveryKind) {
     ExpectSameFacts(scan.info, full.info, what);
     EXPECT_EQ(scan.info.trackFixCount, full.info.gpsFixes.size()) << what;
     EXPECT_EQ(scan.info.trackSampleCount, full.info.gsensorSamples.size()) << what;
-    const TelemetrySeries loaded = ReadTelemetry(path, scan.info);
+    const Track loaded = ReadTelemetry(path, scan.info);
     ASSERT_TRUE(loaded.Ok()) << what;
     EXPECT_FALSE(loaded.Empty()) << what;
     if (dataTrack) ExpectSameSeries(loaded, FromLists(full.info), what);

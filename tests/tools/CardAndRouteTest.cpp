@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "GeneratedFileChecks.h"
+#include "telemetry/CameraRecords.h"
+#include "telemetry/TelemetryUtil.h"
 #include "tools/recgen/DemoCard.h"
 #include "tools/recgen/RecordingGenerator.h"
 
@@ -39,13 +41,16 @@ std::string Companion(std::string s) {
   return fs::exists(s) ? s : "";
 }
 
-double Metres(const GpsFix& a, const GpsFix& b) {
-  const double la = DdmmToDegreesValue(a.latitude), lb = DdmmToDegreesValue(b.latitude);
+double Metres(const TrackFix& a, const TrackFix& b) {
+  const double la = a.position->latitude, lb = b.position->latitude;
   const double north = (lb - la) * 111320.0;
-  const double east = (DdmmToDegreesValue(b.longitude) - DdmmToDegreesValue(a.longitude)) *
-                      111320.0 * std::cos(la * 3.14159265 / 180);
+  const double east = (b.position->longitude - a.position->longitude) * 111320.0 *
+                      std::cos(la * 3.14159265 / 180);
   return std::hypot(north, east);
 }
+
+// The camera's wall clock of a fix, as strftime shows it.
+std::string Clock(const TrackFix& f, const char* format) { return FormatTrackClock(f.time, format); }
 
 }  // namespace
 
@@ -57,12 +62,6 @@ TEST(RouteMaker, DatesCarryAcrossMonthsAndYears) {
   EXPECT_EQ((DateTime{1970, 1, 2, 0, 0, 0}.ToUtcSeconds()), 86400);
 }
 
-TEST(RouteMaker, CoordinatesAreStoredAsDegreesAndMinutes) {
-  EXPECT_NEAR(DegreesToDdmm(22.535), 2232.1, 1e-9);
-  EXPECT_NEAR(DegreesToDdmm(-113.5), -11330.0, 1e-9);
-  EXPECT_NEAR(DdmmToDegreesValue(DegreesToDdmm(48.873781)), 48.873781, 1e-9);
-}
-
 TEST(RouteMaker, StraightRouteAtRate) {
   RouteProfile p;
   p.latitude = 48.0;
@@ -72,17 +71,18 @@ TEST(RouteMaker, StraightRouteAtRate) {
   p.rate = 4;
   p.speedKmh = 36;  // 10 m/s: 2.5 m per fix
   p.headingDeg = 90;
-  const std::vector<GpsFix> r = MakeRoute(p);
+  const std::vector<TrackFix> r = MakeRoute(p);
   ASSERT_EQ(r.size(), 20u);
-  EXPECT_EQ(r[0].heading, 45);  // units of 2 degrees
-  EXPECT_EQ(r[0].speed, 36);
-  EXPECT_TRUE(r[19].IsValid());
+  EXPECT_EQ(*r[0].headingDeg, 90);
+  EXPECT_NEAR(r[0].SpeedKmh(), 36, 1e-9);
+  EXPECT_TRUE(r[19].Valid());
+  EXPECT_DOUBLE_EQ(r[5].offsetMs, 1250);  // four a second
   EXPECT_NEAR(Metres(r[0], r[4]), 10.0, 0.05);
   // Fixes within one second share its time; the minute carries.
-  EXPECT_EQ(r[3].second, 58);
-  EXPECT_EQ(r[8].minute, 30);
-  EXPECT_EQ(r[8].second, 0);
-  EXPECT_EQ(r[0].year, 24);
+  EXPECT_EQ(Clock(r[3], "%S"), "58");
+  EXPECT_EQ(Clock(r[8], "%M:%S"), "30:00");
+  EXPECT_EQ(Clock(r[0], "%Y"), "2024");
+  EXPECT_EQ(r[0].time.kind, TrackClock::Kind::kLocal);
 }
 
 TEST(RouteMaker, RouteAlongWaypointsFollowsTheLegs) {
@@ -91,19 +91,19 @@ TEST(RouteMaker, RouteAlongWaypointsFollowsTheLegs) {
   const double dLat = 200 / 111320.0;
   std::vector<Waypoint> w = {{48.0, 2.0, 36}, {48.0, 2.0 + dLon, 36}, {48.0 + dLat, 2.0 + dLon, 36}};
   std::vector<std::size_t> legs;
-  std::vector<GpsFix> r = MakeRouteAlong(w, {2024, 1, 1, 0, 0, 0}, 1, 20, &legs);
+  std::vector<TrackFix> r = MakeRouteAlong(w, {2024, 1, 1, 0, 0, 0}, 1, 20, &legs);
   ASSERT_EQ(legs.size(), r.size());
   EXPECT_NEAR(static_cast<double>(r.size()), 41, 1);
-  EXPECT_EQ(r[5].heading, 45);  // 90 degrees
-  EXPECT_EQ(r[30].heading, 0);  // north
+  EXPECT_EQ(*r[5].headingDeg, 90);
+  EXPECT_EQ(*r[30].headingDeg, 0);  // north
   EXPECT_EQ(legs[5], 0u);
   EXPECT_EQ(legs[30], 1u);
-  EXPECT_EQ(r.back().speed, 0);
-  EXPECT_NEAR(DdmmToDegreesValue(r.back().latitude), 48.0 + dLat, 1e-9);
+  EXPECT_EQ(*r.back().speedMps, 0);
+  EXPECT_NEAR(r.back().position->latitude, 48.0 + dLat, 1e-9);
   for (std::size_t i = 1; i + 1 < r.size(); ++i) EXPECT_NEAR(Metres(r[i - 1], r[i]), 10, 0.5) << i;
   MarkInvalid(r, 10, 3);
-  EXPECT_FALSE(r[12].IsValid());
-  EXPECT_TRUE(r[13].IsValid());
+  EXPECT_FALSE(r[12].Valid());
+  EXPECT_TRUE(r[13].Valid());
 }
 
 TEST(GSensorMaker, RestBrakeTurnAndBump) {
@@ -111,19 +111,19 @@ TEST(GSensorMaker, RestBrakeTurnAndBump) {
                                    {{GSensorEvent::kBrake, 2, 1, 0.5},
                                     {GSensorEvent::kTurnLeft, 5, 1, 0.4},
                                     {GSensorEvent::kBump, 8, 1, 1.5}});
+  // In g, in the steps of an 8 G sensor's three-byte record (1/16 G).
   ASSERT_EQ(s.size(), 100u);
-  EXPECT_NEAR(s[0].z, 16, 1);   // +1 G at 8 G full scale
-  EXPECT_NEAR(s[25].x, -8, 1);  // 0.5 G braking at its peak
-  EXPECT_NEAR(s[55].y, 6, 1);   // left is positive
-  int zMin = 127, zMax = -128;
+  EXPECT_NEAR(s[0].z, 1.0, 1 / 16.0);     // +1 G at rest
+  EXPECT_NEAR(s[25].x, -0.5, 1 / 16.0);   // 0.5 G braking at its peak
+  EXPECT_NEAR(s[55].y, 0.375, 1 / 16.0);  // left is positive
+  EXPECT_DOUBLE_EQ(s[25].offsetMs, 2500);
+  double zMin = 8, zMax = -8;
   for (int i = 80; i < 90; ++i) {
-    zMin = std::min<int>(zMin, s[static_cast<std::size_t>(i)].z);
-    zMax = std::max<int>(zMax, s[static_cast<std::size_t>(i)].z);
+    zMin = std::min(zMin, s[static_cast<std::size_t>(i)].z);
+    zMax = std::max(zMax, s[static_cast<std::size_t>(i)].z);
   }
-  EXPECT_GT(zMax - zMin, 20);
-  const auto wide = WidenGSensor({{-3, 4, -128}});
-  EXPECT_EQ(wide[0].x, -3 * 64);  // 64 steps per count of the three-byte form
-  EXPECT_EQ(wide[0].z, -128 * 64);
+  EXPECT_GT(zMax - zMin, 20 / 16.0);
+  EXPECT_DOUBLE_EQ(s[37].x * 16, std::round(s[37].x * 16));
 }
 
 TEST(CardWriter, NamesFoldersLocksAndCompanions) {
@@ -165,9 +165,8 @@ TEST(CardWriter, NamesFoldersLocksAndCompanions) {
     EXPECT_EQ(w.durationMs, 60000u);
     ASSERT_EQ(w.found.count("gps0"), 1u);
     if (avi && cam == 'F') {
-      const GpsFix first = GpsFix::Decode(b.data() + w.found.at("gps0").first);
-      aviStarts.push_back(DateTime{2000 + first.year, first.month, first.day, first.hour,
-                                   first.minute, first.second}.ToUtcSeconds());
+      const TrackFix first = DecodeCameraFix(b.data() + w.found.at("gps0").first, 0);
+      aviStarts.push_back(first.time.ms / 1000);
     }
   }
   EXPECT_EQ(locked, 4);  // files 5 and 10, front and rear
@@ -190,12 +189,12 @@ TEST(DemoCard, WaypointListDescribesPlausibleDrives) {
   bool tunnel = false;
   for (const DemoDrive& d : drives) {
     std::vector<std::size_t> legs;
-    const std::vector<GpsFix> r = MakeRouteAlong(d.waypoints, d.start, 1, 35, &legs);
+    const std::vector<TrackFix> r = MakeRouteAlong(d.waypoints, d.start, 1, 35, &legs);
     // Enough road for every recording, never a jump faster than the car.
     EXPECT_GE(r.size() + 30, d.files.size() * 60);
     for (std::size_t i = 1; i < r.size(); ++i) {
       EXPECT_LE(Metres(r[i - 1], r[i]), 80 / 3.6 + 1) << i;
-      EXPECT_LE(r[i].speed, 80);
+      EXPECT_LE(r[i].SpeedKmh(), 80 + 1e-9);
     }
     for (bool t : d.tunnelLeg) tunnel = tunnel || t;
   }
@@ -249,25 +248,25 @@ TEST(DemoCard, WritesFrontAndRearWithLockedEventsAndATunnel) {
   // The tunnel leg has no fix and repeats the last position; after the end
   // of the route the car stands still with its fix.
   int invalid = 0;
-  GpsFix before{};
+  TrackFix before;
   for (std::size_t i = 0; i < 60; ++i) {
-    const GpsFix f = GpsFix::Decode(b.data() + w.found.at("gps0").first + 32 * i);
-    if (!f.IsValid()) {
+    const TrackFix f = DecodeCameraFix(b.data() + w.found.at("gps0").first + 32 * i, 0);
+    if (f.state == FixState::kNone) {
       ++invalid;
-      EXPECT_EQ(f.latitude, before.latitude);
+      EXPECT_EQ(f.position, before.position);
     } else {
       before = f;
     }
   }
   EXPECT_GT(invalid, 5);
-  EXPECT_TRUE(before.IsValid());
-  EXPECT_EQ(before.speed, 0);
+  EXPECT_TRUE(before.Valid());
+  EXPECT_EQ(before.speedMps, 0.0);
   // Braking shows on X: the strongest negative reading comes from the event.
   ASSERT_EQ(w.found.count("gsen"), 1u);
-  int minX = 0;
+  double minX = 0;
   for (std::size_t i = 0; i < 600; ++i)
-    minX = std::min<int>(minX, static_cast<std::int8_t>(b[w.found.at("gsen").first + 3 * i]));
-  EXPECT_LE(minX, -8);
+    minX = std::min(minX, DecodeCameraSample(b.data() + w.found.at("gsen").first + 3 * i, 8, 0).x);
+  EXPECT_LE(minX, -0.5);
   const Probe p = ProbeWithLibav(front);
   EXPECT_EQ(p.width, 640);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "GeneratedFileChecks.h"
+#include "telemetry/CameraRecords.h"
 #include "tools/recgen/RecordingGenerator.h"
 
 namespace fs = std::filesystem;
@@ -38,14 +39,14 @@ class GeneratorTest : public ::testing::Test {
 void ExpectPayloadsAt(const FileBytes& b, const RecordingRecipe& s, const RecordingLayout& l) {
   ASSERT_EQ(l.gpsSize, s.route.size() * 32);
   ASSERT_LE(l.gpsOffset + l.gpsSize, b.size());
+  // Each fix and reading in the camera's own record, in order.
   for (std::size_t i = 0; i < s.route.size(); ++i) {
-    const GpsFix f = GpsFix::Decode(b.data() + l.gpsOffset + 32 * i);
-    EXPECT_EQ(f.latitude, s.route[i].latitude) << i;
-    EXPECT_EQ(f.second, s.route[i].second) << i;
+    const auto record = EncodeCameraFix(s.route[i]);
+    EXPECT_TRUE(std::equal(record.begin(), record.end(), b.begin() + l.gpsOffset + 32 * i)) << i;
   }
   ASSERT_GE(l.gsensorSize, s.gsensor.size() * 3);
   for (std::size_t i = 0; i < s.gsensor.size(); ++i)
-    EXPECT_EQ(static_cast<std::int8_t>(b[l.gsensorOffset + 3 * i + 2]), s.gsensor[i].z) << i;
+    EXPECT_EQ(b[l.gsensorOffset + 3 * i + 2], EncodeCameraSample(s.gsensor[i], s.sensorRange)[2]) << i;
 }
 
 }  // namespace
@@ -200,12 +201,13 @@ TEST_F(GeneratorTest, DataTrackPacketsReadBackInOrder) {
   EXPECT_NEAR(static_cast<double>(p.durationMs), 8000, 200);
   // Every fix and reading, the last ones included, in the order written.
   ASSERT_EQ(p.packets32.size(), s.route.size());
-  for (std::size_t i = 0; i < s.route.size(); ++i)
-    EXPECT_EQ(GpsFix::Decode(p.packets32[i].data()).second, s.route[i].second) << i;
+  for (std::size_t i = 0; i < s.route.size(); ++i) {
+    const auto record = EncodeCameraFix(s.route[i]);
+    EXPECT_TRUE(std::equal(record.begin(), record.end(), p.packets32[i].begin())) << i;
+  }
   ASSERT_EQ(p.packets12.size(), s.gsensor.size());
-  const GSensorWideSample w = GSensorWideSample::Decode(p.packets12[3].data());
-  EXPECT_EQ(w.x, -5 * 64);  // 64 steps per count of the three-byte form
-  EXPECT_EQ(w.z, s.gsensor[3].z * 64);
+  const auto w = EncodeCameraWideSample(s.gsensor[3], s.sensorRange);
+  EXPECT_TRUE(std::equal(w.begin(), w.end(), p.packets12[3].begin()));
 
   s.payloads &= ~kPayloadGSensor;
   s.mdatPadding = 64u << 20;

@@ -64,13 +64,16 @@ struct Backdrop {
   QWidget widget;
 };
 
-std::vector<GSensorSample> DemoSamples(int count) {
-  std::vector<GSensorSample> s(count);
+// 1 G up and some swaying, 10 samples a second, in sixty-fourths of a G
+// as a ±2 G sensor reads them.
+std::vector<MotionSample> DemoSamples(int count) {
+  std::vector<MotionSample> s(count);
   for (int i = 0; i < count; ++i) {
     const double t = i / 10.0;
-    s[i].x = static_cast<std::int8_t>(std::lround(40 * std::sin(t * 0.9)));
-    s[i].y = static_cast<std::int8_t>(std::lround(25 * std::sin(t * 2.3) + 10 * std::cos(t * 0.4)));
-    s[i].z = static_cast<std::int8_t>(std::lround(64 + 8 * std::sin(t * 5.1)));
+    s[i].offsetMs = i * 100.0;
+    s[i].x = std::lround(40 * std::sin(t * 0.9)) / 64.0;
+    s[i].y = std::lround(25 * std::sin(t * 2.3) + 10 * std::cos(t * 0.4)) / 64.0;
+    s[i].z = std::lround(64 + 8 * std::sin(t * 5.1)) / 64.0;
   }
   return s;
 }
@@ -83,13 +86,8 @@ void RenderCurves(Gallery& g) {
   const auto samples = DemoSamples(1200);  // 120 s at 10 samples per second
   auto loaded = [&](CGSensorCtrl& c) {
     c.resize(560, 140);
-    c.SetRange(2.0, 2.0);
     c.ClearSamples();
-    c.SetSamples(samples.data(), samples.size());
-    c.UpdateSpan();
-    c.SetSampleRate(0.01);
-    c.SetTimeScale(0.01);
-    c.SetSpanMode(2);
+    c.SetSamples(samples);
     c.SetPosition(60000);
   };
   CGSensorCtrl curve;
@@ -133,12 +131,12 @@ void RenderCompass(Gallery& g) {
 void RenderSpeed(Gallery& g) {
   CSpeedLabelStatic speed;
   speed.resize(80, 40);
-  speed.SetSpeed(100, true);
+  speed.SetSpeed(100 * kMpsPerKmh, true);
   g.Save(QStringLiteral("speed_100_kmh"), speed);
   speed.SetKmh(false);
   g.Save(QStringLiteral("speed_100_mph"), speed);
   speed.SetKmh(true);
-  speed.SetSpeed(5, true);
+  speed.SetSpeed(5 * kMpsPerKmh, true);
   g.Save(QStringLiteral("speed_5_kmh"), speed);
   speed.SetSpeed(0, false);
   g.Save(QStringLiteral("speed_no_fix"), speed);

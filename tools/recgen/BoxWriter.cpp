@@ -169,14 +169,14 @@ TelemetryBlock MakeTelemetry(const RecordingRecipe& recipe, Framing framing) {
   const bool oddFirst = framing == Framing::kChunk && recipe.aviOddGSensorFirst;
   auto addGSensor = [&] {
     if (!(recipe.payloads & kPayloadGSensor)) return;
-    std::vector<GSensorSample> s = recipe.gsensor;
+    std::vector<MotionSample> s = recipe.gsensor;
     // A camera keeps the record count even, so no pad byte is needed;
     // asked for, an odd count makes an odd-sized chunk.
     if (framing == Framing::kChunk && s.size() % 2 != (oddFirst ? 1u : 0u)) {
       if (oddFirst && s.size() > 1) s.pop_back();
       else if (!s.empty()) s.push_back(s.back());
     }
-    const Bytes p = EncodeGSensorPayload(s);
+    const Bytes p = EncodeGSensorPayload(s, recipe.sensorRange);
     t.gsensorSize = static_cast<std::uint32_t>(p.size());
     t.gsensorAt = add("gsen", p);
   };

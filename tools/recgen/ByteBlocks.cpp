@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "telemetry/CameraRecords.h"
+
 namespace recgen {
 
 void PutBe(Bytes& b, std::uint64_t v, int n) {
@@ -76,30 +78,29 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
   return b;
 }
 
-Bytes EncodeGpsPayload(const std::vector<GpsFix>& route) {
-  Bytes b(route.size() * GpsFix::kFileSize);
-  for (std::size_t i = 0; i < route.size(); ++i) route[i].Encode(b.data() + i * GpsFix::kFileSize);
-  return b;
-}
-
-Bytes EncodeGSensorPayload(const std::vector<GSensorSample>& s) {
+Bytes EncodeGpsPayload(const std::vector<TrackFix>& route) {
   Bytes b;
-  b.reserve(s.size() * 3);
-  for (const GSensorSample& g : s) {
-    b.push_back(static_cast<std::uint8_t>(g.x));
-    b.push_back(static_cast<std::uint8_t>(g.y));
-    b.push_back(static_cast<std::uint8_t>(g.z));
+  for (const TrackFix& f : route) {
+    const auto record = EncodeCameraFix(f);
+    b.insert(b.end(), record.begin(), record.end());
   }
   return b;
 }
 
-Bytes EncodeWideGSensor(const std::vector<GSensorWideSample>& s) {
+Bytes EncodeGSensorPayload(const std::vector<MotionSample>& s, double rangeG) {
   Bytes b;
-  b.reserve(s.size() * GSensorWideSample::kFileSize);
-  for (const GSensorWideSample& g : s) {
-    PutLe(b, static_cast<std::uint32_t>(g.x), 4);
-    PutLe(b, static_cast<std::uint32_t>(g.y), 4);
-    PutLe(b, static_cast<std::uint32_t>(g.z), 4);
+  for (const MotionSample& g : s) {
+    const auto record = EncodeCameraSample(g, rangeG);
+    b.insert(b.end(), record.begin(), record.end());
+  }
+  return b;
+}
+
+Bytes EncodeWideGSensor(const std::vector<MotionSample>& s, double rangeG) {
+  Bytes b;
+  for (const MotionSample& g : s) {
+    const auto record = EncodeCameraWideSample(g, rangeG);
+    b.insert(b.end(), record.begin(), record.end());
   }
   return b;
 }

@@ -48,9 +48,9 @@ fs::path Folder(const CardRecipe& recipe, const fs::path& root, int index, const
   return dir / (rear ? "R" : "F");
 }
 
-Waypoint NextStart(const std::vector<GpsFix>& route, double speedKmh) {
-  const GpsFix& last = route.back();
-  return {DdmmToDegreesValue(last.latitude), DdmmToDegreesValue(last.longitude), speedKmh};
+Waypoint NextStart(const std::vector<TrackFix>& route, double speedKmh) {
+  const GeoPosition at = route.back().position.value_or(GeoPosition{});
+  return {at.latitude, at.longitude, speedKmh};
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "telemetry/CameraRecords.h"
 #include "tools/recgen/ByteBlocks.h"
 
 namespace recgen {
@@ -109,29 +110,23 @@ struct Job {
   bool locked = false;
 };
 
-std::vector<GpsFix> DriveRoute(const DemoDrive& d) {
+std::vector<TrackFix> DriveRoute(const DemoDrive& d) {
   std::vector<std::size_t> legs;
-  std::vector<GpsFix> route = MakeRouteAlong(d.waypoints, d.start, kGpsRate, 35, &legs);
+  std::vector<TrackFix> route = MakeRouteAlong(d.waypoints, d.start, kGpsRate, 35, &legs);
   // In a tunnel the receiver has no fix and repeats its last position.
   for (std::size_t i = 0; i < route.size(); ++i) {
     if (legs[i] >= d.tunnelLeg.size() || !d.tunnelLeg[legs[i]]) continue;
     MarkInvalid(route, i, 1);
     if (i == 0) continue;
-    route[i].latitude = route[i - 1].latitude;
-    route[i].longitude = route[i - 1].longitude;
+    route[i].position = route[i - 1].position;
   }
   // Parked at the end until the last recording is over.
   const std::size_t need = d.files.size() * kSecondsPerFile * kGpsRate;
   while (!route.empty() && route.size() < need) {
-    GpsFix f = route.back();
-    const DateTime t = DateTime{2000 + f.year, f.month, f.day, f.hour, f.minute, f.second}.Plus(1);
-    f.year = static_cast<std::uint8_t>(t.year - 2000);
-    f.month = static_cast<std::uint8_t>(t.month);
-    f.day = static_cast<std::uint8_t>(t.day);
-    f.hour = static_cast<std::uint8_t>(t.hour);
-    f.minute = static_cast<std::uint8_t>(t.minute);
-    f.second = static_cast<std::uint8_t>(t.second);
-    f.speed = 0;
+    TrackFix f = route.back();
+    f.time = f.time.Plus(1000);
+    f.offsetMs += 1000.0 / kGpsRate;
+    f.speedMps = 0.0;
     route.push_back(f);
   }
   route.resize(std::min(route.size(), need));
@@ -139,7 +134,7 @@ std::vector<GpsFix> DriveRoute(const DemoDrive& d) {
 }
 
 void AddJobs(const DemoDrive& d, const fs::path& root, std::vector<Job>& jobs) {
-  const std::vector<GpsFix> route = DriveRoute(d);
+  const std::vector<TrackFix> route = DriveRoute(d);
   for (std::size_t k = 0; k < d.files.size(); ++k) {
     const DemoFile& f = d.files[k];
     const std::size_t from = k * kSecondsPerFile * kGpsRate;
@@ -218,27 +213,25 @@ int ReadDemoWaypoints(const fs::path& file, std::vector<DemoDrive>& drives, std:
   return drives.empty() ? (SetError(error, "no drive in " + file.string()), 0) : 1;
 }
 
-void AddRouteDynamics(const std::vector<GpsFix>& route, int gpsRate, int rate, int rangeG,
-                      std::vector<GSensorSample>& series) {
+void AddRouteDynamics(const std::vector<TrackFix>& route, int gpsRate, int rate, int rangeG,
+                      std::vector<MotionSample>& series) {
   if (route.size() < 2 || rate <= 0 || gpsRate <= 0) return;
   const double g = 9.81;
   auto at = [&](std::size_t i) { return &route[std::min(i, route.size() - 1)]; };
   for (std::size_t s = 0; s < series.size(); ++s) {
     const std::size_t i = s * static_cast<std::size_t>(gpsRate) / static_cast<std::size_t>(rate);
-    const GpsFix *a = at(i), *b = at(i + 1);
-    if (!a->IsValid() || !b->IsValid()) continue;
-    const double dv = (b->speed - a->speed) / 3.6 * gpsRate;  // m/s^2
-    double dh = (b->HeadingDegrees() - a->HeadingDegrees());
+    const TrackFix *a = at(i), *b = at(i + 1);
+    if (!a->Valid() || !b->Valid()) continue;
+    const double speedA = a->speedMps.value_or(0), speedB = b->speedMps.value_or(0);
+    const double dv = (speedB - speedA) * gpsRate;  // m/s^2
+    double dh = b->headingDeg.value_or(0) - a->headingDeg.value_or(0);
     if (dh > 180) dh -= 360;
     if (dh < -180) dh += 360;
     const double omega = dh * 3.14159265358979 / 180.0 * gpsRate;  // rad/s, right turn > 0
-    const double lateral = -a->speed / 3.6 * omega;                 // left > 0
-    auto add = [&](std::int8_t& c, double gs) {
-      const long v = c + std::lround(gs / g * 128.0 / rangeG);
-      c = static_cast<std::int8_t>(std::clamp(v, -128L, 127L));
-    };
-    add(series[s].x, dv);
-    add(series[s].y, lateral);
+    const double lateral = -speedA * omega;                         // left > 0
+    series[s].x += dv / g;
+    series[s].y += lateral / g;
+    series[s] = StoredCameraSample(series[s], rangeG);
   }
 }
 

@@ -33,8 +33,8 @@ int ReadDemoWaypoints(const std::filesystem::path& file, std::vector<DemoDrive>&
 
 // Lateral and longitudinal G that the route itself implies (braking,
 // accelerating, turning), added to a G-sensor series of `rate` Hz.
-void AddRouteDynamics(const std::vector<GpsFix>& route, int gpsRate, int rate, int rangeG,
-                      std::vector<GSensorSample>& series);
+void AddRouteDynamics(const std::vector<TrackFix>& route, int gpsRate, int rate, int rangeG,
+                      std::vector<MotionSample>& series);
 
 int WriteDemoCard(const std::filesystem::path& waypointFile, const std::filesystem::path& outDir,
                   std::vector<std::filesystem::path>* written = nullptr,

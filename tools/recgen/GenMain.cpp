@@ -127,8 +127,8 @@ std::string PlantEvents(const Options& o, RecordingRecipe& recipe) {
   sensor.seconds = recipe.durationMs / 1000.0;
   sensor.rate = recipe.gsensorRate ? recipe.gsensorRate : 10;
   const auto g = MakePlantedSeries(sensor);
-  recipe.gsensor = ToCounts(g, recipe.sensorRange);
-  recipe.gsensorWide = ToWideCounts(g, recipe.sensorRange);
+  recipe.gsensor = StoredSamples(g, recipe.sensorRange);
+  recipe.gsensorWide = g;
   ApplyEventSpeeds(recipe.route, recipe.gpsRate ? recipe.gpsRate : 1, sensor.events);
   return {};
 }

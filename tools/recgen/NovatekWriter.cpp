@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::size_t kBlockSize = 256;
 
+// The layout's degrees x 100 + minutes, unsigned (the hemisphere is a letter).
 double Ddmm(double degrees) {
   const double a = std::fabs(degrees);
   const double whole = std::floor(a);
@@ -25,31 +26,34 @@ void PokeFloat(Bytes& b, std::size_t at, float v) {
 
 }  // namespace
 
-Bytes MakeNovatekBlock(const PlainFix& f, NovatekLayout layout, const std::array<double, 3>* accelG) {
+Bytes MakeNovatekBlock(const TrackFix& f, NovatekLayout layout, const std::array<double, 3>* accelG) {
   Bytes b(kBlockSize, 0);
   PokeBe32(b, 0, kBlockSize);
   std::memcpy(b.data() + 4, "freeGPS ", 8);
   PokeLe32(b, 12, 0x4C);
   const std::size_t base = layout == NovatekLayout::kNewer ? 0x10 : 0x30;
-  const std::time_t t = static_cast<std::time_t>(f.utc);
+  // The layout keeps whole seconds.
+  const std::time_t t = static_cast<std::time_t>(f.time.ms / 1000 - (f.time.ms % 1000 < 0 ? 1 : 0));
   std::tm tm{};
   gmtime_r(&t, &tm);
   const int fields[6] = {tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900 - 2000, tm.tm_mon + 1, tm.tm_mday};
   for (int i = 0; i < 6; ++i) PokeLe32(b, base + 4 * i, static_cast<std::uint32_t>(fields[i]));
-  b[base + 0x18] = f.valid ? 'A' : 'V';
-  b[base + 0x19] = f.latitude < 0 ? 'S' : 'N';
-  b[base + 0x1A] = f.longitude < 0 ? 'W' : 'E';
-  PokeFloat(b, base + 0x1C, static_cast<float>(Ddmm(f.latitude)));
-  PokeFloat(b, base + 0x20, static_cast<float>(Ddmm(f.longitude)));
-  PokeFloat(b, base + 0x24, static_cast<float>(f.speedKmh / 1.852));
-  PokeFloat(b, base + 0x28, static_cast<float>(f.headingDeg));
+  const double latitude = f.position ? f.position->latitude : 0;
+  const double longitude = f.position ? f.position->longitude : 0;
+  b[base + 0x18] = f.state != FixState::kNone ? 'A' : 'V';
+  b[base + 0x19] = latitude < 0 ? 'S' : 'N';
+  b[base + 0x1A] = longitude < 0 ? 'W' : 'E';
+  PokeFloat(b, base + 0x1C, static_cast<float>(Ddmm(latitude)));
+  PokeFloat(b, base + 0x20, static_cast<float>(Ddmm(longitude)));
+  PokeFloat(b, base + 0x24, static_cast<float>(f.speedMps.value_or(0) / kMpsPerKnot));
+  PokeFloat(b, base + 0x28, static_cast<float>(f.headingDeg.value_or(0)));
   if (layout == NovatekLayout::kNewer && accelG)
     for (int i = 0; i < 3; ++i)
       PokeLe32(b, base + 0x2C + 4 * i, static_cast<std::uint32_t>(std::lround((*accelG)[i] * 256)));
   return b;
 }
 
-Bytes MakeNovatekMovie(const std::vector<PlainFix>& fixes, NovatekLayout layout,
+Bytes MakeNovatekMovie(const std::vector<TrackFix>& fixes, NovatekLayout layout,
                        const std::vector<std::array<double, 3>>& accelG) {
   Bytes ftypPayload;
   PutCode(ftypPayload, "qt  ");

@@ -2,7 +2,9 @@
 
 // Recordings and logs of other cameras and loggers, written from the
 // public descriptions of their layouts: an MP4 with a GPMF metadata track,
-// a MOV with Novatek "freeGPS " blocks, and NMEA and GPX sidecars.
+// a MOV with Novatek "freeGPS " blocks, and NMEA and GPX sidecars. Fixes
+// come in the track model's units; each layout keeps what its fields can
+// hold (times to the millisecond where the layout has them).
 
 #include <array>
 #include <cstdint>
@@ -13,25 +15,19 @@
 
 namespace recgen {
 
-// A fix as these formats describe it: decimal degrees (negative south and
-// west), metres, km/h, degrees from north, UTC seconds since 1970.
-struct PlainFix {
-  double latitude = 0, longitude = 0, altitude = 0, speedKmh = 0, headingDeg = 0;
-  std::int64_t utc = 0;
-  bool valid = true;
-};
-
 // A video track with no samples: its picture size and duration, which
 // the box parser needs before it accepts a movie.
 Bytes PictureTrak(std::uint32_t durationMs, std::uint16_t width = 1920, std::uint16_t height = 1080);
 
-// The fixes of a generated route, its times read as UTC.
-std::vector<PlainFix> PlainRoute(const std::vector<GpsFix>& route);
+// The fixes of a generated route with its wall-clock times read as UTC,
+// as other cameras' and loggers' fixes carry them.
+std::vector<TrackFix> InUtc(std::vector<TrackFix> route);
 
 struct GpmfRecipe {
-  std::vector<PlainFix> fixes;
+  std::vector<TrackFix> fixes;                 // a fix without a good state: GPSF 0
   int fixesPerPayload = 5;                     // positions in each 1 s payload
   std::vector<std::array<double, 3>> accel;    // m/s², spread evenly over the payloads
+  int accelScale = 418;                        // ACCL's SCAL (int16 values: ±32767 / scale)
   bool gps9 = false;                           // GPS9 (own time) instead of GPS5 + GPSU
   // A GoPro Karma drone's device instead of the camera's GPS: GLPI on the
   // drone's own clock (each fix a quarter second into its UTC second) and a
@@ -46,18 +42,20 @@ enum class NovatekLayout { kClassic, kNewer };
 // A MOV whose moov lists one "freeGPS " block a second; invalid fixes are
 // written with status 'V'. The newer layout also carries accelerations
 // (G, one per block; missing entries are written as "no reading").
-Bytes MakeNovatekMovie(const std::vector<PlainFix>& fixes, NovatekLayout layout,
+Bytes MakeNovatekMovie(const std::vector<TrackFix>& fixes, NovatekLayout layout,
                        const std::vector<std::array<double, 3>>& accelG = {});
 // One block alone (for decoder tests).
-Bytes MakeNovatekBlock(const PlainFix& fix, NovatekLayout layout, const std::array<double, 3>* accelG);
+Bytes MakeNovatekBlock(const TrackFix& fix, NovatekLayout layout, const std::array<double, 3>* accelG);
 
 // An NMEA 0183 log: an RMC and a GGA sentence per fix (RMC status V for
-// invalid ones), CRLF line ends.
-std::string MakeNmeaLog(const std::vector<PlainFix>& fixes);
+// invalid ones), times to the millisecond, minutes to 6 decimals, CRLF
+// line ends.
+std::string MakeNmeaLog(const std::vector<TrackFix>& fixes);
 // The sentence with its checksum: "$" + body + "*hh".
 std::string NmeaSentence(const std::string& body);
 
-// A GPX 1.1 track (1.0 with speed and course when `version10`).
-std::string MakeGpxTrack(const std::vector<PlainFix>& fixes, bool withTimes = true, bool version10 = false);
+// A GPX 1.1 track (1.0 with speed and course when `version10`): degrees to
+// 9 decimals, elevations to the centimetre, times to the millisecond.
+std::string MakeGpxTrack(const std::vector<TrackFix>& fixes, bool withTimes = true, bool version10 = false);
 
 }  // namespace recgen

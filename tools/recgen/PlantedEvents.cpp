@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <map>
 
+#include "telemetry/CameraRecords.h"
+
 namespace recgen {
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kStandardGravity = 9.80665;
 
 using Vec = std::array<double, 3>;
 
@@ -64,14 +65,10 @@ Vec Turn(const Vec& g, double pitchDeg, double rollDeg) {
   return {a[0], a[1] * std::cos(r) - a[2] * std::sin(r), a[1] * std::sin(r) + a[2] * std::cos(r)};
 }
 
-long Steps(double g, double stepsPerG, double limit) {
-  return std::lround(std::clamp(g * stepsPerG, -limit, limit));
-}
-
 }  // namespace
 
-std::vector<Vec> MakePlantedSeries(const PlantedSensor& s) {
-  std::vector<Vec> out;
+std::vector<MotionSample> MakePlantedSeries(const PlantedSensor& s) {
+  std::vector<MotionSample> out;
   if (s.seconds <= 0 || s.rate <= 0) return out;
   const auto n = static_cast<std::size_t>(std::lround(s.seconds * s.rate));
   out.reserve(n);
@@ -81,44 +78,36 @@ std::vector<Vec> MakePlantedSeries(const PlantedSensor& s) {
     Vec g{road.Next(0.03), road.Next(0.03), 1.0 + road.Next(0.03)};
     for (const PlantedEvent& e : s.events) AddEvent(g, e, t);
     for (double& v : g) v += extra.Next(s.noiseG);
-    out.push_back(Turn(g, s.pitchDeg, s.rollDeg));
+    const Vec turned = Turn(g, s.pitchDeg, s.rollDeg);
+    out.push_back({t * 1000.0, turned[0], turned[1], turned[2]});
   }
   return out;
 }
 
-std::vector<GSensorSample> ToCounts(const std::vector<Vec>& g, int rangeG) {
-  const double perG = 128.0 / (rangeG > 0 ? rangeG : 8);
-  std::vector<GSensorSample> out;
+std::vector<MotionSample> StoredSamples(const std::vector<MotionSample>& g, int rangeG) {
+  std::vector<MotionSample> out;
   out.reserve(g.size());
-  auto c = [perG](double v) { return static_cast<std::int8_t>(Steps(v, perG, 127)); };
-  for (const Vec& v : g) out.push_back({c(v[0]), c(v[1]), c(v[2])});
+  for (const MotionSample& s : g) out.push_back(StoredCameraSample(s, rangeG > 0 ? rangeG : 8));
   return out;
 }
 
-std::vector<GSensorWideSample> ToWideCounts(const std::vector<Vec>& g, int rangeG) {
-  const double perG = 128.0 * 64.0 / (rangeG > 0 ? rangeG : 8);
-  std::vector<GSensorWideSample> out;
-  out.reserve(g.size());
-  auto c = [perG](double v) { return static_cast<std::int32_t>(Steps(v, perG, 2.0e9)); };
-  for (const Vec& v : g) out.push_back({c(v[0]), c(v[1]), c(v[2])});
-  return out;
-}
-
-void ApplyEventSpeeds(std::vector<GpsFix>& route, int rate, const std::vector<PlantedEvent>& events) {
+void ApplyEventSpeeds(std::vector<TrackFix>& route, int rate, const std::vector<PlantedEvent>& events) {
   if (rate <= 0) return;
   std::vector<double> speed(route.size());
-  for (std::size_t i = 0; i < route.size(); ++i) speed[i] = route[i].speed;
+  for (std::size_t i = 0; i < route.size(); ++i) speed[i] = route[i].speedMps.value_or(0);
   for (const PlantedEvent& e : events) {
     if (e.kind != PlantedEvent::kBrake && e.kind != PlantedEvent::kAccelerate) continue;
-    const double change = e.strengthG * kStandardGravity * e.durationSeconds / 2 * 3.6;
+    const double change = e.strengthG * kStandardGravity * e.durationSeconds / 2;
     const double sign = e.kind == PlantedEvent::kBrake ? -1 : 1;
     for (std::size_t i = 0; i < route.size(); ++i) {
       const double u = (static_cast<double>(i) / rate - e.atSeconds) / e.durationSeconds;
       speed[i] += sign * change * PulseShare(u);
     }
   }
-  for (std::size_t i = 0; i < route.size(); ++i)
-    route[i].speed = static_cast<std::uint16_t>(std::lround(std::max(0.0, speed[i])));
+  for (std::size_t i = 0; i < route.size(); ++i) {
+    route[i].speedMps = std::max(0.0, speed[i]);
+    route[i] = StoredCameraFix(route[i]);
+  }
 }
 
 bool ParsePlantedEvents(const std::string& text, std::vector<PlantedEvent>& out, std::string* error) {

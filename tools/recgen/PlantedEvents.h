@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "telemetry/TelemetryTypes.h"
+#include "telemetry/Track.h"
 
 namespace recgen {
 
@@ -32,18 +32,18 @@ struct PlantedSensor {
   unsigned seed = 1;
 };
 
-// seconds x rate readings in G: road noise of +-0.03 G, the events, the
-// extra noise, then the mounting's turn.
-std::vector<std::array<double, 3>> MakePlantedSeries(const PlantedSensor& sensor);
-// The three-byte counts (+128 is +rangeG) and the data-track form (64 steps
-// per count, the whole 32-bit value).
-std::vector<GSensorSample> ToCounts(const std::vector<std::array<double, 3>>& g, int rangeG);
-std::vector<GSensorWideSample> ToWideCounts(const std::vector<std::array<double, 3>>& g, int rangeG);
+// seconds x rate readings in g, sample i at i / rate s: road noise of
+// +-0.03 G, the events, the extra noise, then the mounting's turn.
+std::vector<MotionSample> MakePlantedSeries(const PlantedSensor& sensor);
+// The readings as the camera's three-byte records of a ±rangeG sensor hold
+// them (the data track's finer form keeps them as they are).
+std::vector<MotionSample> StoredSamples(const std::vector<MotionSample>& g, int rangeG);
 
 // Makes the fixes' speeds (rate per second, fix i at i / rate s) fall across
 // each planted braking and rise across each acceleration by what the pulse
-// integrates to: strength x g x duration / 2.
-void ApplyEventSpeeds(std::vector<GpsFix>& route, int rate, const std::vector<PlantedEvent>& events);
+// integrates to: strength x g x duration / 2; kept as the camera stores
+// them (whole km/h).
+void ApplyEventSpeeds(std::vector<TrackFix>& route, int rate, const std::vector<PlantedEvent>& events);
 
 // "KIND@SECONDS[:G[:DURATION]]" items separated by commas, KIND one of
 // brake, accel, left, right, impact (impact: 2.5 G for 0.2 s by default;

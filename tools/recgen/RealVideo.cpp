@@ -51,11 +51,11 @@ std::string Seconds(std::uint32_t ms) {
 
 DateTime VideoStart(const RecordingRecipe& recipe) {
   for (std::size_t i = 0; i < recipe.route.size(); ++i) {
-    const GpsFix& f = recipe.route[i];
-    if (f.year == 0) continue;
+    const TrackFix& f = recipe.route[i];
+    if (!f.time.Known()) continue;
     const int rate = recipe.gpsRate ? recipe.gpsRate : 1;
-    return DateTime{2000 + f.year, f.month, f.day, f.hour, f.minute, f.second}.Plus(
-        -static_cast<std::int64_t>(i) / rate);
+    const std::int64_t wall = f.time.ms / 1000 - (f.time.ms % 1000 < 0 ? 1 : 0);
+    return DateTime::FromUtcSeconds(wall).Plus(-static_cast<std::int64_t>(i) / rate);
   }
   return recipe.videoStart;
 }
@@ -346,11 +346,10 @@ int WriteDataTrackRecording(const RecordingRecipe& recipe, const fs::path& out, 
   temp.paths = {fixes, samples, movie};
 
   const bool withFixes = (recipe.payloads & kPayloadGps) && !recipe.route.empty();
-  const std::vector<GSensorWideSample> wide =
-      recipe.gsensorWide.empty() ? WidenGSensor(recipe.gsensor) : recipe.gsensorWide;
+  const std::vector<MotionSample>& wide = recipe.gsensorWide.empty() ? recipe.gsensor : recipe.gsensorWide;
   const bool withSamples = (recipe.payloads & kPayloadGSensor) && !wide.empty();
   if (withFixes && !WriteBytes(fixes, EncodeGpsPayload(recipe.route), error)) return 0;
-  if (withSamples && !WriteBytes(samples, EncodeWideGSensor(wide), error)) return 0;
+  if (withSamples && !WriteBytes(samples, EncodeWideGSensor(wide, recipe.sensorRange), error)) return 0;
 
   const int gpsRate = recipe.gpsRate ? recipe.gpsRate : 1;
   const int sampleRate = recipe.gsensorRate ? recipe.gsensorRate : 10;

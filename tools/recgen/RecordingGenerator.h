@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "telemetry/TelemetryTypes.h"
+#include "telemetry/Track.h"
 
 namespace recgen {
 
@@ -30,19 +30,20 @@ struct DateTime {
   // values are exact whatever the machine's time zone.
   std::int64_t ToUtcSeconds() const;
   static DateTime FromUtcSeconds(std::int64_t seconds);
+  // The camera's wall clock at this time (offset from UTC unknown).
+  TrackClock ToClock() const { return TrackClock::Local(ToUtcSeconds() * 1000); }
 };
 
-// Degrees <-> the stored ddmm.mmmm form (22.535 -> 2232.1; sign kept).
-double DegreesToDdmm(double degrees);
-double DdmmToDegreesValue(double ddmm);
-
 // ---------------------------------------------------------------------------
-// Route and G-sensor makers.
+// Route and G-sensor makers. Their fixes and samples are in the track
+// model's units, each at its offset into the recording, and hold exactly
+// what the camera's own records can: reading a recording written from them
+// gives them back.
 
 // One fix per 1/rate s starting at (latitude, longitude) in decimal degrees,
 // driving `speedKmh` on `headingDeg`; the heading turns by `turnDegPerSecond`.
-// Every fix is valid and carries the time of its whole second (fixes inside
-// one second share it). Heading is stored in units of 2 degrees.
+// Every fix is valid and carries the camera's wall clock of its whole
+// second (fixes inside one second share it).
 struct RouteProfile {
   double latitude = 22.5430;    // decimal degrees
   double longitude = 114.0579;  // decimal degrees
@@ -54,7 +55,7 @@ struct RouteProfile {
   double turnDegPerSecond = 0;
   std::int32_t altitude = 20;
 };
-std::vector<GpsFix> MakeRoute(const RouteProfile& profile);
+std::vector<TrackFix> MakeRoute(const RouteProfile& profile);
 
 // A polyline in decimal degrees, driven at a speed per leg.
 struct Waypoint {
@@ -65,12 +66,12 @@ struct Waypoint {
 // (local time); stops at the last waypoint. Headings follow the legs.
 // When `legOfFix` is given it receives, per fix, the index of the waypoint
 // that starts the leg the fix lies on.
-std::vector<GpsFix> MakeRouteAlong(const std::vector<Waypoint>& waypoints, const DateTime& start,
-                                   int rate, std::int32_t altitude = 20,
-                                   std::vector<std::size_t>* legOfFix = nullptr);
+std::vector<TrackFix> MakeRouteAlong(const std::vector<Waypoint>& waypoints, const DateTime& start,
+                                     int rate, std::int32_t altitude = 20,
+                                     std::vector<std::size_t>* legOfFix = nullptr);
 
-// Clears the valid bit (and zeroes speed) of fixes [first, first + count).
-void MarkInvalid(std::vector<GpsFix>& route, std::size_t first, std::size_t count);
+// Takes the fix away (and zeroes the speed) of fixes [first, first + count).
+void MarkInvalid(std::vector<TrackFix>& route, std::size_t first, std::size_t count);
 
 // Events shaped into a resting G-sensor series (X forward, Y left, Z up;
 // +1 G on Z at rest), plus a little deterministic road noise.
@@ -81,13 +82,11 @@ struct GSensorEvent {
   double durationSeconds = 1;
   double strengthG = 0.5;
 };
-// seconds x rate samples; counts scaled so that +128 is +rangeG.
-std::vector<GSensorSample> MakeGSensorSeries(double seconds, int rate, int rangeG,
-                                             const std::vector<GSensorEvent>& events = {},
-                                             unsigned seed = 1);
-// The MP4 data-track form: 32-bit components at 64 steps per count of the
-// three-byte form (the same acceleration, six more bits of resolution).
-std::vector<GSensorWideSample> WidenGSensor(const std::vector<GSensorSample>& samples);
+// seconds x rate samples in g, each as the three-byte record of a sensor of
+// ±rangeG full scale holds it.
+std::vector<MotionSample> MakeGSensorSeries(double seconds, int rate, int rangeG,
+                                            const std::vector<GSensorEvent>& events = {},
+                                            unsigned seed = 1);
 
 // ---------------------------------------------------------------------------
 // One recording.
@@ -125,9 +124,12 @@ struct RecordingRecipe {
   Placement placement = Placement::kTopLevel;
   unsigned payloads = kPayloadAll;
 
-  std::vector<GpsFix> route;             // gps0 records / 32-byte packets
-  std::vector<GSensorSample> gsensor;    // gsen records
-  std::vector<GSensorWideSample> gsensorWide;  // data track; empty: widened `gsensor`
+  // Written in the camera's own record forms (EncodeCameraFix,
+  // EncodeCameraSample, EncodeCameraWideSample); their offsets are not
+  // written (the rates below place them).
+  std::vector<TrackFix> route;           // gps0 records / 32-byte packets
+  std::vector<MotionSample> gsensor;     // gsen records (g at sensorRange)
+  std::vector<MotionSample> gsensorWide;  // data track (g at 8 G); empty: `gsensor`
   std::uint8_t gpsRate = 1;              // gpsa byte 0
   std::uint8_t gsensorRate = 10;         // gsea byte 0
   std::uint8_t sensorRange = 8;          // gsea byte 1 (G)
@@ -201,9 +203,11 @@ Bytes Chunk(const char code[5], const Bytes& payload);
 Bytes List(const char type[5], const Bytes& contents);
 Bytes Concat(std::initializer_list<Bytes> parts);
 
-Bytes EncodeGpsPayload(const std::vector<GpsFix>& route);          // 32 bytes per fix
-Bytes EncodeGSensorPayload(const std::vector<GSensorSample>& s);   // 3 bytes per sample
-Bytes EncodeWideGSensor(const std::vector<GSensorWideSample>& s);  // 12 bytes per sample
+Bytes EncodeGpsPayload(const std::vector<TrackFix>& route);  // 32 bytes per fix
+// 3 bytes per sample at a sensor of ±rangeG.
+Bytes EncodeGSensorPayload(const std::vector<MotionSample>& s, double rangeG = 8);
+// 12 bytes per sample at a sensor of ±rangeG.
+Bytes EncodeWideGSensor(const std::vector<MotionSample>& s, double rangeG = 8);
 Bytes EncodeAttr(std::uint8_t b0, std::uint8_t b1 = 0);           // gpsa / gsea payload
 Bytes EncodeIdit(const std::string& text);                         // text + NUL
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "telemetry/TelemetryUtil.h"
+#include "telemetry/CameraRecords.h"
 #include "tools/recgen/RecordingGenerator.h"
 
 namespace recgen {
@@ -37,33 +37,19 @@ void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
 
 double Radians(double deg) { return deg * kPi / 180.0; }
 
-// Heading in degrees -> the stored unit of 2 degrees.
-std::uint8_t StoredHeading(double deg) {
-  double d = std::fmod(deg, 360.0);
-  if (d < 0) d += 360.0;
-  return static_cast<std::uint8_t>(static_cast<int>(std::lround(d / 2.0)) % 180);
-}
-
-void StampTime(GpsFix& fix, const DateTime& t) {
-  fix.year = static_cast<std::uint8_t>(t.year - 2000);
-  fix.month = static_cast<std::uint8_t>(t.month);
-  fix.day = static_cast<std::uint8_t>(t.day);
-  fix.hour = static_cast<std::uint8_t>(t.hour);
-  fix.minute = static_cast<std::uint8_t>(t.minute);
-  fix.second = static_cast<std::uint8_t>(t.second);
-}
-
-GpsFix MakeFix(double lat, double lon, double speedKmh, double headingDeg, std::int32_t altitude,
-               const DateTime& t) {
-  GpsFix f;
-  f.latitude = DegreesToDdmm(lat);
-  f.longitude = DegreesToDdmm(lon);
-  f.altitude = altitude;
-  f.speed = static_cast<std::uint16_t>(std::lround(std::max(0.0, speedKmh)));
-  f.heading = StoredHeading(headingDeg);
-  f.status = 1;
-  StampTime(f, t);
-  return f;
+// The fix as the camera stores it, `index` fixes into a series of `rate`
+// per second.
+TrackFix MakeFix(double lat, double lon, double speedKmh, double headingDeg, std::int32_t altitude,
+                 const DateTime& t, int index, int rate) {
+  TrackFix f;
+  f.offsetMs = index * 1000.0 / rate;
+  f.position = GeoPosition{lat, lon};
+  f.altitudeM = altitude;
+  f.speedMps = std::max(0.0, speedKmh) * kMpsPerKmh;
+  f.headingDeg = headingDeg;
+  f.state = FixState::kValid;
+  f.time = t.ToClock();
+  return StoredCameraFix(f);
 }
 
 // Local flat-earth metres between two points; fine over a city.
@@ -105,17 +91,8 @@ DateTime DateTime::FromUtcSeconds(std::int64_t s) {
   return t;
 }
 
-double DegreesToDdmm(double degrees) {
-  const double a = std::fabs(degrees);
-  const double whole = std::floor(a);
-  const double v = whole * 100.0 + (a - whole) * 60.0;
-  return degrees < 0 ? -v : v;
-}
-
-double DdmmToDegreesValue(double ddmm) { return DdmmToDegrees(ddmm / 100.0); }
-
-std::vector<GpsFix> MakeRoute(const RouteProfile& p) {
-  std::vector<GpsFix> route;
+std::vector<TrackFix> MakeRoute(const RouteProfile& p) {
+  std::vector<TrackFix> route;
   if (p.count <= 0) return route;
   const int rate = std::max(1, p.rate);
   route.reserve(static_cast<std::size_t>(p.count));
@@ -123,16 +100,16 @@ std::vector<GpsFix> MakeRoute(const RouteProfile& p) {
   const double step = p.speedKmh / 3.6 / rate;  // metres per fix
   for (int i = 0; i < p.count; ++i) {
     const double heading = p.headingDeg + p.turnDegPerSecond * i / rate;
-    route.push_back(MakeFix(lat, lon, p.speedKmh, heading, p.altitude, p.start.Plus(i / rate)));
+    route.push_back(MakeFix(lat, lon, p.speedKmh, heading, p.altitude, p.start.Plus(i / rate), i, rate));
     lat += step * std::cos(Radians(heading)) / kMetresPerDegree;
     lon += step * std::sin(Radians(heading)) / (kMetresPerDegree * std::cos(Radians(lat)));
   }
   return route;
 }
 
-std::vector<GpsFix> MakeRouteAlong(const std::vector<Waypoint>& w, const DateTime& start, int rate,
-                                   std::int32_t altitude, std::vector<std::size_t>* legOfFix) {
-  std::vector<GpsFix> route;
+std::vector<TrackFix> MakeRouteAlong(const std::vector<Waypoint>& w, const DateTime& start, int rate,
+                                     std::int32_t altitude, std::vector<std::size_t>* legOfFix) {
+  std::vector<TrackFix> route;
   if (legOfFix) legOfFix->clear();
   auto note = [&](std::size_t leg) {
     if (legOfFix) legOfFix->push_back(leg);
@@ -145,7 +122,7 @@ std::vector<GpsFix> MakeRouteAlong(const std::vector<Waypoint>& w, const DateTim
   for (int i = 0;; ++i) {
     const DateTime t = start.Plus(i / rate);
     if (leg + 1 >= w.size()) {
-      route.push_back(MakeFix(w.back().latitude, w.back().longitude, 0, lastHeading, altitude, t));
+      route.push_back(MakeFix(w.back().latitude, w.back().longitude, 0, lastHeading, altitude, t, i, rate));
       note(w.size() - 1);
       return route;
     }
@@ -160,7 +137,7 @@ std::vector<GpsFix> MakeRouteAlong(const std::vector<Waypoint>& w, const DateTim
     lastHeading = heading;
     const double lat = w[leg].latitude + (w[leg + 1].latitude - w[leg].latitude) * f;
     const double lon = w[leg].longitude + (w[leg + 1].longitude - w[leg].longitude) * f;
-    route.push_back(MakeFix(lat, lon, speed, heading, altitude, t));
+    route.push_back(MakeFix(lat, lon, speed, heading, altitude, t, i, rate));
     note(leg);
     along += speed / 3.6 / rate;
     while (leg + 1 < w.size()) {
@@ -171,18 +148,18 @@ std::vector<GpsFix> MakeRouteAlong(const std::vector<Waypoint>& w, const DateTim
       ++leg;
     }
     if (leg + 1 >= w.size()) {
-      route.push_back(
-          MakeFix(w.back().latitude, w.back().longitude, 0, lastHeading, altitude, start.Plus((i + 1) / rate)));
+      route.push_back(MakeFix(w.back().latitude, w.back().longitude, 0, lastHeading, altitude,
+                              start.Plus((i + 1) / rate), i + 1, rate));
       note(w.size() - 1);
       return route;
     }
   }
 }
 
-void MarkInvalid(std::vector<GpsFix>& route, std::size_t first, std::size_t count) {
+void MarkInvalid(std::vector<TrackFix>& route, std::size_t first, std::size_t count) {
   for (std::size_t i = first; i < route.size() && i < first + count; ++i) {
-    route[i].status = 0;
-    route[i].speed = 0;
+    route[i].state = FixState::kNone;
+    route[i].speedMps = 0.0;
   }
 }
 
@@ -195,17 +172,12 @@ double Pulse(double u) {
   return s * s;
 }
 
-std::int8_t Count(double g, int rangeG) {
-  const double c = std::lround(g * 128.0 / rangeG);
-  return static_cast<std::int8_t>(std::clamp(c, -128.0, 127.0));
-}
-
 }  // namespace
 
-std::vector<GSensorSample> MakeGSensorSeries(double seconds, int rate, int rangeG,
-                                             const std::vector<GSensorEvent>& events,
-                                             unsigned seed) {
-  std::vector<GSensorSample> out;
+std::vector<MotionSample> MakeGSensorSeries(double seconds, int rate, int rangeG,
+                                            const std::vector<GSensorEvent>& events,
+                                            unsigned seed) {
+  std::vector<MotionSample> out;
   if (seconds <= 0 || rate <= 0) return out;
   if (rangeG <= 0) rangeG = 8;
   const std::size_t n = static_cast<std::size_t>(std::lround(seconds * rate));
@@ -231,15 +203,8 @@ std::vector<GSensorSample> MakeGSensorSeries(double seconds, int rate, int range
           break;
       }
     }
-    out.push_back({Count(x, rangeG), Count(y, rangeG), Count(z, rangeG)});
+    out.push_back(StoredCameraSample({t * 1000.0, x, y, z}, rangeG));
   }
-  return out;
-}
-
-std::vector<GSensorWideSample> WidenGSensor(const std::vector<GSensorSample>& samples) {
-  std::vector<GSensorWideSample> out;
-  out.reserve(samples.size());
-  for (const GSensorSample& s : samples) out.push_back({s.x * 64, s.y * 64, s.z * 64});
   return out;
 }
 

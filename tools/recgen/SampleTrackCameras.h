@@ -5,7 +5,8 @@
 // public descriptions of their layouts (ExifTool's QuickTimeStream.pl and
 // the CAMM specification): text-track forms, `udat` logs, CAMM, the
 // Insta360 trailer, BlackVue boxes and sidecars, drone subtitles and table
-// logs. Fixes are taken one a second, sample i at i s.
+// logs. Fixes (in UTC, see InUtc) are taken one a second, sample i at i s;
+// each layout keeps what its fields hold (most forms whole seconds).
 
 #include <array>
 #include <cstdint>
@@ -32,19 +33,19 @@ enum class TextForm {
   kYuneec,      // "Lat:.. Lon:.. Alt:.. m" in an `sbtl`/`tx3g` track
 };
 // One sample in that form; `accel` where the form carries one.
-Bytes TextSample(TextForm form, const PlainFix& fix, const Accel* accel);
+Bytes TextSample(TextForm form, const TrackFix& fix, const Accel* accel);
 // A movie with one track of that form, one sample a fix.
-Bytes MakeTextTrackMovie(TextForm form, const std::vector<PlainFix>& fixes,
+Bytes MakeTextTrackMovie(TextForm form, const std::vector<TrackFix>& fixes,
                          const std::vector<Accel>& accel = {});
 // A drone's per-fix subtitle text ("dji" form), as in a text track and an SRT cue.
-std::string DjiSubtitle(const PlainFix& fix);
+std::string DjiSubtitle(const TrackFix& fix);
 
 // A `udat` box log: RMC and GGA sentences, or Denver's bracketed lines.
-std::string MakeDenverLog(const std::vector<PlainFix>& fixes);
+std::string MakeDenverLog(const std::vector<TrackFix>& fixes);
 Bytes MakeUdatMovie(const std::string& log, std::uint32_t durationMs);
 
 struct CammRecipe {
-  std::vector<PlainFix> fixes;
+  std::vector<TrackFix> fixes;
   bool gps = true;            // type 6 packets (time, fix, velocity); false: type 5
   bool unixTime = false;      // type 6 times in Unix seconds rather than GPS seconds
   std::vector<Accel> accel;   // type 3 packets, spread evenly over the fixes' seconds
@@ -54,30 +55,30 @@ Bytes MakeCammMovie(const CammRecipe& recipe);
 
 // A Parrot drone's movie: a `mett` track of one "P3" record (72 bytes)
 // and an "E1" time stamp a fix.
-Bytes MakeParrotMovie(const std::vector<PlainFix>& fixes);
+Bytes MakeParrotMovie(const std::vector<TrackFix>& fixes);
 
 // An MP4 with an Insta360 trailer: one GPS record and one motion record
 // (20- or 56-byte form) of `motion` samples (accel in g, gyro rad/s),
 // spread over the fixes' seconds.
-Bytes MakeInsta360Movie(const std::vector<PlainFix>& fixes, const std::vector<Accel>& accel,
+Bytes MakeInsta360Movie(const std::vector<TrackFix>& fixes, const std::vector<Accel>& accel,
                         const std::vector<Accel>& gyro, bool wideMotion);
 
 // BlackVue: NMEA lines with the camera's clock in front, 3gf records, and
 // a movie carrying both in its `free` box (and `sttm`), or only `sttm` when
 // the camera writes them as files beside it (`embedded` false).
-std::string MakeBlackVueGps(const std::vector<PlainFix>& fixes, std::int64_t startMs);
+std::string MakeBlackVueGps(const std::vector<TrackFix>& fixes, std::int64_t startMs);
 Bytes MakeBlackVue3gf(const std::vector<Accel>& accel, std::uint32_t stepMs);
-Bytes MakeBlackVueMovie(const std::vector<PlainFix>& fixes, const std::vector<Accel>& accel,
+Bytes MakeBlackVueMovie(const std::vector<TrackFix>& fixes, const std::vector<Accel>& accel,
                         std::int64_t startMs, bool embedded = true);
 
 // A drone's subtitle file: one 1 s cue a fix, "dji" form or the bracketed
 // form of newer firmware, each with the camera's wall clock `zoneMinutes`
 // ahead of UTC.
-std::string MakeSrt(const std::vector<PlainFix>& fixes, bool bracketed, int zoneMinutes = 0);
+std::string MakeSrt(const std::vector<TrackFix>& fixes, bool bracketed, int zoneMinutes = 0);
 // A movie whose text track holds the same "dji" texts (for the cross-check).
-Bytes MakeDjiTextMovie(const std::vector<PlainFix>& fixes);
+Bytes MakeDjiTextMovie(const std::vector<TrackFix>& fixes);
 
 // A table log with a header row: time (ISO UTC), lat, lon, alt, speed (km/h), course.
-std::string MakeCsvLog(const std::vector<PlainFix>& fixes);
+std::string MakeCsvLog(const std::vector<TrackFix>& fixes);
 
 }  // namespace recgen

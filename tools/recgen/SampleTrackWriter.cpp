@@ -18,6 +18,46 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kG = 9.80665;
 constexpr std::int64_t kGpsEpoch = 315964800;
 
+// A fix as these layouts write it: degrees, metres, km/h, degrees, whole
+// UTC seconds.
+struct Fix {
+  double latitude = 0, longitude = 0, altitude = 0, speedKmh = 0, headingDeg = 0;
+  std::int64_t utc = 0;
+  bool valid = true;
+};
+
+Fix Plain(const TrackFix& t) {
+  Fix f;
+  if (t.position) {
+    f.latitude = t.position->latitude;
+    f.longitude = t.position->longitude;
+  }
+  f.altitude = t.altitudeM.value_or(0);
+  f.speedKmh = t.speedMps.value_or(0) * 3.6;
+  f.headingDeg = t.headingDeg.value_or(0);
+  f.utc = t.time.ms / 1000 - (t.time.ms % 1000 < 0 ? 1 : 0);
+  f.valid = t.state != FixState::kNone;
+  return f;
+}
+
+std::vector<Fix> Plain(const std::vector<TrackFix>& route) {
+  std::vector<Fix> out;
+  for (const TrackFix& t : route) out.push_back(Plain(t));
+  return out;
+}
+
+// Back to the track model, for the writers that share the NMEA log's.
+TrackFix Tracked(const Fix& f) {
+  TrackFix t;
+  t.position = GeoPosition{f.latitude, f.longitude};
+  t.altitudeM = f.altitude;
+  t.speedMps = f.speedKmh / 3.6;
+  t.headingDeg = f.headingDeg;
+  t.time = TrackClock::Utc(f.utc * 1000);
+  t.state = f.valid ? FixState::kValid : FixState::kNone;
+  return t;
+}
+
 std::tm Utc(std::int64_t utc) {
   const std::time_t t = static_cast<std::time_t>(utc);
   std::tm tm{};
@@ -45,8 +85,8 @@ std::string Ddmm(double degrees, int width) {
 }
 
 // The RMC sentence of a fix with its checksum, no line end.
-std::string RmcSentence(const PlainFix& f) {
-  const std::string log = MakeNmeaLog({f});
+std::string RmcSentence(const Fix& f) {
+  const std::string log = MakeNmeaLog({Tracked(f)});
   return log.substr(0, log.find('\r'));
 }
 
@@ -63,7 +103,7 @@ void PutDoubleLe(Bytes& b, double v) {
   PutLe(b, bits, 8);
 }
 
-std::string GTags(const PlainFix& f, const Accel* a) {
+std::string GTags(const Fix& f, const Accel* a) {
   const std::tm t = Utc(f.utc);
   std::string s = Format("$G:%04d-%02d-%02d %02d:%02d:%02d-%c%.6f-%c%.6f-S%ld", t.tm_year + 1900,
                          t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
@@ -75,7 +115,7 @@ std::string GTags(const PlainFix& f, const Accel* a) {
   return s;
 }
 
-std::string Mini0806(const PlainFix& f, const Accel* a) {
+std::string Mini0806(const Fix& f, const Accel* a) {
   const std::tm t = Utc(f.utc);
   const Accel g = a ? *a : Accel{0, 0, 1};
   return Format("A,%02d%02d%02d,%02d%02d%02d.000,%s,%c,%s,%c,%05.1f,%.1fM,%+06.2f,%+06.2f,%+06.2f;\n",
@@ -84,7 +124,7 @@ std::string Mini0806(const PlainFix& f, const Accel* a) {
                 f.longitude < 0 ? 'W' : 'E', f.speedKmh, f.altitude, g[0] * kG, g[1] * kG, g[2] * kG);
 }
 
-std::string Roadhawk(const PlainFix& f, const Accel* a) {
+std::string Roadhawk(const Fix& f, const Accel* a) {
   static constexpr char kTable[] = "-I8XQWRVNZOYPUTA0B1C2SJ9K.L,M$D3E4F5G6H7";
   const Accel g = a ? *a : Accel{0, 0, 1};
   const std::tm t = Utc(f.utc);
@@ -103,7 +143,7 @@ std::string Roadhawk(const PlainFix& f, const Accel* a) {
   return coded + Format("*%02X~", sum);
 }
 
-Bytes Eprance(const PlainFix& f, const Accel* a) {
+Bytes Eprance(const Fix& f, const Accel* a) {
   constexpr int kShift = 11;
   const Accel g = a ? *a : Accel{0, 0, 1};
   const std::string clear =
@@ -115,7 +155,7 @@ Bytes Eprance(const PlainFix& f, const Accel* a) {
   return b;
 }
 
-Bytes MaskedA12(const PlainFix& f) {
+Bytes MaskedA12(const Fix& f) {
   Bytes clear(300, 0);
   const std::uint8_t head[8] = {0xAA, 0xAA, 'X', 'K', 'Z', 'D', 0xFE, 0xFE};
   std::memcpy(clear.data(), head, sizeof head);
@@ -137,7 +177,7 @@ Bytes MaskedA12(const PlainFix& f) {
   return clear;
 }
 
-Bytes GarminPndm(const PlainFix& f) {
+Bytes GarminPndm(const Fix& f) {
   Bytes b;
   PutBe(b, 20, 2);
   PutCode(b, "PNDM");
@@ -172,20 +212,22 @@ std::vector<Accel> Second(const std::vector<Accel>& all, std::size_t i, std::siz
 
 }  // namespace
 
-std::string DjiSubtitle(const PlainFix& f) {
+std::string DjiSubtitle(const TrackFix& fix) {
+  const Fix f = Plain(fix);
   return Format("F/3.5, SS 1000, ISO 100, EV 0, GPS (%.6f, %.6f, 18), D 24.26m, H %.2fm, H.S %.2fm/s, "
                 "V.S 0.00m/s \n",
                 f.longitude, f.latitude, f.altitude, f.speedKmh / 3.6);
 }
 
-Bytes TextSample(TextForm form, const PlainFix& f, const Accel* a) {
+Bytes TextSample(TextForm form, const TrackFix& fix, const Accel* a) {
+  const Fix f = Plain(fix);
   switch (form) {
-    case TextForm::kNmea: return Text(MakeNmeaLog({f}));
+    case TextForm::kNmea: return Text(MakeNmeaLog({Tracked(f)}));
     case TextForm::kThinkware:
       return Text("gsensori,4,512,-67,-12,100;" + RmcSentence(f).substr(1) + ";CAR,0,0,0,0.0,0,0,0,0,0,0,0,0");
     case TextForm::kGTags: return Text(GTags(f, a));
     case TextForm::kMini0806: return Text(Mini0806(f, a));
-    case TextForm::kDji: return Text(DjiSubtitle(f));
+    case TextForm::kDji: return Text(DjiSubtitle(fix));
     case TextForm::kRoadhawk: return Text(Roadhawk(f, a));
     case TextForm::kEprance: return Eprance(f, a);
     case TextForm::kMaskedA12: return MaskedA12(f);
@@ -197,7 +239,8 @@ Bytes TextSample(TextForm form, const PlainFix& f, const Accel* a) {
   return {};
 }
 
-Bytes MakeTextTrackMovie(TextForm form, const std::vector<PlainFix>& fixes, const std::vector<Accel>& accel) {
+Bytes MakeTextTrackMovie(TextForm form, const std::vector<TrackFix>& route, const std::vector<Accel>& accel) {
+  const std::vector<Fix> fixes = Plain(route);
   MovieParts parts;
   parts.brand = "qt  ";
   parts.creationUnix = fixes.empty() ? 0 : fixes.front().utc;
@@ -205,14 +248,15 @@ Bytes MakeTextTrackMovie(TextForm form, const std::vector<PlainFix>& fixes, cons
                      : form == TextForm::kMaskedA12 ? TextTrack("meta", SampleEntry("gpmd"))
                                                     : TextTrack("text", SampleEntry("text", Bytes(43, 0)));
   for (std::size_t i = 0; i < fixes.size(); ++i)
-    t.samples.push_back(TextSample(form, fixes[i], i < accel.size() ? &accel[i] : nullptr));
+    t.samples.push_back(TextSample(form, route[i], i < accel.size() ? &accel[i] : nullptr));
   parts.tracks.push_back(t);
   return MakeMovie(parts);
 }
 
-std::string MakeDenverLog(const std::vector<PlainFix>& fixes) {
+std::string MakeDenverLog(const std::vector<TrackFix>& route) {
+  const std::vector<Fix> fixes = Plain(route);
   std::string out;
-  for (const PlainFix& f : fixes) {
+  for (const Fix& f : fixes) {
     const std::tm t = Utc(f.utc);
     auto field = [](double v, int degreeDigits) {
       const double a = std::fabs(v);
@@ -238,12 +282,13 @@ Bytes MakeUdatMovie(const std::string& log, std::uint32_t durationMs) {
 }
 
 Bytes MakeCammMovie(const CammRecipe& r) {
+  const std::vector<Fix> fixes = Plain(r.fixes);
   MovieParts parts;
-  parts.creationUnix = r.fixes.empty() ? 0 : r.fixes.front().utc;
+  parts.creationUnix = fixes.empty() ? 0 : fixes.front().utc;
   MovieTrackPart t = TextTrack("meta", SampleEntry("camm"));
-  const std::size_t seconds = r.fixes.size();
+  const std::size_t seconds = fixes.size();
   for (std::size_t i = 0; i < seconds; ++i) {
-    const PlainFix& f = r.fixes[i];
+    const Fix& f = fixes[i];
     Bytes gps;
     PutLe(gps, 0, 2);
     if (r.gps) {
@@ -286,11 +331,12 @@ Bytes MakeCammMovie(const CammRecipe& r) {
   return MakeMovie(parts);
 }
 
-Bytes MakeParrotMovie(const std::vector<PlainFix>& fixes) {
+Bytes MakeParrotMovie(const std::vector<TrackFix>& route) {
+  const std::vector<Fix> fixes = Plain(route);
   MovieParts parts;
   MovieTrackPart t = TextTrack("meta", SampleEntry("mett"));
   for (std::size_t i = 0; i < fixes.size(); ++i) {
-    const PlainFix& f = fixes[i];
+    const Fix& f = fixes[i];
     Bytes b;
     PutBe(b, ('P' << 24) | ('3' << 16) | 17, 4);  // id, then 17 words of record
     PutBe(b, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(12.5 * 65536))), 4);
@@ -309,13 +355,14 @@ Bytes MakeParrotMovie(const std::vector<PlainFix>& fixes) {
   return MakeMovie(parts);
 }
 
-Bytes MakeInsta360Movie(const std::vector<PlainFix>& fixes, const std::vector<Accel>& accel,
+Bytes MakeInsta360Movie(const std::vector<TrackFix>& route, const std::vector<Accel>& accel,
                         const std::vector<Accel>& gyro, bool wideMotion) {
+  const std::vector<Fix> fixes = Plain(route);
   MovieParts parts;
   parts.durationMs = static_cast<std::uint32_t>(fixes.size() * 1000);
   Bytes gps;
   for (std::size_t i = 0; i < fixes.size(); ++i) {
-    const PlainFix& f = fixes[i];
+    const Fix& f = fixes[i];
     PutLe(gps, static_cast<std::uint64_t>(f.utc), 4);
     PutLe(gps, i * 1000, 4);
     PutLe(gps, 0, 2);
@@ -356,10 +403,11 @@ Bytes MakeInsta360Movie(const std::vector<PlainFix>& fixes, const std::vector<Ac
   return MakeMovie(parts);
 }
 
-std::string MakeBlackVueGps(const std::vector<PlainFix>& fixes, std::int64_t startMs) {
+std::string MakeBlackVueGps(const std::vector<TrackFix>& route, std::int64_t startMs) {
+  const std::vector<Fix> fixes = Plain(route);
   std::string out;
   for (std::size_t i = 0; i < fixes.size(); ++i) {
-    const std::string log = MakeNmeaLog({fixes[i]});
+    const std::string log = MakeNmeaLog({Tracked(fixes[i])});
     const std::string clock = Format("[%lld]", static_cast<long long>(startMs + i * 1000 + 37));
     const std::size_t split = log.find('\n') + 1;
     out += clock + log.substr(0, split) + clock + log.substr(split);
@@ -376,13 +424,14 @@ Bytes MakeBlackVue3gf(const std::vector<Accel>& accel, std::uint32_t stepMs) {
   return b;
 }
 
-Bytes MakeBlackVueMovie(const std::vector<PlainFix>& fixes, const std::vector<Accel>& accel,
+Bytes MakeBlackVueMovie(const std::vector<TrackFix>& route, const std::vector<Accel>& accel,
                         std::int64_t startMs, bool embedded) {
+  const std::vector<Fix> fixes = Plain(route);
   MovieParts parts;
   parts.durationMs = static_cast<std::uint32_t>(fixes.size() * 1000);
   Bytes sttm;
   PutBe(sttm, static_cast<std::uint64_t>(startMs), 8);
-  Bytes gps = Text(MakeBlackVueGps(fixes, startMs));
+  Bytes gps = Text(MakeBlackVueGps(route, startMs));
   PutZeros(gps, 4);
   const std::uint32_t step = accel.empty() ? 100 : static_cast<std::uint32_t>(parts.durationMs / accel.size());
   parts.boxesBeforeMedia.push_back(
@@ -391,10 +440,11 @@ Bytes MakeBlackVueMovie(const std::vector<PlainFix>& fixes, const std::vector<Ac
   return MakeMovie(parts);
 }
 
-std::string MakeSrt(const std::vector<PlainFix>& fixes, bool bracketed, int zoneMinutes) {
+std::string MakeSrt(const std::vector<TrackFix>& route, bool bracketed, int zoneMinutes) {
+  const std::vector<Fix> fixes = Plain(route);
   std::string out;
   for (std::size_t i = 0; i < fixes.size(); ++i) {
-    const PlainFix& f = fixes[i];
+    const Fix& f = fixes[i];
     const std::tm t = Utc(f.utc + zoneMinutes * 60);
     out += Format("%zu\n00:%02zu:%02zu,000 --> 00:%02zu:%02zu,000\n", i + 1, i / 60, i % 60, (i + 1) / 60,
                   (i + 1) % 60);
@@ -403,19 +453,20 @@ std::string MakeSrt(const std::vector<PlainFix>& fixes, bool bracketed, int zone
     out += bracketed ? Format("[iso : 100] [shutter : 1/500.0] [fnum : 2.8] [ev : 0] [latitude: %.6f] "
                               "[longitude: %.6f] [rel_alt: 1.500 abs_alt: %.3f] </font>\n",
                               f.latitude, f.longitude, f.altitude)
-                     : DjiSubtitle(f) + "</font>\n";
+                     : DjiSubtitle(route[i]) + "</font>\n";
     out += "\n";
   }
   return out;
 }
 
-Bytes MakeDjiTextMovie(const std::vector<PlainFix>& fixes) {
-  return MakeTextTrackMovie(TextForm::kDji, fixes);
+Bytes MakeDjiTextMovie(const std::vector<TrackFix>& route) {
+  return MakeTextTrackMovie(TextForm::kDji, route);
 }
 
-std::string MakeCsvLog(const std::vector<PlainFix>& fixes) {
+std::string MakeCsvLog(const std::vector<TrackFix>& route) {
+  const std::vector<Fix> fixes = Plain(route);
   std::string out = "time,lat,lon,alt,speed,course\n";
-  for (const PlainFix& f : fixes) {
+  for (const Fix& f : fixes) {
     const std::tm t = Utc(f.utc);
     out += Format("%04d-%02d-%02dT%02d:%02d:%02dZ,%.7f,%.7f,%.1f,%.1f,%.1f\n", t.tm_year + 1900, t.tm_mon + 1,
                   t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, f.latitude, f.longitude, f.altitude, f.speedKmh,

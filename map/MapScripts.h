@@ -2,16 +2,15 @@
 
 #include <string>
 
-// The exact JavaScript calls the map page receives. Numbers are written like
-// the C library's "%f" in the "C" locale (six decimals, '.' as the point),
-// whatever locale the process runs in. Coordinates are decimal degrees,
-// latitude first.
+#include "telemetry/TelemetryUtil.h"
+
+// The exact JavaScript calls the map page receives; the program writes
+// JavaScript nowhere else. Numbers are written like the C library's "%f"
+// in the "C" locale (six decimals, '.' as the point), whatever locale the
+// process runs in. Coordinates are decimal degrees, latitude first.
 
 inline constexpr const char* kPathDeleteScript = "path_delete()";
 inline constexpr const char* kPathDrivedDeleteScript = "pathdrived_delete()";
-
-// "%f" in the C locale ("%.Nf" with `decimals` N).
-std::string FormatFixedC(double value, int decimals = 6);
 
 std::string InitMapScript(double latitude, double longitude);         // init_map(%f, %f)
 std::string MovPosScript(double latitude, double longitude);          // movpos(%f, %f)
@@ -24,9 +23,10 @@ std::string PathDrivedPlotScript(double latitude, double longitude);  // pathdri
 struct DriveTrack;
 
 // drive_route({"t":[..],"lat":[..],"lng":[..],"v":[..],"h":[..],"p":[..],"g":[..]}):
-// per point its drive time (ms), position, speed (km/h), heading (degrees)
-// and recording (piece), and the indices of the points that start a new
-// line. "drive_route(null)" for an empty track clears the drive.
+// per point its drive time (ms), position, speed (whole km/h, as the speed
+// display shows it; 0 without one), heading (degrees to 0.1; null without
+// one) and recording (piece), and the indices of the points that start a
+// new line. "drive_route(null)" for an empty track clears the drive.
 std::string DriveRouteScript(const DriveTrack& track);
 // drive_events([{"k":kind,"i":point,"lat":..,"lng":..,"t":"hh:mm:ss","g":peak},..]):
 // the drive's driving events, each at its point of the route: the kind's

@@ -1,20 +1,9 @@
-#include "catalog/MapScripts.h"
+#include "map/MapScripts.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "catalog/DriveTrack.h"
 #include "telemetry/TelemetryUtil.h"
-
-std::string FormatFixedC(double value, int decimals) {
-  // std::to_chars never consults the locale, unlike printf; its fixed form
-  // with precision 6 matches "%f" digit for digit (including "nan"/"inf").
-  // 400 characters hold the longest double in fixed notation.
-  char buf[400];
-  const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-  if (result.ec != std::errc()) return "0.000000";
-  return std::string(buf, result.ptr);
-}
 
 namespace {
 
@@ -48,6 +37,12 @@ std::string PathDrivedPlotScript(double latitude, double longitude) {
 
 namespace {
 
+// Whole km/h, as the speed display rounds them.
+long SpeedKmh(const TrackFix& fix) {
+  const double kmh = fix.SpeedKmh();
+  return std::isfinite(kmh) ? std::lround(kmh) : 0;
+}
+
 template <typename Value>
 void AppendArray(std::string& s, const char* key, const DriveTrack& track, Value value) {
   s += '"';
@@ -71,10 +66,12 @@ std::string DriveRouteScript(const DriveTrack& track) {
   s += ',';
   AppendArray(s, "lng", track, [](const DriveTrackPoint& p) { return FormatFixedC(p.longitude); });
   s += ',';
-  AppendArray(s, "v", track, [](const DriveTrackPoint& p) { return std::to_string(p.fix.speed); });
+  AppendArray(s, "v", track, [](const DriveTrackPoint& p) { return std::to_string(SpeedKmh(p.fix)); });
   s += ',';
-  AppendArray(s, "h", track,
-              [](const DriveTrackPoint& p) { return std::to_string(p.fix.HeadingDegrees()); });
+  AppendArray(s, "h", track, [](const DriveTrackPoint& p) {
+    const std::optional<double>& h = p.fix.headingDeg;
+    return h && std::isfinite(*h) ? FormatFixedC(*h, 1) : std::string("null");
+  });
   s += ',';
   AppendArray(s, "p", track, [](const DriveTrackPoint& p) { return std::to_string(p.piece); });
   s += ",\"g\":[";

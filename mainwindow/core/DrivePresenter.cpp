@@ -1,0 +1,63 @@
+#include "mainwindow/core/DrivePresenter.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "mainwindow/core/DriveEvents.h"
+
+void DrivePresenter::ShowDrive(DriveLayout layout, DriveTrack track) {
+  m_layout = std::move(layout);
+  m_track = std::move(track);
+  m_eventMs.clear();
+  for (const DriveTrackEvent& e : m_track.events) m_eventMs.push_back(e.driveMs);
+  m_piece = m_point = m_fix = kUnset;
+  if (m_views.map) m_views.map->ShowTrack(m_track);
+  if (m_views.timeline) m_views.timeline->ShowDrive(m_layout, m_eventMs);
+}
+
+void DrivePresenter::Clear() {
+  ShowDrive({}, {});
+  ShowPiece(-1);
+  ClearInstruments();
+}
+
+const DriveTrackPoint* DrivePresenter::FixShownAt(std::int64_t driveMs) const {
+  const int point = m_track.PointAt(driveMs);
+  if (point < 0) return nullptr;
+  const DriveTrackPoint& p = m_track.points[static_cast<std::size_t>(point)];
+  if (p.piece != m_layout.PieceAt(driveMs)) return nullptr;
+  for (const auto& [from, to] : m_layout.noFixSpans)
+    if (driveMs >= from && driveMs < to) return nullptr;
+  return &p;
+}
+
+void DrivePresenter::ShowPiece(int piece) {
+  m_piece = piece;
+  if (!m_views.chart) return;
+  m_views.chart->ShowSamples(m_track.MotionOf(piece), PieceEventOffsets(m_layout, m_eventMs, piece));
+}
+
+bool DrivePresenter::ShowAt(std::int64_t driveMs) {
+  if (m_views.timeline) m_views.timeline->SetPosition(driveMs);
+  const int piece = m_layout.PieceAt(driveMs);
+  if (piece != m_piece) ShowPiece(piece);
+  if (piece >= 0 && m_views.chart)
+    m_views.chart->SetCursor(driveMs - m_layout.pieces[static_cast<std::size_t>(piece)].startMs);
+  const int point = m_track.PointAt(driveMs);
+  if (point != m_point) {
+    m_point = point;
+    if (m_views.map) m_views.map->ShowPoint(point);
+  }
+  const DriveTrackPoint* shown = FixShownAt(driveMs);
+  const int fix = shown ? static_cast<int>(shown - m_track.points.data()) : -1;
+  if (fix != m_fix) {
+    m_fix = fix;
+    if (m_views.instruments) m_views.instruments->ShowFix(shown ? &shown->fix : nullptr);
+  }
+  return shown != nullptr;
+}
+
+void DrivePresenter::ClearInstruments() {
+  m_fix = -1;
+  if (m_views.instruments) m_views.instruments->ShowFix(nullptr);
+}

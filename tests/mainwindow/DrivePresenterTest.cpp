@@ -1,0 +1,145 @@
+// The one road from a drive to the screen: what the presenter tells the
+// map, the instruments, the chart and the timeline for a playing position.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "catalog/DriveLayout.h"
+#include "catalog/DriveTrack.h"
+#include "mainwindow/core/DrivePresenter.h"
+
+namespace {
+
+// Every view in one object; each call leaves a line in `log`.
+struct FakeViews : IDriveMapView, IInstrumentView, IMotionChartView, ITimelineView {
+  std::vector<std::string> log;
+  std::vector<double> eventMarks;
+  std::size_t samples = 0;
+  std::int64_t cursor = -1, position = -1;
+
+  void ShowTrack(const DriveTrack& t) override { log.push_back("track " + std::to_string(t.points.size())); }
+  void ShowPoint(int i) override { log.push_back("point " + std::to_string(i)); }
+  void ShowFix(const TrackFix* f) override {
+    log.push_back(f ? "fix " + std::to_string(std::lround(f->SpeedKmh())) + " km/h" : "no fix");
+  }
+  void ShowSamples(const std::vector<MotionSample>& s, std::vector<double> marks) override {
+    samples = s.size();
+    eventMarks = std::move(marks);
+    log.push_back("samples " + std::to_string(s.size()));
+  }
+  void SetCursor(std::int64_t ms) override { cursor = ms; }
+  void ShowDrive(const DriveLayout& l, const std::vector<std::int64_t>&) override {
+    log.push_back("drive " + std::to_string(l.pieces.size()));
+  }
+  void SetPosition(std::int64_t ms) override { position = ms; }
+  DriveViews All() { return {this, this, this, this}; }
+};
+
+// `count` fixes, `perSecond` a second, fix k at k km/h; fixes listed in
+// `invalid` have no good state.
+std::vector<TrackFix> Fixes(int count, int perSecond, std::vector<int> invalid = {}) {
+  std::vector<TrackFix> out;
+  for (int k = 0; k < count; ++k) {
+    TrackFix f;
+    f.offsetMs = k * 1000.0 / perSecond;
+    f.position = GeoPosition{22.5 + k * 1e-4, 114.0};
+    f.speedMps = k * kMpsPerKmh;
+    f.headingDeg = 90;
+    f.state = FixState::kValid;
+    for (int i : invalid)
+      if (i == k) f.state = FixState::kNone;
+    out.push_back(f);
+  }
+  return out;
+}
+
+// A drive of one-minute recordings with those fixes, as the catalogue
+// makes it: spans without a fix marked, the route, events and samples.
+struct Drive {
+  DriveLayout layout;
+  DriveTrack track;
+  void Add(const std::vector<TrackFix>& fixes, std::vector<DrivingEvent> events = {},
+           std::size_t samples = 0) {
+    const int piece = static_cast<int>(layout.pieces.size());
+    layout.Append(piece, 60000, false, 1715934600 + piece * 60);
+    MarkNoFixSpans(layout, piece, fixes);
+    track.AppendRecording(layout, piece, fixes);
+    track.AddEvents(layout, piece, events);
+    Track t;
+    for (std::size_t k = 0; k < samples; ++k) t.accel.push_back({k * 100.0, 0, 0, 1});
+    track.SetMotion(piece, t);
+  }
+};
+
+}  // namespace
+
+TEST(DrivePresenter, TellsEachViewWhatChangedAtAPosition) {
+  Drive drive;
+  drive.Add(Fixes(60, 1, {30}), {}, 600);
+  drive.Add(Fixes(600, 10, {130}), {DrivingEvent{DrivingEventKind::kBraking, 12000}}, 100);
+  FakeViews views;
+  DrivePresenter presenter(views.All());
+  presenter.ShowDrive(drive.layout, drive.track);
+  EXPECT_EQ(views.log, (std::vector<std::string>{"track 658", "drive 2"}));
+
+  struct Step {
+    std::int64_t driveMs;
+    bool fix;                       // ShowAt's answer: a valid fix is shown there
+    std::vector<std::string> told;  // what the views were told, in order
+    std::int64_t cursor;            // the chart's cursor: ms into the recording
+  };
+  const Step steps[] = {
+      {12999, true, {"samples 600", "point 12", "fix 12 km/h"}, 12999},  // 1 fix a second: fix 12
+      {12500, true, {}, 12500},                         // the same fix: only the cursor moves
+      {30500, false, {"point 29", "no fix"}, 30500},    // fix 30 is not valid
+      {31000, true, {"point 30", "fix 31 km/h"}, 31000},
+      {72999, true, {"samples 100", "point 188", "fix 129 km/h"}, 12999},  // 10 a second: fix 129
+      {73000, false, {"no fix"}, 13000},                 // fix 130 is not valid
+      {119999, true, {"point 657", "fix 599 km/h"}, 59999},  // the drive's last fix
+      {-1000, false, {"samples 600", "point -1", "no fix"}, -1000},  // before the start
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.driveMs);
+    views.log.clear();
+    EXPECT_EQ(presenter.ShowAt(s.driveMs), s.fix);
+    EXPECT_EQ(views.log, s.told);
+    EXPECT_EQ(views.cursor, s.cursor);
+    EXPECT_EQ(views.position, s.driveMs);
+  }
+  // The chart marks the events of the recording playing, in its own ms.
+  presenter.ShowAt(61000);
+  EXPECT_EQ(views.eventMarks, (std::vector<double>{12000}));
+}
+
+TEST(DrivePresenter, ANewDriveAndStopShowTheFixAgain) {
+  Drive first, second;
+  first.Add(Fixes(20, 1));
+  second.Add(Fixes(6, 1));
+  FakeViews views;
+  DrivePresenter presenter(views.All());
+  presenter.ShowDrive(first.layout, first.track);
+  presenter.ShowAt(5000);
+  // The same point of another drive is that drive's fix: told again.
+  presenter.ShowDrive(second.layout, second.track);
+  views.log.clear();
+  presenter.ShowAt(5000);
+  EXPECT_EQ(views.log, (std::vector<std::string>{"samples 0", "point 5", "fix 5 km/h"}));
+  // After Stop the instruments show no fix until the next position.
+  views.log.clear();
+  presenter.ClearInstruments();
+  presenter.ShowAt(5000);
+  EXPECT_EQ(views.log, (std::vector<std::string>{"no fix", "fix 5 km/h"}));
+  // A drive without any fix shows none; the chart's cursor still moves.
+  Drive blind;
+  blind.Add({}, {}, 10);
+  presenter.ShowDrive(blind.layout, blind.track);
+  EXPECT_FALSE(presenter.ShowAt(500));
+  EXPECT_EQ(views.cursor, 500);
+  EXPECT_EQ(views.log.back(), "no fix");
+  // No drive at all: every view back to empty.
+  views.log.clear();
+  presenter.Clear();
+  EXPECT_EQ(views.log, (std::vector<std::string>{"track 0", "drive 0", "samples 0", "no fix"}));
+}
