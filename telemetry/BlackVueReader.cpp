@@ -8,6 +8,7 @@
 #include "telemetry/MovieTracks.h"
 #include "telemetry/NmeaText.h"
 #include "telemetry/SidecarFile.h"
+#include "telemetry/SourceTrack.h"
 
 namespace {
 
@@ -72,11 +73,7 @@ bool ReadFileBytes(const std::filesystem::path& path, std::string& text) {
 void FinishTrack(Track& out, const char* variant) {
   out.layout = "blackvue";
   out.variant = variant;
-  for (const TrackFix& f : out.fixes) {
-    if (!f.time.Known()) continue;
-    out.start = f.time.Plus(-static_cast<std::int64_t>(f.offsetMs));
-    break;
-  }
+  out.start = StartOfFixes(out.fixes);
 }
 
 // The recording's own `sttm`, when it has the camera's box: the sidecars'

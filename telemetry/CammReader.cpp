@@ -6,6 +6,7 @@
 
 #include "telemetry/ByteReader.h"
 #include "telemetry/MovieTracks.h"
+#include "telemetry/SourceTrack.h"
 
 namespace {
 
@@ -119,13 +120,9 @@ ParseStatus Decode(ByteReader& file, const Movie& movie, const std::vector<Track
 
 void Finish(Track& out) {
   out.layout = "camm";
-  bool timed = false;
-  for (const TrackFix& f : out.fixes) {
-    if (!f.time.Known()) continue;
-    timed = true;
-    if (!out.start.Known()) out.start = f.time.Plus(-std::llround(f.offsetMs));
-  }
-  out.variant = timed ? "gps" : !out.fixes.empty() ? "position" : "motion";
+  out.start = StartOfFixes(out.fixes);
+  out.variant = out.start.Known() ? "gps" : !out.fixes.empty() ? "position" : "motion";
+  FillHeadings(out.fixes);
 }
 
 }  // namespace

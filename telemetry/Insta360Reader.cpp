@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "telemetry/ByteReader.h"
+#include "telemetry/SourceTrack.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ void Place(Track& out) {
   if (!out.fixes.empty()) {
     const std::int64_t first = out.fixes.front().time.ms;
     for (TrackFix& f : out.fixes) f.offsetMs = static_cast<double>(f.time.ms - first);
-    out.start = out.fixes.front().time;
+    out.start = StartOfFixes(out.fixes);
   }
   for (auto* series : {&out.accel, &out.gyro}) {
     if (series->empty()) continue;

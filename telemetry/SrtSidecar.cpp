@@ -3,6 +3,7 @@
 #include <string>
 
 #include "telemetry/SidecarFile.h"
+#include "telemetry/SourceTrack.h"
 #include "telemetry/TelemetryUtil.h"
 #include "telemetry/TextSampleDecoder.h"
 
@@ -85,10 +86,11 @@ void DecodeSrt(std::string_view text, Track& out) {
     f.time = WallClock(cueText);
     if (!out.fixes.empty() && f.offsetMs < out.fixes.back().offsetMs) continue;
     if (out.variant.empty()) out.variant = cue.variant;
-    if (!out.start.Known() && f.time.Known()) out.start = f.time.Plus(-start);
     out.fixes.push_back(f);
   }
   out.layout = "srt";
+  out.start = StartOfFixes(out.fixes);
+  FillHeadings(out.fixes);
 }
 
 bool ProbeSrt(ByteReader&, const std::filesystem::path& path, const MediaInfo&) {

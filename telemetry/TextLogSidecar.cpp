@@ -10,6 +10,7 @@
 
 #include "telemetry/NmeaText.h"
 #include "telemetry/SidecarFile.h"
+#include "telemetry/SourceTrack.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
@@ -202,15 +203,6 @@ bool ReadLog(const std::filesystem::path& recording, std::size_t limit, std::str
 
 }  // namespace
 
-void PlaceByClock(Track& out) {
-  std::erase_if(out.fixes, [](const TrackFix& f) { return !f.time.Known(); });
-  std::stable_sort(out.fixes.begin(), out.fixes.end(),
-                   [](const TrackFix& a, const TrackFix& b) { return a.time.ms < b.time.ms; });
-  if (out.fixes.empty()) return;
-  out.start = out.fixes.front().time;
-  for (TrackFix& f : out.fixes) f.offsetMs = static_cast<double>(f.time.ms - out.start.ms);
-}
-
 void DecodeTextLog(std::string_view text, Track& out) {
   out.layout = "text-log";
   if (HasCheckedNmeaSentence(text.substr(0, kProbeBytes))) {
@@ -221,7 +213,9 @@ void DecodeTextLog(std::string_view text, Track& out) {
   } else {
     DecodeCsv(text, out);
   }
-  PlaceByClock(out);
+  PlaceByTime(out.fixes);
+  out.start = StartOfFixes(out.fixes);
+  FillHeadings(out.fixes);
 }
 
 bool ProbeTextLog(ByteReader&, const std::filesystem::path& path, const MediaInfo&) {

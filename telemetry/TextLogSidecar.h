@@ -21,11 +21,6 @@ class ByteReader;
 //         seconds or milliseconds.
 // Fixes lie by their time after the first.
 
-// Places the fixes of a log that gives no place in the recording: the
-// timed ones in time order, each by its time after the first; untimed
-// ones are dropped. Sets `out.start`.
-void PlaceByClock(Track& out);
-
 // Decodes a log's text; empty `out.fixes` when it is neither form.
 void DecodeTextLog(std::string_view text, Track& out);
 

@@ -7,6 +7,7 @@
 
 #include "telemetry/ByteReader.h"
 #include "telemetry/NmeaText.h"
+#include "telemetry/SourceTrack.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
@@ -77,9 +78,7 @@ std::optional<std::int64_t> DateTimeAt(std::string_view s, std::size_t at, bool 
   return ms;
 }
 
-bool Plausible(const GeoPosition& p) {
-  return std::fabs(p.latitude) <= 90 && std::fabs(p.longitude) <= 180;
-}
+bool Plausible(const GeoPosition& p) { return Placeable(p.latitude, p.longitude); }
 
 TrackFix PositionFix(double latitude, double longitude) {
   TrackFix f;

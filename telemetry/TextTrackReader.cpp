@@ -7,6 +7,7 @@
 
 #include "telemetry/ByteReader.h"
 #include "telemetry/MovieTracks.h"
+#include "telemetry/SourceTrack.h"
 #include "telemetry/TextSampleDecoder.h"
 
 namespace {
@@ -74,10 +75,9 @@ ParseStatus Decode(ByteReader& file, const TextTrack& t, bool untilTimed, Track&
                            f.offsetMs += s.timeMs;
                            if (!out.fixes.empty() && f.offsetMs < out.fixes.back().offsetMs) continue;
                            out.fixes.push_back(f);
-                           if (!out.start.Known() && f.time.Known())
-                             out.start = f.time.Plus(-std::llround(f.offsetMs));
                          }
                          AddAccel(s, d, out);
+                         out.start = StartOfFixes(out.fixes);
                          return !(untilTimed && out.start.Known());
                        });
 }
@@ -103,6 +103,7 @@ bool ReadTextTrack(ByteReader& file, const std::filesystem::path&, const MediaIn
     out = Failure(file);
     return false;
   }
+  FillHeadings(out.fixes);
   return !out.Empty();
 }
 

@@ -8,7 +8,7 @@
 #include "telemetry/MovieTracks.h"
 #include "telemetry/NmeaText.h"
 #include "telemetry/TelemetryUtil.h"
-#include "telemetry/TextLogSidecar.h"
+#include "telemetry/SourceTrack.h"
 
 namespace {
 
@@ -115,7 +115,8 @@ void DecodeGpsLog(std::string_view text, Track& out) {
     out.variant.clear();
     return;
   }
-  PlaceByClock(out);
+  PlaceByTime(out.fixes);
+  out.start = StartOfFixes(out.fixes);
 }
 
 bool ProbeUdat(ByteReader& file, const std::filesystem::path&, const MediaInfo&) {
