@@ -151,9 +151,16 @@ void DecodeBlackVue3gf(std::span<const std::uint8_t> records, Track& out) {
   }
 }
 
-bool ProbeBlackVue(ByteReader& file, const std::filesystem::path& path, const MediaInfo&) {
+bool ProbeBlackVueBox(ByteReader& file, const std::filesystem::path&, const MediaInfo&) {
   BoxSpan box;
-  if (FindOwnBox(file, box)) return true;
+  return FindOwnBox(file, box);
+}
+
+bool ProbeBlackVue(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info) {
+  return ProbeBlackVueBox(file, path, info) || ProbeBlackVueSidecar(file, path, info);
+}
+
+bool ProbeBlackVueSidecar(ByteReader&, const std::filesystem::path& path, const MediaInfo&) {
   if (LooksLikeGpsSidecar(FindSidecarOf(path, SidecarKind::kBlackVueGps))) return true;
   const std::filesystem::path accel = FindSidecarOf(path, SidecarKind::kBlackVue3gf);
   std::error_code ec;

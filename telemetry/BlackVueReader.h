@@ -29,6 +29,10 @@ void DecodeBlackVueGps(std::string_view text, std::int64_t startMs, Track& out);
 // Decodes 3gf records into `out.accel`.
 void DecodeBlackVue3gf(std::span<const std::uint8_t> records, Track& out);
 
+// The probes: the camera's box in the file, or its files beside it (asked
+// after the layouts inside recordings); ProbeBlackVue is either.
+bool ProbeBlackVueBox(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
+bool ProbeBlackVueSidecar(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
 bool ProbeBlackVue(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
 bool ReadBlackVue(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
                   Track& out);

@@ -517,7 +517,13 @@ ParseStatus ReadGpmfPayloads(ByteReader& file, const GpmfTrack& track, std::size
 
 bool ProbeGpmf(ByteReader& file, const std::filesystem::path&, const MediaInfo&) {
   GpmfTrack track;
-  return FindGpmfTrack(file, track) == ParseStatus::kOk && !track.samples.empty();
+  if (FindGpmfTrack(file, track) != ParseStatus::kOk || track.samples.empty()) return false;
+  // Other cameras keep their own records in `gpmd` tracks too (masked text,
+  // FMAS, freeGPS records); a GPMF payload starts with a device.
+  const GpmfSample& first = track.samples.front();
+  std::uint8_t head[5] = {};
+  return first.size >= 8 && file.Seek(first.offset) && file.Read(head, sizeof head) &&
+         std::memcmp(head, "DEVC", 4) == 0 && head[4] == 0;
 }
 
 bool ReadGpmf(ByteReader& file, const std::filesystem::path&, const MediaInfo& info, Track& out) {

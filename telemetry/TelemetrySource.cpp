@@ -1,24 +1,44 @@
 #include "telemetry/TelemetrySource.h"
 
+#include "telemetry/BlackVueReader.h"
 #include "telemetry/ByteReader.h"
+#include "telemetry/CammReader.h"
 #include "telemetry/GpmfReader.h"
 #include "telemetry/GpxSidecar.h"
+#include "telemetry/Insta360Reader.h"
 #include "telemetry/NmeaSidecar.h"
 #include "telemetry/NovatekReader.h"
+#include "telemetry/ParrotReader.h"
+#include "telemetry/SrtSidecar.h"
+#include "telemetry/TextLogSidecar.h"
+#include "telemetry/TextTrackReader.h"
+#include "telemetry/UdatReader.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
 
 // Telemetry inside the file first, then logs beside it: a recording that
 // carries its own track is not overridden by a log someone put next to it.
-// Each probe checks a marker of its own (a `gpmd` track, a "freeGPS "
-// block, a checksummed sentence, a <gpx> root), so no source claims
-// another's file.
+// Each probe checks a marker of its own (a `gpmd` track of GPMF devices,
+// a "freeGPS " block, BlackVue's own boxes, Insta360's magic, a `camm` or
+// `mett` track, a text track in a known form, a `udat` log, a checksummed
+// sentence, a <gpx> root, a subtitle cue with a position, a log's content),
+// so no source claims another's file.
 const TelemetrySource kSources[] = {
     {"gpmf", ProbeGpmf, ReadGpmf, GpmfStartTime},
     {"freegps", ProbeNovatek, ReadNovatek, NovatekStartTime},
+    {"blackvue", ProbeBlackVueBox, ReadBlackVue, BlackVueStartTime},
+    {"insta360", ProbeInsta360, ReadInsta360, Insta360StartTime},
+    {"camm", ProbeCamm, ReadCamm, CammStartTime},
+    {"parrot", ProbeParrot, ReadParrot, nullptr},
+    {"text-track", ProbeTextTrack, ReadTextTrack, TextTrackStartTime},
+    {"udat", ProbeUdat, ReadUdat, UdatStartTime},
+    // Logs beside the recording.
     {"nmea", ProbeNmea, ReadNmea, NmeaStartTime},
     {"gpx", ProbeGpx, ReadGpx, GpxStartTime},
+    {"blackvue", ProbeBlackVueSidecar, ReadBlackVue, BlackVueStartTime},
+    {"srt", ProbeSrt, ReadSrt, SrtStartTime},
+    {"text-log", ProbeTextLog, ReadTextLog, TextLogStartTime},
 };
 
 }  // namespace

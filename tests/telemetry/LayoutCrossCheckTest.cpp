@@ -23,6 +23,7 @@
 #include "telemetry/GpmfReader.h"
 #include "telemetry/Insta360Reader.h"
 #include "telemetry/ParrotReader.h"
+#include "telemetry/ReadTelemetry.h"
 #include "telemetry/SrtSidecar.h"
 #include "telemetry/TelemetryUtil.h"
 #include "telemetry/TextLogSidecar.h"
@@ -302,6 +303,13 @@ TEST_P(LayoutCrossCheck, FixesMatchExifTool) {
   ASSERT_TRUE(ours.Ok()) << ours.error;
   EXPECT_EQ(ours.layout, row.layout);
   EXPECT_EQ(ours.variant, row.variant);
+  // The player's own road reaches the same track: the parser the name
+  // chooses, then the telemetry sources in their order.
+  const ParseOutcome parsed = ParseFile(files.ours);
+  ASSERT_EQ(parsed.result, 0);
+  const Track viaSources = ReadTelemetry(files.ours, parsed.info);
+  EXPECT_EQ(viaSources.layout, ours.layout);
+  EXPECT_EQ(viaSources.fixes.size(), ours.fixes.size());
   // The layout and variant are among those `formats` lists.
   const CameraLayout* listed = FindCameraLayout(ours.layout);
   ASSERT_NE(listed, nullptr);

@@ -236,7 +236,8 @@ TEST(OtherSources, StrictMarkersAndOrder) {
   } cases[] = {
       {"A0000001.nmea", "$GPRMC,120000,A,3436.2220,S,05822.8960,W,1,1,010125,,,A*00\r\n", false, nullptr},
       {"A0000002.gpx", "<html><body><gpx></gpx></body></html>", false, nullptr},
-      {"A0000003.txt", recgen::MakeNmeaLog(drive), false, nullptr},
+      // NMEA text under a logger's own name is read as such a log.
+      {"A0000003.txt", recgen::MakeNmeaLog(drive), false, "text-log"},
       {"A0000004.gpx", "<!-- log -->\n" + recgen::MakeGpxTrack(drive), false, "gpx"},
       {"A0000005.nmea", recgen::MakeNmeaLog(drive), true, nullptr},
   };
