@@ -202,6 +202,21 @@ TEST(CardScan, RecordingsWithoutOwnTimesChainByOtherTelemetryOrTheirContainer) {
     EXPECT_EQ(entries[i].startTime, starts[i]) << entries[i].name;
     EXPECT_EQ(entries[i].groupStart, groupStarts[i]) << entries[i].name;
   }
+  // `info` says where each start came from, and that the first camera has
+  // no telemetry at all.
+  ASSERT_EQ(RunCommand(kCli + " info '" + (dir.path() / "NOGP0001.MP4").string() + "' '" +
+                           (dir.path() / "GOPR0001.MP4").string() + "'",
+                       &out),
+            0)
+      << out;
+  const std::size_t second = out.find("path: " + (dir.path() / "GOPR0001.MP4").string());
+  ASSERT_NE(second, std::string::npos) << out;
+  const std::string first = out.substr(0, second), rest = out.substr(second);
+  EXPECT_NE(first.find("startFrom: container\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("telemetry: none"), std::string::npos) << first;
+  EXPECT_NE(rest.find("startFrom: telemetry\n"), std::string::npos) << rest;
+  EXPECT_NE(rest.find("layout: gpmf/gps5\n"), std::string::npos) << rest;
+  EXPECT_EQ(rest.find("telemetry: none"), std::string::npos) << rest;
 }
 
 TEST(CardScan, EveryContainerThroughItsParserAndTelemetry) {
