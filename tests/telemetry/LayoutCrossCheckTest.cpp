@@ -25,6 +25,7 @@
 #include "telemetry/ParrotReader.h"
 #include "telemetry/ReadTelemetry.h"
 #include "telemetry/SrtSidecar.h"
+#include "telemetry/TelemetrySource.h"
 #include "telemetry/TelemetryUtil.h"
 #include "telemetry/TextLogSidecar.h"
 #include "telemetry/TextTrackReader.h"
@@ -475,8 +476,11 @@ TEST(LayoutClaims, FuzzFindingsStayMended) {
   }
 }
 
-// docs/camera-layouts.md has a row for every layout `formats` lists.
-TEST(LayoutClaims, TheDocumentListsEveryLayout) {
+// Every telemetry source is a layout `formats` lists, and
+// docs/camera-layouts.md has a row for every one of those.
+TEST(LayoutClaims, EveryLayoutReadIsListedAndDocumented) {
+  for (const TelemetrySource& source : TelemetrySources())
+    EXPECT_NE(FindCameraLayout(source.name), nullptr) << source.name;
   std::ifstream in(fs::path(VANTREL_SOURCE_DIR) / "docs/camera-layouts.md");
   const std::string doc{std::istreambuf_iterator<char>(in), {}};
   for (const CameraLayout& l : CameraLayouts())
