@@ -106,6 +106,10 @@ enum StringId : int {
   kStrExportSoundDiffers = 271,
   kStrExportNoRecordingsIn = 272,  // "There are no recordings in %1."
   kStrExportNoDriveHolds = 273,    // "No drive holds %1. The drives are:%2"
+  kStrSnapshotNoPicture = 274,
+  kStrSnapshotNotWritten = 275,  // "The picture could not be written to %s."
+  kStrRecordingGone = 276,       // "The recording %s is no longer there; ..."
+  kStrFolderGone = 277,          // "The folder %s is no longer there; ..."
   kStrColumnEvents = 280,
   kStrFilterAll = 281,
   kStrFilterDrivesWithEvents = 282,

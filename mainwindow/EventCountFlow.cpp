@@ -1,7 +1,5 @@
 #include "mainwindow/EventCountFlow.h"
 
-#include <QThread>
-
 #include "catalog/MediaCatalog.h"
 #include "dialogs/ZelFileListCtrl.h"
 #include "dialogs/ZelGroupListCtrl.h"
@@ -20,10 +18,9 @@ EventCountFlow::EventCountFlow(MediaCatalog& catalog, CZelGroupListCtrl& groups,
 EventCountFlow::~EventCountFlow() { Cancel(); }
 
 void EventCountFlow::Cancel() {
-  if (!m_thread) return;
+  if (!m_thread.joinable()) return;
   m_cancel = true;
-  m_thread->wait();
-  m_thread.reset();
+  m_thread.join();
 }
 
 void EventCountFlow::Start() {
@@ -32,15 +29,14 @@ void EventCountFlow::Start() {
   m_cancel = false;
   const unsigned run = ++m_run;
   std::vector<EventCounter::Job> jobs = EventCounter::Jobs(m_catalog);
-  m_thread.reset(QThread::create([this, run, jobs = std::move(jobs)] {
+  m_thread = std::thread([this, run, jobs = std::move(jobs)] {
     const bool complete = EventCounter::Count(jobs, m_cancel, [this, run](const std::string& path, int count) {
       QMetaObject::invokeMethod(this, [this, run, path, count] { OnCounted(run, path, count); },
                                 Qt::QueuedConnection);
     });
     QMetaObject::invokeMethod(this, [this, run, complete] { OnRunEnded(run, complete); },
                               Qt::QueuedConnection);
-  }));
-  m_thread->start(QThread::LowPriority);
+  });
 }
 
 void EventCountFlow::OnCounted(unsigned run, const std::string& path, int count) {
@@ -54,8 +50,7 @@ void EventCountFlow::OnCounted(unsigned run, const std::string& path, int count)
 
 void EventCountFlow::OnRunEnded(unsigned run, bool complete) {
   if (run != m_run) return;
-  if (m_thread) m_thread->wait();
-  m_thread.reset();
+  if (m_thread.joinable()) m_thread.join();
   if (complete) emit finished();
 }
 

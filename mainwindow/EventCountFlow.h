@@ -3,12 +3,11 @@
 
 #include <QObject>
 #include <atomic>
-#include <memory>
 #include <string>
+#include <thread>
 
 #include "mainwindow/core/EventCounter.h"
 
-class QThread;
 class MediaCatalog;
 class CZelGroupListCtrl;
 class CZelFileListCtrl;
@@ -31,7 +30,7 @@ class EventCountFlow : public QObject {
   void Start();
   // Stops the worker before its next recording and waits for it.
   void Cancel();
-  bool Running() const { return m_thread != nullptr; }
+  bool Running() const { return m_thread.joinable(); }
   const EventCounter& Counts() const { return m_counts; }
 
  signals:
@@ -50,7 +49,8 @@ class EventCountFlow : public QObject {
   CZelGroupListCtrl& m_groups;
   CZelFileListCtrl& m_files;
   EventCounter m_counts;
-  std::unique_ptr<QThread> m_thread;
+  // A plain thread: its join is a hand-over the thread sanitizer sees.
+  std::thread m_thread;
   std::atomic<bool> m_cancel{false};
   unsigned m_run = 0;  // which Start the queued results belong to
 };

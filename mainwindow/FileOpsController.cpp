@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -323,12 +324,21 @@ int FileOpsController::OnSnapshot() {
   const bool offerBoth = m_playback.ShowsRearPicture();
   bool both = offerBoth && RememberedBoth();
   const QString path = m_chooseSnapshot ? m_chooseSnapshot(offerBoth, both) : QString();
+  int written = 0;
   if (!path.isEmpty()) {
     if (offerBoth) RememberBoth(both);
-    SnapshotTo(path, offerBoth && both);
+    written = SnapshotTo(path, offerBoth && both);
+    if (written != 1) ReportSnapshotFailure(written, path);
   }
   m_playback.ResumeAfterHold(wasPlaying);
-  return path.isEmpty() ? 0 : 1;
+  return written == 1 ? 1 : 0;
+}
+
+void FileOpsController::ReportSnapshotFailure(int result, const QString& path) {
+  const QString text = result < 0 ? WithPath(Localized(kStrSnapshotNotWritten),
+                                              QDir::toNativeSeparators(path))
+                                   : Localized(kStrSnapshotNoPicture);
+  Ask(QMessageBox::Warning, kStrWarning, text, QMessageBox::Ok);
 }
 
 int FileOpsController::SnapshotTo(const QString& path, bool both) {
@@ -342,5 +352,5 @@ int FileOpsController::SnapshotTo(const QString& path, bool both) {
   // A rear picture the library cannot give leaves the front alone.
   const QImage rearPicture =
       both ? TakePicture(m_playback, 2, frames.filePath(QStringLiteral("rear.png"))) : QImage();
-  return WriteWhole(SideBySide(front, rearPicture), path);
+  return WriteWhole(SideBySide(front, rearPicture), path) ? 1 : -1;
 }

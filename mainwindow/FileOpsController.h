@@ -71,7 +71,8 @@ class FileOpsController {
 
   // Writes channel 1's picture to `path` at the video's own size, PNG for
   // a .png name, else JPEG; with `both` and a rear picture shown, the rear
-  // camera's picture at the same height to its right. 1 when written.
+  // camera's picture at the same height to its right. 1 when written, 0
+  // when there was no picture to take, -1 when the file could not be written.
   int SnapshotTo(const QString& path, bool both = false);
 
  private:
@@ -81,6 +82,8 @@ class FileOpsController {
   bool RefuseEmptyCatalogue();
   bool IsUsableSource(int kind, const QString& path) const;
   void ReportCopyFailures();
+  // Says why a snapshot was not saved (SnapshotTo's result).
+  void ReportSnapshotFailure(int result, const QString& path);
 
   QWidget* m_owner;
   MediaCatalog& m_catalog;

@@ -1,6 +1,7 @@
 #include "mainwindow/PlaybackAdapters.h"
 
 #include <QGuiApplication>
+#include <QImage>
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +46,10 @@ bool PlayerChannelAdapter::IsPaused() { return m_player.IsPaused() != 0; }
 bool PlayerChannelAdapter::HasMedia() { return m_player.HasMedia(); }
 // Output 0; the library has written the file when the call returns.
 bool PlayerChannelAdapter::TakeSnapshot(const std::string& file) {
-  return m_player.TakeSnapshot(file, 0) == 0;
+  // The library is asked again, then the picture decoded from the file, when
+  // it has none to give; either way the picture ends up in `file` as PNG.
+  const QImage picture = m_player.GrabPicture(file);
+  return !picture.isNull() && picture.save(QString::fromStdString(file), "PNG");
 }
 
 // -------------------------------------------------------------- catalogue

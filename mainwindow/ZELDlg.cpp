@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -39,6 +40,7 @@
 #include "mainwindow/ClipExportFlow.h"
 #include "mainwindow/EventCountFlow.h"
 #include "mainwindow/FileOpsController.h"
+#include "mainwindow/core/GoneMedia.h"
 #include "mainwindow/MprisBridge.h"
 #include "map/HtmlMapDlg.h"
 #include "platform/qt/WindowMessage.h"
@@ -50,6 +52,15 @@ const QColor kBackground(5, 5, 5);
 const QColor kGripColor(150, 150, 150);
 
 QString Localized(int id) { return QString::fromStdString(LoadLocalizedString(id)); }
+
+// The message for a file channel 1 could not play: what is gone, when the
+// file or its card is no longer there, else the library's plain failure.
+QString PlayerErrorText(const GoneMedia& gone) {
+  if (gone.kind == GoneMedia::kNothing) return Localized(kStrPlayerError);
+  const QString path = QDir::toNativeSeparators(QString::fromStdString(gone.path));
+  return Localized(gone.kind == GoneMedia::kFile ? kStrRecordingGone : kStrFolderGone)
+      .replace(QLatin1String("%s"), path);
+}
 
 }  // namespace
 
@@ -167,8 +178,12 @@ void CZELDlg::OnSecondChannelEvent(const libvlc_event_t* event, void* owner) {
 void CZELDlg::OnSecondChannelPicture() { m_playback->OnSecondPlaying(); }
 
 void CZELDlg::ShowPlayerError() {
+  // A recording that is gone cannot play on: playback stops rather than
+  // stay "playing" at a standstill.
+  const GoneMedia gone = FindGoneMedia(m_channel1.Path());
+  if (gone.kind != GoneMedia::kNothing) m_playback->Stop();
   // Not modal in the blocking sense: the library keeps posting events.
-  auto* box = new QMessageBox(QMessageBox::NoIcon, m_title, Localized(kStrPlayerError), QMessageBox::Ok, this);
+  auto* box = new QMessageBox(QMessageBox::NoIcon, m_title, PlayerErrorText(gone), QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
 }

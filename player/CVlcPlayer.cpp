@@ -1,7 +1,9 @@
 #include "player/CVlcPlayer.h"
 
+#include <QFile>
 #include <QGuiApplication>
 
+#include "player/FramePicture.h"
 #include "player/VlcEventTypes.h"
 
 namespace {
@@ -44,11 +46,16 @@ constexpr int kAttachedEvents[] = {
     kVlcPositionChanged, kVlcSeekableChanged, kVlcTimeChanged, kVlcMediaStateChanged,
     kVlcMediaChanged,    kVlcOpening,         kVlcBuffering,   kVlcPlaying,
     kVlcPaused,          kVlcStopped,         kVlcEndReached,  kVlcEncounteredError,
+    kVlcLengthChanged,
 };
 
 // One decoding thread per file: two channels play at once and the
 // recordings are small.
 constexpr const char* kDecoderThreadsOption = ":avcodec-threads=1";
+
+// The library's still is asked for this many times before the picture is
+// decoded from the file instead.
+constexpr int kGrabAttempts = 2;
 
 // libvlc_media_parse_local: the file itself, nothing from the network.
 constexpr int kParseLocal = 0;
@@ -235,6 +242,18 @@ int CVlcPlayer::TakeSnapshot(const std::string& utf8Path, unsigned num) {
   auto* snapshot = m_binding.Lookup<SnapshotFn>("libvlc_video_take_snapshot");
   // Width and height 0: the picture keeps the size of the video.
   return snapshot ? snapshot(m_player, num, utf8Path.c_str(), 0, 0) : -1;
+}
+
+QImage CVlcPlayer::GrabPicture(const std::string& scratchPng) {
+  if (!IsAvailable() || !m_player || !m_media) return QImage();
+  for (int attempt = 0; attempt < kGrabAttempts; ++attempt) {
+    // The library writes a PNG whatever the name says, and has written it
+    // when the call returns.
+    if (TakeSnapshot(scratchPng, 0) != 0) continue;
+    QImage picture(QFile::decodeName(QByteArray::fromStdString(scratchPng)));
+    if (!picture.isNull()) return picture;
+  }
+  return FramePicture(m_path, GetTime());
 }
 
 int CVlcPlayer::SetMarquee(int x, int y, const std::string& text, int size, int opacity,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <cstdint>
 #include <string>
 
@@ -18,8 +19,8 @@ using VlcEventCallback = void (*)(const libvlc_event_t* event, void* owner);
 //
 // m_playing/m_paused record the last request made through this object, not
 // the library's state: they do not change when a file ends or fails.
-// All operations except GetTime and GetLength belong to the main thread;
-// those two are also called from the event callbacks.
+// All operations belong to the main thread; the event callbacks never call
+// the library (see PlayerEventTarget).
 //
 // While the channel shows a playing picture the library keeps the screen
 // awake (screen saver inhibition of its video output); Pause and Stop let it
@@ -63,6 +64,13 @@ class CVlcPlayer {
   void SetVolume(int v);
   int SetRate(float rate);
   int TakeSnapshot(const std::string& utf8Path, unsigned num);
+  // The picture the channel shows, at the video's own size. The library's
+  // still comes first; it needs the video output to draw within half a
+  // second, which a loaded machine may miss, so it is asked once more, and
+  // then the picture is decoded from the file at the channel's time.
+  // `scratchPng` is where the library writes its still. Null when there is
+  // no picture at all (no media, or a file that cannot be read).
+  QImage GrabPicture(const std::string& scratchPng);
   int SetMarquee(int x, int y, const std::string& text, int size, int opacity,
                  std::uint32_t color, int timeout, int enable);
 

@@ -24,12 +24,10 @@ void QueueSeekSlider(PlayerEventTarget& target, int position) {
 
 // A time event is dropped entirely while a seek waits for the seek timer,
 // so the slider stays where the user put it.
-void OnTimeChanged(PlayerEventTarget& target) {
+void OnTimeChanged(PlayerEventTarget& target, std::int64_t t) {
   if (target.SeekPending()) return;
-  const std::int64_t t = target.channel1 ? target.channel1->GetTime() : -1;
-  const std::int64_t length = target.channel1 ? target.channel1->GetLength() : -1;
   PostWindowMessage(target.window, WM_PLAYER_TIME, static_cast<std::intptr_t>(t));
-  QueueSeekSlider(target, SeekSliderPosition(t, length));
+  QueueSeekSlider(target, SeekSliderPosition(t, target.lengthMs.load()));
   target.busy.store(0);
 }
 
@@ -40,10 +38,11 @@ int SeekSliderPosition(std::int64_t timeMs, std::int64_t lengthMs) {
   return static_cast<int>(std::min<std::int64_t>(timeMs * 1000 / lengthMs, 1000));
 }
 
-void HandlePlayerEvent(PlayerEventTarget& target, int type) {
+void HandlePlayerEvent(PlayerEventTarget& target, int type, std::int64_t value) {
   switch (type) {
     case kVlcOpening:
       target.CancelPendingSeek();
+      target.lengthMs.store(-1);
       QueueGpsIndicatorOff(target);
       return;
     case kVlcPlaying:
@@ -71,7 +70,10 @@ void HandlePlayerEvent(PlayerEventTarget& target, int type) {
       target.busy.store(0);
       return;
     case kVlcTimeChanged:
-      OnTimeChanged(target);
+      OnTimeChanged(target, value);
+      return;
+    case kVlcLengthChanged:
+      target.lengthMs.store(value);
       return;
     default:
       return;
@@ -84,7 +86,8 @@ void HandleSecondPlayerEvent(PlayerEventTarget& target, int type) {
 
 void OnPlayerEvent(const libvlc_event_t* event, void* owner) {
   if (!owner) return;
-  HandlePlayerEvent(*static_cast<PlayerEventTarget*>(owner), VlcEventTypeOf(event));
+  HandlePlayerEvent(*static_cast<PlayerEventTarget*>(owner), VlcEventTypeOf(event),
+                    VlcEventValueOf(event));
 }
 
 void OnSecondPlayerEvent(const libvlc_event_t* event, void* owner) {

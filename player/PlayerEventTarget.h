@@ -10,10 +10,14 @@ class QObject;
 
 // What the channel event handlers need of the main window. The handlers run
 // on the media-player library's threads: they post messages to `window`,
-// read and clear `pendingSeekMs`, clear `busy`, read channel 1's time and
-// length, and queue `gpsIndicatorOff` and `seekSliderMoved` to the thread of
-// `window`. They never touch a widget themselves and never wait for the
-// main thread, which may be inside a Stop call waiting for the library.
+// read and clear `pendingSeekMs`, clear `busy`, keep the length, and queue
+// `gpsIndicatorOff` and `seekSliderMoved` to the thread of `window`. They
+// never touch a widget themselves and never wait for the main thread, which
+// may be inside a Stop call waiting for the library. Nor do they call the
+// library back: it holds its event lock while it calls them, and a Stop on
+// the main thread holds the player's lock while it sends an event, so a
+// call that takes the player's lock (the time, the length) could deadlock;
+// time and length come with the events instead.
 struct PlayerEventTarget {
   // Marker of "no seek pending". A seek to 0 ms is a real seek target.
   static constexpr std::int64_t kNoPendingSeek = -1;
@@ -22,7 +26,10 @@ struct PlayerEventTarget {
   std::atomic<std::int64_t> pendingSeekMs{kNoPendingSeek};
   // Set while a file start is in progress.
   std::atomic<int> busy{0};
+  // Channel 1 itself, for the window's use; the handlers never call it.
   CVlcPlayer* channel1 = nullptr;
+  // Channel 1's length in ms from its last length event; -1 unknown.
+  std::atomic<std::int64_t> lengthMs{-1};
   // Run on the thread of `window`; set before the events are attached.
   std::function<void()> gpsIndicatorOff;
   // Receives the seek slider position 0..1000; leave empty when there is no
@@ -47,5 +54,6 @@ void OnPlayerEvent(const libvlc_event_t* event, void* owner);
 void OnSecondPlayerEvent(const libvlc_event_t* event, void* owner);
 
 // The same, by event type; what the callbacks do after reading the record.
-void HandlePlayerEvent(PlayerEventTarget& target, int type);
+// `value` is the time or length the record carries (VlcEventValueOf).
+void HandlePlayerEvent(PlayerEventTarget& target, int type, std::int64_t value = -1);
 void HandleSecondPlayerEvent(PlayerEventTarget& target, int type);

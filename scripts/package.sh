@@ -26,7 +26,10 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 (cd "$build" && cpack -G DEB -B "$out" --config CPackConfig.cmake >&2)
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
-deb=$(ls -t "$out"/vantrel_"$version"-*_*.deb | head -n 1)
+# The newest package; the listing is read whole rather than through head, which
+# would end ls early with SIGPIPE under pipefail.
+debs=$(ls -t "$out"/vantrel_"$version"-*_*.deb)
+deb=${debs%%$'\n'*}
 
 # The checks look at the files as packed.
 unpacked=$(mktemp -d)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test suite: the normal build (all tests
 # under one Xvfb display), its core suites again under two more time zones,
-# then the core under AddressSanitizer and UndefinedBehaviorSanitizer, then a
-# short run of each fuzz target. Ends with one line counting the tests of
+# then the core under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# threaded parts under ThreadSanitizer, then a short run of each fuzz target.
+# VANTREL_SKIP_SANITIZE=1, VANTREL_SKIP_TSAN=1 and VANTREL_SKIP_FUZZ=1 leave
+# those steps out. Ends with one line counting the tests of
 # every ctest run.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -29,6 +31,10 @@ done
 if [ -x "$root/scripts/sanitize.sh" ] && [ "${VANTREL_SKIP_SANITIZE:-0}" != 1 ]; then
   echo "== sanitizer build"
   "$root/scripts/sanitize.sh" 2>&1 | tee "$logs/sanitize.log" || status=1
+fi
+if [ -x "$root/scripts/tsan.sh" ] && [ "${VANTREL_SKIP_TSAN:-0}" != 1 ]; then
+  echo "== thread sanitizer build"
+  "$root/scripts/tsan.sh" 2>&1 | tee "$logs/tsan.log" || status=1
 fi
 fuzz_failed=0
 if [ -x "$root/fuzz/run.sh" ] && [ "${VANTREL_SKIP_FUZZ:-0}" != 1 ]; then

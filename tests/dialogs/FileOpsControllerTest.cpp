@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QImage>
 #include <QTemporaryDir>
@@ -494,6 +496,40 @@ TEST_F(SnapshotTest, PausedChannelStaysPausedAndCancelWritesNothing) {
   EXPECT_EQ(controller->OnSnapshot(), 0);
   EXPECT_FALSE(playingWhileAsked);
   EXPECT_EQ(player.IsPlaying(), 1);
+}
+
+// A snapshot that is not saved says why: no picture (a file the channel
+// cannot show), or a file that cannot be written.
+TEST_F(SnapshotTest, ASnapshotThatIsNotSavedSaysWhy) {
+  const QString notVideo = g_work->filePath(QStringLiteral("notes.txt"));
+  QFile text(notVideo);
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("not a recording");
+  text.close();
+  const QString unwritable = g_work->filePath(QStringLiteral("no-such-folder/still.png"));
+  const struct {
+    bool showsAPicture;
+    QString path;
+    QString said;
+  } cases[] = {
+      {true, unwritable, QStringLiteral("The picture could not be written to ") + unwritable + "."},
+      {false, g_work->filePath(QStringLiteral("none.png")),
+       QStringLiteral("No picture could be taken from the video.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    if (!c.showsAPicture) {
+      player.Stop();
+      player.Open(notVideo.toStdString());
+    }
+    boxes.clear();
+    snapshotPath = c.path;
+    EXPECT_EQ(controller->OnSnapshot(), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes[0].text, c.said);
+    EXPECT_FALSE(QFileInfo::exists(c.path));
+  }
 }
 
 // With the rear picture shown the dialog offers both cameras: the rear,

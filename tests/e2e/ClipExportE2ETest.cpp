@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -51,9 +52,12 @@ bool PressKey(QWidget& window, Qt::Key key) {
   return true;
 }
 
-// Accepts the Export dialog once it shows, with the given choices.
+// Accepts the Export dialog once it shows (looked for every 20 ms for up
+// to a minute), with the given choices.
 void AcceptExportDialog(const fs::path& out, bool original, int layoutRow) {
-  QTimer::singleShot(300, [=] {
+  auto* poll = new QTimer;
+  const QDeadlineTimer deadline(60000);
+  QObject::connect(poll, &QTimer::timeout, [=] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       auto* d = qobject_cast<ExportDlg*>(w);
       if (!d || !d->isVisible()) continue;
@@ -61,8 +65,12 @@ void AcceptExportDialog(const fs::path& out, bool original, int layoutRow) {
       d->LayoutBox()->setCurrentIndex(layoutRow);
       d->PathEdit()->setText(QString::fromStdString(out.string()));
       d->accept();
+      poll->deleteLater();
+      return;
     }
+    if (deadline.hasExpired()) poll->deleteLater();
   });
+  poll->start(20);
 }
 
 // The drive: two minutes of 7 s, front and rear, a braking 4 s into the

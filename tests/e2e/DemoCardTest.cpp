@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "PlayerTestSupport.h"
+#include "map/MapPagePainted.h"
 #include "program/ZELApp.h"
 #include "controls/PngCompassStatic.h"
 #include "controls/SpeedLabelStatic.h"
@@ -306,10 +307,10 @@ TEST_F(DemoCardTest, PlaysTheCardWithMapInstrumentsAndKml) {
   EXPECT_TRUE(WaitFor([&] { return dlg.Channel(1).GetTime() > 30000; }));
   EXPECT_TRUE(WaitFor([&] { return dlg.Channel(2).GetTime() > 30000; }));
 
-  // Let the page draw the driven route, then keep pictures of the window.
+  // The page draws the driven route, then pictures of the window are kept.
   // Other tests' windows may share the display: this one goes on top.
   dlg.raise();
-  QTest::qWait(1500);
+  EXPECT_TRUE(maptest::WaitForPainted(dlg.MapView()->BrowserView()));
   const QString shots = QStringLiteral(VANTREL_BINARY_DIR "/screenshots");
   QDir().mkpath(shots);
   // The video surfaces are the library's own X windows: only the screen

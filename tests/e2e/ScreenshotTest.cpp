@@ -28,7 +28,9 @@
 #include "dialogs/AboutDlg.h"
 #include "dialogs/QtTranslations.h"
 #include "PlayerTestSupport.h"
+#include "map/MapPagePainted.h"
 #include "mainwindow/ZELDlg.h"
+#include "map/HtmlMapDlg.h"
 #include "platform/Environment.h"
 #include "program/ZELApp.h"
 
@@ -145,7 +147,8 @@ TEST_F(Screenshots, LanguagesAndSizes) {
       ASSERT_TRUE(WaitFor([&] { return dlg.size() == size; }, 5000))
           << "the window stayed at " << dlg.width() << "x" << dlg.height();
       dlg.raise();
-      QTest::qWait(700);
+      // The map page has laid itself out anew and drawn at the new size.
+      EXPECT_TRUE(maptest::WaitForPainted(dlg.MapView()->BrowserView()));
       ExpectNothingCutOrOverlapping(dlg);
       Save(dlg, name);
     }
@@ -161,8 +164,7 @@ TEST_F(Screenshots, LanguagesAndSizes) {
     // redraws into the larger surface (a picture without it is still kept).
     EXPECT_TRUE(WaitFor([&] { return dlg.VideoSurface(1)->width() == screen.width(); }, 5000))
         << "the video is " << dlg.VideoSurface(1)->width() << " wide";
-    QTest::qWait(1000);
-    WaitFor([&] { return !LooksBlank(dlg.screen()->grabWindow(0).toImage()); }, 3000);
+    WaitFor([&] { return !LooksBlank(dlg.screen()->grabWindow(0).toImage()); }, 5000);
     Save(dlg, QStringLiteral("player-%1-full%2").arg(code.toLower(), suffix));
     dlg.ToggleFullScreen(QPoint(-1, -1));
     dlg.close();

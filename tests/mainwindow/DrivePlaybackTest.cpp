@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "PlaybackFakes.h"
 #include "catalog/DriveTelemetry.h"
 #include "catalog/DriveTrack.h"
 #include "catalog/MediaCatalog.h"
 #include "mainwindow/core/EventCounter.h"
+#include "mainwindow/core/GoneMedia.h"
+#include "platform/ScopedTempDir.h"
 
 namespace {
 
@@ -317,6 +323,33 @@ TEST_F(DrivePlaybackTest, ChannelTwoIsKeptOnChannelOnesClock) {
   ch2.playing = false;  // out of step
   pc.PlayPause();
   EXPECT_FALSE(ch1.playing || ch2.playing);
+}
+
+// A recording the player could not play: what of it is gone, the file or
+// the highest folder above it (the card), or nothing.
+TEST(GoneMedia, TheFileOrTheHighestFolderThatIsGone) {
+  ScopedTempDir dir;
+  const std::filesystem::path card = dir / "card";
+  std::filesystem::create_directories(card / "DCIM/F");
+  std::filesystem::create_directories(dir / "other/DCIM/F");
+  std::ofstream(card / "DCIM/F/A.MOV").put('x');
+  std::filesystem::remove_all(dir / "other");
+  const struct {
+    std::string path;
+    GoneMedia::Kind kind;
+    std::string gone;
+  } cases[] = {
+      {(card / "DCIM/F/A.MOV").string(), GoneMedia::kNothing, ""},
+      {"", GoneMedia::kNothing, ""},
+      {(card / "DCIM/F/B.MOV").string(), GoneMedia::kFile, (card / "DCIM/F/B.MOV").string()},
+      {(card / "DCIM/R/B.MOV").string(), GoneMedia::kFolder, (card / "DCIM/R").string()},
+      {(dir / "other/DCIM/F/A.MOV").string(), GoneMedia::kFolder, (dir / "other").string()},
+  };
+  for (const auto& c : cases) {
+    const GoneMedia gone = FindGoneMedia(c.path);
+    EXPECT_EQ(gone.kind, c.kind) << c.path;
+    EXPECT_EQ(gone.path, c.gone) << c.path;
+  }
 }
 
 }  // namespace

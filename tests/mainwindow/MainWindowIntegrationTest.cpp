@@ -48,6 +48,7 @@
 #include "mainwindow/ZELDlg.h"
 #include "platform/qt/WindowMessage.h"
 #include "tools/recgen/RecordingGenerator.h"
+#include "map/MapPagePainted.h"
 
 namespace fs = std::filesystem;
 
@@ -145,8 +146,8 @@ TEST_F(MainWindowTest, PlaysATwoCameraCardInStep) {
     return state.value("drivePoints").toInt() > 0 && !state.value("shownLat").isNull();
   }));
   EXPECT_NEAR(state.value("markerLat").toDouble(), 22.54, 0.2);
-  // Give the page a moment to draw the marker before the picture is taken.
-  QTest::qWait(1000);
+  // The page draws the marker before the picture is taken.
+  EXPECT_TRUE(maptest::WaitForPainted(dlg.MapView()->BrowserView()));
   SaveScreenshot(dlg, "player.png");
 
   // A seek moves the driven part of the drive's route to the target at
@@ -396,6 +397,27 @@ TEST_F(MainWindowTest, ADroppedFilePlaysAtOnceAndFullScreenTogglesOnTheSurface) 
   EXPECT_FALSE(dlg.VideoSurface(1)->isVisible());
   EXPECT_EQ(dlg.Channel(1).IsPlaying(), 0);
   EXPECT_EQ(dlg.Channel(2).IsPlaying(), 0);
+  dlg.close();
+}
+
+// A card pulled out while it plays: the next recording cannot open, the
+// window names the card's folder as gone and stops instead of standing
+// still as "playing".
+TEST_F(MainWindowTest, ACardPulledOutWhilePlayingIsNamedAndPlaybackStops) {
+  const fs::path pulled = g_workDir / "pulled";
+  fs::copy(g_card, pulled, fs::copy_options::recursive | fs::copy_options::create_hard_links);
+  CZELDlg dlg;
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  ASSERT_EQ(dlg.OpenMediaPath(QString::fromStdString(pulled.string())), 1);
+  ASSERT_TRUE(WaitFor([&] { return dlg.Playback().IsPlaying() && dlg.SeekSlider()->value() > 0; }));
+  fs::remove_all(pulled);
+  dlg.Playback().NextRecording();
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (box = dlg.findChild<QMessageBox*>()) != nullptr; }));
+  EXPECT_EQ(box->text().toStdString(),
+            "The folder " + pulled.string() + " is no longer there; the card may have been removed.");
+  EXPECT_FALSE(dlg.Playback().IsPlaying());
   dlg.close();
 }
 

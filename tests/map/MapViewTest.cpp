@@ -19,6 +19,7 @@
 #include <QWebEngineView>
 #include <memory>
 
+#include "MapPagePainted.h"
 #include "map/CefBrowserApp.h"
 #include "map/CefBrowserEventHandler.h"
 #include "map/HtmlMapDlg.h"
@@ -53,8 +54,8 @@ struct PageState {
 };
 
 // Keeps a picture of the view for a person to look at; checks nothing.
-void SaveScreenshot(QWidget* view, const QString& name) {
-  QTest::qWait(500);  // let the engine paint the last calls
+void SaveScreenshot(CHtmlMapDlg* view, const QString& name) {
+  maptest::WaitForPainted(view->BrowserView());
   const QString dir = QStringLiteral(VANTREL_BINARY_DIR "/screenshots");
   QDir().mkpath(dir);
   view->grab().save(dir + "/map-" + name + ".png");
@@ -241,9 +242,9 @@ TEST_F(MapViewTest, ProviderSwitchAndConfigurationOkKeepWhatTheMapShows) {
 
   // Configuration OK with the provider unchanged: no new page.
   Eval(Page(), "window.__sameDocument = true");
-  QSignalSpy spy(m_map.data(), &CHtmlMapDlg::PageLoaded);
   m_map->SetProvider(1);
-  EXPECT_FALSE(spy.wait(1500));
+  EXPECT_TRUE(m_map->IsPageReady());  // a new load would have cleared it
+  EXPECT_FALSE(Page()->isLoading());
   EXPECT_TRUE(Eval(Page(), "window.__sameDocument === true").toBool());
   s = ReadState(Page());
   EXPECT_EQ(s.route, before.route);
@@ -333,7 +334,7 @@ TEST_F(MapViewTest, SwitchingAgainBeforeTheFirstPageLoadedKeepsTheCalls) {
   m_map->RunScript(PathPlotScript(11, 11));
   ASSERT_TRUE(spy.wait(kWaitMs));
   // Let a late report of the abandoned page pass, if any comes.
-  QTest::qWait(200);
+  ASSERT_TRUE(maptest::WaitForPainted(m_map->BrowserView()));
   const PageState s = ReadState(Page());
   EXPECT_EQ(s.page, "ymap");
   EXPECT_EQ(s.route, 2);
@@ -376,7 +377,7 @@ TEST_F(MapViewTest, PopupsAndLinksAreRefused) {
   const int windows = QApplication::topLevelWidgets().size();
   EXPECT_EQ(Eval(Page(), "window.open('about:blank', '_blank') === null").toBool(), true);
   EXPECT_EQ(Eval(Page(), "typeof movpos").toString(), "function");
-  QTest::qWait(100);
+  ASSERT_TRUE(maptest::WaitForPainted(m_map->BrowserView()));
   EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
   EXPECT_EQ(GetBrowser(), Page());
 
@@ -384,7 +385,7 @@ TEST_F(MapViewTest, PopupsAndLinksAreRefused) {
   Eval(Page(),
        "var a = document.createElement('a'); a.href = 'http://127.0.0.1:9/away.html';"
        "document.body.appendChild(a); a.click();");
-  QTest::qWait(300);
+  ASSERT_TRUE(maptest::WaitForPainted(m_map->BrowserView()));
   EXPECT_TRUE(m_map->IsPageReady());
   EXPECT_EQ(Page()->url().toString(), "qrc:/map/gmap.html");
   EXPECT_EQ(Eval(Page(), "typeof movpos").toString(), "function");
@@ -556,7 +557,7 @@ TEST_P(MapPageTest, ClickOnTheRouteSeeksToTheNearestPoint) {
   EXPECT_EQ(m_drive.PointInfo(9), "22:13:29 · 130 km/h");
   // Far from the route.
   QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(surface->width() - 100, 40));
-  QTest::qWait(300);
+  ASSERT_TRUE(maptest::WaitForPainted(m_map->BrowserView()));
   EXPECT_EQ(clicked.size(), 0);
 }
 
@@ -574,9 +575,9 @@ TEST_P(MapPageTest, DrivenPartEndsAtTheMarkerAfterFiveSecondsOfPlay) {
     m_drive.SetPosition(ms);
     const DriveTrackPoint& p = track.points[std::size_t(track.PointAt(ms))];
     m_map->RunScript(MovPosScript(p.latitude, p.longitude));
-    QTest::qWait(100);
+    QTest::qWait(100);  // the player's time events come every 100 ms
   }
-  QTest::qWait(50);
+  ASSERT_TRUE(maptest::WaitForPainted(m_map->BrowserView()));
   EXPECT_EQ(State("driveShown").toInt(), 4);
   const QVariantMap s = Eval(Page(), "__vantrel_state()").toMap();
   EXPECT_NEAR(s.value("drivenDrawnLat").toDouble(), s.value("shownLat").toDouble(), 1e-9);
@@ -627,7 +628,7 @@ TEST_F(MapViewTest, TheChannelOffersTheTwoCallsOnly) {
   EXPECT_EQ(Eval(Page(), "window.__members").toStringList(),
             (QStringList{"pointInfo", "seekToPoint"}));
   Eval(Page(), "if (__bridge.deleteLater) __bridge.deleteLater();");
-  QTest::qWait(300);
+  ASSERT_TRUE(maptest::WaitForPainted(m_map->BrowserView()));
   Eval(Page(), "__bridge.seekToPoint(5)");
   QTRY_COMPARE_WITH_TIMEOUT(clicked.size(), 1, kWaitMs);
   EXPECT_EQ(clicked.first().at(0).toInt(), 5);

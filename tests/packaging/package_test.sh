@@ -48,8 +48,11 @@ for package in fonts-noto-cjk fonts-dejavu-core qt6-translations-l10n; do
 done
 # What the recommended packages bring: Qt's catalogue for a language of the
 # tables, and a font for each script of the language list.
+# (The list is read whole: grep -q on a pipe quits at its first match and
+# would leave dpkg to die of SIGPIPE, failing the pipeline at random.)
+catalogues=$(dpkg -L qt6-translations-l10n 2>/dev/null || true)
 for file in qtbase_de.qm qtbase_ja.qm qt_pt_PT.qm; do
-  dpkg -L qt6-translations-l10n 2>/dev/null | grep -q "/$file$" || fail "qt6-translations-l10n has no $file"
+  grep -q "/$file$" <<<"$catalogues" || fail "qt6-translations-l10n has no $file"
 done
 for lang in zh-cn zh-tw ja ko ru uk pl lv ro sk; do
   [ -n "$(fc-list ":lang=$lang" family)" ] || fail "no installed font covers language $lang"

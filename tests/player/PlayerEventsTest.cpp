@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "MessageLog.h"
 #include "player/CVlcPlayer.h"
@@ -109,6 +110,20 @@ TEST_F(PlayerEventsTest, BusyFlagIsClearedByEndErrorAndStopped) {
     HandlePlayerEvent(target, type);
     EXPECT_EQ(target.busy.load(), 1) << type;
   }
+}
+
+// Time and length come with the events (the handlers never call the
+// library back); a new file forgets the last one's length.
+TEST_F(PlayerEventsTest, TimeAndLengthComeFromTheEvents) {
+  std::vector<int> slider;
+  target.seekSliderMoved = [&](int position) { slider.push_back(position); };
+  const FakeEvent events[] = {{kVlcTimeChanged, nullptr, 500},   {kVlcLengthChanged, nullptr, 4000},
+                              {kVlcTimeChanged, nullptr, 1000},  {kVlcOpening, nullptr, 0},
+                              {kVlcTimeChanged, nullptr, 1000}};
+  for (const FakeEvent& e : events) OnPlayerEvent(AsEvent(e), &target);
+  Deliver();
+  EXPECT_EQ(log.Params(WM_PLAYER_TIME), (std::vector<std::intptr_t>{500, 1000, 1000}));
+  EXPECT_EQ(slider, (std::vector<int>{0, 250, 0}));
 }
 
 TEST_F(PlayerEventsTest, TimeEventWhileASeekIsPendingIsDroppedEntirely) {

@@ -19,6 +19,7 @@
 
 #include "MessageLog.h"
 #include "player/CVlcPlayer.h"
+#include "player/FramePicture.h"
 #include "controls/VideoStatic.h"
 #include "player/PlayerEventTarget.h"
 
@@ -47,6 +48,13 @@ class ClipEnvironment : public ::testing::Environment {
         "ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=frequency=440 "
         "-t 3 -c:v libx264 -pix_fmt yuv420p -c:a aac '" + Clip("sound.mp4") + "'";
     ASSERT_EQ(std::system(withSound.c_str()), 0);
+    // One second red, one second blue, pixels twice as wide as high.
+    const std::string colours =
+        "ffmpeg -v error -y -f lavfi -i color=c=red:size=160x90:rate=25:duration=1 "
+        "-f lavfi -i color=c=blue:size=160x90:rate=25:duration=1 "
+        "-filter_complex '[0][1]concat=n=2:v=1,setsar=2/1' -c:v libx264 -pix_fmt yuv420p '" +
+        Clip("colours.mp4") + "'";
+    ASSERT_EQ(std::system(colours.c_str()), 0);
   }
   void TearDown() override {
     delete g_dir;
@@ -215,6 +223,35 @@ TEST_F(ChannelOneTest, SnapshotHasTheSizeOfTheVideo) {
   ASSERT_EQ(channel.TakeSnapshot(path.toStdString(), 0), 0);
   ASSERT_TRUE(WaitUntil([&] { return !QImage(path).isNull(); }));
   EXPECT_EQ(QImage(path).size(), QSize(320, 240));
+}
+
+// The still decoded from the file when the library gives none: the frame
+// shown at that time, at the shape the player shows it.
+TEST(FramePictureTest, TheFrameAtOrBeforeTheTimeAtItsShownShape) {
+  const struct {
+    std::int64_t ms;
+    bool red;
+  } cases[] = {{-1, true}, {0, true}, {500, true}, {1500, false}, {60000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ms);
+    const QImage picture = FramePicture(Clip("colours.mp4"), c.ms);
+    ASSERT_EQ(picture.size(), QSize(320, 90));
+    const QRgb centre = picture.pixel(160, 45);
+    EXPECT_EQ(qRed(centre) > 200 && qBlue(centre) < 60, c.red);
+    EXPECT_EQ(qBlue(centre) > 200 && qRed(centre) < 60, !c.red);
+  }
+  EXPECT_TRUE(FramePicture(g_dir->filePath("missing.mp4").toStdString(), 0).isNull());
+  EXPECT_TRUE(FramePicture(g_dir->path().toStdString(), 0).isNull());
+}
+
+// Without a video output (opened, never played) the library has no still
+// to give: the picture comes from the file. Without media there is none.
+TEST_F(ChannelOneTest, GrabWithoutAVideoOutputDecodesTheFile) {
+  const std::string scratch = g_dir->filePath("grab.png").toStdString();
+  EXPECT_TRUE(channel.GrabPicture(scratch).isNull());
+  channel.Open(Clip("mov"));
+  EXPECT_EQ(channel.GrabPicture(scratch).size(), QSize(320, 240));
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(scratch)));
 }
 
 TEST_F(ChannelOneTest, FileThatFailsToOpenReportsAnErrorAndIsNotBusy) {

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <string>
+
+// The picture a recording shows at `ms` into it, decoded from the file:
+// the last frame at or before that time (the first frame when none is),
+// at the size the player shows it, that is with a non-square pixel shape
+// widened or heightened as the player's own stills are. Null when the file
+// cannot be read or holds no decodable picture.
+QImage FramePicture(const std::string& utf8Path, std::int64_t ms);
