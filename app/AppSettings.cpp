@@ -50,7 +50,8 @@ CAppSettings::CAppSettings(const std::filesystem::path& folder)
 }
 
 void CAppSettings::LoadLanguage() {
-  const std::string code = GetPrivateProfileString("UI", "LANGID", "ENG", kLangBufferSize, m_iniPath);
+  const std::string code =
+      GetPrivateProfileString("UI", "LANGID", "ENG", kLangBufferSize, m_iniPath);
   const int index = FindLanguage(code);
   if (index >= 0) m_langIndex = index;
   m_langId = g_languages[m_langIndex].LanguageId();
@@ -61,7 +62,9 @@ std::uint16_t CAppSettings::GetLanguageId() {
   return m_langId;
 }
 
-std::uint16_t CAppSettings::GetDefaultLanguageId() { return g_languages[kEnglishIndex].LanguageId(); }
+std::uint16_t CAppSettings::GetDefaultLanguageId() {
+  return g_languages[kEnglishIndex].LanguageId();
+}
 
 int CAppSettings::GetLanguageCount() { return kLanguageCount; }
 
@@ -123,24 +126,34 @@ bool CAppSettings::SaveWindowPos(const WindowRect& rect) {
 }
 
 SplitterPositions CAppSettings::LoadSplitters() const {
-  const auto read = [this](const char* key) { return GetPrivateProfileInt("UI", key, 0, m_iniPath); };
+  const auto read = [this](const char* key) {
+    return GetPrivateProfileInt("UI", key, 0, m_iniPath);
+  };
   return {read("SPLIT_COLUMN"), read("SPLIT_MAP"), read("SPLIT_LIST"), read("SPLIT_CHART")};
 }
 
 bool CAppSettings::SaveSplitters(const SplitterPositions& positions) {
-  return WriteInt("UI", "SPLIT_COLUMN", positions.column) && WriteInt("UI", "SPLIT_MAP", positions.map) &&
-         WriteInt("UI", "SPLIT_LIST", positions.list) && WriteInt("UI", "SPLIT_CHART", positions.chart);
+  return WriteInt("UI", "SPLIT_COLUMN", positions.column) &&
+         WriteInt("UI", "SPLIT_MAP", positions.map) &&
+         WriteInt("UI", "SPLIT_LIST", positions.list) &&
+         WriteInt("UI", "SPLIT_CHART", positions.chart);
 }
 
-bool CAppSettings::IsMapEnabled() const { return GetPrivateProfileInt("UI", "MAP_ENABLE", 1, m_iniPath) != 0; }
+bool CAppSettings::IsMapEnabled() const {
+  return GetPrivateProfileInt("UI", "MAP_ENABLE", 1, m_iniPath) != 0;
+}
 
-bool CAppSettings::SetMapEnabled(bool enabled) { return WriteInt("UI", "MAP_ENABLE", enabled ? 1 : 0); }
+bool CAppSettings::SetMapEnabled(bool enabled) {
+  return WriteInt("UI", "MAP_ENABLE", enabled ? 1 : 0);
+}
 
 bool CAppSettings::IsGSensorEnabled() const {
   return GetPrivateProfileInt("UI", "GSNR_ENABLE", 1, m_iniPath) != 0;
 }
 
-bool CAppSettings::SetGSensorEnabled(bool enabled) { return WriteInt("UI", "GSNR_ENABLE", enabled ? 1 : 0); }
+bool CAppSettings::SetGSensorEnabled(bool enabled) {
+  return WriteInt("UI", "GSNR_ENABLE", enabled ? 1 : 0);
+}
 
 std::string CAppSettings::GetMediaFolder() const {
   std::string folder = GetPrivateProfileString("UI", "Folder", "", kPathBufferSize, m_iniPath);

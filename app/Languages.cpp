@@ -1,6 +1,5 @@
 #include "app/Languages.h"
 
-
 // The table is constant-initialised, so it is complete before any static
 // constructor of another file can look at it.
 constexpr std::array<LanguageEntry, kLanguageCount> g_languages = {{

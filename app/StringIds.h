@@ -3,10 +3,10 @@
 // Ids of the numbered user-interface texts (resources/strings/*.txt), named
 // after their English text. Every table carries 101-145, 179-199 and 1065.
 enum StringId : int {
-  kStrAboutMenu = 101,         // "&About ZEL..."
-  kStrPlayerError = 102,       // the media player reported an error
-  kStrStartupFailed = 103,     // start-up failure
-  kStrSelectMedia = 104,       // open dialog caption
+  kStrAboutMenu = 101,      // "&About ZEL..."
+  kStrPlayerError = 102,    // the media player reported an error
+  kStrStartupFailed = 103,  // start-up failure
+  kStrSelectMedia = 104,    // open dialog caption
   kStrGoogleMap = 105,
   kStrBaiduMap = 106,
   kStrOk = 107,
@@ -27,8 +27,8 @@ enum StringId : int {
   kStrColumnFileName = 122,
   kStrColumnEndTime = 123,
   kStrColumnFolder = 124,
-  kStrKmlSaved = 125,          // "Save KML file: %s OK."
-  kStrKmlFailed = 126,         // "Save KML file:%s Failed."
+  kStrKmlSaved = 125,   // "Save KML file: %s OK."
+  kStrKmlFailed = 126,  // "Save KML file:%s Failed."
   kStrSaveKmlTitle = 127,
   kStrDeleteTitle = 128,
   kStrDeleteQuestion = 129,
@@ -38,12 +38,12 @@ enum StringId : int {
   kStrPlayerLoadFailed = 133,  // the media-player library could not be loaded
   kStrTipPlayPause = 134,
   kStrNothingTicked = 135,
-  kStrNoRecording = 136,       // "No files in list."
+  kStrNoRecording = 136,  // "No files in list."
   kStrTipSizeSmall = 137,
   kStrTipSizeMedium = 138,
   kStrTipSizeLarge = 139,
   kStrOverwriteTitle = 140,
-  kStrOverwriteQuestion = 141, // "File "%s" is already exist. ..."
+  kStrOverwriteQuestion = 141,  // "File "%s" is already exist. ..."
   kStrRestoreWindow = 142,
   kStrAutoPlayOff = 143,
   kStrSelectionTitle = 144,    // "Confirm file selection"
@@ -69,8 +69,8 @@ enum StringId : int {
   kStrTipMinimize = 197,
   kStrTipAbout = 198,
   kStrTipSpeedUnit = 199,
-  kStrCopyFailed = 200,        // "%1 of %2 files could not be copied."
-  kStrUnreadableFiles = 201,   // "Files that could not be read: %1"
+  kStrCopyFailed = 200,       // "%1 of %2 files could not be copied."
+  kStrUnreadableFiles = 201,  // "Files that could not be read: %1"
   kStrExportTitle = 240,
   kStrExportLayout = 241,
   kStrExportFront = 242,
@@ -82,27 +82,27 @@ enum StringId : int {
   kStrExportFile = 248,
   kStrExportBrowse = 249,
   kStrExportNeedsMarks = 250,
-  kStrExportDone = 251,  // "Clip exported to %1"
+  kStrExportDone = 251,    // "Clip exported to %1"
   kStrExportFailed = 252,  // "The export failed: %1"
   kStrExportCancelled = 253,
   // What an export says about a request it cannot do, or does differently.
   kStrExportNoOutput = 254,
   kStrExportCopyOneCamera = 255,
   kStrExportStartAfterEnd = 256,
-  kStrExportOutsideDrive = 257,    // "... runs from %1 to %2."
+  kStrExportOutsideDrive = 257,  // "... runs from %1 to %2."
   kStrExportNoRecordedTime = 258,
   kStrExportNoRear = 259,
   kStrSnapshotBothCameras = 260,  // "Both cameras in one picture"
-  kStrExportCannotWrite = 261,     // "Cannot write %1."
-  kStrExportCannotRead = 262,      // "Cannot read the video of %1."
+  kStrExportCannotWrite = 261,    // "Cannot write %1."
+  kStrExportCannotRead = 262,     // "Cannot read the video of %1."
   kStrExportNoEncoder = 263,
   kStrExportEncodeFailed = 264,
-  kStrExportCannotCopy = 265,      // "The video of %1 cannot be copied unchanged; ..."
+  kStrExportCannotCopy = 265,  // "The video of %1 cannot be copied unchanged; ..."
   kStrExportFrontOnly = 266,
   kStrExportRearGaps = 267,
   kStrExportNoGpx = 268,
-  kStrExportFramesSkipped = 269,   // "%1 pictures could not be decoded ..."
-  kStrExportSoundLeftOut = 270,    // "The sound (%1) cannot go into MP4 ..."
+  kStrExportFramesSkipped = 269,  // "%1 pictures could not be decoded ..."
+  kStrExportSoundLeftOut = 270,   // "The sound (%1) cannot go into MP4 ..."
   kStrExportSoundDiffers = 271,
   kStrExportNoRecordingsIn = 272,  // "There are no recordings in %1."
   kStrExportNoDriveHolds = 273,    // "No drive holds %1. The drives are:%2"

@@ -55,7 +55,8 @@ void ParseTable(std::string_view text, TableSet& tables) {
 const TableSet& Tables() {
   static const TableSet tables = [] {
     TableSet set;
-    for (std::size_t i = 0; i < kStringTableSourceCount; ++i) ParseTable(kStringTableSources[i].text, set);
+    for (std::size_t i = 0; i < kStringTableSourceCount; ++i)
+      ParseTable(kStringTableSources[i].text, set);
     return set;
   }();
   return tables;
@@ -82,9 +83,9 @@ struct LocaleLanguage {
 };
 
 constexpr LocaleLanguage kLocaleLanguages[] = {
-    {"en", "ENG"}, {"zh", "CHS"}, {"es", "ESP"}, {"ru", "RUS"}, {"pt", "POR"}, {"ja", "JPN"},
-    {"de", "GER"}, {"fr", "FRA"}, {"ko", "KOR"}, {"it", "ITA"}, {"lv", "LAT"}, {"pl", "POL"},
-    {"ro", "ROM"}, {"sk", "SLV"}, {"uk", "UKR"},
+    {"en", "ENG"}, {"zh", "CHS"}, {"es", "ESP"}, {"ru", "RUS"}, {"pt", "POR"},
+    {"ja", "JPN"}, {"de", "GER"}, {"fr", "FRA"}, {"ko", "KOR"}, {"it", "ITA"},
+    {"lv", "LAT"}, {"pl", "POL"}, {"ro", "ROM"}, {"sk", "SLV"}, {"uk", "UKR"},
 };
 
 }  // namespace

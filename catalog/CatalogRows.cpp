@@ -24,7 +24,8 @@ std::string TimeCell(CalendarTime t, const char* format) {
 // short recordings of a card do not all read "0 MB". Both round down, as a
 // size of 9.99 MB must not read "10.0 MB".
 std::string MegaBytes(std::uint64_t bytes) {
-  if (bytes >= 10 * kBytesPerMb) return Printf(" %lld MB", static_cast<long long>(bytes / kBytesPerMb));
+  if (bytes >= 10 * kBytesPerMb)
+    return Printf(" %lld MB", static_cast<long long>(bytes / kBytesPerMb));
   const auto tenths = static_cast<long long>(bytes * 10 / kBytesPerMb);
   return Printf(" %lld.%lld MB", tenths / 10, tenths % 10);
 }
@@ -32,9 +33,7 @@ std::string MegaBytes(std::uint64_t bytes) {
 }  // namespace
 
 std::array<std::string, 5> GroupRowCells(const GroupRow& row) {
-  return {Printf("G%lld", row.number),
-          row.resolution,
-          TimeCell(row.startTime, "%Y-%m-%d %H:%M:%S"),
+  return {Printf("G%lld", row.number), row.resolution, TimeCell(row.startTime, "%Y-%m-%d %H:%M:%S"),
           Printf(" %lld s ", static_cast<long long>(row.durationMs / 1000)),
           MegaBytes(row.fileSize)};
 }

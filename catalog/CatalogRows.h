@@ -16,4 +16,3 @@ std::array<std::string, 5> GroupRowCells(const GroupRow& row);
 // ID (empty for a row not yet in a drive), File Name, Start Time, End Time,
 // File Size, Folder.
 std::array<std::string, 6> FileRowCells(const FileRow& row);
-

@@ -23,8 +23,9 @@ std::int64_t DriveLayout::LengthMs() const {
 int DriveLayout::PieceAt(std::int64_t driveMs) const {
   if (pieces.empty()) return -1;
   // The last piece whose start is at or before the position.
-  const auto after = std::upper_bound(pieces.begin(), pieces.end(), driveMs,
-                                      [](std::int64_t ms, const DrivePiece& p) { return ms < p.startMs; });
+  const auto after =
+      std::upper_bound(pieces.begin(), pieces.end(), driveMs,
+                       [](std::int64_t ms, const DrivePiece& p) { return ms < p.startMs; });
   if (after == pieces.begin()) return 0;
   return static_cast<int>(after - pieces.begin()) - 1;
 }

@@ -5,7 +5,10 @@
 
 DriveTelemetry::DriveTelemetry(const MediaCatalog& catalog, Reader reader)
     : m_catalog(catalog), m_reader(std::move(reader)) {
-  if (!m_reader) m_reader = [](const std::filesystem::path& p, const MediaInfo& i) { return ReadTelemetry(p, i); };
+  if (!m_reader)
+    m_reader = [](const std::filesystem::path& p, const MediaInfo& i) {
+      return ReadTelemetry(p, i);
+    };
 }
 
 DriveTelemetry::Held* DriveTelemetry::Fetch(int entry) {

@@ -4,8 +4,8 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "catalog/DrivingEvents.h"
 #include "telemetry/Track.h"

@@ -14,9 +14,9 @@ constexpr std::int64_t kMaxJoinSeconds = 5;
 }  // namespace
 
 int DriveTrack::PointAt(std::int64_t driveMs) const {
-  const auto after = std::upper_bound(
-      points.begin(), points.end(), driveMs,
-      [](std::int64_t ms, const DriveTrackPoint& p) { return ms < p.driveMs; });
+  const auto after =
+      std::upper_bound(points.begin(), points.end(), driveMs,
+                       [](std::int64_t ms, const DriveTrackPoint& p) { return ms < p.driveMs; });
   return static_cast<int>(after - points.begin()) - 1;
 }
 
@@ -49,8 +49,7 @@ void DriveTrack::AppendRecording(const DriveLayout& layout, int piece,
     point.fix = fix;
     if (previous == static_cast<std::size_t>(-1))
       point.gapBefore = points.empty() || !(joinsPrevious && k == 0);
-    else
-      point.gapBefore = k != previous + 1;
+    else point.gapBefore = k != previous + 1;
     previous = k;
     points.push_back(point);
   }
@@ -80,9 +79,11 @@ void DriveTrack::AddEvents(const DriveLayout& layout, int piece,
     events.push_back(placed);
     if (first == last) continue;  // no point of its recording to sit at
     // The nearest point: the first at or after the event, or the one before.
-    auto at = std::lower_bound(first, last, placed.driveMs,
-                               [](const DriveTrackPoint& t, std::int64_t ms) { return t.driveMs < ms; });
-    if (at == last || (at != first && placed.driveMs - (at - 1)->driveMs <= at->driveMs - placed.driveMs))
+    auto at =
+        std::lower_bound(first, last, placed.driveMs,
+                         [](const DriveTrackPoint& t, std::int64_t ms) { return t.driveMs < ms; });
+    if (at == last ||
+        (at != first && placed.driveMs - (at - 1)->driveMs <= at->driveMs - placed.driveMs))
       --at;
     events.back().point = static_cast<int>(at - points.begin());
   }
@@ -90,8 +91,10 @@ void DriveTrack::AddEvents(const DriveLayout& layout, int piece,
 
 void DriveTrack::SetMotion(int piece, const Track& track) {
   if (piece < 0) return;
-  if (accel.size() <= static_cast<std::size_t>(piece)) accel.resize(static_cast<std::size_t>(piece) + 1);
-  accel[static_cast<std::size_t>(piece)] = track.accelTimed ? track.accel : std::vector<MotionSample>{};
+  if (accel.size() <= static_cast<std::size_t>(piece))
+    accel.resize(static_cast<std::size_t>(piece) + 1);
+  accel[static_cast<std::size_t>(piece)] =
+      track.accelTimed ? track.accel : std::vector<MotionSample>{};
 }
 
 const std::vector<MotionSample>& DriveTrack::MotionOf(int piece) const {

@@ -10,8 +10,8 @@
 
 // One valid fix of a drive, placed on the drive's time line.
 struct DriveTrackPoint {
-  double latitude = 0;   // decimal degrees, WGS-84 (the fix's position)
-  double longitude = 0;  // decimal degrees, WGS-84
+  double latitude = 0;       // decimal degrees, WGS-84 (the fix's position)
+  double longitude = 0;      // decimal degrees, WGS-84
   std::int64_t driveMs = 0;  // from this moment on the fix is the one shown
   int piece = 0;             // index into the drive layout's pieces
   CalendarTime clock = 0;    // calendar time there (seconds); 0 when unknown

@@ -171,8 +171,9 @@ std::vector<DrivingEvent> Merge(std::vector<DrivingEvent> events, double mergeMs
       out.back() = e;
     }
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const DrivingEvent& a, const DrivingEvent& b) { return a.timeMs < b.timeMs; });
+  std::stable_sort(out.begin(), out.end(), [](const DrivingEvent& a, const DrivingEvent& b) {
+    return a.timeMs < b.timeMs;
+  });
   return out;
 }
 
@@ -193,7 +194,8 @@ std::vector<DrivingEvent> DetectDrivingEvents(const Track& track, const DrivingE
   if (!track.accelTimed || track.accel.empty()) return {};
   const double span = track.accel.back().offsetMs - track.accel.front().offsetMs;
   // One sample alone lasts as long as a sample at 10 per second would.
-  const double step = track.accel.size() > 1 ? span / static_cast<double>(track.accel.size() - 1) : 100.0;
+  const double step =
+      track.accel.size() > 1 ? span / static_cast<double>(track.accel.size() - 1) : 100.0;
   if (!(step > 0) || !std::isfinite(step)) return {};
   const Timing timing{track.accel, step};
   const std::vector<Vec> g = SamplesInG(track.accel);

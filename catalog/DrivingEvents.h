@@ -33,22 +33,23 @@ struct DrivingEvent {
 // median vector is gravity, and "horizontal" is the part of a deviation
 // across it.
 struct DrivingEventRules {
-  double harshG = 0.35;         // horizontal deviation of a harsh event ...
-  double harshHoldMs = 400;     // ... held at least this long
-  double filterMs = 200;        // running median before the harsh test (noise, spikes)
-  double speedMarginMs = 1000;  // speed read this long before / after the event
+  double harshG = 0.35;                    // horizontal deviation of a harsh event ...
+  double harshHoldMs = 400;                // ... held at least this long
+  double filterMs = 200;                   // running median before the harsh test (noise, spikes)
+  double speedMarginMs = 1000;             // speed read this long before / after the event
   double speedChangeMps = 5 * kMpsPerKmh;  // falling: braking; rising: acceleration; else cornering
-  double impactG = 1.0;         // total deviation of an impact ...
-  double impactMaxMs = 300;     // ... lasting at most this long
-  double mergeMs = 3000;        // events of one kind closer than this are one, at the peak
-  double gravityMinG = 0.5;     // a median shorter than this says nothing of the mounting
+  double impactG = 1.0;                    // total deviation of an impact ...
+  double impactMaxMs = 300;                // ... lasting at most this long
+  double mergeMs = 3000;     // events of one kind closer than this are one, at the peak
+  double gravityMinG = 0.5;  // a median shorter than this says nothing of the mounting
 };
 
 // Events of one recording, in time order, from its accelerometer samples
 // (g) and its fixes (m/s), each at its offset. A track without timed
 // samples gives none. Without a valid fix near an event, harsh events are
 // kHarsh and carry no speeds.
-std::vector<DrivingEvent> DetectDrivingEvents(const Track& track, const DrivingEventRules& rules = {});
+std::vector<DrivingEvent> DetectDrivingEvents(const Track& track,
+                                              const DrivingEventRules& rules = {});
 
 // The events of the recording at `path` whose parse gave `info`, read with
 // ReadTelemetry; empty when its telemetry cannot be read.

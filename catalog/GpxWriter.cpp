@@ -19,11 +19,14 @@ std::string UtcTimeText(std::int64_t utcMs) {
   char buf[64];
   std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
   if (n == 0) return {};
-  if (millis != 0) n += static_cast<std::size_t>(std::snprintf(buf + n, sizeof buf - n, ".%03d", millis));
+  if (millis != 0)
+    n += static_cast<std::size_t>(std::snprintf(buf + n, sizeof buf - n, ".%03d", millis));
   return std::string(buf, n) + "Z";
 }
 
-std::string Elevation(double metres) { return FormatFixedC(std::isfinite(metres) ? metres : 0.0, 1); }
+std::string Elevation(double metres) {
+  return FormatFixedC(std::isfinite(metres) ? metres : 0.0, 1);
+}
 
 std::string Position(double latitude, double longitude) {
   return "lat=\"" + FormatFixedC(latitude, 7) + "\" lon=\"" + FormatFixedC(longitude, 7) + "\"";
@@ -98,8 +101,10 @@ int GpxWriter::WritePoint(const GpxPoint& p) {
   if (speed || course) {
     s += "        <extensions>\n";
     s += "          <gpxtpx:TrackPointExtension>\n";
-    if (speed) s += "            <gpxtpx:speed>" + FormatFixedC(*p.speedMps, 3) + "</gpxtpx:speed>\n";
-    if (course) s += "            <gpxtpx:course>" + FormatFixedC(*p.courseDeg, 1) + "</gpxtpx:course>\n";
+    if (speed)
+      s += "            <gpxtpx:speed>" + FormatFixedC(*p.speedMps, 3) + "</gpxtpx:speed>\n";
+    if (course)
+      s += "            <gpxtpx:course>" + FormatFixedC(*p.courseDeg, 1) + "</gpxtpx:course>\n";
     s += "          </gpxtpx:TrackPointExtension>\n";
     s += "        </extensions>\n";
   }

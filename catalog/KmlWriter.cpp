@@ -74,8 +74,7 @@ int CKmlWriter::Open(const std::string& path) {
   return m_file.Open(path) ? 1 : 0;
 }
 
-int CKmlWriter::WriteHeader(const std::string& documentName,
-                            const std::string& documentDescription,
+int CKmlWriter::WriteHeader(const std::string& documentName, const std::string& documentDescription,
                             const std::string& placemarkDescription,
                             const std::vector<KmlPointStyle>& pointStyles) {
   if (!m_file.IsOpen()) return 0;
@@ -140,7 +139,8 @@ int CKmlWriter::WritePointMark(const KmlPointMark& mark) {
   s += "    <Placemark>\n";
   s += "      <name>" + XmlEscapeText(mark.name) + "</name>\n";
   s += "      <description>" + XmlEscapeText(mark.description) + "</description>\n";
-  if (!mark.styleId.empty()) s += "      <styleUrl>#" + XmlEscapeText(mark.styleId) + "</styleUrl>\n";
+  if (!mark.styleId.empty())
+    s += "      <styleUrl>#" + XmlEscapeText(mark.styleId) + "</styleUrl>\n";
   s += "      <Point>\n";
   s += "        <coordinates>" + FormatFixedC(mark.longitude) + "," + FormatFixedC(mark.latitude) +
        "</coordinates>\n";

@@ -69,8 +69,8 @@ bool MediaCatalog::ExportGpx(const std::string& folder, std::string& outPath) {
   const std::string path = ExportPath(folder, e, ".GPX");
   GpxWriter writer;
   if (!writer.Open(path)) return false;
-  writer.WriteHeader(e.name, e.subPath + e.name +
-                                 FormatLocalTime(e.info.startTime, " %Y/%m/%d %H:%M:%S"));
+  writer.WriteHeader(e.name,
+                     e.subPath + e.name + FormatLocalTime(e.info.startTime, " %Y/%m/%d %H:%M:%S"));
   for (const TrackFix* f : ExportFixes()) {
     GpxPoint point;
     if (GpxPointOfFix(*f, point)) writer.WritePoint(point);
@@ -124,8 +124,10 @@ std::string DriveExportPath(const std::string& folder, const MediaEntry& first, 
 // One icon colour per kind of driving event (aabbggrr), as on the map.
 std::vector<KmlPointStyle> EventStyles() {
   const std::pair<DrivingEventKind, const char*> colours[] = {
-      {DrivingEventKind::kBraking, "ff1c19d7"},      {DrivingEventKind::kAcceleration, "ff50981a"},
-      {DrivingEventKind::kCornering, "ff1b7cf0"},    {DrivingEventKind::kImpact, "ff94327b"},
+      {DrivingEventKind::kBraking, "ff1c19d7"},
+      {DrivingEventKind::kAcceleration, "ff50981a"},
+      {DrivingEventKind::kCornering, "ff1b7cf0"},
+      {DrivingEventKind::kImpact, "ff94327b"},
       {DrivingEventKind::kHarsh, "ff29c2e6"}};
   std::vector<KmlPointStyle> styles;
   for (const auto& [kind, colour] : colours)
@@ -149,7 +151,8 @@ bool WriteDriveKml(const std::string& path, const DriveTrack& track, const std::
     if (!p) continue;
     const std::string kind = DrivingEventKindName(e.event.kind);
     const std::string clock = e.clock ? FormatLocalTime(e.clock, "%H:%M:%S") + ", " : std::string();
-    writer.WritePointMark({p->latitude, p->longitude, kind, clock + DrivingEventSummary(e.event), "event-" + kind});
+    writer.WritePointMark(
+        {p->latitude, p->longitude, kind, clock + DrivingEventSummary(e.event), "event-" + kind});
   }
   return writer.WriteFooter() != 0;
 }
@@ -209,7 +212,8 @@ int ExportRouteOfDrive(const std::string& cardFolder, int drive, const std::stri
     error = "no valid GPS fixes in drive " + std::to_string(drive);
     return 0;
   }
-  const MediaEntry& first = catalog.Entries()[static_cast<std::size_t>(layout.pieces.front().entry)];
+  const MediaEntry& first =
+      catalog.Entries()[static_cast<std::size_t>(layout.pieces.front().entry)];
   const std::string name = "drive " + std::to_string(drive);
   // subPath ends in '/' already (or is empty at the card's root).
   const std::string description = "\"" + first.subPath + first.name + "\"" +

@@ -20,11 +20,11 @@ struct MediaEntry {
   // other camera's recording of the same minute (-1 none).
   Camera camera = Camera::kFront;
   std::int32_t partner = -1;
-  std::uint32_t flags = 0;      // kEntryGMark | kEntryReadOnly
-  std::string name;             // file name with extension
-  std::string root;             // the scanned folder, always ending in '/'
-  std::string subPath;          // folders below root, each followed by '/'
-  MediaInfo info;               // all zero when the parse failed, but fileSize
+  std::uint32_t flags = 0;  // kEntryGMark | kEntryReadOnly
+  std::string name;         // file name with extension
+  std::string root;         // the scanned folder, always ending in '/'
+  std::string subPath;      // folders below root, each followed by '/'
+  MediaInfo info;           // all zero when the parse failed, but fileSize
   // The parse failed: not a recording, or one too damaged to read. Listed
   // without times after every readable one.
   bool unreadable = false;

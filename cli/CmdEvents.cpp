@@ -79,11 +79,12 @@ void PrintJson(const std::string& path, const FileEvents& f, bool& first) {
   for (const DrivingEvent& e : f.events) {
     const std::string time =
         f.startTime ? std::to_string(f.startTime + e.timeMs / 1000) : std::string("null");
-    std::printf("%s{\"path\":%s,\"timeMs\":%lld,\"time\":%s,\"kind\":\"%s\",\"peakG\":%.3f,"
-                "\"speedBeforeKmh\":%s,\"speedAfterKmh\":%s}",
-                first ? "\n" : ",\n", quoted.c_str(), static_cast<long long>(e.timeMs),
-                time.c_str(), DrivingEventKindName(e.kind), e.peakG,
-                JsonSpeed(e.speedBeforeMps).c_str(), JsonSpeed(e.speedAfterMps).c_str());
+    std::printf(
+        "%s{\"path\":%s,\"timeMs\":%lld,\"time\":%s,\"kind\":\"%s\",\"peakG\":%.3f,"
+        "\"speedBeforeKmh\":%s,\"speedAfterKmh\":%s}",
+        first ? "\n" : ",\n", quoted.c_str(), static_cast<long long>(e.timeMs), time.c_str(),
+        DrivingEventKindName(e.kind), e.peakG, JsonSpeed(e.speedBeforeMps).c_str(),
+        JsonSpeed(e.speedAfterMps).c_str());
     first = false;
   }
 }

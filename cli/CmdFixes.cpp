@@ -58,10 +58,10 @@ void PrintCsv(const Track& track) {
   std::printf("index,valid,latitude,longitude,altitude,speed_kmh,heading_deg,datetime\n");
   for (std::size_t i = 0; i < track.fixes.size(); ++i) {
     const TrackFix& f = track.fixes[i];
-    std::printf("%zu,%d,%s,%s,%s,%s,%s,%s\n", i, f.Valid() ? 1 : 0, Fixed(Latitude(f), 7, "").c_str(),
-                Fixed(Longitude(f), 7, "").c_str(), Fixed(f.altitudeM, 1, "").c_str(),
-                Fixed(SpeedKmh(f), 2, "").c_str(), Fixed(f.headingDeg, 1, "").c_str(),
-                FormatTrackClockPrecise(f.time).c_str());
+    std::printf("%zu,%d,%s,%s,%s,%s,%s,%s\n", i, f.Valid() ? 1 : 0,
+                Fixed(Latitude(f), 7, "").c_str(), Fixed(Longitude(f), 7, "").c_str(),
+                Fixed(f.altitudeM, 1, "").c_str(), Fixed(SpeedKmh(f), 2, "").c_str(),
+                Fixed(f.headingDeg, 1, "").c_str(), FormatTrackClockPrecise(f.time).c_str());
   }
 }
 
@@ -69,7 +69,8 @@ void PrintJson(const Track& track) {
   std::printf("[");
   for (std::size_t i = 0; i < track.fixes.size(); ++i) {
     const TrackFix& f = track.fixes[i];
-    const std::string offset = f.time.offsetMinutes ? std::to_string(*f.time.offsetMinutes) : "null";
+    const std::string offset =
+        f.time.offsetMinutes ? std::to_string(*f.time.offsetMinutes) : "null";
     const std::string sats = f.satellites ? std::to_string(*f.satellites) : "null";
     std::printf(
         "%s{\"index\":%zu,\"offsetMs\":%s,\"state\":\"%s\",\"latitude\":%s,\"longitude\":%s,"
@@ -80,7 +81,8 @@ void PrintJson(const Track& track) {
         Fixed(f.altitudeM, 1, "null").c_str(), Fixed(f.speedMps, 3, "null").c_str(),
         Fixed(f.headingDeg, 1, "null").c_str(), sats.c_str(), Fixed(f.dop, 2, "null").c_str(),
         ClockName(f.time), f.time.Known() ? std::to_string(f.time.ms).c_str() : "null",
-        offset.c_str(), f.time.Known() ? JsonQuote(FormatTrackClockPrecise(f.time)).c_str() : "null");
+        offset.c_str(),
+        f.time.Known() ? JsonQuote(FormatTrackClockPrecise(f.time)).c_str() : "null");
   }
   std::printf("%s]\n", track.fixes.empty() ? "" : "\n");
 }

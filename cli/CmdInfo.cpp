@@ -72,10 +72,12 @@ void PrintText(const FileResult& r) {
            std::to_string(a[3]);
   };
   const auto [status, error] = Outcome(r);
-  std::printf("path: %s\nparser: %s\nresult: %d\n", r.path.c_str(), ParserKindName(r.kind), r.Result());
+  std::printf("path: %s\nparser: %s\nresult: %d\n", r.path.c_str(), ParserKindName(r.kind),
+              r.Result());
   std::printf("status: %s\n", ParseStatusName(status));
   if (!error.empty()) std::printf("error: %s\n", error.c_str());
-  std::printf("gpsOffset: %llu\ngpsSize: %u\n", static_cast<unsigned long long>(i.gpsOffset), i.gpsSize);
+  std::printf("gpsOffset: %llu\ngpsSize: %u\n", static_cast<unsigned long long>(i.gpsOffset),
+              i.gpsSize);
   std::printf("gsensorOffset: %llu\ngsensorSize: %u\n",
               static_cast<unsigned long long>(i.gsensorOffset), i.gsensorSize);
   std::printf("width: %u\nheight: %u\n", i.width, i.height);
@@ -83,7 +85,8 @@ void PrintText(const FileResult& r) {
               FormatLocalIso(i.startTime).c_str());
   std::printf("length: %lld\ndurationMs: %u\nfileSize: %llu\n", static_cast<long long>(i.length),
               i.durationMs, static_cast<unsigned long long>(i.fileSize));
-  std::printf("gpsAttr: %s\ngsensorAttr: %s\n", attr(i.gpsAttr).c_str(), attr(i.gsensorAttr).c_str());
+  std::printf("gpsAttr: %s\ngsensorAttr: %s\n", attr(i.gpsAttr).c_str(),
+              attr(i.gsensorAttr).c_str());
   const bool counted = r.track.Empty() && (i.trackFixCount || i.trackSampleCount);
   std::printf("gpsFixCount: %zu\ngsensorSampleCount: %zu\n",
               counted ? std::size_t{i.trackFixCount} : r.track.fixes.size(),
@@ -108,7 +111,7 @@ int RunInfo(const std::vector<std::string>& args) {
   for (const auto& a : args) {
     if (a == "--json") {
       json = true;
-    } else if (a.size() > 1 && a[0] == '-' && a != "--" ) {
+    } else if (a.size() > 1 && a[0] == '-' && a != "--") {
       std::fprintf(stderr, "info: unknown option '%s'\n", a.c_str());
       return 2;
     } else if (a != "--") {

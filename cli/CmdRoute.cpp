@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/AppSettings.h"
+#include "catalog/MediaCatalog.h"
 #include "cli/CliCommand.h"
 #include "platform/FileSystem.h"
-#include "catalog/MediaCatalog.h"
 
 namespace {
 
@@ -55,8 +55,9 @@ int RunRouteExport(const char* command, RouteFormat format, const std::vector<st
   // A drive is chosen from a folder; a file is one recording.
   const bool isFolder = parsed && IsFolder(a.path);
   if (!parsed || isFolder != (a.drive >= 0)) {
-    std::fprintf(stderr, "usage: vantrel-cli %s FILE [--out DIR]\n"
-                         "       vantrel-cli %s FOLDER --drive N [--out DIR]\n",
+    std::fprintf(stderr,
+                 "usage: vantrel-cli %s FILE [--out DIR]\n"
+                 "       vantrel-cli %s FOLDER --drive N [--out DIR]\n",
                  command, command);
     return 2;
   }
@@ -87,10 +88,11 @@ int RunGpx(const std::vector<std::string>& args) {
 
 }  // namespace
 
-VANTREL_CLI_COMMAND(kml, "kml",
-                    "kml FILE | FOLDER --drive N [--out DIR]   the route of FILE, or of drive N of FOLDER"
-                    " with its driving events, as KML",
-                    RunKml);
+VANTREL_CLI_COMMAND(
+    kml, "kml",
+    "kml FILE | FOLDER --drive N [--out DIR]   the route of FILE, or of drive N of FOLDER"
+    " with its driving events, as KML",
+    RunKml);
 VANTREL_CLI_COMMAND(gpx, "gpx",
                     "gpx FILE | FOLDER --drive N [--out DIR]   the same as a GPX 1.1 track",
                     RunGpx);

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/CliCommand.h"
 #include "catalog/CatalogRows.h"
 #include "catalog/MediaCatalog.h"
+#include "cli/CliCommand.h"
 #include "telemetry/MediaInfoJson.h"
 
 namespace {
@@ -56,7 +56,8 @@ void PrintJson(const MediaCatalog& catalog, const RowCollector& rows) {
   for (std::size_t i = 0; i < groups.size(); ++i) {
     const MediaGroup& g = groups[i];
     if (i) out += ',';
-    out += "{\"number\":" + std::to_string(g.number) + ",\"first\":" + std::to_string(g.firstEntry) +
+    out += "{\"number\":" + std::to_string(g.number) +
+           ",\"first\":" + std::to_string(g.firstEntry) +
            ",\"count\":" + std::to_string(g.memberCount) +
            ",\"durationMs\":" + std::to_string(g.durationMs) +
            ",\"fileSize\":" + std::to_string(g.fileSize) + ",\"flags\":" + std::to_string(g.flags) +
@@ -72,8 +73,7 @@ void PrintJson(const MediaCatalog& catalog, const RowCollector& rows) {
            ",\"flags\":" + std::to_string(e.flags) +
            ",\"groupStart\":" + std::to_string(e.groupStart) +
            ",\"group\":" + std::to_string(catalog.DriveOf(static_cast<int>(i))) +
-           ",\"camera\":" + JsonQuote(CameraName(e)) + "," +
-           MediaInfoJsonMembers(e.info) + "}";
+           ",\"camera\":" + JsonQuote(CameraName(e)) + "," + MediaInfoJsonMembers(e.info) + "}";
   }
   out += "]}\n";
   std::fputs(out.c_str(), stdout);

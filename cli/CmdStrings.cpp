@@ -36,4 +36,5 @@ int RunStrings(const std::vector<std::string>& args) {
 
 }  // namespace
 
-VANTREL_CLI_COMMAND(strings, "strings", "strings [--lang CODE]   print a language's string table", RunStrings);
+VANTREL_CLI_COMMAND(strings, "strings", "strings [--lang CODE]   print a language's string table",
+                    RunStrings);

@@ -63,8 +63,8 @@ void DriveTimeline::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), kBackground);
   p.setPen(Qt::white);
-  p.drawText(QRect(kMargin, 0, kTextWidth - 2 * kMargin, height()), Qt::AlignVCenter | Qt::AlignLeft,
-             QString::fromStdString(m_model.ElapsedText()));
+  p.drawText(QRect(kMargin, 0, kTextWidth - 2 * kMargin, height()),
+             Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(m_model.ElapsedText()));
   if (m_model.Empty()) return;
   const QRect strip = StripRect();
   const int w = strip.width();
@@ -73,7 +73,8 @@ void DriveTimeline::paintEvent(QPaintEvent*) {
   for (std::size_t i = 0; i < layout.pieces.size(); ++i) {
     const DrivePiece& piece = layout.pieces[i];
     const int x0 = column(piece.startMs), x1 = column(piece.startMs + piece.durationMs);
-    p.fillRect(QRect(x0, strip.top(), std::max(x1 - x0, 1), strip.height()), i % 2 ? kPieceAlt : kPiece);
+    p.fillRect(QRect(x0, strip.top(), std::max(x1 - x0, 1), strip.height()),
+               i % 2 ? kPieceAlt : kPiece);
     if (piece.locked) p.fillRect(QRect(x0, strip.top(), std::max(x1 - x0, 1), 3), kLocked);
   }
   const int played = column(m_model.Position());
@@ -85,7 +86,8 @@ void DriveTimeline::paintEvent(QPaintEvent*) {
     p.fillRect(QRect(x0, strip.bottom() - 3, std::max(x1 - x0, 1), 4), kNoFix);
   }
   p.setPen(Qt::black);
-  for (int x : m_model.BoundaryColumns(w)) p.drawLine(strip.left() + x, strip.top(), strip.left() + x, strip.bottom());
+  for (int x : m_model.BoundaryColumns(w))
+    p.drawLine(strip.left() + x, strip.top(), strip.left() + x, strip.bottom());
   PaintMarks(p, strip);
   p.setPen(QPen(kCursor, 2));
   p.drawLine(played, strip.top() - 2, played, strip.bottom() + 2);
@@ -103,9 +105,10 @@ void DriveTimeline::PaintMarks(QPainter& p, const QRect& strip) {
   const int w = strip.width();
   const auto column = [&](std::int64_t ms) { return strip.left() + m_model.XOf(ms, w); };
   if (m_model.HasSpan())
-    p.fillRect(QRect(column(m_model.InMark()), strip.top(),
-                     std::max(column(m_model.OutMark()) - column(m_model.InMark()), 1), strip.height()),
-               kSpan);
+    p.fillRect(
+        QRect(column(m_model.InMark()), strip.top(),
+              std::max(column(m_model.OutMark()) - column(m_model.InMark()), 1), strip.height()),
+        kSpan);
   p.setPen(QPen(kMark, 2));
   for (std::int64_t mark : {m_model.InMark(), m_model.OutMark()}) {
     if (mark == DriveTimelineModel::kNoMark) continue;

@@ -25,8 +25,8 @@ GSensorModel::GSensorModel() { UpdateSpan(); }
 int GSensorModel::SetSamples(std::vector<MotionSample> samples) {
   m_samples = std::move(samples);
   m_stepMs = m_samples.size() > 1 ? (m_samples.back().offsetMs - m_samples.front().offsetMs) /
-                                         static_cast<double>(m_samples.size() - 1)
-                                   : kSingleSampleMs;
+                                        static_cast<double>(m_samples.size() - 1)
+                                  : kSingleSampleMs;
   m_placeable = !m_samples.empty() && std::isfinite(m_stepMs) && m_stepMs > 0;
   for (std::size_t k = 0; k < m_samples.size() && m_placeable; ++k) {
     const double at = m_samples[k].offsetMs;
@@ -73,12 +73,8 @@ double GSensorModel::FitToRecording(double spanMs) const {
 void GSensorModel::UpdateSpan() {
   m_durationMs = Duration();
   switch (m_spanMode) {
-    case kSpanWhole:
-      m_spanMs = std::clamp(m_durationMs, kMinAutoSpanMs, kMaxAutoSpanMs);
-      break;
-    case kSpanFixed:
-      m_spanMs = m_fixedSpanMs;
-      break;
+    case kSpanWhole: m_spanMs = std::clamp(m_durationMs, kMinAutoSpanMs, kMaxAutoSpanMs); break;
+    case kSpanFixed: m_spanMs = m_fixedSpanMs; break;
     case kSpanScaled: {
       const double s = (std::isfinite(m_pixelsPerMs) && m_pixelsPerMs > 0)
                            ? FitToRecording(m_plotWidth / m_pixelsPerMs)
@@ -86,8 +82,7 @@ void GSensorModel::UpdateSpan() {
       m_spanMs = std::isfinite(s) ? s : kFallbackSpanMs;
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -109,8 +104,9 @@ long long GSensorModel::SampleIndexAt(double t) const {
   if (!RateUsable() || !std::isfinite(t) || t < 0) return -1;
   t = static_cast<double>(Truncate(t));
   if (t >= Duration()) return -1;
-  const auto after = std::upper_bound(m_samples.begin(), m_samples.end(), t,
-                                      [](double ms, const MotionSample& s) { return ms < s.offsetMs; });
+  const auto after =
+      std::upper_bound(m_samples.begin(), m_samples.end(), t,
+                       [](double ms, const MotionSample& s) { return ms < s.offsetMs; });
   return static_cast<long long>(after - m_samples.begin()) - 1;
 }
 

@@ -43,8 +43,8 @@ QImage MapColours(const QImage& src, F f) {
       const QRgb c = line[x];
       int r = qRed(c), g = qGreen(c), b = qBlue(c);
       f(r, g, b);
-      line[x] = qRgba(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255),
-                      qAlpha(c));
+      line[x] =
+          qRgba(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255), qAlpha(c));
     }
   }
   return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);

@@ -18,8 +18,16 @@ class CGdipButton : public QAbstractButton {
   Q_OBJECT
  public:
   enum ImageType { kNormal = 0, kAlternate = 1, kDisabled = 2 };
-  enum Face { kFaceNormal, kFaceNormalPressed, kFaceNormalHot, kFaceAlternate,
-              kFaceAlternatePressed, kFaceAlternateHot, kFaceGrey, kFaceCount };
+  enum Face {
+    kFaceNormal,
+    kFaceNormalPressed,
+    kFaceNormalHot,
+    kFaceAlternate,
+    kFaceAlternatePressed,
+    kFaceAlternateHot,
+    kFaceGrey,
+    kFaceCount
+  };
 
   explicit CGdipButton(QWidget* parent = nullptr);
   ~CGdipButton() override;

@@ -18,9 +18,9 @@ ToolTipWindow::ToolTipWindow(QWidget* parent)
       m_description(new QLabel(this)) {
   setObjectName(QStringLiteral("QorToolTip"));
   setAttribute(Qt::WA_ShowWithoutActivating);
-  setStyleSheet(QStringLiteral(
-      "#QorToolTip { background: #26292d; border: 1px solid #f0a030; }"
-      "QLabel { color: #e8e8e8; background: transparent; }"));
+  setStyleSheet(
+      QStringLiteral("#QorToolTip { background: #26292d; border: 1px solid #f0a030; }"
+                     "QLabel { color: #e8e8e8; background: transparent; }"));
   m_icon->setFixedSize(kIconSize, kIconSize);
   m_icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   QFont bold = m_text->font();
@@ -169,11 +169,8 @@ bool CQorToolTipCtrl::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Leave:
     case QEvent::Hide:
     case QEvent::MouseButtonPress:
-    case QEvent::KeyPress:
-      HideTip();
-      break;
-    default:
-      break;
+    case QEvent::KeyPress: HideTip(); break;
+    default: break;
   }
   return QObject::eventFilter(watched, event);
 }

@@ -22,13 +22,19 @@ struct TextStyle {
 
 QColor Argb(int a, int r, int g, int b) { return QColor(r, g, b, a); }
 
-const TextStyle kTitle{"Arial Black", true, Argb(62, 0, 2, 2),
+const TextStyle kTitle{"Arial Black",
+                       true,
+                       Argb(62, 0, 2, 2),
                        {0, 90, Argb(200, 0, 0, 240), Argb(255, 30, 120, 195)},
                        {10, 60, Argb(255, 255, 255, 255), Argb(15, 1, 1, 1)}};
-const TextStyle kWarm{"Arial", false, Argb(80, 160, 80, 2),
+const TextStyle kWarm{"Arial",
+                      false,
+                      Argb(80, 160, 80, 2),
                       {0, 90, Argb(200, 190, 220, 24), Argb(255, 195, 120, 0)},
                       {10, 40, Argb(255, 255, 188, 0), Argb(150, 255, 1, 1)}};
-const TextStyle kCool{"Arial", false, Argb(80, 10, 150, 220),
+const TextStyle kCool{"Arial",
+                      false,
+                      Argb(80, 10, 150, 220),
                       {0, 90, Argb(200, 20, 120, 240), Argb(255, 20, 120, 240)},
                       {10, 120, Argb(255, 80, 188, 250), Argb(150, 80, 80, 155)}};
 

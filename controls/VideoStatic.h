@@ -2,9 +2,9 @@
 #pragma once
 
 #include <QBackingStore>
-#include <memory>
 #include <QWidget>
 #include <QWindow>
+#include <memory>
 
 class CVideoStatic;
 

@@ -19,9 +19,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   icon->setPixmap(QIcon(ImageResourcePath(kIconApp)).pixmap(32, 32));
   m_version = new QLabel(this);
   m_version->setObjectName(QString::number(kIdVersion));
-  m_version->setText(QStringLiteral("%1, Version %2")
-                         .arg(QLatin1String(vantrel::kProductName),
-                              QLatin1String(vantrel::kProductVersion)));
+  m_version->setText(
+      QStringLiteral("%1, Version %2")
+          .arg(QLatin1String(vantrel::kProductName), QLatin1String(vantrel::kProductVersion)));
   // Which settings file is in use: the working directory's or, started from
   // the desktop menu, the one in the user's configuration folder.
   auto* settingsFile = new QLabel(QString::fromStdString(GetSettings().GetIniPath()), this);

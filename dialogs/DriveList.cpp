@@ -12,12 +12,39 @@ namespace {
 
 // File systems that hold no recordings of a camera: kernel views, memory
 // file systems, package images and network shares.
-constexpr std::string_view kSkippedTypes[] = {
-    "proc",       "sysfs",   "devtmpfs", "devpts",   "tmpfs",     "ramfs",     "cgroup",
-    "cgroup2",    "pstore",  "bpf",      "tracefs",  "debugfs",   "securityfs", "configfs",
-    "fusectl",    "mqueue",  "hugetlbfs", "autofs",  "binfmt_misc", "nsfs",    "efivarfs",
-    "rpc_pipefs", "squashfs", "nfs",     "nfs4",     "cifs",      "smb3",      "smbfs",
-    "9p",         "fuse.sshfs", "fuse.gvfsd-fuse", "fuse.portal", "selinuxfs"};
+constexpr std::string_view kSkippedTypes[] = {"proc",
+                                              "sysfs",
+                                              "devtmpfs",
+                                              "devpts",
+                                              "tmpfs",
+                                              "ramfs",
+                                              "cgroup",
+                                              "cgroup2",
+                                              "pstore",
+                                              "bpf",
+                                              "tracefs",
+                                              "debugfs",
+                                              "securityfs",
+                                              "configfs",
+                                              "fusectl",
+                                              "mqueue",
+                                              "hugetlbfs",
+                                              "autofs",
+                                              "binfmt_misc",
+                                              "nsfs",
+                                              "efivarfs",
+                                              "rpc_pipefs",
+                                              "squashfs",
+                                              "nfs",
+                                              "nfs4",
+                                              "cifs",
+                                              "smb3",
+                                              "smbfs",
+                                              "9p",
+                                              "fuse.sshfs",
+                                              "fuse.gvfsd-fuse",
+                                              "fuse.portal",
+                                              "selinuxfs"};
 
 bool HasPrefix(const std::string& s, std::string_view prefix) {
   return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;

@@ -38,7 +38,8 @@ void SetRowEnabled(QComboBox* box, int row, bool on) {
 
 }  // namespace
 
-ExportDlg::ExportDlg(const QString& spanText, const QString& defaultPath, bool hasRear, QWidget* parent)
+ExportDlg::ExportDlg(const QString& spanText, const QString& defaultPath, bool hasRear,
+                     QWidget* parent)
     : QDialog(parent) {
   setWindowTitle(WindowTitle(kStrExportTitle));
   auto* form = new QFormLayout;
@@ -80,14 +81,15 @@ void ExportDlg::UpdateEnabled() {
   const bool copy = m_original->isChecked();
   if (copy && IsTwoCamera(m_layout->currentIndex())) m_layout->setCurrentIndex(0);
   const bool rearUsable = m_layout->model()->index(1, 0).flags() & Qt::ItemIsEnabled;
-  for (int row = 2; row < m_layout->count(); ++row) SetRowEnabled(m_layout, row, rearUsable && !copy);
+  for (int row = 2; row < m_layout->count(); ++row)
+    SetRowEnabled(m_layout, row, rearUsable && !copy);
   m_overlay->setEnabled(!copy);
   m_ok->setEnabled(!m_path->text().trimmed().isEmpty());
 }
 
 void ExportDlg::Browse() {
-  const QString path = QFileDialog::getSaveFileName(this, Localized(kStrExportTitle), m_path->text(),
-                                                    QStringLiteral("MP4 (*.mp4)"));
+  const QString path = QFileDialog::getSaveFileName(this, Localized(kStrExportTitle),
+                                                    m_path->text(), QStringLiteral("MP4 (*.mp4)"));
   if (path.isEmpty()) return;
   m_path->setText(path.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive) ? path : path + ".mp4");
 }

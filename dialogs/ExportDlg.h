@@ -26,7 +26,8 @@ struct ExportChoice {
 class ExportDlg : public QDialog {
   Q_OBJECT
  public:
-  ExportDlg(const QString& spanText, const QString& defaultPath, bool hasRear, QWidget* parent = nullptr);
+  ExportDlg(const QString& spanText, const QString& defaultPath, bool hasRear,
+            QWidget* parent = nullptr);
 
   ExportChoice Choice() const;
 

@@ -26,7 +26,8 @@ QString DefaultFileChooser(QWidget* parent) {
 }
 
 QString DefaultFolderChooser(QWidget* parent, const QString& start) {
-  CFolderDialog dialog(Localized(kStrSelectFolder), start, parent, CFolderDialog::kFolderBrowseFlags);
+  CFolderDialog dialog(Localized(kStrSelectFolder), start, parent,
+                       CFolderDialog::kFolderBrowseFlags);
   return dialog.DoModal() == 1 ? dialog.GetFolderPath() : QString();
 }
 
@@ -47,7 +48,8 @@ void CMediaOpenDialog::CreateControls() {
   const struct {
     int id;
     int radio;
-  } radios[] = {{kIdDiskRadio, kRadioDisk}, {kIdFileRadio, kRadioFile}, {kIdFolderRadio, kRadioFolder}};
+  } radios[] = {
+      {kIdDiskRadio, kRadioDisk}, {kIdFileRadio, kRadioFile}, {kIdFolderRadio, kRadioFolder}};
   for (const auto& r : radios) {
     auto* button = new QRadioButton(this);
     m_radios->addButton(button, r.radio);

@@ -13,8 +13,10 @@ std::int64_t Area(const QRect& r) {
 
 // Squared distance from a point to the nearest point of a rectangle.
 std::int64_t DistanceSquared(const QPoint& p, const QRect& r) {
-  const std::int64_t dx = p.x() < r.left() ? r.left() - p.x() : (p.x() > r.right() ? p.x() - r.right() : 0);
-  const std::int64_t dy = p.y() < r.top() ? r.top() - p.y() : (p.y() > r.bottom() ? p.y() - r.bottom() : 0);
+  const std::int64_t dx =
+      p.x() < r.left() ? r.left() - p.x() : (p.x() > r.right() ? p.x() - r.right() : 0);
+  const std::int64_t dy =
+      p.y() < r.top() ? r.top() - p.y() : (p.y() > r.bottom() ? p.y() - r.bottom() : 0);
   return dx * dx + dy * dy;
 }
 

@@ -18,7 +18,7 @@ namespace {
 QString Localized(int id) { return QString::fromStdString(LoadLocalizedString(id)); }
 
 constexpr StringId kMapTextIds[CQorConfigDlg::kMapCount] = {kStrGoogleMap, kStrBaiduMap,
-                                                           kStrYandexMap};
+                                                            kStrYandexMap};
 
 }  // namespace
 
@@ -48,7 +48,8 @@ void CQorConfigDlg::CreateControls() {
     return group;
   };
   auto* mapGroup = makeGroup(kIdMapGroup, kIdMapList, kIdMapApply, m_mapList);
-  auto* languageGroup = makeGroup(kIdLanguageGroup, kIdLanguageList, kIdLanguageApply, m_languageList);
+  auto* languageGroup =
+      makeGroup(kIdLanguageGroup, kIdLanguageList, kIdLanguageApply, m_languageList);
   connect(static_cast<QPushButton*>(Control(kIdMapApply)), &QPushButton::clicked, this,
           &CQorConfigDlg::ApplyMap);
   connect(static_cast<QPushButton*>(Control(kIdLanguageApply)), &QPushButton::clicked, this,

@@ -60,7 +60,8 @@ bool QtTranslations::Follow(int languageIndex) {
   if (name.isEmpty()) return false;
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
   for (const char* catalogue : kCatalogues) {
-    std::unique_ptr<QTranslator> translator = LoadCatalogue(QLatin1String(catalogue) + name, folder);
+    std::unique_ptr<QTranslator> translator =
+        LoadCatalogue(QLatin1String(catalogue) + name, folder);
     if (!translator) continue;
     QCoreApplication::installTranslator(translator.get());
     Installed() = std::move(translator);

@@ -12,8 +12,8 @@
 
 #include "app/StringIds.h"
 #include "app/StringTable.h"
-#include "controls/ImageResources.h"
 #include "catalog/CatalogRows.h"
+#include "controls/ImageResources.h"
 
 namespace {
 
@@ -149,14 +149,18 @@ std::vector<int> ZelListCtrlBase::ColumnWidths(int available) const {
     // that are scrolled to anyway, so they show their whole titles.
     for (std::size_t c = 0; c + 1 < n; ++c) {
       if (!(m_columns[c].traits & kKeepsNumber)) continue;
-      for (std::size_t later = c + 2; later < n; ++later) widths[later] = std::max(widths[later], headers[later]);
+      for (std::size_t later = c + 2; later < n; ++later)
+        widths[later] = std::max(widths[later], headers[later]);
       // The start time's whole title too, where it fits beside the whole name.
-      if (widths[c] + headers[c + 1] <= available) widths[c + 1] = std::max(widths[c + 1], headers[c + 1]);
-      const int visible = std::accumulate(widths.begin(), widths.begin() + static_cast<long>(c) + 2, 0);
+      if (widths[c] + headers[c + 1] <= available)
+        widths[c + 1] = std::max(widths[c + 1], headers[c + 1]);
+      const int visible =
+          std::accumulate(widths.begin(), widths.begin() + static_cast<long>(c) + 2, 0);
       QFont bold = font();
       bold.setBold(true);
       const QString sample = QString(kNameNumberChars, QLatin1Char('0')) + QChar(0x2026);
-      const int least = std::max(m_decoration[c], 0) + QFontMetrics(bold).horizontalAdvance(sample) + 2;
+      const int least =
+          std::max(m_decoration[c], 0) + QFontMetrics(bold).horizontalAdvance(sample) + 2;
       widths[c] -= std::clamp(visible - available, 0, std::max(0, widths[c] - least));
     }
     return widths;
@@ -185,7 +189,8 @@ void ZelListCtrlBase::FitColumns() {
   if (columnCount() != static_cast<int>(m_columns.size())) return;
   const std::vector<int> widths = ColumnWidths(viewport()->width());
   for (std::size_t c = 0; c < widths.size(); ++c)
-    if (columnWidth(static_cast<int>(c)) != widths[c]) setColumnWidth(static_cast<int>(c), widths[c]);
+    if (columnWidth(static_cast<int>(c)) != widths[c])
+      setColumnWidth(static_cast<int>(c), widths[c]);
   UpdateHeaderTips();
 }
 
@@ -206,7 +211,8 @@ void ZelListCtrlBase::UpdateHeaderTips() {
     const QString title = Localized(m_columns[static_cast<std::size_t>(c)].titleId);
     const bool cut = columnWidth(c) < TitleWidth(c);
     const QString shown =
-        cut ? header()->fontMetrics().elidedText(title, Qt::ElideRight, columnWidth(c) - 2 * margin - kHeaderSlack)
+        cut ? header()->fontMetrics().elidedText(title, Qt::ElideRight,
+                                                 columnWidth(c) - 2 * margin - kHeaderSlack)
             : title;
     if (titles->text(c) != shown) titles->setText(c, shown);
     const QString tip = cut ? title : QString();
@@ -219,7 +225,11 @@ void ZelListCtrlBase::ScheduleFit() {
   if (m_fitPending) return;
   m_fitPending = true;
   QMetaObject::invokeMethod(
-      this, [this] { if (m_fitPending) FitColumns(); }, Qt::QueuedConnection);
+      this,
+      [this] {
+        if (m_fitPending) FitColumns();
+      },
+      Qt::QueuedConnection);
 }
 
 void ZelListCtrlBase::resizeEvent(QResizeEvent* event) {
@@ -256,7 +266,8 @@ int ZelListCtrlBase::RowIcon(int row) const {
   return item ? item->data(0, kIconRole).toInt() : -1;
 }
 
-int ZelListCtrlBase::AppendRow(const QStringList& cells, unsigned flags, bool checkable, int drive) {
+int ZelListCtrlBase::AppendRow(const QStringList& cells, unsigned flags, bool checkable,
+                               int drive) {
   QStringList texts = cells;
   const int events = EventsColumn();
   if (events >= 0 && events <= texts.size()) texts.insert(events, QString());
@@ -349,7 +360,8 @@ void ZelListCtrlBase::MarkRow(int row, bool marked) {
 }
 
 void ZelListCtrlBase::ShowRow(int row) {
-  if (QTreeWidgetItem* item = topLevelItem(row)) scrollToItem(item, QAbstractItemView::EnsureVisible);
+  if (QTreeWidgetItem* item = topLevelItem(row))
+    scrollToItem(item, QAbstractItemView::EnsureVisible);
 }
 
 void ZelListCtrlBase::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -48,10 +48,10 @@ struct ExportRequest {
   CalendarTime start = 0;  // local clock time as the player shows it
   CalendarTime end = 0;    // exclusive; after start
   ExportLayout layout = ExportLayout::kFront;
-  bool overlay = false;    // composed mode: burn in clock, speed, heading and G values
-  bool copy = false;       // one camera, streams copied without re-encoding
-  bool mph = false;        // overlay speed unit
-  std::string outPath;     // FILE.mp4; the track goes to FILE.gpx
+  bool overlay = false;  // composed mode: burn in clock, speed, heading and G values
+  bool copy = false;     // one camera, streams copied without re-encoding
+  bool mph = false;      // overlay speed unit
+  std::string outPath;   // FILE.mp4; the track goes to FILE.gpx
   // Composed mode: x264 preset (speed against size).
   std::string preset = "superfast";
 };
@@ -68,8 +68,8 @@ struct ExportResult {
   std::string videoPath;               // set when ok
   std::string gpxPath;                 // set when ok and the span has fixes
   int gpxPoints = 0;
-  int skippedFrames = 0;               // unreadable pictures left out
-  double seconds = 0;                  // length of the exported video
+  int skippedFrames = 0;  // unreadable pictures left out
+  double seconds = 0;     // length of the exported video
 };
 
 // Exports the span. Nothing appears under outPath (or its GPX name)

@@ -20,8 +20,7 @@ const std::string& MainPath(const ExportPiece& p, ExportLayout layout) {
 }
 
 // The picture sizes of the first recording with each camera.
-bool FirstSizes(const ExportPlan& plan, ExportLayout layout, int size[4],
-                ExportMessage& error) {
+bool FirstSizes(const ExportPlan& plan, ExportLayout layout, int size[4], ExportMessage& error) {
   const bool wantRear = UsesBothCameras(layout);
   size[0] = size[1] = size[2] = size[3] = 0;
   for (const ExportPiece& p : plan.pieces) {
@@ -149,7 +148,8 @@ bool ComposedWriter::Piece(std::size_t index) {
         return false;
       }
       if (m_run.request.overlay)
-        m_composer.DrawLine(m_canvas.get(), m_telemetry.OverlayLine(index, at / 1000, m_run.request.mph));
+        m_composer.DrawLine(m_canvas.get(),
+                            m_telemetry.OverlayLine(index, at / 1000, m_run.request.mph));
       m_canvas->pts = at + shiftUs;
       if (!Encode(m_canvas.get()) || !m_run.Report(m_canvas->pts)) return false;
     }

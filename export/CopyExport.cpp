@@ -32,12 +32,14 @@ bool CopyPiece(ExportRun& run, const ExportPiece& piece, const std::string& path
       const std::int64_t dtsUs = in.OffsetUs(packet->dts, stream);
       const std::int64_t ptsUs =
           packet->pts == AV_NOPTS_VALUE ? dtsUs : in.OffsetUs(packet->pts, stream);
-      if (cutUs < 0 && (packet->flags & AV_PKT_FLAG_KEY)) cutUs = std::min(ptsUs, piece.inMs * 1000);
+      if (cutUs < 0 && (packet->flags & AV_PKT_FLAG_KEY))
+        cutUs = std::min(ptsUs, piece.inMs * 1000);
       if (cutUs >= 0 && dtsUs >= endUs) videoDone = true;
       if (cutUs >= 0 && !videoDone) {
         packet->pts = clipUs + ptsUs - cutUs;
         packet->dts = clipUs + dtsUs - cutUs;
-        packet->duration = av_rescale_q(packet->duration, in.VideoStream()->time_base, kMicroseconds);
+        packet->duration =
+            av_rescale_q(packet->duration, in.VideoStream()->time_base, kMicroseconds);
         const std::int64_t writtenUs = packet->dts;  // Write takes the packet over
         ok = run.out.Write(packet.get(), videoOut, run.result.error) && run.Report(writtenUs);
       }

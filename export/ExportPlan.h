@@ -12,9 +12,9 @@ class MediaCatalog;
 // One recording's share of an exported span.
 struct ExportPiece : ExportRecording {
   CalendarTime startTime = 0;  // the recording's clock start
-  std::int64_t inMs = 0;   // span inside the recording: [inMs, outMs)
+  std::int64_t inMs = 0;       // span inside the recording: [inMs, outMs)
   std::int64_t outMs = 0;
-  std::int64_t atMs = 0;   // where the piece begins in the exported clip
+  std::int64_t atMs = 0;  // where the piece begins in the exported clip
 };
 
 struct ExportPlan {

@@ -29,8 +29,8 @@ struct ExportRun {
   // [fromUs, toUs), moved by `shiftUs` onto the clip's time line. Packets
   // outside, or of a recording whose sound differs from the first one's,
   // are dropped. False on a write failure.
-  bool CopyAudio(const MediaInput& input, AVPacket* packet, std::int64_t fromUs,
-                 std::int64_t toUs, std::int64_t shiftUs);
+  bool CopyAudio(const MediaInput& input, AVPacket* packet, std::int64_t fromUs, std::int64_t toUs,
+                 std::int64_t shiftUs);
 };
 
 // The span's pictures copied without re-encoding from one camera.

@@ -76,8 +76,8 @@ bool FindExportDrive(const std::string& path, CalendarTime start,
   MediaCatalog catalog;
   int only = -1;
   std::error_code ec;
-  const bool loaded = fs::is_directory(path, ec) ? catalog.Load(path, "") != 0
-                                                 : LoadRecording(path, catalog, only);
+  const bool loaded =
+      fs::is_directory(path, ec) ? catalog.Load(path, "") != 0 : LoadRecording(path, catalog, only);
   if (!loaded || catalog.Empty()) {
     error = {kStrExportNoRecordingsIn, {path}};
     return false;

@@ -40,8 +40,7 @@ bool FrameComposer::Setup(ExportLayout layout, int mainW, int mainH, int rearW, 
   return true;
 }
 
-bool FrameComposer::Scale(SwsContext*& context, const AVFrame* source, Region to,
-                          AVFrame* canvas) {
+bool FrameComposer::Scale(SwsContext*& context, const AVFrame* source, Region to, AVFrame* canvas) {
   context = sws_getCachedContext(context, source->width, source->height,
                                  static_cast<AVPixelFormat>(source->format), to.w, to.h,
                                  AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);

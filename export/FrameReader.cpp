@@ -73,8 +73,7 @@ bool FrameReader::Next(AVFrame* frame, std::int64_t& offsetUs) {
   return false;
 }
 
-bool RearPictures::Open(const std::string& path, std::int64_t fromMs,
-                        ExportMessage& error) {
+bool RearPictures::Open(const std::string& path, std::int64_t fromMs, ExportMessage& error) {
   return m_reader.Open(path, fromMs, error);
 }
 

@@ -39,7 +39,8 @@ void AddEventWaypoints(const ExportPiece& p, const Track& t, std::vector<GpxWayp
     const TrackFix* nearest = nullptr;
     for (const TrackFix& f : t.fixes) {
       if (!f.Valid()) continue;
-      if (nearest && std::fabs(f.offsetMs - e.timeMs) >= std::fabs(nearest->offsetMs - e.timeMs)) continue;
+      if (nearest && std::fabs(f.offsetMs - e.timeMs) >= std::fabs(nearest->offsetMs - e.timeMs))
+        continue;
       nearest = &f;
     }
     GpxPoint point;
@@ -90,7 +91,8 @@ SpanTelemetry::SpanTelemetry(const ExportPlan& plan) : m_plan(plan) {
 std::string SpanTelemetry::OverlayLine(std::size_t piece, std::int64_t offsetMs, bool mph) const {
   const ExportPiece& p = m_plan.pieces[piece];
   const Track& t = m_tracks[piece];
-  return FormatOverlayLine(p.startTime + offsetMs / 1000, FixAt(t, offsetMs), MotionAt(t, offsetMs), mph);
+  return FormatOverlayLine(p.startTime + offsetMs / 1000, FixAt(t, offsetMs), MotionAt(t, offsetMs),
+                           mph);
 }
 
 int SpanTelemetry::WriteGpx(const std::string& path, const std::string& name) const {

@@ -18,7 +18,8 @@ namespace {
 
 QString Localized(int id) { return QString::fromStdString(LoadLocalizedString(id)); }
 
-bool RunExportDialog(QWidget* parent, ExportRequest& request, const QString& spanText, bool hasRear) {
+bool RunExportDialog(QWidget* parent, ExportRequest& request, const QString& spanText,
+                     bool hasRear) {
   const QString stamp = QString::fromStdString(FormatLocalTime(request.start, "%Y%m%d-%H%M%S"));
   const QString path = QDir::home().filePath(QStringLiteral("VANTREL-%1.mp4").arg(stamp));
   ExportDlg dialog(spanText, path, hasRear, parent);
@@ -54,7 +55,8 @@ ClipExportFlow::ClipExportFlow(QWidget& owner, const MediaCatalog& catalog,
     return RunExportDialog(&m_owner, request, spanText, hasRear);
   };
   m_tell = [this](const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::NoIcon, Localized(kStrExportTitle), text, QMessageBox::Ok, &m_owner);
+    auto* box = new QMessageBox(QMessageBox::NoIcon, Localized(kStrExportTitle), text,
+                                QMessageBox::Ok, &m_owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
   };
@@ -96,7 +98,8 @@ void ClipExportFlow::Start(const ExportRequest& request) {
       // Only a new whole percent crosses to the window thread.
       const int percent = static_cast<int>(fraction * 100);
       if (m_percent.exchange(percent) != percent)
-        QMetaObject::invokeMethod(this, [this, percent] { OnProgress(percent); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, percent] { OnProgress(percent); }, Qt::QueuedConnection);
       return !m_cancel.load();
     });
   });
@@ -129,7 +132,8 @@ void ClipExportFlow::OnFinished() {
   } else if (!m_result.ok) {
     m_tell(Localized(kStrExportFailed).replace(QLatin1String("%1"), TextOf(m_result.error)));
   } else {
-    QString text = Localized(kStrExportDone).replace(QLatin1String("%1"), QString::fromStdString(m_result.videoPath));
+    QString text = Localized(kStrExportDone)
+                       .replace(QLatin1String("%1"), QString::fromStdString(m_result.videoPath));
     for (const ExportMessage& notice : m_result.notices) text += "\n" + TextOf(notice);
     m_tell(text);
   }

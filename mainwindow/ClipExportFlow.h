@@ -24,7 +24,8 @@ class ClipExportFlow : public QObject {
  public:
   // The dialog: fills the request's layout, overlay, copy and outPath;
   // false when cancelled. Replaceable, so the flow runs without a modal loop.
-  using Chooser = std::function<bool(ExportRequest& request, const QString& spanText, bool hasRear)>;
+  using Chooser =
+      std::function<bool(ExportRequest& request, const QString& spanText, bool hasRear)>;
   // The messages: the text for the user.
   using Teller = std::function<void(const QString& text)>;
 

@@ -9,8 +9,10 @@ EventCountFlow::EventCountFlow(MediaCatalog& catalog, CZelGroupListCtrl& groups,
     : QObject(parent), m_catalog(catalog), m_groups(groups), m_files(files) {
   // The catalogue refills the lists after a deletion or an unlock: the
   // counts go back in once the rows are all there.
-  for (ZelListCtrlBase* list : {static_cast<ZelListCtrlBase*>(&m_groups), static_cast<ZelListCtrlBase*>(&m_files)})
-    connect(list, &ZelListCtrlBase::rowsCleared, this, &EventCountFlow::ApplyAll, Qt::QueuedConnection);
+  for (ZelListCtrlBase* list :
+       {static_cast<ZelListCtrlBase*>(&m_groups), static_cast<ZelListCtrlBase*>(&m_files)})
+    connect(list, &ZelListCtrlBase::rowsCleared, this, &EventCountFlow::ApplyAll,
+            Qt::QueuedConnection);
   connect(&m_groups, &ZelListCtrlBase::rowFilterChosen, &m_files, &ZelListCtrlBase::SetRowFilter);
   connect(&m_files, &ZelListCtrlBase::rowFilterChosen, &m_groups, &ZelListCtrlBase::SetRowFilter);
 }
@@ -30,12 +32,14 @@ void EventCountFlow::Start() {
   const unsigned run = ++m_run;
   std::vector<EventCounter::Job> jobs = EventCounter::Jobs(m_catalog);
   m_thread = std::thread([this, run, jobs = std::move(jobs)] {
-    const bool complete = EventCounter::Count(jobs, m_cancel, [this, run](const std::string& path, int count) {
-      QMetaObject::invokeMethod(this, [this, run, path, count] { OnCounted(run, path, count); },
-                                Qt::QueuedConnection);
-    });
-    QMetaObject::invokeMethod(this, [this, run, complete] { OnRunEnded(run, complete); },
-                              Qt::QueuedConnection);
+    const bool complete =
+        EventCounter::Count(jobs, m_cancel, [this, run](const std::string& path, int count) {
+          QMetaObject::invokeMethod(
+              this, [this, run, path, count] { OnCounted(run, path, count); },
+              Qt::QueuedConnection);
+        });
+    QMetaObject::invokeMethod(
+        this, [this, run, complete] { OnRunEnded(run, complete); }, Qt::QueuedConnection);
   });
 }
 
@@ -62,7 +66,8 @@ void EventCountFlow::ApplyAll() {
 }
 
 void EventCountFlow::ApplyEntry(int entry) {
-  if (const auto count = m_counts.CountOf(m_catalog.PathOf(entry))) m_files.SetEventCount(entry, *count);
+  if (const auto count = m_counts.CountOf(m_catalog.PathOf(entry)))
+    m_files.SetEventCount(entry, *count);
 }
 
 void EventCountFlow::ApplyDrive(int drive) {

@@ -16,8 +16,8 @@
 #include "app/AppSettings.h"
 #include "app/StringIds.h"
 #include "app/StringTable.h"
-#include "dialogs/FolderDialog.h"
 #include "catalog/MediaCatalog.h"
+#include "dialogs/FolderDialog.h"
 #include "dialogs/MediaOpenDialog.h"
 #include "mainwindow/WindowPorts.h"
 #include "mainwindow/core/PlaybackPort.h"
@@ -58,7 +58,7 @@ QString RunSnapshotDialog(bool offerBoth, bool& both) {
   dialog.setDefaultSuffix(QStringLiteral("jpg"));
   QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
     dialog.setDefaultSuffix(f.contains(QLatin1String("png")) ? QStringLiteral("png")
-                                                              : QStringLiteral("jpg"));
+                                                             : QStringLiteral("jpg"));
   });
   QCheckBox* bothBox = nullptr;
   if (offerBoth) {
@@ -116,9 +116,8 @@ int TotalTicked(const MediaCatalog& catalog) {
 
 }  // namespace
 
-FileOpsController::FileOpsController(QWidget* owner, MediaCatalog& catalog,
-                                     IPlaybackPort& playback, IMediaSourcePort& media,
-                                     IProgressPort& progress)
+FileOpsController::FileOpsController(QWidget* owner, MediaCatalog& catalog, IPlaybackPort& playback,
+                                     IMediaSourcePort& media, IProgressPort& progress)
     : m_owner(owner),
       m_catalog(catalog),
       m_playback(playback),
@@ -163,8 +162,8 @@ FileOpsController::FileOpsController(QWidget* owner, MediaCatalog& catalog,
 }
 
 QMessageBox::StandardButton FileOpsController::Ask(QMessageBox::Icon icon, StringId caption,
-                                                    const QString& text,
-                                                    QMessageBox::StandardButtons buttons) {
+                                                   const QString& text,
+                                                   QMessageBox::StandardButtons buttons) {
   return m_messageBox(icon, Localized(caption), text, buttons);
 }
 
@@ -224,8 +223,7 @@ void FileOpsController::ReportLoad(bool waits) {
   const int unreadable = m_catalog.UnreadableCount();
   QStringList lines;
   if (m_catalog.EntryCount() == unreadable) lines << Localized(kStrNoRecording);
-  if (unreadable > 0)
-    lines << Localized(kStrUnreadableFiles).arg(unreadable);
+  if (unreadable > 0) lines << Localized(kStrUnreadableFiles).arg(unreadable);
   if (lines.isEmpty()) return;
   (waits ? m_messageBox : m_notice)(QMessageBox::Warning, Localized(kStrWarning),
                                     lines.join(QLatin1Char('\n')), QMessageBox::Ok);
@@ -335,9 +333,9 @@ int FileOpsController::OnSnapshot() {
 }
 
 void FileOpsController::ReportSnapshotFailure(int result, const QString& path) {
-  const QString text = result < 0 ? WithPath(Localized(kStrSnapshotNotWritten),
-                                              QDir::toNativeSeparators(path))
-                                   : Localized(kStrSnapshotNoPicture);
+  const QString text =
+      result < 0 ? WithPath(Localized(kStrSnapshotNotWritten), QDir::toNativeSeparators(path))
+                 : Localized(kStrSnapshotNoPicture);
   Ask(QMessageBox::Warning, kStrWarning, text, QMessageBox::Ok);
 }
 

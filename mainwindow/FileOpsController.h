@@ -23,8 +23,9 @@ class QWidget;
 class FileOpsController {
  public:
   // A message box: icon, caption, text, buttons; returns the button pressed.
-  using MessageBoxFn = std::function<QMessageBox::StandardButton(
-      QMessageBox::Icon, const QString& caption, const QString& text, QMessageBox::StandardButtons)>;
+  using MessageBoxFn =
+      std::function<QMessageBox::StandardButton(QMessageBox::Icon, const QString& caption,
+                                                const QString& text, QMessageBox::StandardButtons)>;
   // The open-media dialog: false when cancelled, else the kind and its path.
   using MediaChooser = std::function<bool(int& kind, QString& path)>;
   // The folder for Save as, and the file for a snapshot; empty = cancelled.

@@ -33,10 +33,8 @@ MprisState MprisBridge::State() {
   state.path = playback.CurrentPath();
   const bool open = !state.path.empty() && playback.CurrentRecording() >= 0;
   if (!open) state.path.clear();
-  if (playback.IsPlaying())
-    state.status = MprisStatus::Playing;
-  else if (open && playback.IsPaused())
-    state.status = MprisStatus::Paused;
+  if (playback.IsPlaying()) state.status = MprisStatus::Playing;
+  else if (open && playback.IsPaused()) state.status = MprisStatus::Paused;
   state.lengthUs = std::max<std::int64_t>(playback.LengthMs(), 0) * 1000;
   state.positionUs = std::max<std::int64_t>(playback.PositionMs(), 0) * 1000;
   state.track = open ? playback.CurrentRecording() : -1;
@@ -101,8 +99,10 @@ void MprisBridge::Poll() {
   const std::int64_t position = playback.PositionMs();
   const int track = playback.CurrentRecording();
   if (track == m_lastTrack && m_lastPositionMs >= 0 && position >= 0) {
-    const double expected = m_lastPositionMs + (playback.IsPlaying() ? (now - m_lastPollMs) * playback.RateValue() : 0);
-    if (std::abs(static_cast<double>(position) - expected) > kJumpMs) m_service->EmitSeeked(position * 1000);
+    const double expected =
+        m_lastPositionMs + (playback.IsPlaying() ? (now - m_lastPollMs) * playback.RateValue() : 0);
+    if (std::abs(static_cast<double>(position) - expected) > kJumpMs)
+      m_service->EmitSeeked(position * 1000);
   }
   m_lastPositionMs = position;
   m_lastPollMs = now;

@@ -37,8 +37,8 @@ void PlayerChannelAdapter::SetTime(std::int64_t ms) { m_player.SetTime(ms); }
 void PlayerChannelAdapter::SetMute(int on) { m_player.SetMute(on); }
 void PlayerChannelAdapter::SetVolume(int volume) { m_player.SetVolume(volume); }
 int PlayerChannelAdapter::SetRate(float rate) { return m_player.SetRate(rate); }
-int PlayerChannelAdapter::SetMarquee(int x, int y, const std::string& text, int size,
-                                      int opacity, std::uint32_t color, int timeout, int enable) {
+int PlayerChannelAdapter::SetMarquee(int x, int y, const std::string& text, int size, int opacity,
+                                     std::uint32_t color, int timeout, int enable) {
   return m_player.SetMarquee(x, y, text, size, opacity, color, timeout, enable);
 }
 bool PlayerChannelAdapter::IsPlaying() { return m_player.IsPlaying() != 0; }
@@ -92,13 +92,13 @@ void InstrumentsAdapter::ShowFix(const TrackFix* fix) {
   if (!m_compass) return;
   if (fix && fix->headingDeg && std::isfinite(*fix->headingDeg))
     m_compass->SetHeading(*fix->headingDeg);
-  else
-    m_compass->SetImage(0);
+  else m_compass->SetImage(0);
 }
 
 // --------------------------------------------------------------- G-sensor
 
-void ChartAdapter::ShowSamples(const std::vector<MotionSample>& samples, std::vector<double> eventMs) {
+void ChartAdapter::ShowSamples(const std::vector<MotionSample>& samples,
+                               std::vector<double> eventMs) {
   if (!m_chart) return;
   m_chart->ClearSamples();
   m_chart->SetSamples(samples);
@@ -113,7 +113,8 @@ void ChartAdapter::SetCursor(std::int64_t ms) {
 
 // --------------------------------------------------------------- timeline
 
-void TimelineAdapter::ShowDrive(const DriveLayout& layout, const std::vector<std::int64_t>& eventMs) {
+void TimelineAdapter::ShowDrive(const DriveLayout& layout,
+                                const std::vector<std::int64_t>& eventMs) {
   if (!m_timeline) return;
   m_timeline->SetLayout(layout);
   m_timeline->SetEvents(eventMs);

@@ -26,22 +26,22 @@
 #include "controls/ImageResources.h"
 #include "controls/MySliderControl.h"
 #include "controls/PngCompassStatic.h"
-#include "controls/QorToolTipCtrl.h"
-#include "controls/StatusBoardStatic.h"
-#include "controls/VideoStaticBg.h"
 #include "controls/PngStatic.h"
+#include "controls/QorToolTipCtrl.h"
 #include "controls/SpeedLabelStatic.h"
+#include "controls/StatusBoardStatic.h"
 #include "controls/StyledText.h"
 #include "controls/VideoSlider.h"
 #include "controls/VideoStatic.h"
+#include "controls/VideoStaticBg.h"
 #include "dialogs/ZelFileListCtrl.h"
 #include "dialogs/ZelGroupListCtrl.h"
 #include "mainwindow/CatalogScan.h"
 #include "mainwindow/ClipExportFlow.h"
 #include "mainwindow/EventCountFlow.h"
 #include "mainwindow/FileOpsController.h"
-#include "mainwindow/core/GoneMedia.h"
 #include "mainwindow/MprisBridge.h"
+#include "mainwindow/core/GoneMedia.h"
 #include "map/HtmlMapDlg.h"
 #include "platform/qt/WindowMessage.h"
 #include "player/VlcEventTypes.h"
@@ -89,8 +89,9 @@ CZELDlg::CZELDlg(QWidget* parent)
   SetupControls();
   // The seek slider has nothing to seek in until a recording plays or
   // pauses; with nothing loaded or after Stop its dot stays put.
-  m_seekSlider->SetInputGate(
-      [this] { return m_channel1.HasMedia() && (m_channel1.IsPlaying() || m_channel1.IsPaused()); });
+  m_seekSlider->SetInputGate([this] {
+    return m_channel1.HasMedia() && (m_channel1.IsPlaying() || m_channel1.IsPaused());
+  });
   // Remote control over the session bus (media keys, desktop widgets).
   m_mpris = new MprisBridge(*m_playback, *this, *this, this);
   m_clipExport = new ClipExportFlow(*this, m_catalog, m_timeline->Model(), *m_playback, *this);
@@ -183,7 +184,8 @@ void CZELDlg::ShowPlayerError() {
   const GoneMedia gone = FindGoneMedia(m_channel1.Path());
   if (gone.kind != GoneMedia::kNothing) m_playback->Stop();
   // Not modal in the blocking sense: the library keeps posting events.
-  auto* box = new QMessageBox(QMessageBox::NoIcon, m_title, PlayerErrorText(gone), QMessageBox::Ok, this);
+  auto* box =
+      new QMessageBox(QMessageBox::NoIcon, m_title, PlayerErrorText(gone), QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
 }
@@ -275,10 +277,8 @@ void CZELDlg::resizeEvent(QResizeEvent* e) {
   UpdateWindowShape(cx, cy);
   if (!m_setUp) return;
   if (changed) {
-    if (m_fullScreen)
-      LayoutFullScreen();
-    else
-      LayoutControls();
+    if (m_fullScreen) LayoutFullScreen();
+    else LayoutControls();
   }
   if (m_reshowAfterMinimize) {
     m_reshowAfterMinimize = false;
@@ -301,10 +301,10 @@ void CZELDlg::keyPressEvent(QKeyEvent* e) {
 void CZELDlg::SaveWindowPosition() {
   // Maximised and full screen are modes, not positions: the normal
   // rectangle is what the next start should restore.
-  const QRect r = (m_fullScreen || m_maximized) && m_savedNormal.isValid() ? m_savedNormal
-                                                                          : geometry();
-  GetSettings().SaveWindowPos(WindowRect{r.left(), r.top(), r.left() + r.width(),
-                                         r.top() + r.height()});
+  const QRect r =
+      (m_fullScreen || m_maximized) && m_savedNormal.isValid() ? m_savedNormal : geometry();
+  GetSettings().SaveWindowPos(
+      WindowRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
 }
 
 void CZELDlg::reject() {
@@ -362,8 +362,7 @@ void CZELDlg::mouseMoveEvent(QMouseEvent* e) {
       setCursor(m_drag == DragKind::kColumnWidth ? Qt::SizeHorCursor : Qt::SizeVerCursor);
       LayoutControls();
       return;
-    case DragKind::kNone:
-      break;
+    case DragKind::kNone: break;
   }
   // Without a drag the cursor tells what a press would start.
   switch (HitTestDrag(m_layout, width(), height(), pos.x(), pos.y())) {
@@ -408,5 +407,6 @@ void CZELDlg::dropEvent(QDropEvent* e) {
   e->acceptProposedAction();
   const QString path = urls.front().toLocalFile();
   // Let the drag end before the scan starts.
-  QMetaObject::invokeMethod(this, [this, path] { OpenMediaPath(path); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, path] { OpenMediaPath(path); }, Qt::QueuedConnection);
 }

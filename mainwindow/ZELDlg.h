@@ -8,15 +8,15 @@
 #include <map>
 #include <memory>
 
+#include "catalog/MediaCatalog.h"
 #include "mainwindow/PlaybackAdapters.h"
 #include "mainwindow/WindowPorts.h"
 #include "mainwindow/core/DrivePresenter.h"
 #include "mainwindow/core/MainLayout.h"
 #include "mainwindow/core/PlaybackController.h"
+#include "map/MapDrive.h"
 #include "player/CVlcPlayer.h"
 #include "player/PlayerEventTarget.h"
-#include "catalog/MediaCatalog.h"
-#include "map/MapDrive.h"
 
 class WindowMessage;
 class FileOpsController;

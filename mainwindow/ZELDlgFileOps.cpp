@@ -106,10 +106,8 @@ void CZELDlg::OnScanFinished() {
   if (NothingPlayable(m_catalog)) {
     m_playback->EndBusy();
   } else {
-    if (m_scanKind == kOpenDisk)
-      m_playback->StartOpenedFirst();
-    else
-      m_playback->ArmCountdown(0);
+    if (m_scanKind == kOpenDisk) m_playback->StartOpenedFirst();
+    else m_playback->ArmCountdown(0);
     opened = 1;
   }
   const LoadReport report = std::exchange(m_scanReport, LoadReport::kNone);

@@ -27,10 +27,10 @@
 #include "dialogs/QorConfigDlg.h"
 #include "dialogs/ZelFileListCtrl.h"
 #include "dialogs/ZelGroupListCtrl.h"
-#include "map/HtmlMapDlg.h"
 #include "mainwindow/ClipExportFlow.h"
 #include "mainwindow/FileOpsController.h"
 #include "mainwindow/ZELDlg.h"
+#include "map/HtmlMapDlg.h"
 #include "platform/Environment.h"
 
 namespace {
@@ -79,11 +79,11 @@ constexpr ButtonFaces kButtons[] = {
 
 // Controls that leave the screen in full screen and come back after it.
 constexpr int kHiddenInFullScreen[] = {
-    kIdPlay,  kIdStop,  kIdSlow,     kIdFast,  kIdConf,     kIdDelete,  kIdSave,
-    kIdSnap,  kIdOpen,  kIdLoop,     kIdFlip,  kIdKml,      kIdMap,     kIdGsr,
-    kIdLock,  kIdSeek,  kIdVolume,   kIdGps,   kIdClose,    kIdMaximize, kIdMinimize,
-    kIdAbout, kIdMute,  kIdCompass,  kIdSpeed, kIdGroupList, kIdFileList, kIdSizeSmall,
-    kIdSizeMedium, kIdSizeLarge,
+    kIdPlay,  kIdStop,      kIdSlow,     kIdFast,      kIdConf,       kIdDelete,
+    kIdSave,  kIdSnap,      kIdOpen,     kIdLoop,      kIdFlip,       kIdKml,
+    kIdMap,   kIdGsr,       kIdLock,     kIdSeek,      kIdVolume,     kIdGps,
+    kIdClose, kIdMaximize,  kIdMinimize, kIdAbout,     kIdMute,       kIdCompass,
+    kIdSpeed, kIdGroupList, kIdFileList, kIdSizeSmall, kIdSizeMedium, kIdSizeLarge,
 };
 
 constexpr char kListStyle[] =
@@ -226,10 +226,11 @@ void CZELDlg::SetupChannels() {
     return;
   }
   // Without the library the window works on without video.
-  auto* box = new QMessageBox(QMessageBox::Warning, Localized(kStrWarning), Localized(kStrPlayerLoadFailed), QMessageBox::Ok,
-                              this);
+  auto* box = new QMessageBox(QMessageBox::Warning, Localized(kStrWarning),
+                              Localized(kStrPlayerLoadFailed), QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
-  QMetaObject::invokeMethod(box, [box] { box->open(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      box, [box] { box->open(); }, Qt::QueuedConnection);
 }
 
 void CZELDlg::SetupControls() {
@@ -367,13 +368,27 @@ void CZELDlg::LayoutControls() {
   m_layout = ComputeMainLayout(m_layoutIn);
   const MainLayout& l = m_layout;
   const std::pair<int, LayoutRect> buttons[] = {
-      {kIdClose, l.close},     {kIdMaximize, l.maximize}, {kIdMinimize, l.minimize},
-      {kIdAbout, l.about},     {kIdSizeLarge, l.sizeLarge}, {kIdSizeMedium, l.sizeMedium},
-      {kIdSizeSmall, l.sizeSmall}, {kIdOpen, l.open},     {kIdSnap, l.snap},
-      {kIdSave, l.save},       {kIdDelete, l.del},        {kIdConf, l.conf},
-      {kIdSlow, l.slow},       {kIdStop, l.stop},         {kIdPlay, l.play},
-      {kIdFast, l.fast},       {kIdMute, l.mute},         {kIdLoop, l.loop},
-      {kIdKml, l.kml},         {kIdMap, l.mapButton},     {kIdGsr, l.gsrButton},
+      {kIdClose, l.close},
+      {kIdMaximize, l.maximize},
+      {kIdMinimize, l.minimize},
+      {kIdAbout, l.about},
+      {kIdSizeLarge, l.sizeLarge},
+      {kIdSizeMedium, l.sizeMedium},
+      {kIdSizeSmall, l.sizeSmall},
+      {kIdOpen, l.open},
+      {kIdSnap, l.snap},
+      {kIdSave, l.save},
+      {kIdDelete, l.del},
+      {kIdConf, l.conf},
+      {kIdSlow, l.slow},
+      {kIdStop, l.stop},
+      {kIdPlay, l.play},
+      {kIdFast, l.fast},
+      {kIdMute, l.mute},
+      {kIdLoop, l.loop},
+      {kIdKml, l.kml},
+      {kIdMap, l.mapButton},
+      {kIdGsr, l.gsrButton},
       {kIdLock, l.lock},
   };
   for (const auto& [id, rect] : buttons) Place(m_buttons[id], rect);
@@ -543,12 +558,11 @@ void CZELDlg::ToggleGSensor() {
 void CZELDlg::ToggleFullScreen(const QPoint& globalCursor) {
   if (globalCursor.x() >= 0 || globalCursor.y() >= 0) {
     const auto under = [&](QWidget* w) {
-      return w && w->isVisible() && QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(globalCursor);
+      return w && w->isVisible() &&
+             QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(globalCursor);
     };
-    if (under(m_surface1) || under(m_panel1))
-      m_fullScreenSelection = 1;
-    else if (under(m_surface2) || under(m_panel2))
-      m_fullScreenSelection = 2;
+    if (under(m_surface1) || under(m_panel1)) m_fullScreenSelection = 1;
+    else if (under(m_surface2) || under(m_panel2)) m_fullScreenSelection = 2;
   }
   // A double click between the surfaces picks the first one.
   if (m_fullScreenSelection == 0) m_fullScreenSelection = 1;

@@ -7,8 +7,8 @@
 #include "controls/VideoSlider.h"
 #include "controls/VideoStatic.h"
 #include "controls/VideoStaticBg.h"
-#include "map/HtmlMapDlg.h"
 #include "mainwindow/ZELDlg.h"
+#include "map/HtmlMapDlg.h"
 
 // The window side of playback: panels, surfaces, buttons, sliders and the
 // instruments, as the playback controller asks for them.

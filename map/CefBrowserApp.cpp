@@ -1,8 +1,8 @@
 #include "map/CefBrowserApp.h"
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QtGlobal>
-#include <unistd.h>
 
 void CCefBrowserApp::PrepareEngine() {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

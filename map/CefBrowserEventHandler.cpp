@@ -2,9 +2,9 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QWebEngineCertificateError>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
-#include <QWebEngineCertificateError>
 #include <QWebEngineSettings>
 #include <QWidget>
 

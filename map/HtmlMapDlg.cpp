@@ -62,9 +62,9 @@ void CHtmlMapDlg::CreateBrowser() {
   m_page = new CCefBrowserEventHandler(nullptr);
   connect(m_page, &QWebEnginePage::loadingChanged, this, &CHtmlMapDlg::OnLoadingChanged);
   m_view->setPage(m_page);
-  m_bridge = new CMapBridge([this](int index) { emit PointClicked(index); },
-                            [this](int index) { return m_pointInfo ? m_pointInfo(index) : QString(); },
-                            this);
+  m_bridge = new CMapBridge(
+      [this](int index) { emit PointClicked(index); },
+      [this](int index) { return m_pointInfo ? m_pointInfo(index) : QString(); }, this);
   m_channel = new QWebChannel(this);
   m_channel->registerObject(QStringLiteral("vantrel"), m_bridge);
   m_page->setWebChannel(m_channel);
@@ -119,9 +119,9 @@ void CHtmlMapDlg::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
   const bool ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
   // A server may redirect the page: then the page's own record of what was
   // asked for tells whether this is the end of our load.
-  const bool ours = info.url() == m_requestedUrl ||
-                    (ok && m_page && m_page->requestedUrl() == m_requestedUrl &&
-                     m_page->url() == info.url());
+  const bool ours =
+      info.url() == m_requestedUrl ||
+      (ok && m_page && m_page->requestedUrl() == m_requestedUrl && m_page->url() == info.url());
   if (!ours || m_pageReady) return;
   m_pageReady = true;
   m_lastLoadOk = ok;
@@ -136,7 +136,8 @@ void CHtmlMapDlg::FlushPending() {
   // One script for all kept calls; each call in its own try block, so one
   // failing call does not stop those behind it, as separate runs would not.
   QString script;
-  for (const QString& call : m_pending) script += QStringLiteral("try{") + call + QStringLiteral("}catch(e){}\n");
+  for (const QString& call : m_pending)
+    script += QStringLiteral("try{") + call + QStringLiteral("}catch(e){}\n");
   m_pending.clear();
   m_page->runJavaScript(script);
 }

@@ -66,7 +66,8 @@ std::string DriveRouteScript(const DriveTrack& track) {
   s += ',';
   AppendArray(s, "lng", track, [](const DriveTrackPoint& p) { return FormatFixedC(p.longitude); });
   s += ',';
-  AppendArray(s, "v", track, [](const DriveTrackPoint& p) { return std::to_string(SpeedKmh(p.fix)); });
+  AppendArray(s, "v", track,
+              [](const DriveTrackPoint& p) { return std::to_string(SpeedKmh(p.fix)); });
   s += ',';
   AppendArray(s, "h", track, [](const DriveTrackPoint& p) {
     const std::optional<double>& h = p.fix.headingDeg;
@@ -103,8 +104,8 @@ std::string DriveEventsScript(const DriveTrack& track) {
   return s + "])";
 }
 
-std::string DrivePosScript(int pointIndex) { return "drive_pos(" + std::to_string(pointIndex) + ")"; }
-
-std::string DriveUnitsScript(bool mph) {
-  return mph ? "drive_units('mph')" : "drive_units('kmh')";
+std::string DrivePosScript(int pointIndex) {
+  return "drive_pos(" + std::to_string(pointIndex) + ")";
 }
+
+std::string DriveUnitsScript(bool mph) { return mph ? "drive_units('mph')" : "drive_units('kmh')"; }

@@ -15,12 +15,9 @@ bool HasTrack(const MprisState& s) { return !s.path.empty() && s.track >= 0; }
 
 QString MprisPlayerAdaptor::PlaybackStatus() const {
   switch (m_target.State().status) {
-    case MprisStatus::Playing:
-      return QStringLiteral("Playing");
-    case MprisStatus::Paused:
-      return QStringLiteral("Paused");
-    case MprisStatus::Stopped:
-      break;
+    case MprisStatus::Playing: return QStringLiteral("Playing");
+    case MprisStatus::Paused: return QStringLiteral("Paused");
+    case MprisStatus::Stopped: break;
   }
   return QStringLiteral("Stopped");
 }
@@ -38,7 +35,8 @@ QVariantMap MprisPlayerAdaptor::Metadata() const {
   const MprisState s = m_target.State();
   QVariantMap map;
   const int track = HasTrack(s) ? s.track : -1;
-  map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(MprisTrackId(track))));
+  map.insert(QStringLiteral("mpris:trackid"),
+             QVariant::fromValue(QDBusObjectPath(MprisTrackId(track))));
   if (track < 0) return map;
   map.insert(QStringLiteral("mpris:length"), qlonglong(s.lengthUs));
   map.insert(QStringLiteral("xesam:url"), MprisFileUrl(s.path));

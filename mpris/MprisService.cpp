@@ -3,10 +3,10 @@
 #include <atomic>
 #include <cstdio>
 
+#include <unistd.h>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QMetaProperty>
-#include <unistd.h>
 
 #include "mpris/MprisDriveAdaptor.h"
 #include "mpris/MprisPlayerAdaptor.h"
@@ -27,10 +27,13 @@ MprisService::MprisService(MprisTarget& target, QObject* parent) : QObject(paren
   new MprisRootAdaptor(this, target);
   m_player = new MprisPlayerAdaptor(this, target);
   auto* drive = new MprisDriveAdaptor(this, target);
-  m_watched.push_back({m_player, QStringLiteral("org.mpris.MediaPlayer2.Player"),
-                       {QStringLiteral("PlaybackStatus"), QStringLiteral("Metadata"), QStringLiteral("Rate")},
-                       {}});
-  m_watched.push_back({drive, QStringLiteral("org.vantrel.Drive"),
+  m_watched.push_back(
+      {m_player,
+       QStringLiteral("org.mpris.MediaPlayer2.Player"),
+       {QStringLiteral("PlaybackStatus"), QStringLiteral("Metadata"), QStringLiteral("Rate")},
+       {}});
+  m_watched.push_back({drive,
+                       QStringLiteral("org.vantrel.Drive"),
                        {QStringLiteral("CompanionUrl"), QStringLiteral("DriveNumber"),
                         QStringLiteral("DriveLength")},
                        {}});
@@ -54,10 +57,12 @@ bool MprisService::Register() {
   }
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
-    ReportInactive(QStringLiteral("cannot connect to the session bus: ") + bus.lastError().message());
+    ReportInactive(QStringLiteral("cannot connect to the session bus: ") +
+                   bus.lastError().message());
     return false;
   }
-  if (!bus.registerObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::ExportAdaptors)) {
+  if (!bus.registerObject(QString::fromLatin1(kObjectPath), this,
+                          QDBusConnection::ExportAdaptors)) {
     ReportInactive(QStringLiteral("cannot register ") + QString::fromLatin1(kObjectPath));
     return false;
   }
@@ -81,7 +86,8 @@ QVariantMap MprisService::Read(const Watched& watched) {
   const QMetaObject* meta = watched.adaptor->metaObject();
   QVariantMap values;
   for (const QString& name : watched.names) {
-    const QMetaProperty property = meta->property(meta->indexOfProperty(name.toLatin1().constData()));
+    const QMetaProperty property =
+        meta->property(meta->indexOfProperty(name.toLatin1().constData()));
     values.insert(name, property.read(watched.adaptor));
   }
   return values;

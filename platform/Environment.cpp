@@ -10,8 +10,7 @@ namespace {
 
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir)
-    return pw->pw_dir;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
   return {};
 }
 
@@ -47,7 +46,8 @@ bool GetDocumentsFolder(std::string& folder) {
 }
 
 std::string GetUserConfigFolder() {
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') return config;
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
+    return config;
   const std::string home = HomeFolder();
   if (home.empty()) return {};
   return home + (home.back() == '/' ? ".config" : "/.config");

@@ -57,7 +57,8 @@ LineInfo Classify(std::string_view text) {
   if (t.empty() || t.front() == ';' || t.front() == '#') return {};
   if (t.front() == '[') {
     const auto close = t.find(']');
-    const auto inner = t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+    const auto inner =
+        t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
     return {LineKind::kSection, Trim(inner), {}};
   }
   const auto eq = t.find('=');

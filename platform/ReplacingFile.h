@@ -1,8 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 // A file that appears under its name only when it was written whole, for
 // every writer of the program (routes, clips, snapshots, copies, settings).

@@ -93,7 +93,8 @@ CVlcPlayer::~CVlcPlayer() {
   ReleaseMedia(m_prepared);
   if (m_player) {
     m_binding.UnregisterPlayer(m_player);
-    if (auto* release = m_binding.Lookup<PlayerFn>("libvlc_media_player_release")) release(m_player);
+    if (auto* release = m_binding.Lookup<PlayerFn>("libvlc_media_player_release"))
+      release(m_player);
     m_player = nullptr;
   }
   m_binding.RemoveChannel();
@@ -160,7 +161,8 @@ void CVlcPlayer::Open(const std::string& utf8Path) {
   }
   // Keyboard and mouse stay with our video surface (clicks, double-clicks).
   if (auto* keys = m_binding.Lookup<SetInputFn>("libvlc_video_set_key_input")) keys(m_player, 0);
-  if (auto* mouse = m_binding.Lookup<SetInputFn>("libvlc_video_set_mouse_input")) mouse(m_player, 0);
+  if (auto* mouse = m_binding.Lookup<SetInputFn>("libvlc_video_set_mouse_input"))
+    mouse(m_player, 0);
 }
 
 int CVlcPlayer::Close() {
@@ -226,7 +228,8 @@ void CVlcPlayer::SetMute(int on) {
 
 void CVlcPlayer::SetVolume(int v) {
   if (!IsAvailable() || !m_player) return;
-  if (auto* volume = m_binding.Lookup<SetVolumeFn>("libvlc_audio_set_volume")) volume(m_player, 2 * v);
+  if (auto* volume = m_binding.Lookup<SetVolumeFn>("libvlc_audio_set_volume"))
+    volume(m_player, 2 * v);
   m_volume = 2 * v;
 }
 

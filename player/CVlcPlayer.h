@@ -71,8 +71,8 @@ class CVlcPlayer {
   // `scratchPng` is where the library writes its still. Null when there is
   // no picture at all (no media, or a file that cannot be read).
   QImage GrabPicture(const std::string& scratchPng);
-  int SetMarquee(int x, int y, const std::string& text, int size, int opacity,
-                 std::uint32_t color, int timeout, int enable);
+  int SetMarquee(int x, int y, const std::string& text, int size, int opacity, std::uint32_t color,
+                 int timeout, int enable);
 
   int IsPlaying() const;
   int IsPaused() const;

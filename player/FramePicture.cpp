@@ -24,9 +24,9 @@ QSize DisplaySize(const AVFrame& frame) {
 QImage ToImage(const AVFrame& frame) {
   const QSize size = DisplaySize(frame);
   if (size.isEmpty()) return QImage();
-  SwsContext* scaler = sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format),
-                                      size.width(), size.height(), AV_PIX_FMT_RGB32,
-                                      SWS_BICUBIC, nullptr, nullptr, nullptr);
+  SwsContext* scaler =
+      sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format), size.width(),
+                     size.height(), AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!scaler) return QImage();
   // AV_PIX_FMT_RGB32 is 0xAARRGGBB in the machine's byte order, as is
   // QImage's RGB32.

@@ -69,14 +69,9 @@ void HandlePlayerEvent(PlayerEventTarget& target, int type, std::int64_t value) 
       PostWindowMessage(target.window, WM_PLAYER_ERROR, 1);
       target.busy.store(0);
       return;
-    case kVlcTimeChanged:
-      OnTimeChanged(target, value);
-      return;
-    case kVlcLengthChanged:
-      target.lengthMs.store(value);
-      return;
-    default:
-      return;
+    case kVlcTimeChanged: OnTimeChanged(target, value); return;
+    case kVlcLengthChanged: target.lengthMs.store(value); return;
+    default: return;
   }
 }
 

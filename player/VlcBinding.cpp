@@ -19,8 +19,7 @@ namespace {
 // to keep the screen awake while a picture plays and lets it go on pause,
 // stop and end of file.
 const char* const kFixedArguments[] = {
-    "-I",       "dummy",  "--ignore-config",          "--no-video-title",
-    "--no-osd", "--no-snapshot-preview",
+    "-I", "dummy", "--ignore-config", "--no-video-title", "--no-osd", "--no-snapshot-preview",
 };
 
 std::string LibraryNameFromEnvironment() {
@@ -64,7 +63,8 @@ std::string FormatMessage(const char* format, va_list args) {
   va_end(copy);
   if (n < 0) return {};
   std::string text(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1));
-  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   return text;
 }
 
@@ -80,7 +80,8 @@ void SilenceAlsaDiagnostics() {
   static void* const module = [] {
     using SetHandlerFn = int(void (*)(const char*, int, const char*, int, const char*, ...));
     void* m = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-    auto* set = m ? reinterpret_cast<SetHandlerFn*>(dlsym(m, "snd_lib_error_set_handler")) : nullptr;
+    auto* set =
+        m ? reinterpret_cast<SetHandlerFn*>(dlsym(m, "snd_lib_error_set_handler")) : nullptr;
     if (set) set(&QuietAlsaPrinter);
     return m;
   }();
@@ -131,7 +132,8 @@ libvlc_instance_t* VlcBinding::GetInstance() {
     return nullptr;
   }
   SilenceAlsaDiagnostics();
-  if (auto* setLog = Lookup<LogSetFn>("libvlc_log_set")) setLog(instance, &VlcBinding::OnLogMessage, this);
+  if (auto* setLog = Lookup<LogSetFn>("libvlc_log_set"))
+    setLog(instance, &VlcBinding::OnLogMessage, this);
   m_instance.store(instance);
   return instance;
 }
@@ -144,12 +146,15 @@ void VlcBinding::OnLogMessage(void* data, int level, const libvlc_log_t* context
   const char* module = nullptr;
   const char* file = nullptr;
   unsigned line = 0;
-  if (auto* get = self->Lookup<LogContextFn>("libvlc_log_get_context")) get(context, &module, &file, &line);
+  if (auto* get = self->Lookup<LogContextFn>("libvlc_log_get_context"))
+    get(context, &module, &file, &line);
   const char* objectType = nullptr;
   const char* header = nullptr;
   std::uintptr_t id = 0;
-  if (auto* get = self->Lookup<LogObjectFn>("libvlc_log_get_object")) get(context, &objectType, &header, &id);
-  self->HandleError(module ? module : "", objectType ? objectType : "", FormatMessage(format, args));
+  if (auto* get = self->Lookup<LogObjectFn>("libvlc_log_get_object"))
+    get(context, &objectType, &header, &id);
+  self->HandleError(module ? module : "", objectType ? objectType : "",
+                    FormatMessage(format, args));
 }
 
 // An audio output error is kept as the reason to give should the output fail

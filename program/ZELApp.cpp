@@ -9,8 +9,8 @@
 
 #include "app/AppSettings.h"
 #include "dialogs/QtTranslations.h"
-#include "map/CefBrowserApp.h"
 #include "mainwindow/ZELDlg.h"
+#include "map/CefBrowserApp.h"
 #include "platform/Environment.h"
 
 void CZELApp::PrepareProcess() {

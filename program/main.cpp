@@ -2,8 +2,8 @@
 #include <cstdio>
 
 #include "app/AppSettings.h"
-#include "program/ZELApp.h"
 #include "platform/Version.h"
+#include "program/ZELApp.h"
 
 namespace {
 
@@ -14,7 +14,8 @@ namespace {
 void UseUserSettingsFolder() {
   const std::filesystem::path folder = UserSettingsFolder();
   if (!UseSettingsFolder(folder))
-    std::fprintf(stderr, "vantrel: cannot create the settings folder '%s'; using the working directory\n",
+    std::fprintf(stderr,
+                 "vantrel: cannot create the settings folder '%s'; using the working directory\n",
                  folder.c_str());
 }
 

@@ -103,8 +103,8 @@ bool ByteReader::Skip(std::uint64_t count) {
 }
 
 bool ByteReader::FillCache(std::uint64_t position, int& error) {
-  const bool sequential = m_cacheLength && position >= m_cacheStart &&
-                          position <= m_cacheStart + m_cacheLength;
+  const bool sequential =
+      m_cacheLength && position >= m_cacheStart && position <= m_cacheStart + m_cacheLength;
   m_blockSize = sequential ? std::min(m_blockSize * 2, kMaxCacheSize) : kCacheSize;
   if (m_cache.size() < m_blockSize) m_cache.resize(m_blockSize);
   const std::uint64_t left = m_size - position;

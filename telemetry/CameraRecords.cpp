@@ -134,8 +134,8 @@ std::array<std::uint8_t, GSensorSample::kFileSize> EncodeCameraSample(const Moti
           static_cast<std::uint8_t>(Quantize<std::int8_t>(s.z, perG))};
 }
 
-std::array<std::uint8_t, GSensorWideSample::kFileSize> EncodeCameraWideSample(
-    const MotionSample& s, double rangeG) {
+std::array<std::uint8_t, GSensorWideSample::kFileSize> EncodeCameraWideSample(const MotionSample& s,
+                                                                              double rangeG) {
   const double perG = 128.0 / UsableRange(rangeG) * GSensorWideSample::kStepsPerCount;
   std::array<std::uint8_t, GSensorWideSample::kFileSize> bytes{};
   const std::int32_t v[3] = {Quantize<std::int32_t>(s.x, perG), Quantize<std::int32_t>(s.y, perG),

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::uint32_t kMaxPayload = 16u << 20;  // far beyond any real payload
 constexpr std::size_t kMaxSamples = 1u << 20;     // a day of 1 s payloads, ten times over
-constexpr int kMaxDepth = 4;                       // DEVC > STRM > nested items
+constexpr int kMaxDepth = 4;                      // DEVC > STRM > nested items
 constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
 constexpr std::int64_t kGpsEpochMs = 946684800000;  // 2000-01-01 00:00:00 UTC
 
@@ -67,7 +67,8 @@ ParseStatus BuildSamples(std::span<const std::uint8_t> moov, const BoxSpan& stbl
                          std::vector<GpmfSample>& out) {
   BoxSpan stsz, stsc, stco;
   bool wide = false;
-  if (!FindChild(moov, stbl, MakeFourCC("stsz"), stsz) || !FindChild(moov, stbl, MakeFourCC("stsc"), stsc))
+  if (!FindChild(moov, stbl, MakeFourCC("stsz"), stsz) ||
+      !FindChild(moov, stbl, MakeFourCC("stsc"), stsc))
     return ParseStatus::kDamaged;
   if (!FindChild(moov, stbl, MakeFourCC("stco"), stco)) {
     if (!FindChild(moov, stbl, MakeFourCC("co64"), stco)) return ParseStatus::kDamaged;
@@ -77,8 +78,7 @@ ParseStatus BuildSamples(std::span<const std::uint8_t> moov, const BoxSpan& stbl
   sz.Skip(4);
   const std::uint32_t fixedSize = sz.U32Be();
   const std::uint32_t sampleCount = sz.U32Be();
-  if (!sz.Ok() || sampleCount > kMaxSamples ||
-      (fixedSize == 0 && sz.Remaining() / 4 < sampleCount))
+  if (!sz.Ok() || sampleCount > kMaxSamples || (fixedSize == 0 && sz.Remaining() / 4 < sampleCount))
     return ParseStatus::kDamaged;
 
   ByteReader co(moov.subspan(stco.payload, stco.size));
@@ -126,10 +126,20 @@ struct Item {
 
 int TypeSize(char type) {
   switch (type) {
-    case 'b': case 'B': case 'c': return 1;
-    case 's': case 'S': return 2;
-    case 'l': case 'L': case 'f': case 'q': case 'F': return 4;
-    case 'd': case 'j': case 'J': case 'Q': return 8;
+    case 'b':
+    case 'B':
+    case 'c': return 1;
+    case 's':
+    case 'S': return 2;
+    case 'l':
+    case 'L':
+    case 'f':
+    case 'q':
+    case 'F': return 4;
+    case 'd':
+    case 'j':
+    case 'J':
+    case 'Q': return 8;
     default: return 0;
   }
 }
@@ -241,7 +251,8 @@ class PayloadDecoder {
         ++m_out.damaged;  // claims more than its container holds
         return;
       }
-      item.data = bytes.subspan(static_cast<std::size_t>(r.Position()), static_cast<std::size_t>(size));
+      item.data =
+          bytes.subspan(static_cast<std::size_t>(r.Position()), static_cast<std::size_t>(size));
       r.Skip(padded <= r.Remaining() ? padded : r.Remaining());
       if (item.type == 0) {
         if (level + 1 < kMaxDepth) Walk(item.data, level + 1);
@@ -257,13 +268,13 @@ class PayloadDecoder {
   struct Stream {
     std::vector<double> scale;
     std::string layout;
-    int fix = -1;             // GPSF; -1 when absent
-    std::int64_t utcMs = -1;  // GPSU
+    int fix = -1;               // GPSF; -1 when absent
+    std::int64_t utcMs = -1;    // GPSU
     std::optional<double> dop;  // GPSP / 100
   };
 
-  static double Scaled(const std::vector<double>& v, std::size_t i, const std::vector<double>& scale,
-                       std::size_t width) {
+  static double Scaled(const std::vector<double>& v, std::size_t i,
+                       const std::vector<double>& scale, std::size_t width) {
     if (scale.empty()) return v[i];
     const double s = scale.size() == 1 ? scale[0] : scale[(i % width) % scale.size()];
     return s != 0 ? v[i] / s : v[i];
@@ -284,8 +295,8 @@ class PayloadDecoder {
       case MakeFourCC("GPSF"): {
         const std::vector<double> v = Numbers(item);
         // Only 0, 2 and 3 mean anything; a damaged value must not overflow.
-        s.fix = v.empty() || !std::isfinite(v[0]) ? -1
-                                                  : static_cast<int>(std::clamp(v[0], -1.0, 9.0));
+        s.fix =
+            v.empty() || !std::isfinite(v[0]) ? -1 : static_cast<int>(std::clamp(v[0], -1.0, 9.0));
         break;
       }
       case MakeFourCC("GPSP"): {
@@ -359,15 +370,17 @@ class PayloadDecoder {
       const double dop = Scaled(v, b + 7, s.scale, width);
       if (std::isfinite(dop) && dop >= 0) f.dop = dop;
       const double fix = Scaled(v, b + 8, s.scale, width);
-      f.state = f.position && std::isfinite(fix) ? StateOf(static_cast<int>(std::clamp(fix, 0.0, 9.0)))
-                                                 : FixState::kNone;
+      f.state = f.position && std::isfinite(fix)
+                    ? StateOf(static_cast<int>(std::clamp(fix, 0.0, 9.0)))
+                    : FixState::kNone;
       m_out.fixes.push_back(f);
     }
     m_out.gps9 = true;
   }
 
   // Three axes scaled by `factor` into the model's unit.
-  void TakeMotion(const Item& item, const Stream& s, double factor, std::vector<MotionSample>& out) {
+  void TakeMotion(const Item& item, const Stream& s, double factor,
+                  std::vector<MotionSample>& out) {
     const std::vector<double> v = Numbers(item);
     const std::size_t width = TypeSize(item.type) ? item.structSize / TypeSize(item.type) : 0;
     if (v.empty() || width < 3) {
@@ -378,7 +391,8 @@ class PayloadDecoder {
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t b = i * width;
       out.push_back({OffsetOf(i, n), Scaled(v, b, s.scale, width) * factor,
-                     Scaled(v, b + 1, s.scale, width) * factor, Scaled(v, b + 2, s.scale, width) * factor});
+                     Scaled(v, b + 1, s.scale, width) * factor,
+                     Scaled(v, b + 2, s.scale, width) * factor});
     }
   }
 
@@ -505,7 +519,8 @@ ParseStatus ReadGpmfPayloads(ByteReader& file, const GpmfTrack& track, std::size
     file.Seek(s.offset);
     const std::vector<std::uint8_t> bytes = file.ReadBytes(s.size);
     if (file.IoError()) return ParseStatus::kIoError;
-    if (DecodeGpmfPayload(bytes, lengthMs * static_cast<double>(i), lengthMs, out) == ParseStatus::kOk)
+    if (DecodeGpmfPayload(bytes, lengthMs * static_cast<double>(i), lengthMs, out) ==
+        ParseStatus::kOk)
       ++decoded;
     else
       ++out.damaged;

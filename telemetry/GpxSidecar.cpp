@@ -110,8 +110,8 @@ int Field(std::string_view s, std::size_t at, std::size_t width) {
 // offset when the text gives one; kNone otherwise.
 TrackClock IsoTime(std::string_view s) {
   s = Trim(s);
-  if (s.size() < 19 || s[4] != '-' || s[7] != '-' || (s[10] != 'T' && s[10] != ' ') || s[13] != ':' ||
-      s[16] != ':')
+  if (s.size() < 19 || s[4] != '-' || s[7] != '-' || (s[10] != 'T' && s[10] != ' ') ||
+      s[13] != ':' || s[16] != ':')
     return {};
   const CalendarTime t = UtcFromFields(Field(s, 0, 4), Field(s, 5, 2), Field(s, 8, 2),
                                        Field(s, 11, 2), Field(s, 14, 2), Field(s, 17, 2));
@@ -120,7 +120,8 @@ TrackClock IsoTime(std::string_view s) {
   std::size_t p = 19;
   if (p < s.size() && s[p] == '.') {
     double fraction = 0, unit = 0.1;
-    for (++p; p < s.size() && s[p] >= '0' && s[p] <= '9'; ++p, unit /= 10) fraction += (s[p] - '0') * unit;
+    for (++p; p < s.size() && s[p] >= '0' && s[p] <= '9'; ++p, unit /= 10)
+      fraction += (s[p] - '0') * unit;
     ms += std::llround(fraction * 1000);
   }
   if (p == s.size() || (s[p] == 'Z' && p + 1 == s.size())) return TrackClock::Utc(ms);
@@ -134,8 +135,9 @@ TrackClock IsoTime(std::string_view s) {
 double Distance(const GeoPosition& a, const GeoPosition& b) {
   constexpr double k = 3.14159265358979323846 / 180.0;
   const double dLat = (b.latitude - a.latitude) * k, dLon = (b.longitude - a.longitude) * k;
-  const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
-                   std::cos(a.latitude * k) * std::cos(b.latitude * k) * std::sin(dLon / 2) * std::sin(dLon / 2);
+  const double h =
+      std::sin(dLat / 2) * std::sin(dLat / 2) +
+      std::cos(a.latitude * k) * std::cos(b.latitude * k) * std::sin(dLon / 2) * std::sin(dLon / 2);
   return 2 * kEarthRadius * std::asin(std::sqrt(std::fmin(1.0, h)));
 }
 
@@ -147,11 +149,13 @@ void FillSpeeds(std::vector<TrackFix>& fixes) {
     if (f.speedMps || !f.time.Known()) continue;
     for (std::size_t j = i + 1; j < fixes.size(); ++j) {
       if (!fixes[j].time.Known() || fixes[j].time.ms <= f.time.ms) continue;
-      f.speedMps = Distance(*f.position, *fixes[j].position) / ((fixes[j].time.ms - f.time.ms) / 1000.0);
+      f.speedMps =
+          Distance(*f.position, *fixes[j].position) / ((fixes[j].time.ms - f.time.ms) / 1000.0);
       break;
     }
   }
-  if (fixes.size() >= 2 && !fixes.back().speedMps) fixes.back().speedMps = fixes[fixes.size() - 2].speedMps;
+  if (fixes.size() >= 2 && !fixes.back().speedMps)
+    fixes.back().speedMps = fixes[fixes.size() - 2].speedMps;
 }
 
 struct Collected {
@@ -210,8 +214,10 @@ void ParseGpx(std::string_view text, GpxData& out) {
     else if (open == "time") fix.time = IsoTime(value);
     else if (open == "speed" && Number(value, v) && v >= 0) fix.speedMps = v;
     else if (open == "course" && Number(value, v) && v >= 0 && v < 360) fix.headingDeg = v;
-    else if (open == "sat" && Number(value, v) && v >= 0 && v < 1000) fix.satellites = static_cast<int>(v);
-    else if ((open == "hdop" || open == "pdop") && Number(value, v) && v >= 0 && !fix.dop) fix.dop = v;
+    else if (open == "sat" && Number(value, v) && v >= 0 && v < 1000)
+      fix.satellites = static_cast<int>(v);
+    else if ((open == "hdop" || open == "pdop") && Number(value, v) && v >= 0 && !fix.dop)
+      fix.dop = v;
     open = {};
   }
   Collected& chosen = track.fixes.empty() ? route : track;
@@ -254,7 +260,8 @@ bool ReadGpx(ByteReader&, const std::filesystem::path& path, const MediaInfo& in
   return !out.fixes.empty();
 }
 
-bool GpxStartTime(ByteReader&, const std::filesystem::path& path, const MediaInfo&, TrackClock& out) {
+bool GpxStartTime(ByteReader&, const std::filesystem::path& path, const MediaInfo&,
+                  TrackClock& out) {
   std::string text;
   const std::filesystem::path sidecar = SidecarOf(path);
   if (sidecar.empty() || !ReadSidecar(sidecar, text) || !LooksLikeGpx(text)) return false;

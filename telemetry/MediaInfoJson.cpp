@@ -99,4 +99,6 @@ std::string MediaInfoJsonMembers(const MediaInfo& info, const Track* track) {
   return out;
 }
 
-std::string MediaInfoToJson(const MediaInfo& info) { return "{" + MediaInfoJsonMembers(info) + "}"; }
+std::string MediaInfoToJson(const MediaInfo& info) {
+  return "{" + MediaInfoJsonMembers(info) + "}";
+}

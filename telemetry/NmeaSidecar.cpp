@@ -29,7 +29,8 @@ std::string_view CheckedBody(std::string_view line) {
   const std::size_t dollar = line.find('$');
   if (dollar == std::string_view::npos) return {};
   const std::size_t star = line.find('*', dollar);
-  if (star == std::string_view::npos || star + 2 >= line.size() + 0 || star + 3 > line.size()) return {};
+  if (star == std::string_view::npos || star + 2 >= line.size() + 0 || star + 3 > line.size())
+    return {};
   const int hi = HexDigit(line[star + 1]), lo = HexDigit(line[star + 2]);
   if (hi < 0 || lo < 0) return {};
   unsigned sum = 0;
@@ -43,7 +44,8 @@ std::vector<std::string_view> Fields(std::string_view body) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t comma = body.find(',', start);
-    f.push_back(body.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    f.push_back(body.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     if (comma == std::string_view::npos) return f;
     start = comma + 1;
   }
@@ -58,7 +60,8 @@ bool Number(std::string_view s, double& out) {
 }
 
 bool Digits(std::string_view s, std::size_t at, int& out) {
-  if (at + 2 > s.size() || s[at] < '0' || s[at] > '9' || s[at + 1] < '0' || s[at + 1] > '9') return false;
+  if (at + 2 > s.size() || s[at] < '0' || s[at] > '9' || s[at + 1] < '0' || s[at + 1] > '9')
+    return false;
   out = (s[at] - '0') * 10 + (s[at + 1] - '0');
   return true;
 }
@@ -106,7 +109,8 @@ bool ParseRmc(const std::vector<std::string_view>& f, Entry& e) {
       !Coordinate(f[5], f[6], 'E', 'W', 180, lon))
     return false;
   int d, mo, y;
-  if (f[9].size() != 6 || !Digits(f[9], 0, d) || !Digits(f[9], 2, mo) || !Digits(f[9], 4, y)) return false;
+  if (f[9].size() != 6 || !Digits(f[9], 0, d) || !Digits(f[9], 2, mo) || !Digits(f[9], 4, y))
+    return false;
   const CalendarTime day = UtcFromFields(2000 + y, mo, d, 0, 0, 0);
   if (day < 0) return false;
   double knots = 0, course = -1;

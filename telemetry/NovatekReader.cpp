@@ -38,8 +38,8 @@ double Degrees(double ddmm) {
   return whole + (ddmm - whole * 100.0) / 60.0;
 }
 
-ParseStatus DecodeRecord(std::span<const std::uint8_t> block, std::size_t base, bool withAcceleration,
-                         NovatekFix& out) {
+ParseStatus DecodeRecord(std::span<const std::uint8_t> block, std::size_t base,
+                         bool withAcceleration, NovatekFix& out) {
   ByteReader r(block);
   r.Seek(base);
   int f[6];
@@ -59,7 +59,8 @@ ParseStatus DecodeRecord(std::span<const std::uint8_t> block, std::size_t base, 
   const CalendarTime utc = UtcFromFields(year, f[4], f[5], f[0], f[1], f[2]);
   if (utc >= 0) fix.time = TrackClock::Utc(utc * 1000);
   if (status == 'A') {
-    if (!std::isfinite(lat) || !std::isfinite(lon) || lat < 0 || lat > 9000 || lon < 0 || lon > 18000)
+    if (!std::isfinite(lat) || !std::isfinite(lon) || lat < 0 || lat > 9000 || lon < 0 ||
+        lon > 18000)
       return ParseStatus::kDamaged;
     const double latitude = Degrees(lat) * (ns == 'S' ? -1 : 1);
     const double longitude = Degrees(lon) * (ew == 'W' ? -1 : 1);
@@ -92,7 +93,8 @@ ParseStatus FindNovatekBlocks(ByteReader& file, std::vector<NovatekBlock>& block
   if (status != ParseStatus::kOk) return status;
   const std::span<const std::uint8_t> bytes(moov);
   BoxSpan list;
-  if (!FindChild(bytes, {0, 0, bytes.size()}, MakeFourCC("gps "), list)) return ParseStatus::kNotThisFormat;
+  if (!FindChild(bytes, {0, 0, bytes.size()}, MakeFourCC("gps "), list))
+    return ParseStatus::kNotThisFormat;
   ByteReader r(bytes.subspan(list.payload, list.size));
   r.Skip(4);  // version and flags
   const std::uint32_t count = r.U32Be();
@@ -119,7 +121,8 @@ ParseStatus DecodeNovatekBlock(std::span<const std::uint8_t> block, NovatekFix& 
     out.newer = true;
     return DecodeRecord(block, 0x10, true, out);
   }
-  if (IsStatusAt(block, 0x48) || IsVoidAt(block, 0x48)) return DecodeRecord(block, 0x30, false, out);
+  if (IsStatusAt(block, 0x48) || IsVoidAt(block, 0x48))
+    return DecodeRecord(block, 0x30, false, out);
   return ParseStatus::kNotThisFormat;
 }
 
@@ -162,7 +165,8 @@ bool ProbeNovatek(ByteReader& file, const std::filesystem::path&, const MediaInf
   // The first block must carry the marker: a `gps ` box of another kind
   // (a text log) cannot claim the file.
   const NovatekBlock& b = blocks.front();
-  if (b.offset > file.Size() || file.Size() - b.offset < 12 || !file.Seek(b.offset + 4)) return false;
+  if (b.offset > file.Size() || file.Size() - b.offset < 12 || !file.Seek(b.offset + 4))
+    return false;
   std::uint8_t marker[sizeof kMarker];
   return file.Read(marker, sizeof marker) && std::memcmp(marker, kMarker, sizeof kMarker) == 0;
 }

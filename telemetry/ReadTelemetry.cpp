@@ -133,10 +133,8 @@ Track ReadTelemetry(const std::filesystem::path& path, const MediaInfo& info,
 
   const bool payload = !fixes.empty() || !samples.empty();
   DecodeFixes(fixes.empty() ? data.fixes : fixes, info, track);
-  if (!samples.empty())
-    DecodeSamples(samples, info, CameraSampleToTrack, track);
-  else
-    DecodeSamples(data.samples, info, CameraWideSampleToTrack, track);
+  if (!samples.empty()) DecodeSamples(samples, info, CameraSampleToTrack, track);
+  else DecodeSamples(data.samples, info, CameraWideSampleToTrack, track);
   if (!track.Empty()) {
     track.layout = payload ? "zel-payload" : "zel-datatrack";
     track.start = StartOfFixes(track.fixes);

@@ -21,8 +21,10 @@ class ByteReader;
 struct TelemetrySource {
   const char* name;  // layout id: "gpmf", "freegps", "nmea", "gpx", ...
   bool (*probe)(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
-  bool (*read)(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info, Track& out);
-  bool (*start)(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info, TrackClock& out) = nullptr;
+  bool (*read)(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
+               Track& out);
+  bool (*start)(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
+                TrackClock& out) = nullptr;
 };
 
 // The sources asked in order; the first whose probe accepts the file and

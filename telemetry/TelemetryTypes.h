@@ -15,8 +15,8 @@ class ByteReader;
 struct GpsFix {
   static constexpr std::size_t kFileSize = 32;
 
-  double latitude = 0;   // degrees x 100 + minutes (ddmm.mmmm), own sign
-  double longitude = 0;  // degrees x 100 + minutes (dddmm.mmmm), own sign
+  double latitude = 0;        // degrees x 100 + minutes (ddmm.mmmm), own sign
+  double longitude = 0;       // degrees x 100 + minutes (dddmm.mmmm), own sign
   std::int32_t altitude = 0;  // metres
   std::uint16_t speed = 0;    // km/h
   std::uint8_t year = 0;      // year - 2000; 0: the record carries no time
@@ -79,9 +79,9 @@ struct MediaInfo {
   TimeSpan length = 0;         // whole seconds; only AVI recordings set it
   std::uint32_t durationMs = 0;
   std::uint64_t fileSize = 0;
-  std::array<std::uint8_t, 4> gpsAttr{};      // [0] fixes per second (0 = 1)
-  std::array<std::uint8_t, 4> gsensorAttr{};  // [0] samples per second, [1] range in G (0 = 8)
-  std::vector<GpsFix> gpsFixes;                  // MP4 data track only
+  std::array<std::uint8_t, 4> gpsAttr{};          // [0] fixes per second (0 = 1)
+  std::array<std::uint8_t, 4> gsensorAttr{};      // [0] samples per second, [1] range in G (0 = 8)
+  std::vector<GpsFix> gpsFixes;                   // MP4 data track only
   std::vector<GSensorWideSample> gsensorSamples;  // MP4 data track only
   // MP4 data track: the packets its sample table lists. A scan fills
   // these and leaves the lists above empty; ReadTelemetry reads them.

@@ -95,8 +95,8 @@ CalendarTime CalendarOf(const TrackClock& clock) {
   std::tm tm{};
   if (static_cast<std::int64_t>(t) != seconds || gmtime_r(&t, &tm) == nullptr) return 0;
   CalendarTime out = 0;
-  if (!LocalDateTimeToCalendar(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                               tm.tm_min, tm.tm_sec, out))
+  if (!LocalDateTimeToCalendar(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                               tm.tm_sec, out))
     return 0;
   return out;
 }
@@ -129,7 +129,8 @@ std::string FormatTrackClockPrecise(const TrackClock& clock) {
   std::string text = buf;
   if (!offset) return text;
   const long minutes = (*offset < 0 ? -*offset : *offset) / 60;
-  std::snprintf(buf, sizeof buf, "%c%02ld:%02ld", *offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+  std::snprintf(buf, sizeof buf, "%c%02ld:%02ld", *offset < 0 ? '-' : '+', minutes / 60,
+                minutes % 60);
   return text + buf;
 }
 
@@ -142,7 +143,8 @@ std::string FormatFixedC(double value, int decimals) {
   // with precision 6 matches "%f" digit for digit (including "nan"/"inf").
   // 400 characters hold the longest double in fixed notation.
   char buf[400];
-  const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  const auto result =
+      std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
   if (result.ec != std::errc()) return "0.000000";
   return std::string(buf, result.ptr);
 }

@@ -85,9 +85,9 @@ struct Track {
   ParseStatus status = ParseStatus::kOk;  // kOk, or kIoError with `error`
   std::string error;
 
-  std::vector<TrackFix> fixes;         // in time order
-  std::vector<MotionSample> accel;     // g, in time order
-  std::vector<MotionSample> gyro;      // degrees per second, where recorded
+  std::vector<TrackFix> fixes;      // in time order
+  std::vector<MotionSample> accel;  // g, in time order
+  std::vector<MotionSample> gyro;   // degrees per second, where recorded
   // False when the source gives the samples no timing (no rate and no
   // duration): their offsets are then sample numbers, not milliseconds.
   bool accelTimed = true;

@@ -30,7 +30,8 @@ constexpr std::uint64_t kMdhdV1Size = 32;  // time scale at 20, 64-bit duration 
 constexpr std::uint64_t kAvc1Size = 28;    // width at 24, height at 26
 
 std::uint32_t Clamp32(std::uint64_t v) {
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()));
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()));
 }
 
 // position + step without passing `end` (or wrapping).
@@ -193,9 +194,7 @@ ParseResult CZel3gpParser::Walk() {
         m_gsensorSize = Clamp32(h.payloadSize);
         position = Advance(payload, 3 * (h.payloadSize / 3), UINT64_MAX);
         continue;
-      case kGsea:
-        ReadAttribute(payload, size, m_gsensorAttr);
-        break;
+      case kGsea: ReadAttribute(payload, size, m_gsensorAttr); break;
       case kGps0:
         m_gpsOffset = payload;
         m_gpsSize = Clamp32(h.payloadSize);

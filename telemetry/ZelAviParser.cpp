@@ -45,11 +45,17 @@ std::uint32_t Be32(const std::uint8_t* p) {
 
 bool NeedsSize(std::uint32_t code) {
   switch (code) {
-    case kAvih: case kStrh: case kIndx: case kJunk: case kIdx1:
-    case kGps0: case kGsen: case kGpsa: case kGsea: case kIdit:
-      return true;
-    default:
-      return false;
+    case kAvih:
+    case kStrh:
+    case kIndx:
+    case kJunk:
+    case kIdx1:
+    case kGps0:
+    case kGsen:
+    case kGpsa:
+    case kGsea:
+    case kIdit: return true;
+    default: return false;
   }
 }
 
@@ -162,7 +168,8 @@ ParseResult CZelAviParser::Walk() {
     if (m_fileSize - position < 4) break;
     const std::uint32_t code = ReadFourCC(position);
     // A code whose size field is cut off by the end of the file ends the walk.
-    if ((code == kList && m_fileSize - position < 8) || (NeedsSize(code) && m_fileSize - position < 4))
+    if ((code == kList && m_fileSize - position < 8) ||
+        (NeedsSize(code) && m_fileSize - position < 4))
       break;
     switch (code) {
       case kList: {
@@ -178,12 +185,8 @@ ParseResult CZelAviParser::Walk() {
         }
         break;
       }
-      case kAvih:
-        position = ReadMainHeader(position);
-        break;
-      case kStrh:
-        position = ReadStreamHeader(position);
-        break;
+      case kAvih: position = ReadMainHeader(position); break;
+      case kStrh: position = ReadStreamHeader(position); break;
       case kIndx:
       case kJunk:
       case kIdx1: {
@@ -234,7 +237,8 @@ ParseResult CZelAviParser::Walk() {
   if (m_reader->Failed()) ok = false;
   if (!ok) return ReadFailure("a chunk is cut off or holds a date that cannot be converted");
   if (m_truncated)
-    return ParseResult::Failure(ParseStatus::kDamaged, "the movi list runs past the end of the file");
+    return ParseResult::Failure(ParseStatus::kDamaged,
+                                "the movi list runs past the end of the file");
   if (!m_structureOk)
     return ParseResult::Failure(ParseStatus::kDamaged, "a header is too short for its fields");
   return FinishWalk();

@@ -54,7 +54,8 @@ constexpr int kMaxTopLevelBoxes = 32;
 std::vector<HeldBytes> HoldHeadAndMovie(ByteReader& r) {
   std::vector<HeldBytes> held(1);
   r.Seek(0);
-  held[0].bytes = r.ReadBytes(static_cast<std::size_t>(std::min<std::uint64_t>(kHeadBytes, r.Size())));
+  held[0].bytes =
+      r.ReadBytes(static_cast<std::size_t>(std::min<std::uint64_t>(kHeadBytes, r.Size())));
   std::uint64_t at = 0;
   for (int i = 0; i < kMaxTopLevelBoxes && r.Ok() && r.Size() - at >= 16; ++i) {
     r.Seek(at);
@@ -91,12 +92,14 @@ int ReadCallback(void* opaque, std::uint8_t* buf, int size) {
   const std::uint64_t pos = reader->Position();
   for (const HeldBytes& h : io->held) {
     if (pos < h.at || pos - h.at >= h.bytes.size()) continue;
-    const std::uint64_t n = std::min<std::uint64_t>(static_cast<std::uint64_t>(size), h.at + h.bytes.size() - pos);
+    const std::uint64_t n =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(size), h.at + h.bytes.size() - pos);
     std::memcpy(buf, h.bytes.data() + (pos - h.at), static_cast<std::size_t>(n));
     reader->Seek(pos + n);
     return static_cast<int>(n);
   }
-  const std::uint64_t n = std::min<std::uint64_t>(static_cast<std::uint64_t>(size), reader->Remaining());
+  const std::uint64_t n =
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(size), reader->Remaining());
   if (n == 0) return AVERROR_EOF;
   if (!reader->ReadUncached(buf, static_cast<std::size_t>(n))) return AVERROR(EIO);
   return static_cast<int>(n);
@@ -239,7 +242,8 @@ ParseResult CZelMP4Parser::Walk() {
   MovieIo movieIo{m_reader, HoldHeadAndMovie(*m_reader)};
   if (m_reader->IoError()) return ReadFailure("");
   const std::vector<std::uint8_t>& head = movieIo.held.at(0).bytes;
-  const bool startsWithFtyp = head.size() >= 8 && ByteReader(head.data() + 4, 4).FourCC() == MakeFourCC("ftyp");
+  const bool startsWithFtyp =
+      head.size() >= 8 && ByteReader(head.data() + 4, 4).FourCC() == MakeFourCC("ftyp");
   m_reader->Seek(0);
 
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
@@ -336,7 +340,8 @@ ParseResult CZelMP4Parser::Walk() {
   MediaInfo facts = Results();
   facts.gpsFixes = std::move(info.gpsFixes);
   facts.gsensorSamples = std::move(info.gsensorSamples);
-  facts.trackFixCount = readAll ? static_cast<std::uint32_t>(facts.gpsFixes.size()) : info.trackFixCount;
+  facts.trackFixCount =
+      readAll ? static_cast<std::uint32_t>(facts.gpsFixes.size()) : info.trackFixCount;
   facts.trackSampleCount =
       readAll ? static_cast<std::uint32_t>(facts.gsensorSamples.size()) : info.trackSampleCount;
   info = std::move(facts);

@@ -142,7 +142,11 @@ bool WriteWithTrailingFreeBox(const fs::path& file, const std::vector<char>& byt
     const unsigned char header[8] = {static_cast<unsigned char>(part >> 24),
                                      static_cast<unsigned char>(part >> 16),
                                      static_cast<unsigned char>(part >> 8),
-                                     static_cast<unsigned char>(part), 'f', 'r', 'e', 'e'};
+                                     static_cast<unsigned char>(part),
+                                     'f',
+                                     'r',
+                                     'e',
+                                     'e'};
     if (::pwrite(fd.fd, header, sizeof header, static_cast<off_t>(at)) != 8) return false;
     at += part;
   }
@@ -209,8 +213,7 @@ int main(int argc, char** argv) {
                         ? dataTrack.WriteCopy(file, start, o.size)
                         : WriteSynthetic(RecipeOf(c, i, start, o.gpsRate), o.size, file, error);
     if (!ok) {
-      std::fprintf(stderr, "vantrel-bench-card: cannot write %s %s\n", file.c_str(),
-                   error.c_str());
+      std::fprintf(stderr, "vantrel-bench-card: cannot write %s %s\n", file.c_str(), error.c_str());
       return 1;
     }
   }

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     r.outPath = (data / "bench-clip.mp4").string();
     const auto t0 = std::chrono::steady_clock::now();
     const ExportResult result = ExportClip(r);
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!result.ok) {
       std::fprintf(stderr, "bench_export: %s: %s\n", c.name, result.error.English().c_str());
       return 1;

@@ -43,20 +43,20 @@
 #include <vector>
 
 #include "bench/gui/BenchTiming.h"
-#include "program/ZELApp.h"
-#include "controls/VideoStatic.h"
-#include "dialogs/ZelFileListCtrl.h"
-#include "map/HtmlMapDlg.h"
-#include "map/MapDrive.h"
-#include "map/MapScripts.h"
-#include "mainwindow/ZELDlg.h"
-#include "mainwindow/core/PlaybackController.h"
-#include "player/CVlcPlayer.h"
-#include "player/VlcBinding.h"
 #include "catalog/DriveLayout.h"
 #include "catalog/DriveTelemetry.h"
 #include "catalog/DriveTrack.h"
 #include "catalog/MediaCatalog.h"
+#include "controls/VideoStatic.h"
+#include "dialogs/ZelFileListCtrl.h"
+#include "mainwindow/ZELDlg.h"
+#include "mainwindow/core/PlaybackController.h"
+#include "map/HtmlMapDlg.h"
+#include "map/MapDrive.h"
+#include "map/MapScripts.h"
+#include "player/CVlcPlayer.h"
+#include "player/VlcBinding.h"
+#include "program/ZELApp.h"
 #include "tools/recgen/RecordingGenerator.h"
 
 // Last: Xlib's macros would clash with the names above.
@@ -77,7 +77,9 @@ constexpr int kVlcEndEvent = 265;   // libvlc_MediaPlayerEndReached
 using bench::Clock;
 using bench::MsSince;
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) { return bench::WaitFor(done, timeoutMs, 500); }
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+  return bench::WaitFor(done, timeoutMs, 500);
+}
 double Median(const std::vector<double>& v) { return bench::Median(v, -1); }
 
 // The value below which `share` of `v` lies (nearest rank).
@@ -180,7 +182,8 @@ double ChangedShare(const QImage& before, const QImage& now) {
       const QColor a = before.pixelColor(x, y), b = now.pixelColor(x, y);
       ++samples;
       if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-              std::abs(a.blue() - b.blue()) > 60)
+              std::abs(a.blue() - b.blue()) >
+          60)
         ++changed;
     }
   }
@@ -217,8 +220,8 @@ void MeasureFirstPicture(CZELDlg& dlg) {
     const int row = run % 2;
     const auto t0 = Clock::now();
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, RowCentre(list, row));
-    const bool shown = WaitFor([&] { return ChangedShare(before, GrabSurface(surface)) > 0.05; },
-                               10000);
+    const bool shown =
+        WaitFor([&] { return ChangedShare(before, GrabSurface(surface)) > 0.05; }, 10000);
     const auto t1 = Clock::now();
     // The player stays busy until the library's first time event.
     const bool timed = WaitFor([&] { return !dlg.Playback().IsBusy(); }, 10000);
@@ -236,7 +239,8 @@ void MeasureFirstPicture(CZELDlg& dlg) {
   std::printf("first_picture_ms median=%.0f runs=%zu", Median(picture), picture.size());
   for (double v : picture) std::printf(" %.0f", v);
   std::printf("\nfirst_time_event_ms median=%.0f runs=%zu\n", Median(firstTime), firstTime.size());
-  if (!vout.empty()) std::printf("video_output_ms median=%.0f runs=%zu\n", Median(vout), vout.size());
+  if (!vout.empty())
+    std::printf("video_output_ms median=%.0f runs=%zu\n", Median(vout), vout.size());
   dlg.Channel(1).Stop();
   dlg.Channel(2).Stop();
 }
@@ -308,11 +312,11 @@ void MeasureRoute(CZELDlg& dlg, int rate) {
     held.push_back(MsSince(t0, t2));
     drawn.push_back(MsSince(t0, t3));
   }
-  std::printf("route_%dfps_points=%d read_drive_ms=%.0f page_holds_route_ms=%.0f "
-              "route_drawn_ms=%.0f one_script_ms=%.0f\n",
-              rate, fixes, Median(sent), Median(held), Median(drawn), PageOnlyMs(map, shown));
+  std::printf(
+      "route_%dfps_points=%d read_drive_ms=%.0f page_holds_route_ms=%.0f "
+      "route_drawn_ms=%.0f one_script_ms=%.0f\n",
+      rate, fixes, Median(sent), Median(held), Median(drawn), PageOnlyMs(map, shown));
 }
-
 
 // ------------------------------------------------------ drive boundaries
 
@@ -341,7 +345,8 @@ class PictureWatch {
   struct Area {
     int x = 0, y = 0, width = 0, height = 0;
   };
-  explicit PictureWatch(std::vector<Area> areas) : m_areas(std::move(areas)), m_changes(m_areas.size()) {}
+  explicit PictureWatch(std::vector<Area> areas)
+      : m_areas(std::move(areas)), m_changes(m_areas.size()) {}
   ~PictureWatch() { Stop(); }
 
   bool Start(Clock::time_point t0) {
@@ -368,9 +373,9 @@ class PictureWatch {
   using Pixels = std::vector<unsigned long>;
 
   bool Grab(const Area& a, Pixels& out) {
-    XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), a.x, a.y,
-                              static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
-                              AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(m_display, DefaultRootWindow(m_display), a.x, a.y, static_cast<unsigned>(a.width),
+                  static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
     if (!image) return false;
     out.clear();
     for (int y = 1; y < a.height; y += 3)
@@ -472,7 +477,8 @@ double FrameInterval(const std::vector<double>& changes) {
 }
 
 void PrintGaps(const char* name, const std::vector<double>& gaps, double interval) {
-  std::printf("%s_gap_ms max=%.0f", name, gaps.empty() ? -1.0 : *std::max_element(gaps.begin(), gaps.end()));
+  std::printf("%s_gap_ms max=%.0f", name,
+              gaps.empty() ? -1.0 : *std::max_element(gaps.begin(), gaps.end()));
   for (double g : gaps) std::printf(" %.0f", g);
   std::printf(" (picture interval %.0f)\n", interval);
 }
@@ -486,7 +492,8 @@ void MeasureDrive(CZELDlg& dlg) {
   }
   WatchEnds(dlg.Channel(1));
   if (dlg.OpenMediaPath(QString::fromStdString(card.string())) != 1 ||
-      !WaitFor([&] { return dlg.Playback().IsPlaying() && dlg.Playback().PositionMs() > 0; }, 30000)) {
+      !WaitFor([&] { return dlg.Playback().IsPlaying() && dlg.Playback().PositionMs() > 0; },
+               30000)) {
     std::printf("drive: the card did not start\n");
     return;
   }
@@ -510,10 +517,12 @@ void MeasureDrive(CZELDlg& dlg) {
   });
   sampler.start(50);
   const int boundaries = kDriveRecordings - 1;
-  WaitFor([&] {
-    std::lock_guard<std::mutex> lock(g_endMutex);
-    return static_cast<int>(g_frontEnds.size()) >= boundaries;
-  }, kDriveRecordings * kDriveSeconds * 1000 + 30000);
+  WaitFor(
+      [&] {
+        std::lock_guard<std::mutex> lock(g_endMutex);
+        return static_cast<int>(g_frontEnds.size()) >= boundaries;
+      },
+      kDriveRecordings * kDriveSeconds * 1000 + 30000);
   WaitFor([] { return false; }, 3500);  // the last boundary's aftermath
   sampler.stop();
   watch.Stop();
@@ -552,7 +561,8 @@ void MeasureDrive(CZELDlg& dlg) {
 int main(int argc, char** argv) {
   setenv("VANTREL_VLC_ARGS", "--aout=dummy", 0);
   setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-  const fs::path work = fs::temp_directory_path() / ("vantrel-bench-gui-" + std::to_string(::getpid()));
+  const fs::path work =
+      fs::temp_directory_path() / ("vantrel-bench-gui-" + std::to_string(::getpid()));
   fs::create_directories(work);
   fs::current_path(work);  // the settings file lives in the current directory
 

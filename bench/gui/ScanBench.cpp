@@ -65,19 +65,22 @@ void MeasureScan(CZELDlg& dlg, const fs::path& card) {
   lastTick = Clock::now();
   heartbeat.start(5);
   double firstRows = -1;
-  WaitFor([&] {
-    if (firstRows < 0 && dlg.FileList()->RowCount() > 0) firstRows = MsSince(t0, Clock::now());
-    return !dlg.IsScanning();
-  }, 120000);
+  WaitFor(
+      [&] {
+        if (firstRows < 0 && dlg.FileList()->RowCount() > 0) firstRows = MsSince(t0, Clock::now());
+        return !dlg.IsScanning();
+      },
+      120000);
   const double total = MsSince(t0, Clock::now());
   heartbeat.stop();
   // The end of the scan lists the whole card afresh, sorted and grouped.
   const Clock::time_point t1 = Clock::now();
   dlg.Catalog().AddScanned({});
-  std::printf("scan_%d_recordings first_rows_ms=%.0f scan_ms=%.0f longest_stall_ms=%.0f "
-              "final_lists_ms=%.0f entries=%d\n",
-              kRecordings, firstRows, total, longestStall, MsSince(t1, Clock::now()),
-              dlg.Catalog().EntryCount());
+  std::printf(
+      "scan_%d_recordings first_rows_ms=%.0f scan_ms=%.0f longest_stall_ms=%.0f "
+      "final_lists_ms=%.0f entries=%d\n",
+      kRecordings, firstRows, total, longestStall, MsSince(t1, Clock::now()),
+      dlg.Catalog().EntryCount());
   dlg.Playback().Stop();
 }
 
@@ -104,8 +107,8 @@ void MeasureStop(CZELDlg& dlg, const fs::path& card) {
     handled.push_back(MsSince(pressed, ended));
     WaitFor([] { return false; }, 50);
   }
-  std::printf("stop_during_scan_ms median=%.1f max=%.1f runs=%zu",
-              Median(answers), answers.empty() ? 0 : *std::max_element(answers.begin(), answers.end()),
+  std::printf("stop_during_scan_ms median=%.1f max=%.1f runs=%zu", Median(answers),
+              answers.empty() ? 0 : *std::max_element(answers.begin(), answers.end()),
               answers.size());
   for (double v : answers) std::printf(" %.1f", v);
   std::printf(" (of which the Stop handler:");
@@ -118,7 +121,8 @@ void MeasureStop(CZELDlg& dlg, const fs::path& card) {
 int main(int argc, char** argv) {
   setenv("VANTREL_VLC_ARGS", "--aout=dummy", 0);
   setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-  const fs::path work = fs::temp_directory_path() / ("vantrel-bench-scan-" + std::to_string(::getpid()));
+  const fs::path work =
+      fs::temp_directory_path() / ("vantrel-bench-scan-" + std::to_string(::getpid()));
   fs::create_directories(work);
   fs::current_path(work);  // the settings file lives in the current directory
 

@@ -253,10 +253,11 @@ void Soak(CZELDlg& dlg, int minutes, StallWatch& stalls) {
     if (minute == base) baseOwn = own, baseHelpers = helpers;
     maxOwn = std::max(maxOwn, minute >= base ? own : 0);
     maxHelpers = std::max(maxHelpers, minute >= base ? helpers : 0);
-    std::printf("rss minute=%d own_mib=%.1f helpers_mib=%.1f playing=%d recording=%d "
-                "longest_stall_ms=%.0f\n",
-                minute, own / 1024.0, helpers / 1024.0, pc.IsPlaying() ? 1 : 0,
-                pc.CurrentRecording(), stalls.Longest());
+    std::printf(
+        "rss minute=%d own_mib=%.1f helpers_mib=%.1f playing=%d recording=%d "
+        "longest_stall_ms=%.0f\n",
+        minute, own / 1024.0, helpers / 1024.0, pc.IsPlaying() ? 1 : 0, pc.CurrentRecording(),
+        stalls.Longest());
     std::fflush(stdout);
   }
   // The largest value after the base minute against the base minute's.
@@ -264,9 +265,10 @@ void Soak(CZELDlg& dlg, int minutes, StallWatch& stalls) {
   std::printf("rss_growth_after_minute_%d own=%.1f%% helpers=%.1f%% total=%.1f%%\n", base,
               growth(baseOwn, maxOwn), growth(baseHelpers, maxHelpers),
               growth(baseOwn + baseHelpers, maxOwn + maxHelpers));
-  std::printf("window_stall longest_ms=%.0f over_100ms=%d seeks=%d longest_seek_call_ms=%.0f "
-              "rate_resets=%d\n",
-              stalls.Longest(), stalls.Over100(), seeks, longestSeek, rateResets);
+  std::printf(
+      "window_stall longest_ms=%.0f over_100ms=%d seeks=%d longest_seek_call_ms=%.0f "
+      "rate_resets=%d\n",
+      stalls.Longest(), stalls.Over100(), seeks, longestSeek, rateResets);
 }
 
 // Deletes the front recording playing now, as another program would, and
@@ -343,7 +345,8 @@ int main(int argc, char** argv) {
   const int driveMinutes = ArgValue(argc, argv, "--drive-minutes", 120);
   setenv("VANTREL_VLC_ARGS", "--aout=dummy", 0);
   setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-  const fs::path work = fs::temp_directory_path() / ("vantrel-bench-soak-" + std::to_string(::getpid()));
+  const fs::path work =
+      fs::temp_directory_path() / ("vantrel-bench-soak-" + std::to_string(::getpid()));
   fs::create_directories(work);
   fs::current_path(work);  // the settings file lives in the current directory
 

@@ -60,8 +60,8 @@ void Report(benchmark::State& state, unsigned long long readBytes, const fs::pat
   const double n = static_cast<double>(state.iterations());
   state.counters["bytes_read"] = static_cast<double>(readBytes) / n;
   state.counters["file_bytes"] = static_cast<double>(fs::file_size(path));
-  state.counters["read_share_pct"] = 100.0 * (static_cast<double>(readBytes) / n) /
-                                     static_cast<double>(fs::file_size(path));
+  state.counters["read_share_pct"] =
+      100.0 * (static_cast<double>(readBytes) / n) / static_cast<double>(fs::file_size(path));
 }
 
 void ParseBench(benchmark::State& state, recgen::Container container, const char* name) {

@@ -35,7 +35,9 @@ struct RecordingViews : IDriveMapView, IInstrumentView, IMotionChartView, ITimel
     ++fixes;
     benchmark::DoNotOptimize(fix);
   }
-  void ShowSamples(const std::vector<MotionSample>& s, std::vector<double>) override { samples = s.size(); }
+  void ShowSamples(const std::vector<MotionSample>& s, std::vector<double>) override {
+    samples = s.size();
+  }
   void SetCursor(std::int64_t ms) override { benchmark::DoNotOptimize(ms); }
   void ShowDrive(const DriveLayout& layout, const std::vector<std::int64_t>&) override {
     benchmark::DoNotOptimize(layout.pieces.data());

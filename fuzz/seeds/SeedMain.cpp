@@ -106,13 +106,16 @@ void WriteIniSeeds(const fs::path& dir) {
       "[UI]\r\nLANGID=DEU\r\nMAP=1\r\nMAP_ENABLE=1\r\nGSNR_ENABLE=0\r\nFolder=/media/card/DCIM\r\n"
       "[WINPOS]\r\nLEFT=10\r\nTOP=20\r\nRIGHT=1290\r\nBOTTOM=820\r\n";
   SaveText(dir / "ini-0", "UI\\ Folder\\ /media/x\\ " + settings + "\x40");
-  SaveText(dir / "ini-1", "WINPOS\\ LEFT\\ -5\\ ; comment\n[ui]\n  map = \"2\"\n[winpos]\nleft=99999999999\n\x10");
+  SaveText(dir / "ini-1",
+           "WINPOS\\ LEFT\\ -5\\ ; comment\n[ui]\n  map = \"2\"\n[winpos]\nleft=99999999999\n\x10");
   SaveText(dir / "ini-2", "NEW\\ Key\\ value\\ \xEF\xBB\xBF[UI]\nLANGID='CHS'\n[UI\nMAP=-3\x05");
 }
 
 void WriteNameSeeds(const fs::path& dir) {
-  const char* const names[] = {"MOV_0012F.MOV", "MOVG0012R.mp4", "FILE0001.AVI", "REC_0001F.3GP",
-                               "AB&C0001\".mov", "\xC3\xA9t\xE9\x30\x30\x30\x31.MP4", "x<y>0001.avi"};
+  const char* const names[] = {"MOV_0012F.MOV",  "MOVG0012R.mp4",
+                               "FILE0001.AVI",   "REC_0001F.3GP",
+                               "AB&C0001\".mov", "\xC3\xA9t\xE9\x30\x30\x30\x31.MP4",
+                               "x<y>0001.avi"};
   int n = 0;
   for (const char* name : names) SaveText(dir / ("name-" + std::to_string(n++)), name);
 }

@@ -85,7 +85,8 @@ FuzzScratch::~FuzzScratch() {
   fs::remove_all(m_folder, ec);
 }
 
-std::string FuzzScratch::Write(const std::string& name, const std::uint8_t* data, std::size_t size) {
+std::string FuzzScratch::Write(const std::string& name, const std::uint8_t* data,
+                               std::size_t size) {
   const std::string path = m_folder + name;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   FuzzCheck(fd >= 0, "cannot write the input file");
@@ -112,13 +113,11 @@ void ParseWithContract(CZelVideoParser& parser, const std::uint8_t* data, std::s
   switch (result.status) {
     case ParseStatus::kOk:
     case ParseStatus::kNotThisFormat:
-    case ParseStatus::kDamaged:
-      break;
+    case ParseStatus::kDamaged: break;
     case ParseStatus::kIoError:
       FuzzCheck(false, "a parse from memory reported an I/O error");
       break;
-    default:
-      FuzzCheck(false, "a parse status outside the four");
+    default: FuzzCheck(false, "a parse status outside the four");
   }
   if (!result.Ok()) {
     FuzzCheck(AllZero(result.info), "a failed parse carries facts");
@@ -158,9 +157,9 @@ void RunCatalogue(const FuzzScratch& scratch, const std::string& name) {
   FuzzCheck(first != std::string::npos && last != std::string::npos && first < last,
             "the KML document has no coordinates element");
   const std::string coordinates = kml.substr(first, last - first);
-  FuzzCheck(coordinates.find("nan") == std::string::npos &&
-                coordinates.find("inf") == std::string::npos,
-            "the KML document holds a coordinate that is not a number");
+  FuzzCheck(
+      coordinates.find("nan") == std::string::npos && coordinates.find("inf") == std::string::npos,
+      "the KML document holds a coordinate that is not a number");
   std::error_code ec;
   fs::remove(out, ec);
 }

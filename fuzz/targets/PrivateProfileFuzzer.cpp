@@ -29,7 +29,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 bool HasOuterBlank(std::string_view s) {
-  return !s.empty() && (s.front() == ' ' || s.front() == '\t' || s.back() == ' ' || s.back() == '\t');
+  return !s.empty() &&
+         (s.front() == ' ' || s.front() == '\t' || s.back() == ' ' || s.back() == '\t');
 }
 
 // Names and values the writer takes and the reader gives back unchanged.
@@ -76,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string value = input.ConsumeRandomLengthString(80);
   const std::size_t bufferSize = input.ConsumeIntegralInRange<std::size_t>(0, 100);
   const std::string content = input.ConsumeRemainingBytesAsString();
-  const std::string path =
-      scratch.Write("Zel.ini", reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
+  const std::string path = scratch.Write(
+      "Zel.ini", reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
 
   const std::string got = GetPrivateProfileString(section, key, "\x01", bufferSize, path);
   FuzzCheck(bufferSize > 0 || got.empty(), "a zero-size buffer returned text");

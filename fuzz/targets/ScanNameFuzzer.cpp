@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/targets/FuzzSupport.h"
 #include "catalog/KmlWriter.h"
 #include "catalog/MediaCatalog.h"
+#include "fuzz/targets/FuzzSupport.h"
 
 namespace {
 
@@ -21,11 +21,20 @@ bool IsValidUtf8(const std::string& s) {
     const auto c = static_cast<unsigned char>(s[i]);
     std::size_t n = 0;
     std::uint32_t cp = 0;
-    if (c < 0x80) { ++i; continue; }
-    if ((c & 0xE0) == 0xC0) { n = 1; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { n = 2; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { n = 3; cp = c & 0x07; }
-    else return false;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if ((c & 0xE0) == 0xC0) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      n = 3;
+      cp = c & 0x07;
+    } else return false;
     if (i + n >= s.size()) return false;
     for (std::size_t k = 1; k <= n; ++k) {
       const auto t = static_cast<unsigned char>(s[i + k]);
@@ -49,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool accepted = MediaCatalog::CheckScanName(scratch.Folder(), name, gMark, readOnly);
   if (accepted) {
     FuzzCheck(name.size() >= 8, "a name shorter than the pattern was accepted");
-    for (std::size_t i = 4; i < 8; ++i) FuzzCheck(IsDigit(name[i]), "a name without its digits was accepted");
+    for (std::size_t i = 4; i < 8; ++i)
+      FuzzCheck(IsDigit(name[i]), "a name without its digits was accepted");
     // Nothing by that name exists in the empty scratch folder (a name with
     // a '/' might reach some other file).
     if (name.find_first_of(std::string("/\0", 2)) == std::string::npos)
@@ -61,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzCheck(text.find_first_of("<>") == std::string::npos, "escaped text holds markup");
   for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
-    FuzzCheck(u >= 0x20 || u == '\t' || u == '\n' || u == '\r', "escaped text holds a control byte");
+    FuzzCheck(u >= 0x20 || u == '\t' || u == '\n' || u == '\r',
+              "escaped text holds a control byte");
   }
   for (std::size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at + 1)) {
     const auto end = text.find(';', at);

@@ -20,7 +20,8 @@ void PlayClock::Observe(std::int64_t timeMs, std::int64_t nowMs) {
 std::int64_t PlayClock::Estimate(std::int64_t nowMs, double rate, bool running) const {
   if (m_lastValue < 0) return -1;
   if (!running) return m_lastValue;
-  const std::int64_t elapsed = std::clamp<std::int64_t>(nowMs - m_anchorWall, 0, kMaxExtrapolationMs);
+  const std::int64_t elapsed =
+      std::clamp<std::int64_t>(nowMs - m_anchorWall, 0, kMaxExtrapolationMs);
   return m_anchorValue + static_cast<std::int64_t>(static_cast<double>(elapsed) * rate);
 }
 

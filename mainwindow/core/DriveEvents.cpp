@@ -7,7 +7,8 @@ std::vector<double> PieceEventOffsets(const DriveLayout& layout,
   const DrivePiece& p = layout.pieces[static_cast<std::size_t>(piece)];
   for (std::int64_t ms : positions) {
     // A position on a boundary belongs to the later recording, as PieceAt has it.
-    if (ms >= p.startMs && (ms < p.startMs + p.durationMs || piece + 1 == static_cast<int>(layout.pieces.size())))
+    if (ms >= p.startMs &&
+        (ms < p.startMs + p.durationMs || piece + 1 == static_cast<int>(layout.pieces.size())))
       offsets.push_back(static_cast<double>(ms - p.startMs));
   }
   return offsets;

@@ -34,7 +34,8 @@ const DriveTrackPoint* DrivePresenter::FixShownAt(std::int64_t driveMs) const {
 void DrivePresenter::ShowPiece(int piece) {
   m_piece = piece;
   if (!m_views.chart) return;
-  m_views.chart->ShowSamples(m_track.MotionOf(piece), PieceEventOffsets(m_layout, m_eventMs, piece));
+  m_views.chart->ShowSamples(m_track.MotionOf(piece),
+                             PieceEventOffsets(m_layout, m_eventMs, piece));
 }
 
 bool DrivePresenter::ShowAt(std::int64_t driveMs) {

@@ -32,7 +32,8 @@ class IMotionChartView {
   virtual ~IMotionChartView() = default;
   // The accelerometer samples of the recording playing (g, on its own time
   // line) and its driving events (ms into it).
-  virtual void ShowSamples(const std::vector<MotionSample>& samples, std::vector<double> eventMs) = 0;
+  virtual void ShowSamples(const std::vector<MotionSample>& samples,
+                           std::vector<double> eventMs) = 0;
   // The cursor at `ms` into that recording.
   virtual void SetCursor(std::int64_t ms) = 0;
 };

@@ -31,7 +31,8 @@ class EventCounter {
   static std::vector<Job> Jobs(const MediaCatalog& catalog);
   // Any thread: counts the jobs in order and reports each one; stops before
   // the next recording once `cancel` is set. False when cancelled.
-  static bool Count(const std::vector<Job>& jobs, const std::atomic<bool>& cancel, const Done& done);
+  static bool Count(const std::vector<Job>& jobs, const std::atomic<bool>& cancel,
+                    const Done& done);
 
   // Window thread.
   void Clear() { m_counts.clear(); }

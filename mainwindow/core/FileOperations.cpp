@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "catalog/MediaCatalog.h"
 #include "platform/FileSystem.h"
 #include "platform/ReplacingFile.h"
-#include "catalog/MediaCatalog.h"
 
 namespace {
 
@@ -73,8 +73,8 @@ std::string UnlockedName(const std::string& name) {
 
 int RenameNoReplace(const std::string& from, const std::string& to) {
   if (from.empty() || to.empty()) return 0;
-  const long rc = ::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
-                            kRenameNoReplace);
+  const long rc =
+      ::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), kRenameNoReplace);
   if (rc == 0) return 1;
   if (errno != EINVAL && errno != ENOSYS) return 0;
   // File systems without the flag: a hard link fails on an existing name,
@@ -183,10 +183,8 @@ void FileOperations::UnlockEntry(int index) {
   if (!(e.flags & (kEntryReadOnly | kEntryGMark))) return;
   bool ok = true;
   if (e.flags & kEntryReadOnly) {
-    if (SetReadOnlyFile(e.FullPath(), false))
-      e.flags &= ~kEntryReadOnly;
-    else
-      ok = false;
+    if (SetReadOnlyFile(e.FullPath(), false)) e.flags &= ~kEntryReadOnly;
+    else ok = false;
   }
   if (e.flags & kEntryGMark) {
     const std::string newName = UnlockedName(e.name);
@@ -197,10 +195,8 @@ void FileOperations::UnlockEntry(int index) {
       ok = false;
     }
   }
-  if (ok)
-    ++m_counts.done;
-  else
-    ++m_counts.failed;
+  if (ok) ++m_counts.done;
+  else ++m_counts.failed;
 }
 
 // A group shows a lock while any member still has one.
@@ -262,8 +258,6 @@ void FileOperations::CopyEntry(int index, const std::string& destination) {
     }
   }
   const int copied = m_copy ? m_copy(source, target) : CopyFileSafely(source, target);
-  if (copied)
-    ++m_counts.done;
-  else
-    ++m_counts.failed;
+  if (copied) ++m_counts.done;
+  else ++m_counts.failed;
 }

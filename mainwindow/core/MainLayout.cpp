@@ -24,7 +24,8 @@ int Room(const MainLayoutInput& in) { return in.cy - kBarsHeight; }
 // Share of `whole` in pixels, rounded, and back; 64-bit so that no size
 // overflows.
 int PixelsOf(int share, int whole) {
-  return static_cast<int>((std::int64_t{share} * whole + SplitterShares::kWhole / 2) / SplitterShares::kWhole);
+  return static_cast<int>((std::int64_t{share} * whole + SplitterShares::kWhole / 2) /
+                          SplitterShares::kWhole);
 }
 
 int ShareOf(int pixels, int whole) {
@@ -36,7 +37,9 @@ int ShareOf(int pixels, int whole) {
 // `v` within lo..hi; lo wins when the window is too small for both.
 int Within(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
-int ValidOr(int share, int fallback) { return share >= kMinShare && share <= kMaxShare ? share : fallback; }
+int ValidOr(int share, int fallback) {
+  return share >= kMinShare && share <= kMaxShare ? share : fallback;
+}
 
 // Height the pictures leave unused at their width: they keep their shape
 // inside the panel, so any more height would only show as bars.
@@ -47,7 +50,8 @@ int UnusedPictureHeight(const MainLayoutInput& in, int listHeight) {
   if (inner <= 0) return 0;
   const int chart = in.gsensorShown ? in.gsensorHeight : 0;
   const int panel = Room(in) - listHeight - chart - kPictureFrame;
-  const int needed = static_cast<int>(std::int64_t{inner} * in.pictureHeight / in.pictureWidth) + 2 * kPictureEdge;
+  const int needed =
+      static_cast<int>(std::int64_t{inner} * in.pictureHeight / in.pictureWidth) + 2 * kPictureEdge;
   return std::max(0, panel - needed);
 }
 
@@ -67,18 +71,14 @@ int PlaceRightColumn(const MainLayoutInput& in, MainLayout& out) {
   const int avail = in.cy - 112;
   const int bottom = in.cy - 64;
   int w = in.columnWidth;
-  if (w > in.cx - 20)
-    w = in.cx - 20;
-  else if (w < 20)
-    w = 20;
+  if (w > in.cx - 20) w = in.cx - 20;
+  else if (w < 20) w = 20;
   const int right = in.cx - 5;
   const int left = right - w;
   if (in.mapShown) {
     int m = in.mapHeight;
-    if (m > avail - 15)
-      m = avail - 15;
-    else if (m < 20)
-      m = 20;
+    if (m > avail - 15) m = avail - 15;
+    else if (m < 20) m = 20;
     out.map = {left, kTop, right, kTop + m};
     out.fileList = {left, kTop + m + 5, right, bottom};
     out.splitMap = {left, kTop, right, bottom};
@@ -97,10 +97,8 @@ void PlaceLeftArea(const MainLayoutInput& in, int columnLeft, MainLayout& out) {
   const int half = columnLeft / 2 - 5;
   const int g = in.gsensorShown ? in.gsensorHeight : 0;
   int l = in.groupListHeight;
-  if (l > avail - 20 - g - 20)
-    l = avail - 20 - g - 20;
-  else if (l < 20)
-    l = 20;
+  if (l > avail - 20 - g - 20) l = avail - 20 - g - 20;
+  else if (l < 20) l = 20;
   const int vb = kTop + avail - l - g - 35;
   const int right = 2 * half + 5;
   // The drive timeline sits between the pictures and the seek slider.
@@ -157,14 +155,16 @@ SplitterShares SanitizeShares(const SplitterShares& stored) {
 void FitSplittersToWindow(MainLayoutInput& in) {
   const int room = Room(in);
   // Each picture panel is half of what the column leaves, less the margins.
-  int column = Within(PixelsOf(in.shares.column, in.cx), kMinColumnWidth,
-                      in.cx - 15 - 2 * kMinPictureWidth);
+  int column =
+      Within(PixelsOf(in.shares.column, in.cx), kMinColumnWidth, in.cx - 15 - 2 * kMinPictureWidth);
   if (!in.mapShown) column = std::min(column, kListColumnWidth);
   in.columnWidth = column;
-  in.mapHeight = Within(PixelsOf(in.shares.map, room), kMinMapHeight, room - 5 - kMinFileListHeight);
+  in.mapHeight =
+      Within(PixelsOf(in.shares.map, room), kMinMapHeight, room - 5 - kMinFileListHeight);
   // List and chart share what the pictures' minimum leaves.
   const int budget = room - kPictureFrame - kMinPictureHeight;
-  in.gsensorHeight = Within(PixelsOf(in.shares.chart, room), kMinChartHeight, budget - kMinGroupListHeight);
+  in.gsensorHeight =
+      Within(PixelsOf(in.shares.chart, room), kMinChartHeight, budget - kMinGroupListHeight);
   const int chart = in.gsensorShown ? in.gsensorHeight : 0;
   const int list = Within(PixelsOf(in.shares.list, room), kMinGroupListHeight, budget - chart);
   in.groupListHeight = list + UnusedPictureHeight(in, list);
@@ -210,8 +210,7 @@ void ApplySplitterDrag(DragKind kind, int cx, int cy, int x, int y, MainLayoutIn
       in.columnWidth = cx - x - 10;
       in.shares.column = ShareOf(in.columnWidth, cx);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -26,12 +26,12 @@ SplitterShares SanitizeShares(const SplitterShares& stored);
 // window.
 struct MainLayoutInput {
   int cx = 0, cy = 0;
-  int columnWidth = 240;     // right column (map and file list)
-  int mapHeight = 240;       // map inside the right column
-  int groupListHeight = 120; // group list under the G-sensor curve
+  int columnWidth = 240;      // right column (map and file list)
+  int mapHeight = 240;        // map inside the right column
+  int groupListHeight = 120;  // group list under the G-sensor curve
   bool mapShown = true;
   bool gsensorShown = true;
-  int gsensorHeight = 0;     // the curve's current height
+  int gsensorHeight = 0;  // the curve's current height
   // What FitSplittersToWindow turns into the four sizes above.
   SplitterShares shares;
   // Shape of the pictures shown (width : height).

@@ -319,7 +319,8 @@ void PlaybackController::SetSecondRate(double rate) {
 void PlaybackController::SetRate(double rate) {
   int best = kNormalRateIndex;
   for (int i = 0; i < kPlaybackRateCount; ++i) {
-    if (std::abs(kPlaybackRates[i].rate - rate) < std::abs(kPlaybackRates[best].rate - rate)) best = i;
+    if (std::abs(kPlaybackRates[i].rate - rate) < std::abs(kPlaybackRates[best].rate - rate))
+      best = i;
   }
   if (best == m_rateIndex) return;
   m_rateIndex = best;
@@ -469,15 +470,10 @@ void PlaybackController::OnPlayerTime(std::int64_t ms) {
 void PlaybackController::OnPlayerState(PlayerState state) {
   switch (state) {
     case PlayerState::kOpening:
-    case PlayerState::kPaused:
-      m_view.SetPlayButtonFace(0);
-      break;
+    case PlayerState::kPaused: m_view.SetPlayButtonFace(0); break;
     case PlayerState::kBuffering:
-    case PlayerState::kPlaying:
-      m_view.SetPlayButtonFace(1);
-      break;
-    default:
-      break;
+    case PlayerState::kPlaying: m_view.SetPlayButtonFace(1); break;
+    default: break;
   }
 }
 
@@ -604,11 +600,8 @@ void PlaybackController::SyncTick() {
     case SyncAction::kRunSlower:
       if (m_secondRate >= Rate()) SetSecondRate(Rate() * (1 - SyncPolicy::kNudge));
       break;
-    case SyncAction::kRunNormal:
-      SetSecondRate(Rate());
-      break;
-    case SyncAction::kNone:
-      break;
+    case SyncAction::kRunNormal: SetSecondRate(Rate()); break;
+    case SyncAction::kNone: break;
   }
 }
 
@@ -641,27 +634,14 @@ void PlaybackController::OnTimer(int id) {
   switch (id) {
     case kTimerMarquee:
       ShowRateMarquee();
-      if (m_marqueeRepeats > 0)
-        --m_marqueeRepeats;
-      else
-        m_view.StopTimer(kTimerMarquee);
+      if (m_marqueeRepeats > 0) --m_marqueeRepeats;
+      else m_view.StopTimer(kTimerMarquee);
       break;
-    case kTimerSeek:
-      ApplyPendingSeek();
-      break;
-    case kTimerCountdown:
-      CountdownTick();
-      break;
-    case kTimerBusy:
-      EndBusy();
-      break;
-    case kTimerSync:
-      SyncTick();
-      break;
-    case kTimerSettle:
-      FinishSettledStart();
-      break;
-    default:
-      break;
+    case kTimerSeek: ApplyPendingSeek(); break;
+    case kTimerCountdown: CountdownTick(); break;
+    case kTimerBusy: EndBusy(); break;
+    case kTimerSync: SyncTick(); break;
+    case kTimerSettle: FinishSettledStart(); break;
+    default: break;
   }
 }

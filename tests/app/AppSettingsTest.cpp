@@ -64,7 +64,8 @@ TEST_F(AppSettingsTest, WindowPositionIsFittedToTheScreen) {
   // Larger than the screen: shrunk to it.
   ExpectRect(FittedFrom("LEFT=-10\nTOP=-10\nRIGHT=5000\nBOTTOM=5000\n"), 0, 0, 1920, 1080);
   // Damaged values neither overflow nor leave the screen.
-  ExpectRect(FittedFrom("LEFT=-2147483648\nTOP=abc\nRIGHT=2147483647\nBOTTOM=x\n"), 0, 0, 1920, 560);
+  ExpectRect(FittedFrom("LEFT=-2147483648\nTOP=abc\nRIGHT=2147483647\nBOTTOM=x\n"), 0, 0, 1920,
+             560);
 
   SetScreenSizeProvider([] { return ScreenSize{640, 480}; });
   ExpectRect(FittedFrom("LEFT=100\nTOP=100\nRIGHT=300\nBOTTOM=300\n"), 0, 0, 640, 480);
@@ -184,7 +185,8 @@ TEST_F(AppSettingsTest, SplitterPositionsReadBackAndDamagedKeysReadZero) {
   CAppSettings s;
   EXPECT_EQ(s.LoadSplitters(), SplitterPositions{});  // no file yet
   EXPECT_TRUE(s.SaveSplitters({2500, 4000, 1800, 1500}));
-  EXPECT_EQ(ReadTextFile(ini), "[UI]\nSPLIT_COLUMN=2500\nSPLIT_MAP=4000\nSPLIT_LIST=1800\nSPLIT_CHART=1500\n");
+  EXPECT_EQ(ReadTextFile(ini),
+            "[UI]\nSPLIT_COLUMN=2500\nSPLIT_MAP=4000\nSPLIT_LIST=1800\nSPLIT_CHART=1500\n");
   EXPECT_EQ(CAppSettings().LoadSplitters(), (SplitterPositions{2500, 4000, 1800, 1500}));
   // Hand-damaged: not a number reads 0, a number with junk its digits; the
   // window replaces what it cannot use.

@@ -13,7 +13,8 @@ struct PipeCloser {
 };
 
 std::vector<std::string> RunLines(const std::string& args, int* status = nullptr) {
-  const std::string command = std::string(VANTREL_BINARY_DIR) + "/cli/vantrel-cli " + args + " 2>/dev/null";
+  const std::string command =
+      std::string(VANTREL_BINARY_DIR) + "/cli/vantrel-cli " + args + " 2>/dev/null";
   std::vector<std::string> lines;
   std::FILE* raw = ::popen(command.c_str(), "r");
   if (!raw) return lines;

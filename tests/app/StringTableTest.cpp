@@ -9,8 +9,8 @@
 #include "app/AppSettings.h"
 #include "app/Languages.h"
 #include "app/StringIds.h"
-#include "telemetry/Resolutions.h"
 #include "platform/ScopedTempDir.h"
+#include "telemetry/Resolutions.h"
 
 namespace {
 
@@ -23,7 +23,11 @@ int CountOf(const std::string& text, const std::string& what) {
 bool IsValidUtf8(const std::string& s) {
   for (std::size_t i = 0; i < s.size();) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    const int extra = c < 0x80         ? 0
+                      : (c >> 5) == 6  ? 1
+                      : (c >> 4) == 14 ? 2
+                      : (c >> 3) == 30 ? 3
+                                       : -1;
     if (extra < 0 || i + extra >= s.size() + (extra == 0 ? 1 : 0)) return false;
     for (int k = 1; k <= extra; ++k)
       if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -126,7 +130,7 @@ TEST(StringTables, SystemLanguageFollowsTheLocaleVariables) {
   ::unsetenv("LANG");
   EXPECT_EQ(SystemLanguageId(), 0x0409);
   const std::pair<const char*, int> cases[] = {
-      {"C", 0x0409},           {"POSIX", 0x0409},      {"C.UTF-8", 0x0409},
+      {"C", 0x0409},           {"POSIX", 0x0409},       {"C.UTF-8", 0x0409},
       {"ko_KR.UTF-8", 0x0412}, {"zh_CN.UTF-8", 0x0804}, {"zh_TW.UTF-8", 0x0404},
       {"zh_HK", 0x0404},       {"es_MX.UTF-8", 0x040A}, {"pt_BR.UTF-8", 0x0816},
       {"sk_SK", 0x041B},       {"de_AT@euro", 0x0407},  {"nl_NL.UTF-8", 0x0409},

@@ -53,8 +53,8 @@ std::vector<JsonEntry> ParseEntries(const std::string& json) {
   const std::regex entry(
       R"re(\{"name":"([^"]*)","subPath":"([^"]*)","flags":\d+,"groupStart":(\d),[^}]*?"startTime":(-?\d+))re");
   const std::string tail = json.substr(at);
-  for (auto it = std::sregex_iterator(tail.begin(), tail.end(), entry); it != std::sregex_iterator();
-       ++it) {
+  for (auto it = std::sregex_iterator(tail.begin(), tail.end(), entry);
+       it != std::sregex_iterator(); ++it) {
     out.push_back({(*it)[1], (*it)[2], std::stoi((*it)[3]), std::stoll((*it)[4])});
   }
   return out;
@@ -423,7 +423,8 @@ TEST(CardScan, KmlAndGpxCommands) {
   const auto before = std::distance(fs::directory_iterator(out), fs::directory_iterator());
   EXPECT_EQ(RunCommand(kCli + " kml '" + noFix.string() + "' --out '" + out + "'", &text), 1);
   EXPECT_NE(text.find("no valid GPS fixes"), std::string::npos) << text;
-  EXPECT_EQ(RunCommand(kCli + " gpx '" + dir.str() + "NONE0001.MOV' --out '" + out + "'", &text), 1);
+  EXPECT_EQ(RunCommand(kCli + " gpx '" + dir.str() + "NONE0001.MOV' --out '" + out + "'", &text),
+            1);
   EXPECT_NE(text.find("no such file"), std::string::npos) << text;
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), before);
   EXPECT_EQ(RunCommand(kCli + " kml", &text), 2);
@@ -478,7 +479,8 @@ TEST(CardScan, RouteOfADriveThroughTheCommandLine) {
   std::ifstream gpx(out.substr(0, out.find('\n')));
   const std::string text((std::istreambuf_iterator<char>(gpx)), std::istreambuf_iterator<char>());
   std::size_t points = 0;
-  for (std::size_t at = text.find("<trkpt "); at != std::string::npos; at = text.find("<trkpt ", at + 1))
+  for (std::size_t at = text.find("<trkpt "); at != std::string::npos;
+       at = text.find("<trkpt ", at + 1))
     ++points;
   EXPECT_EQ(points, expected.size());
 
@@ -490,5 +492,6 @@ TEST(CardScan, RouteOfADriveThroughTheCommandLine) {
       {" gpx " + card + " --drive x", 2},
       {" gpx " + card + " --drive 7", 1},
   };
-  for (const auto& [args, status] : uses) EXPECT_EQ(RunCommand(kCli + args + outDir, &out), status) << args << out;
+  for (const auto& [args, status] : uses)
+    EXPECT_EQ(RunCommand(kCli + args + outDir, &out), status) << args << out;
 }

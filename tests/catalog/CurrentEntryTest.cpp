@@ -23,7 +23,8 @@ TrackFix At130(bool valid = true) { return Fix(1.5, 2.75, valid, -5, 88, 90); }
 
 std::vector<TrackFix> Route(int n) {
   std::vector<TrackFix> fixes;
-  for (int i = 0; i < n; ++i) fixes.push_back(Fix(22.5 + i * 0.01 / 60, 114, true, 10, i, 2 * (i % 180)));
+  for (int i = 0; i < n; ++i)
+    fixes.push_back(Fix(22.5 + i * 0.01 / 60, 114, true, 10, i, 2 * (i % 180)));
   return fixes;
 }
 
@@ -64,8 +65,7 @@ TEST(CurrentEntry, SelectMarksRowsAndFindsTheGroup) {
   rig.list.log.clear();
   ASSERT_EQ(rig.catalog.SelectGroupFirst(0), 1);
   EXPECT_EQ(rig.catalog.CurrentIndex(), 0);
-  EXPECT_EQ(rig.list.log,
-            (std::vector<std::string>{"unmark 1", "unmark 2", "mark 0", "mark 0"}));
+  EXPECT_EQ(rig.list.log, (std::vector<std::string>{"unmark 1", "unmark 2", "mark 0", "mark 0"}));
   EXPECT_EQ(rig.catalog.SelectGroupFirst(2), 0);
   EXPECT_EQ(rig.catalog.CurrentPath(), dir.str() + "FILE0001.AVI");
   EXPECT_EQ(rig.catalog.PathOf(7), "");
@@ -85,7 +85,7 @@ TEST(LoadTelemetry, PayloadRecordsInTheModelsUnits) {
   ASSERT_EQ(t.fixes.size(), 4u);
   ExpectAt(t.fixes[0], 1.5, 2.75);
   EXPECT_TRUE(t.fixes[0].Valid());
-  EXPECT_FALSE(t.fixes[1].Valid());  // its position is kept, the fix is not good
+  EXPECT_FALSE(t.fixes[1].Valid());   // its position is kept, the fix is not good
   EXPECT_FALSE(t.fixes[2].position);  // 200 degrees: no place on the map
   ExpectAt(t.fixes[3], -1.5, 2.75);
   EXPECT_NEAR(*t.fixes[0].speedMps, 88 / 3.6, 1e-9);
@@ -122,7 +122,7 @@ TEST(LoadTelemetry, DataTrackFixesOnlyForLowerCaseMp4) {
   const Track& t = rig.catalog.LoadedTrack();
   ASSERT_EQ(t.accel.size(), 2u);
   EXPECT_DOUBLE_EQ(t.accel[0].x, 64 * 8 / 128.0 / 64);  // the whole 32-bit value counts
-  EXPECT_DOUBLE_EQ(t.accel[1].offsetMs, 20);             // 50 a second
+  EXPECT_DOUBLE_EQ(t.accel[1].offsetMs, 20);            // 50 a second
 
   ASSERT_EQ(rig.catalog.LoadTelemetry(1), 1);
   // ".MP4" in capitals takes its route from the payload.

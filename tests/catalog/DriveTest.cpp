@@ -12,8 +12,8 @@ namespace {
 constexpr CalendarTime kEight = 1715932800;
 
 struct Rec {
-  const char* path;   // below the card root
-  int startSeconds;   // after 08:00:00; -1: the parse failed (no facts)
+  const char* path;  // below the card root
+  int startSeconds;  // after 08:00:00; -1: the parse failed (no facts)
   std::uint32_t durationMs = 60000;
   TimeSpan length = 0;  // AVI index length
 };
@@ -96,8 +96,12 @@ TEST(Drives, CameraFoldersAndRearNamesFollowTheSameRule) {
   const struct {
     const char* folder;
     char letter;
-  } folders[] = {{"/card/Movie/F", 'F'}, {"/card/Movie/R/", 'R'}, {"/card/DCIM", '\0'},
-                 {"/card/movie/r", '\0'}, {"", '\0'}, {"/", '\0'}};
+  } folders[] = {{"/card/Movie/F", 'F'},
+                 {"/card/Movie/R/", 'R'},
+                 {"/card/DCIM", '\0'},
+                 {"/card/movie/r", '\0'},
+                 {"", '\0'},
+                 {"/", '\0'}};
   for (const auto& f : folders) EXPECT_EQ(CameraLetterOfFolder(f.folder), f.letter) << f.folder;
 
   const struct {
@@ -132,31 +136,48 @@ TEST(Drives, PairingChainingAndOrder) {
        "F/0800.MP4+R/0800.MP4 F/0801.MP4+R/0801.MP4",
        {120}},
       {"a minute without its rear",
-       {{"0800F.MP4", 0}, {"0800R.MP4", 0}, {"0801F.MP4", 60}, {"0802F.MP4", 120},
+       {{"0800F.MP4", 0},
+        {"0800R.MP4", 0},
+        {"0801F.MP4", 60},
+        {"0802F.MP4", 120},
         {"0802R.MP4", 120}},
        "0800F.MP4+0800R.MP4 0801F.MP4 0802F.MP4+0802R.MP4",
        {180}},
       {"a rear without its front sits at its own time",
-       {{"0800F.MP4", 0}, {"0800R.MP4", 0}, {"0801R.MP4", 60}, {"0802F.MP4", 120},
+       {{"0800F.MP4", 0},
+        {"0800R.MP4", 0},
+        {"0801R.MP4", 60},
+        {"0802F.MP4", 120},
         {"0802R.MP4", 120}},
        "0800F.MP4+0800R.MP4 0801R.MP4 0802F.MP4+0802R.MP4",
        {180}},
       {"a parking gap makes two drives",
-       {{"0800F.MP4", 0}, {"0800R.MP4", 0}, {"0801F.MP4", 62}, {"0801R.MP4", 62},
-        {"0805F.MP4", 300}, {"0805R.MP4", 300}},
+       {{"0800F.MP4", 0},
+        {"0800R.MP4", 0},
+        {"0801F.MP4", 62},
+        {"0801R.MP4", 62},
+        {"0805F.MP4", 300},
+        {"0805R.MP4", 300}},
        "0800F.MP4+0800R.MP4 0801F.MP4+0801R.MP4 | 0805F.MP4+0805R.MP4",
        {120, 60}},
       {"three seconds late is a new drive",
-       {{"0800F.MP4", 0}, {"0801F.MP4", 63}}, "0800F.MP4 | 0801F.MP4", {60, 60}},
+       {{"0800F.MP4", 0}, {"0801F.MP4", 63}},
+       "0800F.MP4 | 0801F.MP4",
+       {60, 60}},
       {"mixed containers chain by their durations",
-       {{"A0800F.AVI", 0, 60000, 60}, {"A0800R.AVI", 0, 60000, 60},
-        {"M0801F.MOV", 60, 59600}, {"M0801R.MOV", 60, 59600},
-        {"V0802F.mp4", 120, 30000}, {"V0802R.mp4", 121, 30000},
+       {{"A0800F.AVI", 0, 60000, 60},
+        {"A0800R.AVI", 0, 60000, 60},
+        {"M0801F.MOV", 60, 59600},
+        {"M0801R.MOV", 60, 59600},
+        {"V0802F.mp4", 120, 30000},
+        {"V0802R.mp4", 121, 30000},
         {"V0803F.mp4", 150, 60000}},
        "A0800F.AVI+A0800R.AVI M0801F.MOV+M0801R.MOV V0802F.mp4+V0802R.mp4 V0803F.mp4",
        {209}},
       {"an AVI without a duration chains by its index length",
-       {{"A0800F.AVI", 0, 0, 60}, {"A0801F.AVI", 60, 0, 60}}, "A0800F.AVI A0801F.AVI", {0}},
+       {{"A0800F.AVI", 0, 0, 60}, {"A0801F.AVI", 60, 0, 60}},
+       "A0800F.AVI A0801F.AVI",
+       {0}},
       {"equal start times: the first front by path pairs, the other is a drive of its own",
        {{"B/0800F.MP4", 0}, {"A/0800F.MP4", 0}, {"A/0800R.MP4", 0}},
        "A/0800F.MP4+A/0800R.MP4 | B/0800F.MP4",
@@ -166,7 +187,9 @@ TEST(Drives, PairingChainingAndOrder) {
        "0800F.MP4+Y/0800R.MP4 | X/0800R.MP4",
        {60, 60}},
       {"more than two seconds apart is no pair",
-       {{"0800F.MP4", 0}, {"0800R.MP4", 3}}, "0800F.MP4 | 0800R.MP4", {60, 60}},
+       {{"0800F.MP4", 0}, {"0800R.MP4", 3}},
+       "0800F.MP4 | 0800R.MP4",
+       {60, 60}},
       {"recordings without facts pair with nothing and stand alone",
        {{"BAD1F.MP4", -1}, {"BAD1R.MP4", -1}, {"0800F.MP4", 0}, {"0800R.MP4", 0}},
        "BAD1F.MP4 | BAD1R.MP4 | 0800F.MP4+0800R.MP4",
@@ -192,8 +215,12 @@ TEST(Drives, PlaybackQueries) {
   FakeList list;
   MediaCatalog c;
   c.Attach(&list, &list);
-  Build(c, {{"0800F.MP4", 0}, {"0800R.MP4", 0}, {"0801R.MP4", 60}, {"0802F.MP4", 120},
-            {"0830F.MP4", 1800}, {"0830R.MP4", 1801}});
+  Build(c, {{"0800F.MP4", 0},
+            {"0800R.MP4", 0},
+            {"0801R.MP4", 60},
+            {"0802F.MP4", 120},
+            {"0830F.MP4", 1800},
+            {"0830R.MP4", 1801}});
   ASSERT_EQ(Describe(c), "0800F.MP4+0800R.MP4 0801R.MP4 0802F.MP4 | 0830F.MP4+0830R.MP4");
   EXPECT_EQ(c.Entries()[1].partner, 0);
   EXPECT_EQ(c.Entries()[2].camera, Camera::kRear);
@@ -204,8 +231,8 @@ TEST(Drives, PlaybackQueries) {
     int drive, next, previous;
   };
   const Row rows[] = {
-      {0, 1, true, 0, 2, -1},    {1, -1, false, 0, 2, -1},  {2, -1, true, 0, 3, 0},
-      {3, -1, true, 0, -1, 2},   {4, 5, true, 1, -1, -1},   {5, -1, false, 1, -1, -1},
+      {0, 1, true, 0, 2, -1},      {1, -1, false, 0, 2, -1},   {2, -1, true, 0, 3, 0},
+      {3, -1, true, 0, -1, 2},     {4, 5, true, 1, -1, -1},    {5, -1, false, 1, -1, -1},
       {-1, -1, false, -1, -1, -1}, {6, -1, false, -1, -1, -1},
   };
   for (const Row& r : rows) {

@@ -30,9 +30,9 @@ std::vector<TrackFix> Fixes(const char* pattern, int perSecond = 1) {
 
 struct TrackCase {
   const char* name;
-  std::vector<const char*> recordings;  // fixes per recording, 1 per second
+  std::vector<const char*> recordings;   // fixes per recording, 1 per second
   std::vector<std::int64_t> startTimes;  // calendar start of each recording
-  std::vector<bool> gapBefore;          // expected, per valid fix
+  std::vector<bool> gapBefore;           // expected, per valid fix
 };
 
 TEST(DriveTrack, GapsWhereThereWasNoFix) {
@@ -40,8 +40,14 @@ TEST(DriveTrack, GapsWhereThereWasNoFix) {
       {"one recording, all valid", {"+++"}, {1000}, {true, false, false}},
       {"invalid fixes break the line", {"++..++"}, {1000}, {true, false, true, false}},
       {"recordings that follow on join", {"++", "++"}, {1000, 1002}, {true, false, false, false}},
-      {"a pause between recordings breaks it", {"++", "++"}, {1000, 1100}, {true, false, true, false}},
-      {"a recording ending without a fix breaks it", {"+.", "++"}, {1000, 1002}, {true, true, false}},
+      {"a pause between recordings breaks it",
+       {"++", "++"},
+       {1000, 1100},
+       {true, false, true, false}},
+      {"a recording ending without a fix breaks it",
+       {"+.", "++"},
+       {1000, 1002},
+       {true, true, false}},
       {"a recording starting without a fix", {"++", ".+"}, {1000, 1002}, {true, false, true}},
       {"unknown start times join", {"++", "++"}, {0, 0}, {true, false, false, false}},
   };
@@ -49,7 +55,8 @@ TEST(DriveTrack, GapsWhereThereWasNoFix) {
     SCOPED_TRACE(c.name);
     DriveLayout layout;
     for (std::size_t i = 0; i < c.recordings.size(); ++i)
-      layout.Append(int(i), std::int64_t(std::strlen(c.recordings[i])) * 1000, false, c.startTimes[i]);
+      layout.Append(int(i), std::int64_t(std::strlen(c.recordings[i])) * 1000, false,
+                    c.startTimes[i]);
     DriveTrack track;
     for (std::size_t i = 0; i < c.recordings.size(); ++i)
       track.AppendRecording(layout, int(i), Fixes(c.recordings[i]));
@@ -84,8 +91,8 @@ TEST(DriveTrack, PointsOnTheDriveLine) {
   EXPECT_EQ(track.points[1].clock, 1001);
   EXPECT_EQ(track.points[3].clock, 1002);
 
-  const std::pair<std::int64_t, int> at[] = {{-1, -1}, {0, 0}, {999, 0}, {1000, 1}, {1499, 1},
-                                             {1500, 2}, {2000, 3}, {99999, 3}};
+  const std::pair<std::int64_t, int> at[] = {{-1, -1},  {0, 0},    {999, 0},  {1000, 1},
+                                             {1499, 1}, {1500, 2}, {2000, 3}, {99999, 3}};
   for (auto [ms, point] : at) EXPECT_EQ(track.PointAt(ms), point) << ms;
   EXPECT_EQ(DriveTrack{}.PointAt(0), -1);
 }
@@ -110,10 +117,10 @@ TEST(DriveTrack, EventsSitAtTheNearestFixOfTheirRecording) {
     CalendarTime clock;
   };
   const Row rows[] = {
-      {0, 400, 0, 400, 1000},     {0, 1900, 1, 1900, 1002},  // clock to the nearest second
-      {0, 2600, 2, 2600, 1003},   {0, 2000, 1, 2000, 1002},  // halfway: the earlier fix
-      {0, 9000, 2, 4000, 1004},   // past the recording's end: clamped to it
-      {1, 3500, 3, 7500, 1008},   // only the recording's own fixes count
+      {0, 400, 0, 400, 1000},   {0, 1900, 1, 1900, 1002},  // clock to the nearest second
+      {0, 2600, 2, 2600, 1003}, {0, 2000, 1, 2000, 1002},  // halfway: the earlier fix
+      {0, 9000, 2, 4000, 1004},  // past the recording's end: clamped to it
+      {1, 3500, 3, 7500, 1008},  // only the recording's own fixes count
       {2, 500, -1, 8500, 0},
   };
   for (const Row& r : rows) {

@@ -122,15 +122,20 @@ TEST_F(ExportTest, NamesAreEscapedAndBrokenBytesReplaced) {
   const std::string text = ReadAll(path);
   EXPECT_NE(text.find("<name>R&amp;D&lt;0001.MOV</name>"), std::string::npos);
   EXPECT_EQ(RunCommand("xmllint --noout '" + path + "'"), 0);
-  EXPECT_EQ(XmlEscapeText("a\xFF" "b\x01" "c\xC3\xA9\xE2\x82"),
-            "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(XmlEscapeText("a\xFF"
+                          "b\x01"
+                          "c\xC3\xA9\xE2\x82"),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD"
+            "c\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(XmlEscapeText("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
 }
 
 TEST_F(ExportTest, DataTrackFixesAreExportedWhenThereIsNoPayload) {
   TempDir dir("kml-track");
   MediaEntry e = PutRecording(dir.str(), "", "FILE0001.mp4", {});
-  e.info.gpsFixes = {CameraRecord(Fix(1.5, 2.75, true, 1)), CameraRecord(Fix(Dm(1, 31), 2.75, false))};
+  e.info.gpsFixes = {CameraRecord(Fix(1.5, 2.75, true, 1)),
+                     CameraRecord(Fix(Dm(1, 31), 2.75, false))};
   MediaCatalog c;
   c.Entries() = {e};
   c.BuildGroups();
@@ -196,15 +201,16 @@ TEST_F(ExportTest, GdalReadsOurCoordinatesBack) {
   ASSERT_TRUE(c.ExportKml(dir.str(), kml));
   ASSERT_TRUE(c.ExportGpx(dir.str(), gpx));
 
-  ASSERT_EQ(RunCommand("ogr2ogr -f CSV /vsistdout/ '" + kml + "' -lco GEOMETRY=AS_WKT", &out), 0) << out;
+  ASSERT_EQ(RunCommand("ogr2ogr -f CSV /vsistdout/ '" + kml + "' -lco GEOMETRY=AS_WKT", &out), 0)
+      << out;
   EXPECT_NE(out.find("LINESTRING Z (2.75 1.5 -5,-2.75 -1.5 12,114.054167 22.535 30)"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("CAR PATH"), std::string::npos);
 
   ASSERT_EQ(RunCommand("ogr2ogr -f CSV /vsistdout/ '" + gpx +
-                    "' track_points -lco GEOMETRY=AS_XY -select ele,time",
-                &out),
+                           "' track_points -lco GEOMETRY=AS_XY -select ele,time",
+                       &out),
             0)
       << out;
   std::istringstream lines(out);
@@ -233,7 +239,8 @@ TEST_F(ExportTest, WaypointsAndPointPlacemarksBesideTheRoute) {
   GpxWriter g;
   ASSERT_EQ(g.Open(gpx), 1);
   g.WriteHeader("drive 0", "");
-  GpxWaypoint w{1.5, 2.75, 3.0, kStart * 1000, "braking", "peak 0.52 G, 48 \u2192 21 km/h", "event"};
+  GpxWaypoint w{1.5,    2.75, 3.0, kStart * 1000, "braking", "peak 0.52 G, 48 \u2192 21 km/h",
+                "event"};
   EXPECT_EQ(g.WriteWaypoint(w), 1);
   w.name = "impact";
   w.utcMs.reset();
@@ -252,9 +259,10 @@ TEST_F(ExportTest, WaypointsAndPointPlacemarksBesideTheRoute) {
                            "' waypoints -lco GEOMETRY=AS_XY -select name,desc,type,time",
                        &out),
             0);
-  EXPECT_EQ(out, "X,Y,name,desc,type,time\n"
-                 "2.75,1.5,braking,\"peak 0.52 G, 48 \u2192 21 km/h\",event,2023/01/02 10:11:12+00\n"
-                 "2.75,1.5,impact,\"peak 0.52 G, 48 \u2192 21 km/h\",event,\n");
+  EXPECT_EQ(out,
+            "X,Y,name,desc,type,time\n"
+            "2.75,1.5,braking,\"peak 0.52 G, 48 \u2192 21 km/h\",event,2023/01/02 10:11:12+00\n"
+            "2.75,1.5,impact,\"peak 0.52 G, 48 \u2192 21 km/h\",event,\n");
 
   CKmlWriter k;
   ASSERT_EQ(k.Open(kml), 1);

@@ -164,9 +164,10 @@ TEST(Grouping, SizesBelowTenMegabytesCarryATenth) {
   const struct {
     std::uint64_t bytes;
     const char* text;
-  } cases[] = {{0, " 0.0 MB"},           {(kMb * 6 + 9) / 10, " 0.6 MB"},   {kMb - 1, " 0.9 MB"},
-               {10 * kMb - 1, " 9.9 MB"}, {10 * kMb, " 10 MB"},       {10 * kMb + kMb - 1, " 10 MB"},
-               {4096 * kMb, " 4096 MB"},  {UINT64_MAX, " 17592186044415 MB"}};
+  } cases[] = {{0, " 0.0 MB"},           {(kMb * 6 + 9) / 10, " 0.6 MB"},
+               {kMb - 1, " 0.9 MB"},     {10 * kMb - 1, " 9.9 MB"},
+               {10 * kMb, " 10 MB"},     {10 * kMb + kMb - 1, " 10 MB"},
+               {4096 * kMb, " 4096 MB"}, {UINT64_MAX, " 17592186044415 MB"}};
   for (const auto& c : cases) {
     FileRow file;
     file.fileSize = c.bytes;

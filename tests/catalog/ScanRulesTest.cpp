@@ -8,8 +8,8 @@
 #include <set>
 
 #include "CatalogFakes.h"
-#include "platform/FileSystem.h"
 #include "catalog/MediaCatalog.h"
+#include "platform/FileSystem.h"
 
 namespace fs = std::filesystem;
 
@@ -40,7 +40,9 @@ TEST(ScanRules, CameraNamePattern) {
   EXPECT_FALSE(Accepts("IMG1234.JPG"));           // eighth character '.'
   EXPECT_FALSE(Accepts("FILE01.MOV"));            // seventh character '.'
   EXPECT_FALSE(Accepts("FI.E0001.MOV"));          // '.' among the first four
-  EXPECT_FALSE(Accepts("FIL\xC3" "0001.MOV"));   // non-ASCII letter
+  EXPECT_FALSE(
+      Accepts("FIL\xC3"
+              "0001.MOV"));  // non-ASCII letter
   EXPECT_FALSE(Accepts(""));
 }
 
@@ -91,11 +93,11 @@ TEST(ScanWalk, SkipsHiddenEntriesSpecialFilesAndFolderLinks) {
   const fs::path p = dir.path();
   WriteFile(p / "FILE0001.MOV", "x");
   WriteFile(p / "DCIM" / "Movie" / "FILE0002.MOV", "x");
-  WriteFile(p / ".FILE0003.MOV", "x");                  // hidden file
-  WriteFile(p / ".hidden" / "FILE0004.MOV", "x");       // inside a hidden folder
+  WriteFile(p / ".FILE0003.MOV", "x");             // hidden file
+  WriteFile(p / ".hidden" / "FILE0004.MOV", "x");  // inside a hidden folder
   WriteFile(p / "DCIM" / "photo" / "IMG_0001.JPG", "x");
   ASSERT_EQ(::mkfifo((p / "FILE0005.MOV").c_str(), 0644), 0);  // would block a read
-  fs::create_directory_symlink(p / "DCIM", p / "LOOP0001");     // a loop back into the card
+  fs::create_directory_symlink(p / "DCIM", p / "LOOP0001");    // a loop back into the card
   fs::create_directory_symlink(p, p / "DCIM" / "Movie" / "up");
   fs::create_symlink(p / "FILE0001.MOV", p / "LINK0006.MOV");  // a link to a file is followed
   fs::create_symlink(p / "missing", p / "DEAD0007.MOV");
@@ -121,7 +123,8 @@ TEST(ScanWalk, ReportsFoldersBeforeTheirContentsAndStopsAtTheDepthLimit) {
   bool contentsAfterFolder = true;
   ASSERT_EQ(MediaCatalog::WalkFolder(dir.path().string(),
                                      [&](const MediaCatalog::ScanItem& item) {
-                                       contentsAfterFolder &= reportedFolders.count(item.subPath) == 1;
+                                       contentsAfterFolder &=
+                                           reportedFolders.count(item.subPath) == 1;
                                        const std::string p = item.subPath + item.name;
                                        if (item.isDirectory) reportedFolders.insert(p + "/");
                                        seen.push_back(item.isDirectory ? p + "/" : p);
@@ -129,8 +132,8 @@ TEST(ScanWalk, ReportsFoldersBeforeTheirContentsAndStopsAtTheDepthLimit) {
             1);
   EXPECT_TRUE(contentsAfterFolder);
   // Files live at levels 1..40 below the root; deeper ones are never reached.
-  const auto files = std::count_if(seen.begin(), seen.end(),
-                                   [](const std::string& s) { return s.back() != '/'; });
+  const auto files =
+      std::count_if(seen.begin(), seen.end(), [](const std::string& s) { return s.back() != '/'; });
   EXPECT_EQ(files, MediaCatalog::kMaxScanDepth);
 }
 
@@ -147,7 +150,8 @@ TEST(ScanWalk, MissingPathsGiveZeroAndAnEmptyCatalogue) {
 
 TEST(ScanWalk, ProgressIsReportedPerRecording) {
   TempDir dir("progress");
-  for (int i = 1; i <= 5; ++i) WriteFile(dir.path() / ("FILE000" + std::to_string(i) + ".MOV"), "x");
+  for (int i = 1; i <= 5; ++i)
+    WriteFile(dir.path() / ("FILE000" + std::to_string(i) + ".MOV"), "x");
   WriteFile(dir.path() / "README.TXT", "x");
   std::vector<int> counts;
   MediaCatalog c;

@@ -152,7 +152,8 @@ TEST(GSensorModel, TheCurveSpansThePlotWhateverItsWidth) {
     // The last column shows one of the last samples, so the curve reaches
     // the right edge.
     const long long last = m.SampleIndexAt(m.ColumnTime(c.plotWidth - 1, c.plotWidth, span));
-    EXPECT_GE(last, static_cast<long long>(c.samples) - 1 - static_cast<long long>(c.samples) / c.plotWidth - 1)
+    EXPECT_GE(last, static_cast<long long>(c.samples) - 1 -
+                        static_cast<long long>(c.samples) / c.plotWidth - 1)
         << c.samples << " on " << c.plotWidth;
     const GSensorModel::Rect plot{24, 20, 24 + c.plotWidth, 120};
     EXPECT_LE(m.CursorX(plot, span), plot.right) << c.samples << " on " << c.plotWidth;
@@ -163,7 +164,7 @@ TEST(GSensorModel, ShortRecordingInAutoMode) {
   GSensorModel m = LoadedModel(5, 0.01, 500);  // 500 ms of samples
   m.SetSpanMode(0);
   m.UpdateSpan();
-  EXPECT_DOUBLE_EQ(m.SpanMs(), 1000);   // clamped for the view window
+  EXPECT_DOUBLE_EQ(m.SpanMs(), 1000);         // clamped for the view window
   EXPECT_DOUBLE_EQ(m.PaintSpanMs(500), 500);  // the paint uses the real length
   m.SetPosition(400);
   EXPECT_DOUBLE_EQ(m.ViewStartMs(), 0);

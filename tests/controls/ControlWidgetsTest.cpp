@@ -58,7 +58,8 @@ class GSensorCtrlTest : public ::testing::Test {
   // on the player's ±2 G chart.
   void Load(CGSensorCtrl& c, MotionSample g, std::size_t count, double perSecond = 10) {
     std::vector<MotionSample> v(count, g);
-    for (std::size_t k = 0; k < count; ++k) v[k].offsetMs = perSecond > 0 ? k * 1000.0 / perSecond : 0;
+    for (std::size_t k = 0; k < count; ++k)
+      v[k].offsetMs = perSecond > 0 ? k * 1000.0 / perSecond : 0;
     c.resize(560, 140);
     c.ClearSamples();
     c.SetSamples(v);
@@ -238,7 +239,7 @@ TEST(Sliders, SeekSliderJumpsAndReports) {
 
   QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(106, 10));
   EXPECT_EQ(slider.value(), 500);
-  EXPECT_TRUE(seeks.isEmpty());  // a press alone reports nothing
+  EXPECT_TRUE(seeks.isEmpty());                               // a press alone reports nothing
   EXPECT_EQ(Grab(slider).pixel(106, 10), qRgb(240, 0, 180));  // pressed thumb
   QTest::mouseMove(&slider, QPoint(400, 10));
   EXPECT_EQ(slider.value(), 1000);
@@ -357,7 +358,7 @@ TEST(ImageButton, ToggleOncePerClickAndFaces) {
   for (int i = 0; i < 3; ++i) play.repaint();  // repaints never flip
   EXPECT_TRUE(play.IsAlternate());
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_TRUE(seen[0]);  // receivers of clicked() see the new state
+  EXPECT_TRUE(seen[0]);                // receivers of clicked() see the new state
   DoubleClick(&play, QPoint(24, 24));  // two presses, two flips
   EXPECT_TRUE(play.IsAlternate());
   EXPECT_EQ(seen.size(), 3u);
@@ -420,17 +421,38 @@ TEST(SkinImages, EveryNumberedImageLoadsAtItsSize) {
   const struct {
     int id, w, h;
   } table[] = {
-      {kPngPlay, 64, 64},      {kPngPause, 64, 64},      {kPngStop, 64, 64},
-      {kPngFast, 64, 64},      {kPngSlow, 64, 64},       {kPngConf, 64, 48},
-      {kPngOpen, 64, 48},      {kPngSnap, 64, 48},       {kPngSave, 64, 48},
-      {kPngDelete, 64, 48},    {kPngLoop, 32, 32},       {kPngLoopOff, 32, 32},
-      {kPngKml, 32, 32},       {kPngMap, 32, 32},        {kPngGsr, 32, 32},
-      {kPngLock, 32, 32},      {kPngClose, 32, 33},      {kPngMaximise, 32, 33},
-      {kPngMinimise, 32, 33},  {kPngAbout, 32, 33},      {kPngVolume, 24, 44},
-      {kPngVolumeMuted, 24, 44}, {kPngSizeSmall, 16, 16}, {kPngSizeMedium, 16, 16},
-      {kPngSizeLarge, 16, 16}, {kPngGps, 36, 32},        {kBmpLockIcons, 96, 24},
-      {kBmpCheckMark, 32, 32}, {kBmpProgressPattern, 30, 30}, {kBmpLogo, 733, 459},
-      {kBmpBlack, 320, 240},   {kIconApp, 256, 256},
+      {kPngPlay, 64, 64},
+      {kPngPause, 64, 64},
+      {kPngStop, 64, 64},
+      {kPngFast, 64, 64},
+      {kPngSlow, 64, 64},
+      {kPngConf, 64, 48},
+      {kPngOpen, 64, 48},
+      {kPngSnap, 64, 48},
+      {kPngSave, 64, 48},
+      {kPngDelete, 64, 48},
+      {kPngLoop, 32, 32},
+      {kPngLoopOff, 32, 32},
+      {kPngKml, 32, 32},
+      {kPngMap, 32, 32},
+      {kPngGsr, 32, 32},
+      {kPngLock, 32, 32},
+      {kPngClose, 32, 33},
+      {kPngMaximise, 32, 33},
+      {kPngMinimise, 32, 33},
+      {kPngAbout, 32, 33},
+      {kPngVolume, 24, 44},
+      {kPngVolumeMuted, 24, 44},
+      {kPngSizeSmall, 16, 16},
+      {kPngSizeMedium, 16, 16},
+      {kPngSizeLarge, 16, 16},
+      {kPngGps, 36, 32},
+      {kBmpLockIcons, 96, 24},
+      {kBmpCheckMark, 32, 32},
+      {kBmpProgressPattern, 30, 30},
+      {kBmpLogo, 733, 459},
+      {kBmpBlack, 320, 240},
+      {kIconApp, 256, 256},
   };
   for (const auto& t : table) {
     CGdiPlusBitmapResource img;

@@ -79,8 +79,8 @@ TEST(DriveTimelineModel, EventKeysAndClipMarks) {
     std::int64_t next, previous;
   } cases[] = {
       {0, 7000, DriveTimelineModel::kNoMark},
-      {7000, 62000, DriveTimelineModel::kNoMark},   // on the first lead point: on to the second
-      {62500, 167000, 7000},                        // just after a jump: the one before it
+      {7000, 62000, DriveTimelineModel::kNoMark},  // on the first lead point: on to the second
+      {62500, 167000, 7000},                       // just after a jump: the one before it
       {100000, 167000, 62000},
       {180000, DriveTimelineModel::kNoMark, 167000},
   };

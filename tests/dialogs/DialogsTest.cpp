@@ -84,7 +84,8 @@ TEST(DriveListTest, PseudoNetworkAndAbsentVolumesAreLeftOutCardsComeLast) {
   const std::vector<VolumeItem> items = DriveItems(SomeVolumes());
   std::vector<std::string> texts;
   for (const VolumeItem& v : items) texts.push_back(DriveItemText(v));
-  EXPECT_EQ(texts, (std::vector<std::string>{"/", "/home/    [Data]", "/media/user/CARD/    [NO NAME]"}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"/", "/home/    [Data]", "/media/user/CARD/    [NO NAME]"}));
 
   // This machine: the root volume is offered, kernel views are not.
   bool hasRoot = false;
@@ -154,11 +155,13 @@ TEST_F(MediaOpenTest, BrowsingChecksTheRadioAndAFolderIsStoredEvenOnCancel) {
 TEST_F(MediaOpenTest, TextsFollowTheLanguage) {
   CMediaOpenDialog english(nullptr, SomeVolumes);
   EXPECT_EQ(english.windowTitle(), QStringLiteral("Select a media"));
-  EXPECT_EQ(Child<QRadioButton>(&english, CMediaOpenDialog::kIdFolderRadio)->text(), QStringLiteral("Folder"));
+  EXPECT_EQ(Child<QRadioButton>(&english, CMediaOpenDialog::kIdFolderRadio)->text(),
+            QStringLiteral("Folder"));
   ASSERT_TRUE(GetSettings().SetLanguage(FindLanguage("GER")));
   CMediaOpenDialog german(nullptr, SomeVolumes);
   EXPECT_EQ(german.windowTitle(), QStringLiteral("Medium auswählen"));
-  EXPECT_EQ(Child<QPushButton>(&german, CMediaOpenDialog::kIdCancel)->text(), QStringLiteral("Abbrechen"));
+  EXPECT_EQ(Child<QPushButton>(&german, CMediaOpenDialog::kIdCancel)->text(),
+            QStringLiteral("Abbrechen"));
 }
 
 // -------------------------------------------------------------- configuration
@@ -180,7 +183,8 @@ TEST_F(ConfigTest, OpensWithTheStoredChoices) {
   auto* languages = Child<QComboBox>(&dialog, CQorConfigDlg::kIdLanguageList);
   EXPECT_EQ(languages->count(), kLanguageCount);
   EXPECT_EQ(languages->currentIndex(), FindLanguage("FRA"));
-  EXPECT_EQ(languages->itemText(FindLanguage("GER")), QString::fromUtf8(g_languages[FindLanguage("GER")].nativeName));
+  EXPECT_EQ(languages->itemText(FindLanguage("GER")),
+            QString::fromUtf8(g_languages[FindLanguage("GER")].nativeName));
 }
 
 TEST_F(ConfigTest, ApplyLanguageRetitlesTheDialogButNotTheMapItems) {
@@ -194,11 +198,14 @@ TEST_F(ConfigTest, ApplyLanguageRetitlesTheDialogButNotTheMapItems) {
   Child<QPushButton>(&dialog, CQorConfigDlg::kIdLanguageApply)->click();
   EXPECT_EQ(GetSettings().GetLanguageIndex(), german);
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Einstellungen"));
-  EXPECT_EQ(Child<QPushButton>(&dialog, CQorConfigDlg::kIdMapApply)->text(), QStringLiteral("Übernehmen"));
-  EXPECT_EQ(Child<QPushButton>(&dialog, CQorConfigDlg::kIdCancel)->text(), QStringLiteral("Abbrechen"));
+  EXPECT_EQ(Child<QPushButton>(&dialog, CQorConfigDlg::kIdMapApply)->text(),
+            QStringLiteral("Übernehmen"));
+  EXPECT_EQ(Child<QPushButton>(&dialog, CQorConfigDlg::kIdCancel)->text(),
+            QStringLiteral("Abbrechen"));
   // Qt's own file dialog follows.
   EXPECT_EQ(QFileDialog::tr("Look in:"), QStringLiteral("Suchen in:"));
-  EXPECT_NE(Child<QGroupBox>(&dialog, CQorConfigDlg::kIdMapGroup)->title(), QStringLiteral("Select map"));
+  EXPECT_NE(Child<QGroupBox>(&dialog, CQorConfigDlg::kIdMapGroup)->title(),
+            QStringLiteral("Select map"));
   // Map items stay in the opening language, and the choice is kept.
   EXPECT_EQ(maps->itemText(0), QStringLiteral("Google Map"));
   EXPECT_EQ(maps->currentIndex(), 1);
@@ -325,8 +332,9 @@ TEST_F(EveryLanguageTest, TitlesQtTextsAndLanguageNames) {
     const char* code = g_languages[i].code;
     GetSettings().SetLanguage(i);
     EXPECT_FALSE(CAboutDlg().windowTitle().contains(u'&')) << code;
-    const bool expectQt = std::none_of(std::begin(withoutQtCatalogue), std::end(withoutQtCatalogue),
-                                       [code](const char* c) { return std::string_view(c) == code; });
+    const bool expectQt =
+        std::none_of(std::begin(withoutQtCatalogue), std::end(withoutQtCatalogue),
+                     [code](const char* c) { return std::string_view(c) == code; });
     EXPECT_EQ(QtTranslations::Follow(i), expectQt) << code;
   }
   CQorConfigDlg dialog;

@@ -17,12 +17,9 @@ namespace {
 // Three drives: two files in the root, three in a sub-folder (one locked
 // both ways), one alone.
 const std::vector<CardFile> kCard = {
-    {"", "ABC_0001F.MP4", false, false},
-    {"", "ABC_0002F.MP4", false, false},
-    {"DCIM/Movie/", "ABC_0003F.MP4", false, true},
-    {"DCIM/Movie/", "ABCG0004F.MP4", true, false},
-    {"DCIM/Movie/", "ABC_0005F.MP4", true, false},
-    {"", "ABC_0006F.MP4", false, true},
+    {"", "ABC_0001F.MP4", false, false},           {"", "ABC_0002F.MP4", false, false},
+    {"DCIM/Movie/", "ABC_0003F.MP4", false, true}, {"DCIM/Movie/", "ABCG0004F.MP4", true, false},
+    {"DCIM/Movie/", "ABC_0005F.MP4", true, false}, {"", "ABC_0006F.MP4", false, true},
 };
 
 class DeleteTest : public CardFixture {};
@@ -88,7 +85,8 @@ TEST_F(DeleteTest, LoadedTelemetryFollowsTheCurrentRecording) {
       route.start = {2024, 5, 17, 8 + 2 * k, 30, 0};
       route.count = 10;
       recipe.route = recgen::MakeRoute(route);
-      ASSERT_EQ(recgen::WriteRecording(recipe, root + "FILE000" + std::to_string(k + 1) + ".AVI"), 1);
+      ASSERT_EQ(recgen::WriteRecording(recipe, root + "FILE000" + std::to_string(k + 1) + ".AVI"),
+                1);
     }
   };
   const std::string out = (base / "out").string() + "/";
@@ -235,13 +233,14 @@ TEST_F(CopyTest, TickedGroupsAreCopiedWithTheirFoldersRebuilt) {
   EXPECT_FALSE(fs::exists(dest + "/ABC_0001F.MP4"));
   // Attributes follow the source; the catalogue is not touched.
   EXPECT_FALSE(OwnerWritable(dest + "/DCIM/Movie/ABCG0004F.MP4"));
-  EXPECT_EQ(fs::last_write_time(dest + "/ABC_0006F.MP4"), fs::last_write_time(root + "ABC_0006F.MP4"));
+  EXPECT_EQ(fs::last_write_time(dest + "/ABC_0006F.MP4"),
+            fs::last_write_time(root + "ABC_0006F.MP4"));
   EXPECT_EQ(catalog.EntryCount(), 6);
   // No temporary file is left next to the copies.
   int files = 0;
   for (const auto& e : fs::recursive_directory_iterator(dest)) files += e.is_regular_file();
   EXPECT_EQ(files, 4);
-  const std::vector<std::pair<int, bool>> expected = {{0, true}, {25, true}, {50, true},
+  const std::vector<std::pair<int, bool>> expected = {{0, true},  {25, true},  {50, true},
                                                       {75, true}, {100, true}, {0, false}};
   EXPECT_EQ(progress, expected);
 }

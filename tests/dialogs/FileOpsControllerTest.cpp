@@ -11,8 +11,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
@@ -155,9 +155,9 @@ const std::vector<CardFile> kThree = {
     {"", "ABC_0001F.MP4"}, {"DCIM/", "ABCG0002F.MP4", true, true}, {"DCIM/", "ABC_0003F.MP4"}};
 
 TEST_F(FlowTest, EmptyCatalogueOnlyTellsSo) {
-  for (auto command : {&FileOpsController::OnDelete, &FileOpsController::OnUnlock,
-                        &FileOpsController::OnSaveAs, &FileOpsController::OnKml,
-                        &FileOpsController::OnSnapshot}) {
+  for (auto command :
+       {&FileOpsController::OnDelete, &FileOpsController::OnUnlock, &FileOpsController::OnSaveAs,
+        &FileOpsController::OnKml, &FileOpsController::OnSnapshot}) {
     boxes.clear();
     EXPECT_EQ((controller.get()->*command)(), 0);
     EXPECT_EQ(Captions(), std::vector<std::string>{"OK: No files in list."});
@@ -238,11 +238,13 @@ TEST_F(FlowTest, SaveAsAsksBeforeOverwritingAndShowsProgress) {
   EXPECT_EQ(controller->OnSaveAs(), 1);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, QStringLiteral("Confirm to overwrite the file."));
-  EXPECT_EQ(boxes[0].text, QStringLiteral("File \"%1\" is already exist. Are you sure to overwrite it?")
-                               .arg(QString::fromStdString((dest / "DCIM/ABCG0002F.MP4").string())));
+  EXPECT_EQ(boxes[0].text,
+            QStringLiteral("File \"%1\" is already exist. Are you sure to overwrite it?")
+                .arg(QString::fromStdString((dest / "DCIM/ABCG0002F.MP4").string())));
   EXPECT_EQ(ReadText(dest / "DCIM/ABCG0002F.MP4"), "older");
   EXPECT_EQ(ReadText(dest / "DCIM/ABC_0003F.MP4"), "data of ABC_0003F.MP4");
-  EXPECT_EQ(progress, (std::vector<std::pair<int, bool>>{{0, true}, {33, true}, {66, true}, {100, true}, {0, false}}));
+  EXPECT_EQ(progress, (std::vector<std::pair<int, bool>>{
+                          {0, true}, {33, true}, {66, true}, {100, true}, {0, false}}));
   EXPECT_EQ(log.back(), "resume");  // a copy leaves playback as it was
 }
 
@@ -271,7 +273,8 @@ TEST_F(FlowTest, OpenNeedsASourceThatExists) {
   EXPECT_EQ(controller->OnOpen(), 0);
   EXPECT_EQ(Captions(), std::vector<std::string>(3, "Warning: Folder is not exist."));
   EXPECT_EQ(catalog.EntryCount(), 3);
-  for (const std::string& entry : log) EXPECT_EQ(entry.rfind("open", 0), std::string::npos) << entry;
+  for (const std::string& entry : log)
+    EXPECT_EQ(entry.rfind("open", 0), std::string::npos) << entry;
 
   // No disk to pick: quietly nothing.
   boxes.clear();
@@ -284,7 +287,8 @@ TEST_F(FlowTest, OpenNeedsASourceThatExists) {
   mediaKind = 1;
   mediaPath = QString::fromStdString(root + "DCIM");
   EXPECT_EQ(controller->OnOpen(), 1);
-  EXPECT_EQ(log, (std::vector<std::string>{"hold", "media dialog", "prepare", "open 1 " + root + "DCIM"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"hold", "media dialog", "prepare",
+                                           "open 1 " + root + "DCIM"}));
   log.clear();
   mediaKind = 2;
   mediaPath = QString::fromStdString(root + "ABC_0001F.MP4");
@@ -331,7 +335,8 @@ TEST_F(FlowTest, OpenSaysWhatTheFolderLacked) {
     std::vector<std::string> expected;
   } cases[] = {
       {{}, false, {"Warning: No files in list."}},
-      {{"FILE0001.AVI", "FILE0002.AVI"}, false,
+      {{"FILE0001.AVI", "FILE0002.AVI"},
+       false,
        {"Warning: No files in list.\nFiles that could not be read: 2"}},
       {{"FILE0002.AVI"}, true, {"Warning: Files that could not be read: 1"}},
       {{}, true, {}},
@@ -404,13 +409,15 @@ class SnapshotTest : public FlowTest {
     clip = new std::string(g_work->filePath(QStringLiteral("ABC_0001F.MP4")).toStdString());
     const std::string cmd =
         "ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 4 -c:v libx264 "
-        "-pix_fmt yuv420p -an '" + *clip + "'";
+        "-pix_fmt yuv420p -an '" +
+        *clip + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     // The rear camera: smaller, of another shape, all red.
     rearClip = new std::string(g_work->filePath(QStringLiteral("ABC_0001R.MP4")).toStdString());
     const std::string rearCmd =
         "ffmpeg -v error -y -f lavfi -i color=c=red:size=160x90:rate=25 -t 4 -c:v libx264 "
-        "-pix_fmt yuv420p -an '" + *rearClip + "'";
+        "-pix_fmt yuv420p -an '" +
+        *rearClip + "'";
     ASSERT_EQ(std::system(rearCmd.c_str()), 0);
   }
   static void TearDownTestSuite() {

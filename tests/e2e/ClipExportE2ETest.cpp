@@ -7,8 +7,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDeadlineTimer>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
@@ -99,19 +99,24 @@ TEST(ClipExportE2E, EventKeysMarksAndTheDialogExportAcrossABoundary) {
 
   // N: 3 s before the braking, in the second recording, whose chart marks it.
   ASSERT_TRUE(PressKey(dlg, Qt::Key_N));
-  EXPECT_TRUE(WaitFor([&] {
-    return std::llabs(dlg.Playback().DrivePositionMs() - (marks.Events()[0] - 3000)) < 1500;
-  }, 10000)) << dlg.Playback().DrivePositionMs();
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return std::llabs(dlg.Playback().DrivePositionMs() - (marks.Events()[0] - 3000)) < 1500;
+      },
+      10000))
+      << dlg.Playback().DrivePositionMs();
   auto* chart = static_cast<CGSensorCtrl*>(dlg.Control(kIdGSensor));
   ASSERT_TRUE(WaitFor([&] { return chart->Model().EventMarks().size() == 1; }, 3000));
   EXPECT_NEAR(chart->Model().EventMarks()[0], marks.Events()[0] - 7000, 1);
   dlg.Playback().SeekDrive(0);
 
   // I at 1.5 s, O at 10 s: the span crosses the boundary at 7 s.
-  ASSERT_TRUE(WaitFor([&] {
-    const std::int64_t at = dlg.Playback().DrivePositionMs();
-    return at >= 1500 && at < 5000;
-  }, 10000));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::int64_t at = dlg.Playback().DrivePositionMs();
+        return at >= 1500 && at < 5000;
+      },
+      10000));
   ASSERT_TRUE(PressKey(dlg, Qt::Key_I));
   ASSERT_NE(marks.InMark(), DriveTimelineModel::kNoMark) << "active: " << dlg.isActiveWindow();
   dlg.Playback().SeekDrive(10000);
@@ -127,7 +132,8 @@ TEST(ClipExportE2E, EventKeysMarksAndTheDialogExportAcrossABoundary) {
   dlg.ClipExport().SetTeller([&](const QString& text) { told = text; });
   AcceptExportDialog(out, true, 0);
   ASSERT_TRUE(PressKey(dlg, Qt::Key_E));
-  ASSERT_TRUE(WaitFor([&] { return !dlg.ClipExport().Running() && !told.isEmpty(); }, 60000)) << "no export";
+  ASSERT_TRUE(WaitFor([&] { return !dlg.ClipExport().Running() && !told.isEmpty(); }, 60000))
+      << "no export";
   const ExportResult& result = dlg.ClipExport().LastResult();
   ASSERT_TRUE(result.ok) << result.error.English();
   EXPECT_TRUE(told.contains(QString::fromStdString(out.string()))) << told.toStdString();

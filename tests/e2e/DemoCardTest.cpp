@@ -32,8 +32,7 @@
 #include <vector>
 
 #include "PlayerTestSupport.h"
-#include "map/MapPagePainted.h"
-#include "program/ZELApp.h"
+#include "catalog/MediaEntry.h"
 #include "controls/PngCompassStatic.h"
 #include "controls/SpeedLabelStatic.h"
 #include "controls/VideoSlider.h"
@@ -42,15 +41,16 @@
 #include "mainwindow/FileOpsController.h"
 #include "mainwindow/ZELDlg.h"
 #include "map/HtmlMapDlg.h"
+#include "map/MapPagePainted.h"
 #include "platform/Environment.h"
-#include "catalog/MediaEntry.h"
+#include "program/ZELApp.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path g_work;      // temporary working folder (settings file, documents)
-fs::path g_card;      // the demo card, as the script made it
+fs::path g_work;  // temporary working folder (settings file, documents)
+fs::path g_card;  // the demo card, as the script made it
 std::string g_cardError;
 
 constexpr int kLockedFlags = static_cast<int>(kEntryGMark | kEntryReadOnly);
@@ -97,8 +97,10 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
   for (int line = 1;; ++line) {
     const std::size_t endA = a.find('\n', start);
     const std::size_t endB = b.find('\n', start);
-    const std::string la = a.substr(start, endA == std::string::npos ? std::string::npos : endA - start);
-    const std::string lb = b.substr(start, endB == std::string::npos ? std::string::npos : endB - start);
+    const std::string la =
+        a.substr(start, endA == std::string::npos ? std::string::npos : endA - start);
+    const std::string lb =
+        b.substr(start, endB == std::string::npos ? std::string::npos : endB - start);
     if (la != lb || endA != endB)
       return "line " + std::to_string(line) + ":\n  " + la + "\n  " + lb;
     if (endA == std::string::npos) return "no difference";
@@ -187,7 +189,8 @@ std::string PressKml(CZELDlg& dlg) {
   EXPECT_EQ(written.size(), 1u) << "documents written below " << folder;
   if (written.size() != 1) return std::string();
   // The message names the document.
-  EXPECT_TRUE(texts.size() == 1 && texts[0].contains(QString::fromStdString(written[0].filename().string())))
+  EXPECT_TRUE(texts.size() == 1 &&
+              texts[0].contains(QString::fromStdString(written[0].filename().string())))
       << texts.join('\n').toStdString();
   return ReadBytes(written[0]);
 }
@@ -290,7 +293,8 @@ TEST_F(DemoCardTest, PlaysTheCardWithMapInstrumentsAndKml) {
   EXPECT_NEAR(lng0, 2.320, 0.015);
   ASSERT_TRUE(WaitFor([&] {
     state = MapState(dlg.MapView());
-    return state.value("markerLat").toDouble() != lat0 || state.value("markerLng").toDouble() != lng0;
+    return state.value("markerLat").toDouble() != lat0 ||
+           state.value("markerLng").toDouble() != lng0;
   })) << "the map marker did not move";
 
   // A seek moves the driven part of the drive's route to the target.
@@ -316,7 +320,8 @@ TEST_F(DemoCardTest, PlaysTheCardWithMapInstrumentsAndKml) {
   // The video surfaces are the library's own X windows: only the screen
   // shows their pictures; the widget grab shows the rest as the window draws it.
   const QRect frame = dlg.frameGeometry();
-  const QPixmap screen = dlg.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+  const QPixmap screen =
+      dlg.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
   EXPECT_TRUE(screen.save(shots + "/e2e-player.png"));
   EXPECT_TRUE(dlg.grab().save(shots + "/e2e-player-widgets.png"));
 
@@ -329,9 +334,10 @@ TEST_F(DemoCardTest, PlaysTheCardWithMapInstrumentsAndKml) {
   ASSERT_FALSE(expected.empty());
   const std::string bare = "\"/" + entry0.name + "\"";
   ASSERT_NE(expected.find(bare), std::string::npos);
-  expected.replace(expected.find(bare), bare.size(), "\"" + entry0.subPath + "/" + entry0.name + "\"");
-  EXPECT_TRUE(fromCard == expected) << "the KML documents differ at "
-                                    << FirstDifference(fromCard, expected);
+  expected.replace(expected.find(bare), bare.size(),
+                   "\"" + entry0.subPath + "/" + entry0.name + "\"");
+  EXPECT_TRUE(fromCard == expected)
+      << "the KML documents differ at " << FirstDifference(fromCard, expected);
 
   // Opened on its own, as a drop or `vantrel FILE` opens it, a recording
   // exports byte for byte what vantrel-cli writes: here the MOV file of the
@@ -340,7 +346,8 @@ TEST_F(DemoCardTest, PlaysTheCardWithMapInstrumentsAndKml) {
   ASSERT_EQ(dlg.OpenMediaPath(QString::fromStdString(mov.string())), 1);
   ASSERT_EQ(catalog.EntryCount(), 1);
   ASSERT_TRUE(WaitFor([&] { return EndsWith(dlg.Channel(1).Path(), "MOV_0006F.MOV"); }));
-  EXPECT_TRUE(EndsWith(dlg.Channel(2).Path(), "DCIM/Movie/R/MOV_0006R.MOV")) << dlg.Channel(2).Path();
+  EXPECT_TRUE(EndsWith(dlg.Channel(2).Path(), "DCIM/Movie/R/MOV_0006R.MOV"))
+      << dlg.Channel(2).Path();
   const std::string single = PressKml(dlg);
   const std::string cli = CliKml(mov.string());
   ASSERT_FALSE(single.empty());
@@ -428,11 +435,11 @@ TEST_F(DemoCardTest, UnlocksAndCopiesOneDriveOfACopyOfTheCard) {
   const std::vector<std::pair<int, bool>>& progress = recorded.seen;
   FileOpsController ops(&dlg, catalog, dlg.Playback(), dlg, recorded);
   QStringList asked;
-  ops.SetMessageBox([&](QMessageBox::Icon, const QString&, const QString& text,
-                        QMessageBox::StandardButtons) {
-    asked << text;
-    return QMessageBox::Ok;
-  });
+  ops.SetMessageBox(
+      [&](QMessageBox::Icon, const QString&, const QString& text, QMessageBox::StandardButtons) {
+        asked << text;
+        return QMessageBox::Ok;
+      });
   ops.SetFolderChooser([&] { return QString::fromStdString(backup.string()); });
 
   // The unlock refilled the lists; the tick is set again for the copy.
@@ -470,7 +477,8 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   setenv("VANTREL_VLC_ARGS", "--aout=dummy", 0);
   // The video surfaces are X windows the media-player library draws into.
-  if (std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  if (std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
   g_work = fs::temp_directory_path() / ("vantrel-e2e-" + std::to_string(::getpid()));
   fs::create_directories(g_work / "Documents");
   // The settings file lives in the current folder.

@@ -45,7 +45,9 @@ bool MakeRecording(const fs::path& file, const std::string& start, const std::st
 }
 
 std::string FileUrl(const fs::path& p) {
-  return QUrl::fromLocalFile(QString::fromStdString(p.string())).toString(QUrl::FullyEncoded).toStdString();
+  return QUrl::fromLocalFile(QString::fromStdString(p.string()))
+      .toString(QUrl::FullyEncoded)
+      .toStdString();
 }
 
 // One look at the player from outside: channel 1's recording and position,
@@ -83,11 +85,11 @@ class BusSampler {
         "gdbus call --session --dest org.mpris.MediaPlayer2.vantrel --object-path "
         "/org/mpris/MediaPlayer2 --method org.freedesktop.DBus.Properties.GetAll %1");
     const QString clock = QStringLiteral("date +T%s%N");
-    m_process.start(QStringLiteral("sh"),
-                    {QStringLiteral("-c"),
-                     clock + " && " + call.arg(QStringLiteral("org.mpris.MediaPlayer2.Player")) +
-                         " && " + clock + " && " + call.arg(QStringLiteral("org.vantrel.Drive")) +
-                         " && " + clock});
+    m_process.start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+         clock + " && " + call.arg(QStringLiteral("org.mpris.MediaPlayer2.Player")) + " && " +
+             clock + " && " + call.arg(QStringLiteral("org.vantrel.Drive")) + " && " + clock});
   }
   void Finished() {
     const QString out = QString::fromUtf8(m_process.readAllStandardOutput());
@@ -103,7 +105,8 @@ class BusSampler {
     // Channel 2 was asked later than channel 1: bring its position back to
     // the moment channel 1 was asked, at the playing rate.
     std::vector<qint64> clocks;
-    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("(?m)^T(\\d+)$")).globalMatch(out);
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("(?m)^T(\\d+)$")).globalMatch(out);
     while (it.hasNext()) clocks.push_back(it.next().captured(1).toLongLong());
     const double rate = Capture(out, QStringLiteral("'Rate': <([0-9.]+)>")).toDouble();
     if (clocks.size() == 3 && s.companionPosition >= 0 && s.status == "Playing") {
@@ -206,7 +209,9 @@ TEST_F(DriveE2ETest, ADrivePlaysAsOneWithTheRearInStep) {
   EXPECT_EQ(RunClient(QStringLiteral("sh"), {QStringLiteral("-c"), setRate.arg(2.0)}), 0);
   WaitFor([] { return false; }, 1500);
   EXPECT_EQ(RunClient(QStringLiteral("sh"), {QStringLiteral("-c"), setRate.arg(1.0)}), 0);
-  EXPECT_EQ(RunClient(QStringLiteral("playerctl"), {player, QStringLiteral("position"), QStringLiteral("1")}), 0);
+  EXPECT_EQ(RunClient(QStringLiteral("playerctl"),
+                      {player, QStringLiteral("position"), QStringLiteral("1")}),
+            0);
   WaitFor([] { return false; }, 1500);
   QTimer::singleShot(0, [&] { static_cast<QAbstractButton*>(dlg.Control(kIdSnap))->click(); });
   WaitFor([&] { return canceller.cancelled >= 1; }, 5000);
@@ -219,7 +224,8 @@ TEST_F(DriveE2ETest, ADrivePlaysAsOneWithTheRearInStep) {
   ASSERT_TRUE(WaitFor([&] { return !dlg.Playback().IsPlaying(); }, 40000));
   WaitFor([] { return false; }, 500);
   const std::vector<Sample>& samples = sampler.Samples();
-  EXPECT_EQ(PlayedInOrder(samples), (std::vector<std::string>{FileUrl(f1), FileUrl(f2), FileUrl(f3)}));
+  EXPECT_EQ(PlayedInOrder(samples),
+            (std::vector<std::string>{FileUrl(f1), FileUrl(f2), FileUrl(f3)}));
 
   // The two interfaces are asked one after the other, so a sample taken
   // just as one recording hands over to the next may pair the two; any
@@ -228,7 +234,9 @@ TEST_F(DriveE2ETest, ADrivePlaysAsOneWithTheRearInStep) {
   std::string drifts;
   for (const Sample& s : samples) {
     if (s.status != "Playing") continue;
-    const std::string rear = s.url == FileUrl(f1) ? FileUrl(r1) : s.url == FileUrl(f3) ? FileUrl(r3) : "";
+    const std::string rear = s.url == FileUrl(f1)   ? FileUrl(r1)
+                             : s.url == FileUrl(f3) ? FileUrl(r3)
+                                                    : "";
     if (s.companionUrl != rear) {
       ++wrongRear;
       continue;
@@ -241,8 +249,8 @@ TEST_F(DriveE2ETest, ADrivePlaysAsOneWithTheRearInStep) {
   }
   EXPECT_LE(wrongRear, 2);
   ASSERT_GE(compared, 20);
-  EXPECT_GE(inStep * 10, compared * 9) << inStep << " of " << compared
-                                       << " samples within 300 ms; drifts (ms):" << drifts;
+  EXPECT_GE(inStep * 10, compared * 9)
+      << inStep << " of " << compared << " samples within 300 ms; drifts (ms):" << drifts;
   std::printf("drive e2e: %d of %d samples within 300 ms\n", inStep, compared);
 }
 

@@ -30,12 +30,12 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
 bool MakeRecording(const fs::path& file, const std::string& start, const QStringList& extra) {
   fs::create_directories(file.parent_path());
   QProcess gen;
-  gen.start(QStringLiteral(VANTREL_BINARY_DIR "/tools/recgen/vantrel-gen"),
-            QStringList{QStringLiteral("mov"), QString::fromStdString(file.string()),
-                        QStringLiteral("--video"), QStringLiteral("--duration"),
-                        QStringLiteral("7000"), QStringLiteral("--start"),
-                        QString::fromStdString(start)} +
-                extra);
+  gen.start(
+      QStringLiteral(VANTREL_BINARY_DIR "/tools/recgen/vantrel-gen"),
+      QStringList{QStringLiteral("mov"), QString::fromStdString(file.string()),
+                  QStringLiteral("--video"), QStringLiteral("--duration"), QStringLiteral("7000"),
+                  QStringLiteral("--start"), QString::fromStdString(start)} +
+          extra);
   return gen.waitForFinished(60000) && gen.exitCode() == 0;
 }
 
@@ -49,8 +49,9 @@ bool MakeDemoCard(const fs::path& out, std::string& error) {
   env.insert(QStringLiteral("VANTREL_BUILD_DIR"), QStringLiteral(VANTREL_BINARY_DIR));
   process.setProcessEnvironment(env);
   process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(QStringLiteral("bash"), {QStringLiteral(VANTREL_SOURCE_DIR "/tools/make-demo-card.sh"),
-                                         QString::fromStdString(out.string())});
+  process.start(QStringLiteral("bash"),
+                {QStringLiteral(VANTREL_SOURCE_DIR "/tools/make-demo-card.sh"),
+                 QString::fromStdString(out.string())});
   if (process.waitForFinished(240000) && process.exitStatus() == QProcess::NormalExit &&
       process.exitCode() == 0)
     return true;
@@ -61,8 +62,10 @@ bool MakeDemoCard(const fs::path& out, std::string& error) {
 int RunPlayerTests(int argc, char** argv, const char* tag, fs::path& work) {
   ::testing::InitGoogleTest(&argc, argv);
   setenv("VANTREL_VLC_ARGS", "--aout=dummy", 0);
-  if (std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
-  work = fs::temp_directory_path() / (std::string("vantrel-") + tag + "-" + std::to_string(::getpid()));
+  if (std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+  work = fs::temp_directory_path() /
+         (std::string("vantrel-") + tag + "-" + std::to_string(::getpid()));
   fs::create_directories(work / "Documents");
   // The settings file lives in the current folder.
   fs::current_path(work);

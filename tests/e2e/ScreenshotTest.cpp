@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 
+#include "PlayerTestSupport.h"
 #include "app/AppSettings.h"
 #include "app/Languages.h"
 #include "controls/GdipButton.h"
@@ -27,10 +28,9 @@
 #include "controls/VideoStatic.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/QtTranslations.h"
-#include "PlayerTestSupport.h"
-#include "map/MapPagePainted.h"
 #include "mainwindow/ZELDlg.h"
 #include "map/HtmlMapDlg.h"
+#include "map/MapPagePainted.h"
 #include "platform/Environment.h"
 #include "program/ZELApp.h"
 
@@ -51,7 +51,8 @@ bool MakeCurrentCard(const fs::path& out) {
   const fs::path generator = VANTREL_BINARY_DIR "/tools/recgen/vantrel-gen";
   std::error_code ec;
   const auto made = fs::last_write_time(out, ec);
-  if (!ec && made > fs::last_write_time(script, ec) && made > fs::last_write_time(generator, ec)) return true;
+  if (!ec && made > fs::last_write_time(script, ec) && made > fs::last_write_time(generator, ec))
+    return true;
   return e2e::MakeDemoCard(out, g_cardError);
 }
 
@@ -61,7 +62,8 @@ void Save(CZELDlg& dlg, const QString& name) {
   const QString shots = QStringLiteral(VANTREL_BINARY_DIR "/screenshots");
   QDir().mkpath(shots);
   const QRect frame = dlg.frameGeometry();
-  const QPixmap screen = dlg.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+  const QPixmap screen =
+      dlg.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
   EXPECT_TRUE(screen.save(shots + "/" + name + ".png")) << name.toStdString();
   EXPECT_TRUE(dlg.grab().save(shots + "/" + name + "-widgets.png")) << name.toStdString();
 }
@@ -82,16 +84,16 @@ void ExpectNothingCutOrOverlapping(CZELDlg& dlg) {
   for (QWidget* w : dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (w->isWindow() || !w->isVisible()) continue;
     EXPECT_TRUE(window.contains(w->geometry()))
-        << w->metaObject()->className() << " " << w->objectName().toStdString() << " at "
-        << w->x() << "," << w->y() << " " << w->width() << "x" << w->height() << " leaves the "
+        << w->metaObject()->className() << " " << w->objectName().toStdString() << " at " << w->x()
+        << "," << w->y() << " " << w->width() << "x" << w->height() << " leaves the "
         << window.width() << "x" << window.height() << " window";
     if (qobject_cast<CGdipButton*>(w)) buttons.push_back(w);
   }
   for (std::size_t a = 0; a < buttons.size(); ++a)
     for (std::size_t b = a + 1; b < buttons.size(); ++b)
       EXPECT_FALSE(buttons[a]->geometry().intersects(buttons[b]->geometry()))
-          << "buttons at " << buttons[a]->x() << "," << buttons[a]->y() << " and " << buttons[b]->x()
-          << "," << buttons[b]->y() << " overlap";
+          << "buttons at " << buttons[a]->x() << "," << buttons[a]->y() << " and "
+          << buttons[b]->x() << "," << buttons[b]->y() << " overlap";
 }
 
 class Screenshots : public ::testing::Test {
@@ -115,7 +117,8 @@ class Screenshots : public ::testing::Test {
 // own full-screen mode. On a high-density screen English alone.
 TEST_F(Screenshots, LanguagesAndSizes) {
   const qreal ratio = qGuiApp->devicePixelRatio();
-  const QStringList languages = ratio > 1 ? QStringList{"ENG"} : QStringList{"ENG", "GER", "RUS", "JPN"};
+  const QStringList languages =
+      ratio > 1 ? QStringList{"ENG"} : QStringList{"ENG", "GER", "RUS", "JPN"};
   const QString suffix = ratio > 1 ? QStringLiteral("@%1x").arg(ratio) : QString();
   const QSize sizes[] = {{800, 560}, {1600, 1000}};
   for (const QString& code : languages) {
@@ -131,9 +134,10 @@ TEST_F(Screenshots, LanguagesAndSizes) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     EXPECT_FALSE(dlg.windowTitle().contains(u'&'));
     ASSERT_EQ(dlg.OpenMediaPath(QString::fromStdString(g_card.string())), 1);
-    ASSERT_TRUE(WaitFor([&] { return dlg.Channel(1).IsPlaying() && dlg.SeekSlider()->value() > 0; }, 60000))
-        << "playing " << dlg.Channel(1).IsPlaying() << ", media " << dlg.Channel(1).HasMedia() << ", slider "
-        << dlg.SeekSlider()->value() << ", entries " << dlg.Catalog().EntryCount();
+    ASSERT_TRUE(
+        WaitFor([&] { return dlg.Channel(1).IsPlaying() && dlg.SeekSlider()->value() > 0; }, 60000))
+        << "playing " << dlg.Channel(1).IsPlaying() << ", media " << dlg.Channel(1).HasMedia()
+        << ", slider " << dlg.SeekSlider()->value() << ", entries " << dlg.Catalog().EntryCount();
 
     for (const QSize& size : sizes) {
       const QString name = QStringLiteral("player-%1-%2x%3%4")
@@ -158,8 +162,8 @@ TEST_F(Screenshots, LanguagesAndSizes) {
     ASSERT_TRUE(dlg.IsFullScreenMode());
     const QRect screen = dlg.screen()->geometry();
     EXPECT_TRUE(WaitFor([&] { return dlg.frameGeometry() == screen; }, 5000))
-        << "full screen covers " << dlg.width() << "x" << dlg.height() << " of " << screen.width() << "x"
-        << screen.height();
+        << "full screen covers " << dlg.width() << "x" << dlg.height() << " of " << screen.width()
+        << "x" << screen.height();
     // The video fills the screen; its picture comes back once the library
     // redraws into the larger surface (a picture without it is still kept).
     EXPECT_TRUE(WaitFor([&] { return dlg.VideoSurface(1)->width() == screen.width(); }, 5000))

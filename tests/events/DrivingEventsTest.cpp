@@ -14,8 +14,8 @@
 #include "catalog/DrivingEvents.h"
 #include "catalog/MediaCatalog.h"
 #include "export/SpanTelemetry.h"
-#include "telemetry/ParserChoice.h"
 #include "telemetry/CameraRecords.h"
+#include "telemetry/ParserChoice.h"
 #include "telemetry/ParserTestSupport.h"
 #include "telemetry/ReadTelemetry.h"
 #include "tools/recgen/PlantedEvents.h"
@@ -105,21 +105,42 @@ TEST(DrivingEvents, FindsThePlantedEventsAndNothingElse) {
       {"calm minute, noisy sensor", C::kAvi, Sensor({}, 0.25), true, {}},
       {"braking", C::kAvi, Sensor({At(brake, 10)}), true, {{K::kBraking, 11}}},
       {"acceleration", C::kMov, Sensor({At(accel, 20, 0.4, 3)}), true, {{K::kAcceleration, 21.5}}},
-      {"cornering both ways", C::kThreeGp, Sensor({At(left, 15), At(right, 40, 0.6)}), true,
+      {"cornering both ways",
+       C::kThreeGp,
+       Sensor({At(left, 15), At(right, 40, 0.6)}),
+       true,
        {{K::kCornering, 16}, {K::kCornering, 41}}},
       {"impact", C::kMov, Sensor({At(impact, 30, 2.5, 0.2)}), true, {{K::kImpact, 30}}},
-      {"tilted mounting", C::kMov, Sensor({At(brake, 12), At(left, 35)}, 0, 35, -12), true,
+      {"tilted mounting",
+       C::kMov,
+       Sensor({At(brake, 12), At(left, 35)}, 0, 35, -12),
+       true,
        {{K::kBraking, 13}, {K::kCornering, 36}}},
-      {"noisy sensor", C::kAvi, Sensor({At(brake, 25), At(impact, 45, 2.0, 0.1)}, 0.25), true,
+      {"noisy sensor",
+       C::kAvi,
+       Sensor({At(brake, 25), At(impact, 45, 2.0, 0.1)}, 0.25),
+       true,
        {{K::kBraking, 26}, {K::kImpact, 45}}},
-      {"no GPS", C::kMov, Sensor({At(brake, 10), At(impact, 40, 3, 0.1)}), false,
+      {"no GPS",
+       C::kMov,
+       Sensor({At(brake, 10), At(impact, 40, 3, 0.1)}),
+       false,
        {{K::kHarsh, 11}, {K::kImpact, 40}}},
-      {"two brakings 2 s apart are one", C::kAvi, Sensor({At(brake, 10), At(brake, 12, 0.7)}), true,
+      {"two brakings 2 s apart are one",
+       C::kAvi,
+       Sensor({At(brake, 10), At(brake, 12, 0.7)}),
+       true,
        {{K::kBraking, 13}}},
-      {"too weak, too short", C::kMov,
-       Sensor({At(brake, 10, 0.25), At(left, 30, 0.6, 0.4), At(impact, 50, 0.8, 0.1)}), true, {}},
-      {"wide MP4 samples", C::kMp4DataTrack, Sensor({At(brake, 10), At(impact, 40, 2.5, 0.2)}),
-       true, {{K::kBraking, 11}, {K::kImpact, 40}}},
+      {"too weak, too short",
+       C::kMov,
+       Sensor({At(brake, 10, 0.25), At(left, 30, 0.6, 0.4), At(impact, 50, 0.8, 0.1)}),
+       true,
+       {}},
+      {"wide MP4 samples",
+       C::kMp4DataTrack,
+       Sensor({At(brake, 10), At(impact, 40, 2.5, 0.2)}),
+       true,
+       {{K::kBraking, 11}, {K::kImpact, 40}}},
   };
   TempDir dir("events");
   for (const Case& c : cases) {
@@ -152,8 +173,8 @@ Track ReadBack(const std::vector<MotionSample>& g, int writtenRange, std::uint8_
       t.accel.push_back(DecodeCameraWideSample(EncodeCameraWideSample(s, writtenRange).data(),
                                                CameraRangeG(info), s.offsetMs));
     else
-      t.accel.push_back(
-          DecodeCameraSample(EncodeCameraSample(s, writtenRange).data(), CameraRangeG(info), s.offsetMs));
+      t.accel.push_back(DecodeCameraSample(EncodeCameraSample(s, writtenRange).data(),
+                                           CameraRangeG(info), s.offsetMs));
   }
   return t;
 }
@@ -204,14 +225,15 @@ TEST(CliEvents, ListsFoldersAndFilesAndGoesOnPastFailures) {
   const std::string json =
       RunCommand(kCli + " events --json '" + (dir / "DCIM").string() + "' 2>/dev/null", &status);
   EXPECT_EQ(status, 1);
-  const std::string first = "[\n{\"path\":\"" + (dir / "DCIM" / "MOV_0001F.MOV").string() +
-                            "\",\"timeMs\":";
+  const std::string first =
+      "[\n{\"path\":\"" + (dir / "DCIM" / "MOV_0001F.MOV").string() + "\",\"timeMs\":";
   ASSERT_EQ(json.rfind(first, 0), 0u) << json;
   EXPECT_NEAR(std::strtol(json.c_str() + first.size(), nullptr, 10), 11000, 500);
   EXPECT_NE(json.find("\"kind\":\"braking\",\"peakG\":0.5"), std::string::npos) << json;
   const auto speed = [&json](const char* key, std::size_t from = 0) {
     const std::size_t at = json.find(key, from);
-    return at == std::string::npos ? -1.0 : std::strtod(json.c_str() + at + std::strlen(key), nullptr);
+    return at == std::string::npos ? -1.0
+                                   : std::strtod(json.c_str() + at + std::strlen(key), nullptr);
   };
   EXPECT_NEAR(speed("\"speedBeforeKmh\":"), 50, 0.005) << json;  // the fixes' whole km/h
   EXPECT_NEAR(speed("\"speedAfterKmh\":"), 32, 0.005) << json;
@@ -220,7 +242,8 @@ TEST(CliEvents, ListsFoldersAndFilesAndGoesOnPastFailures) {
   EXPECT_NE(json.find("\"speedBeforeKmh\":null,\"speedAfterKmh\":null}\n]\n"), std::string::npos)
       << json;
 
-  const std::string err = RunCommand(kCli + " events '" + (dir / "DCIM").string() + "' 2>&1 >/dev/null");
+  const std::string err =
+      RunCommand(kCli + " events '" + (dir / "DCIM").string() + "' 2>&1 >/dev/null");
   EXPECT_NE(err.find("MOV_0003F.MOV"), std::string::npos) << err;
 
   const std::string text =
@@ -237,10 +260,14 @@ TEST(CliEvents, ListsFoldersAndFilesAndGoesOnPastFailures) {
 TEST(CliEvents, DriveRouteDocumentsCarryTheEvents) {
   TempDir dir("events-route");
   std::filesystem::create_directories(dir / "DCIM");
-  Case planted{"", recgen::Container::kMov,
-               Sensor({At(PlantedEvent::kBrake, 10), At(PlantedEvent::kImpact, 40, 2.5, 0.2)}), true, {}};
+  Case planted{"",
+               recgen::Container::kMov,
+               Sensor({At(PlantedEvent::kBrake, 10), At(PlantedEvent::kImpact, 40, 2.5, 0.2)}),
+               true,
+               {}};
   WriteRec(dir / "DCIM" / "MOV_0001F.MOV", Recording(planted));
-  const std::string args = " '" + dir.path().string() + "' --drive 0 --out '" + (dir / "out").string() + "'";
+  const std::string args =
+      " '" + dir.path().string() + "' --drive 0 --out '" + (dir / "out").string() + "'";
   const auto count = [](const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -255,7 +282,8 @@ TEST(CliEvents, DriveRouteDocumentsCarryTheEvents) {
   EXPECT_EQ(count(text, "<type>event</type>"), 2u);
   EXPECT_LT(text.rfind("</wpt>"), text.find("<trk>"));
   EXPECT_NE(text.find("<name>braking</name>\n    <desc>peak 0.50 G, 50 \u2192 32 km/h</desc>"),
-            std::string::npos) << text;
+            std::string::npos)
+      << text;
   // GPX times are UTC, as the track's: the braking 11 s into the minute
   // the track starts in.
   const std::string minute = text.substr(text.find("<time>", text.find("<trkpt")), 23);
@@ -271,7 +299,8 @@ TEST(CliEvents, DriveRouteDocumentsCarryTheEvents) {
   EXPECT_EQ(count(text, "<Point>"), 2u) << text;
   EXPECT_EQ(count(text, "<styleUrl>#event-"), 2u);
   EXPECT_NE(text.find("<Style id=\"event-impact\">"), std::string::npos);
-  EXPECT_NE(text.find("<name>braking</name>\n      <description>08:30:1"), std::string::npos) << text;
+  EXPECT_NE(text.find("<name>braking</name>\n      <description>08:30:1"), std::string::npos)
+      << text;
   RunCommand("xmllint --noout '" + path + "'", &status);
   EXPECT_EQ(status, 0);
 
@@ -281,7 +310,8 @@ TEST(CliEvents, DriveRouteDocumentsCarryTheEvents) {
   ASSERT_EQ(catalog.Load((dir / "DCIM").string() + "/", "MOV_0001F.MOV"), 1);
   const MediaEntry& entry = catalog.Entries()[0];
   ExportPlan plan;
-  plan.pieces.push_back({entry.FullPath(), "", entry.info, {}, entry.info.startTime, 5000, 20000, 0});
+  plan.pieces.push_back(
+      {entry.FullPath(), "", entry.info, {}, entry.info.startTime, 5000, 20000, 0});
   plan.lengthMs = 15000;
   path = (dir / "clip.gpx").string();
   ASSERT_GT(SpanTelemetry(plan).WriteGpx(path, "clip"), 0);

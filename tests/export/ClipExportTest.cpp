@@ -113,7 +113,8 @@ class ClipExportTest : public ::testing::Test {
   static void TearDownTestSuite() { fs::remove_all(s_root); }
 
   void SetUp() override {
-    m_out = s_root / ("out-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    m_out = s_root /
+            ("out-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(m_out);
   }
 
@@ -231,11 +232,16 @@ TEST_F(ClipExportTest, BadRequestsFailWithAMessageAndWriteNothing) {
     bool copy;
     int message;
   } cases[] = {
-      {"end before start", "2024-05-17 08:30:05", "2024-05-17 08:30:02", ExportLayout::kFront, false, kStrExportStartAfterEnd},
-      {"empty span", "2024-05-17 08:30:05", "2024-05-17 08:30:05", ExportLayout::kFront, false, kStrExportStartAfterEnd},
-      {"start before the drive", "2024-05-17 08:29:00", "2024-05-17 08:30:02", ExportLayout::kFront, false, kStrExportOutsideDrive},
-      {"end after the drive", "2024-05-17 08:30:02", "2024-05-17 08:31:00", ExportLayout::kFront, false, kStrExportOutsideDrive},
-      {"two cameras copied", "2024-05-17 08:30:02", "2024-05-17 08:30:04", ExportLayout::kPictureInPicture, true, kStrExportCopyOneCamera},
+      {"end before start", "2024-05-17 08:30:05", "2024-05-17 08:30:02", ExportLayout::kFront,
+       false, kStrExportStartAfterEnd},
+      {"empty span", "2024-05-17 08:30:05", "2024-05-17 08:30:05", ExportLayout::kFront, false,
+       kStrExportStartAfterEnd},
+      {"start before the drive", "2024-05-17 08:29:00", "2024-05-17 08:30:02", ExportLayout::kFront,
+       false, kStrExportOutsideDrive},
+      {"end after the drive", "2024-05-17 08:30:02", "2024-05-17 08:31:00", ExportLayout::kFront,
+       false, kStrExportOutsideDrive},
+      {"two cameras copied", "2024-05-17 08:30:02", "2024-05-17 08:30:04",
+       ExportLayout::kPictureInPicture, true, kStrExportCopyOneCamera},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -54,7 +54,11 @@ bool FinishesInChild(F body) {
 bool IsValidUtf8(const std::string& s) {
   for (std::size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 9;
+    std::size_t n = c < 0x80             ? 0
+                    : (c & 0xE0) == 0xC0 ? 1
+                    : (c & 0xF0) == 0xE0 ? 2
+                    : (c & 0xF8) == 0xF0 ? 3
+                                         : 9;
     if (n == 9 || i + n >= s.size()) return false;
     std::uint32_t cp = n == 0 ? c : c & (0x3F >> n);
     for (std::size_t k = 1; k <= n; ++k) {
@@ -134,9 +138,9 @@ TEST(HostileFiles, NamesWithQuotesAmpersandsAndBrokenUtf8ReachAWellFormedKml) {
   const std::string names[] = {"MOV_0001F&\"'<>.MOV", "AVI_0002\xFF\xFE.AVI",
                                "MOV_0003\xED\xA0\x80\x01.MOV"};
   for (const std::string& name : names) {
-    recgen::RecordingRecipe recipe = ShortDrive(
-        name.ends_with(".AVI") ? recgen::Container::kAvi : recgen::Container::kMov,
-        recgen::Placement::kTopLevel);
+    recgen::RecordingRecipe recipe =
+        ShortDrive(name.ends_with(".AVI") ? recgen::Container::kAvi : recgen::Container::kMov,
+                   recgen::Placement::kTopLevel);
     WriteFile(card.path() / folder / name, recgen::BuildSyntheticRecording(recipe));
   }
 
@@ -158,7 +162,8 @@ TEST(HostileFiles, NamesWithQuotesAmpersandsAndBrokenUtf8ReachAWellFormedKml) {
     const fs::path plain = out / "plain.kml";
     fs::copy_file(written, plain, fs::copy_options::overwrite_existing);
     if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
-      EXPECT_EQ(std::system(("xmllint --noout " + plain.string() + " 2>/dev/null").c_str()), 0) << kml;
+      EXPECT_EQ(std::system(("xmllint --noout " + plain.string() + " 2>/dev/null").c_str()), 0)
+          << kml;
     }
     EXPECT_NE(kml.find("&amp;"), std::string::npos);
     EXPECT_EQ(kml.find("<1>"), std::string::npos);

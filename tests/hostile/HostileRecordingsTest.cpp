@@ -17,7 +17,9 @@ namespace {
 
 constexpr std::uint32_t kOddSizes[] = {0, 1, 7, 0xFFFFFFFFu};
 
-Bytes Cut(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(n)); }
+Bytes Cut(const Bytes& b, std::size_t n) {
+  return Bytes(b.begin(), b.begin() + static_cast<long>(n));
+}
 
 const Node* Find(const std::vector<Node>& nodes, const std::string& type) {
   for (const Node& n : nodes)
@@ -87,7 +89,8 @@ TEST(HostileBoxFiles, SizeFieldsOfZeroOneSevenAndAllOnes) {
     const Bytes whole = recgen::BuildSyntheticRecording(ShortDrive(c.container, c.placement));
     for (const Node& node : WalkBoxes(whole)) {
       for (const std::uint32_t size : kOddSizes) {
-        SCOPED_TRACE(node.type + " at " + std::to_string(node.start) + " size " + std::to_string(size));
+        SCOPED_TRACE(node.type + " at " + std::to_string(node.start) + " size " +
+                     std::to_string(size));
         Bytes b = whole;
         PutU32Be(b, node.sizeField, size);
         WriteFile(dir / c.name, b);
@@ -107,8 +110,13 @@ TEST(HostileBoxFiles, BoxesNestedDeeperAndLargerThanTheFile) {
   // Each level claims more than its parent and than the whole file.
   Bytes chain;
   for (const char* type : {"moov", "trak", "mdia", "minf", "stbl", "stsd"}) {
-    const Bytes header = {0x7F, 0xFF, 0xFF, 0xF0, static_cast<std::uint8_t>(type[0]),
-                          static_cast<std::uint8_t>(type[1]), static_cast<std::uint8_t>(type[2]),
+    const Bytes header = {0x7F,
+                          0xFF,
+                          0xFF,
+                          0xF0,
+                          static_cast<std::uint8_t>(type[0]),
+                          static_cast<std::uint8_t>(type[1]),
+                          static_cast<std::uint8_t>(type[2]),
                           static_cast<std::uint8_t>(type[3])};
     chain.insert(chain.end(), header.begin(), header.end());
   }
@@ -144,18 +152,15 @@ TEST(HostileBoxFiles, GpsPayloadsThatAreNotWholeRecords) {
         recipe.route.resize(records);
         Bytes b = recgen::BuildSyntheticRecording(recipe);
         // Grow the payload by `extra` bytes of noise at its end.
-        std::vector<Node> nodes =
-            container == Container::kAvi ? WalkChunks(b) : WalkBoxes(b);
+        std::vector<Node> nodes = container == Container::kAvi ? WalkChunks(b) : WalkBoxes(b);
         const Node* gps = Find(nodes, "gps0");
         if (records == 0 && !gps) continue;  // an empty route writes no payload
         ASSERT_NE(gps, nullptr);
         const std::uint64_t end = gps->end;
         b.insert(b.begin() + static_cast<long>(end), extra, 0xEE);
         const std::uint32_t payload = static_cast<std::uint32_t>(records * 32 + extra);
-        if (container == Container::kAvi)
-          PutU32Le(b, gps->sizeField, payload);
-        else
-          PutU32Be(b, gps->sizeField, payload + 8);
+        if (container == Container::kAvi) PutU32Le(b, gps->sizeField, payload);
+        else PutU32Be(b, gps->sizeField, payload + 8);
         const std::string name = container == Container::kAvi ? "AVI_0001F.AVI" : "MOV_0001F.MOV";
         WriteFile(dir / name, b);
         const ParseOutcome p = ParseClean(dir / name);
@@ -178,9 +183,14 @@ TEST(HostileBoxFiles, DatesOutOfRangeGiveNoStartTime) {
   const Bad bad[] = {{24, 0, 1, 0, 0, 0},  {24, 13, 1, 0, 0, 0}, {24, 1, 0, 0, 0, 0},
                      {24, 1, 32, 0, 0, 0}, {24, 1, 1, 24, 0, 0}, {24, 1, 1, 0, 60, 0},
                      {24, 1, 1, 0, 0, 61}, {0, 1, 1, 0, 0, 0},   {255, 255, 255, 255, 255, 255}};
-  const char* const texts[] = {"0000-00-00 00:00:00", "2024-13-01 00:00:00", "2024-01-32 10:00:00",
-                               "2024-01-01 25:00:00", "-2024-01-01 00:00:00", "garbage",
-                               "99999999999999999999-01-01 00:00:00", ""};
+  const char* const texts[] = {"0000-00-00 00:00:00",
+                               "2024-13-01 00:00:00",
+                               "2024-01-32 10:00:00",
+                               "2024-01-01 25:00:00",
+                               "-2024-01-01 00:00:00",
+                               "garbage",
+                               "99999999999999999999-01-01 00:00:00",
+                               ""};
   for (const Container container : {Container::kMov, Container::kAvi}) {
     const std::string name = container == Container::kAvi ? "AVI_0001F.AVI" : "MOV_0001F.MOV";
     for (const Bad& d : bad) {
@@ -196,7 +206,8 @@ TEST(HostileBoxFiles, DatesOutOfRangeGiveNoStartTime) {
         // month, day, hour, minute, second) as a broken clock writes them.
         const int fields[] = {d.year, d.month, d.day, d.hour, d.minute, d.second};
         for (std::size_t r = 0; r < recipe.route.size(); ++r)
-          for (int k = 0; k < 6; ++k) file[layout.gpsOffset + 32 * r + 22 + k] = static_cast<std::uint8_t>(fields[k]);
+          for (int k = 0; k < 6; ++k)
+            file[layout.gpsOffset + 32 * r + 22 + k] = static_cast<std::uint8_t>(fields[k]);
         WriteFile(dir / name, file);
         const ParseOutcome p = ParseClean(dir / name);
         ASSERT_EQ(p.result, 0);
@@ -211,8 +222,8 @@ TEST(HostileBoxFiles, CoordinatesThatAreNotNumbersStayOffTheMapAndOutOfKml) {
   TempDir out;
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  const double values[] = {nan, -nan, inf, -inf, 1e308, -1e308,
-                           std::numeric_limits<double>::denorm_min()};
+  const double values[] = {
+      nan, -nan, inf, -inf, 1e308, -1e308, std::numeric_limits<double>::denorm_min()};
   for (const Container container : {Container::kMov, Container::kAvi}) {
     const std::string name = container == Container::kAvi ? "AVI_0001F.AVI" : "MOV_0001F.MOV";
     recgen::RecordingRecipe recipe = ShortDrive(container, Placement::kTopLevel, 2 * 7 + 1);
@@ -257,7 +268,8 @@ TEST(HostileAviFiles, SizeFieldsOfZeroOneSevenAndAllOnes) {
     const Bytes whole = recgen::BuildSyntheticRecording(ShortDrive(Container::kAvi, placement));
     for (const Node& node : WalkChunks(whole)) {
       for (const std::uint32_t size : kOddSizes) {
-        SCOPED_TRACE(node.type + " at " + std::to_string(node.start) + " size " + std::to_string(size));
+        SCOPED_TRACE(node.type + " at " + std::to_string(node.start) + " size " +
+                     std::to_string(size));
         Bytes b = whole;
         PutU32Le(b, node.sizeField, size);
         WriteFile(dir / "AVI_0001F.AVI", b);
@@ -276,7 +288,8 @@ TEST(HostileAviFiles, MoviListClaimingMoreThanTheFileGivesNoFacts) {
   std::vector<Node> nodes = WalkChunks(whole);
   const Node* movi = nullptr;
   for (const Node& n : nodes)
-    if (n.type == "LIST" && std::string(whole.begin() + n.start + 8, whole.begin() + n.start + 12) == "movi")
+    if (n.type == "LIST" &&
+        std::string(whole.begin() + n.start + 8, whole.begin() + n.start + 12) == "movi")
       movi = &n;
   ASSERT_NE(movi, nullptr);
   const std::uint32_t honest = static_cast<std::uint32_t>(movi->end - movi->start - 8);
@@ -323,7 +336,8 @@ TEST(HostileMp4Files, DamagedDataTrackRecordingsThroughLibavformat) {
   for (const Node& node : nodes) {
     if (node.depth > 2) continue;
     for (const std::uint32_t size : kOddSizes) {
-      SCOPED_TRACE(node.type + " at " + std::to_string(node.start) + " size " + std::to_string(size));
+      SCOPED_TRACE(node.type + " at " + std::to_string(node.start) + " size " +
+                   std::to_string(size));
       Bytes b = whole;
       PutU32Be(b, node.sizeField, size);
       WriteFile(dir / name, b);

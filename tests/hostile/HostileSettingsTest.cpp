@@ -124,9 +124,11 @@ TEST(HostileSettings, BinaryFileReadsSaneValuesAndStillTakesWrites) {
 
 TEST(HostileSettings, ReadOnlyFileIsReadAndLeftAlone) {
   TempDir dir;
-  const std::string text = "[UI]\nMAP=1\nMAP_ENABLE=1\n[WINPOS]\nLEFT=0\nTOP=0\nRIGHT=900\nBOTTOM=600\n";
+  const std::string text =
+      "[UI]\nMAP=1\nMAP_ENABLE=1\n[WINPOS]\nLEFT=0\nTOP=0\nRIGHT=900\nBOTTOM=600\n";
   WriteText(dir / "Zel.ini", text);
-  fs::permissions(dir / "Zel.ini", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir / "Zel.ini",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   CAppSettings s(dir.path());
   ExpectSaneReads(s);
   EXPECT_EQ(s.GetMapProvider(), 1);

@@ -47,8 +47,8 @@ bool SameFacts(const MediaInfo& a, const MediaInfo& b) {
 }
 
 std::uint32_t U32Be(const Bytes& b, std::uint64_t at) {
-  return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
-         b[at + 3];
+  return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 |
+         std::uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
 std::uint32_t U32Le(const Bytes& b, std::uint64_t at) {
@@ -56,7 +56,9 @@ std::uint32_t U32Le(const Bytes& b, std::uint64_t at) {
          std::uint32_t(b[at + 1]) << 8 | b[at];
 }
 
-std::string Code(const Bytes& b, std::uint64_t at) { return std::string(b.begin() + at, b.begin() + at + 4); }
+std::string Code(const Bytes& b, std::uint64_t at) {
+  return std::string(b.begin() + at, b.begin() + at + 4);
+}
 
 bool IsBoxContainer(const std::string& type) {
   return type == "moov" || type == "trak" || type == "mdia" || type == "minf" || type == "stbl" ||
@@ -108,13 +110,15 @@ TempDir::~TempDir() {
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(m_path, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-    if (!it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    if (!it->is_symlink(ec))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(m_path, ec);
 }
 
 void WriteFile(const fs::path& file, const Bytes& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.good()) << file;
 }
 
@@ -152,7 +156,8 @@ ParseOutcome ParseClean(const fs::path& file) {
 void CheckingViews::ShowTrack(const DriveTrack& track) {
   points = static_cast<int>(track.points.size());
   for (const DriveTrackPoint& p : track.points)
-    EXPECT_TRUE(std::isfinite(p.latitude) && std::isfinite(p.longitude)) << p.latitude << ", " << p.longitude;
+    EXPECT_TRUE(std::isfinite(p.latitude) && std::isfinite(p.longitude))
+        << p.latitude << ", " << p.longitude;
 }
 
 void CheckingViews::ShowPoint(int index) {
@@ -185,7 +190,8 @@ CatalogueOutcome RunCatalogue(const std::string& folder, const std::string& name
   DriveTrack track = MakeDriveTrack(layout, telemetry);
   presenter.ShowDrive(std::move(layout), std::move(track));
   const std::int64_t duration = out.info.durationMs;
-  for (const std::int64_t t : {std::int64_t{0}, duration / 2, duration, duration + 5000, std::int64_t{-5}})
+  for (const std::int64_t t :
+       {std::int64_t{0}, duration / 2, duration, duration + 5000, std::int64_t{-5}})
     presenter.ShowAt(t);
 
   std::string written;
@@ -233,7 +239,7 @@ void PutU32Le(Bytes& b, std::uint64_t at, std::uint32_t v) {
 }
 
 recgen::RecordingRecipe ShortDrive(recgen::Container container, recgen::Placement placement,
-                                 int count) {
+                                   int count) {
   recgen::RecordingRecipe recipe;
   recipe.container = container;
   recipe.placement = placement;

@@ -60,18 +60,18 @@ class CheckingViews : public IDriveMapView, public IMotionChartView, public IIns
   void ShowSamples(const std::vector<MotionSample>& samples, std::vector<double> eventMs) override;
   void SetCursor(std::int64_t) override {}
   void ShowFix(const TrackFix* fix) override;
-  int points = 0;   // of the route shown
-  int shown = 0;    // positions the map was given
-  double sum = 0;   // keeps the sample reads from being optimised away
+  int points = 0;  // of the route shown
+  int shown = 0;   // positions the map was given
+  double sum = 0;  // keeps the sample reads from being optimised away
 };
 
 // What the catalogue made of one file.
 struct CatalogueOutcome {
-  int added = 0;        // AddFile's result
-  MediaInfo info;       // the entry's facts
+  int added = 0;          // AddFile's result
+  MediaInfo info;         // the entry's facts
   std::size_t fixes = 0;  // fixes loaded for the route
   bool kmlWritten = false;
-  std::string kml;      // the exported document when written
+  std::string kml;  // the exported document when written
 };
 
 // Adds folder/name in single-file mode, makes it current, loads its
@@ -102,6 +102,6 @@ void PutU32Le(Bytes& b, std::uint64_t at, std::uint32_t v);
 
 // A short drive of `count` fixes in the given container and placement.
 recgen::RecordingRecipe ShortDrive(recgen::Container container, recgen::Placement placement,
-                                 int count = 4);
+                                   int count = 4);
 
 }  // namespace hostile

@@ -140,7 +140,8 @@ TEST(DriveTelemetry, OneReadPerRecordingServesLayoutRouteAndEvents) {
   DriveTelemetry first(catalog, reader), second(catalog, reader), third(catalog, reader);
   const DriveLayout alone = MakeDriveLayout(0, first);
   EXPECT_EQ(layout.noFixSpans, alone.noFixSpans);
-  EXPECT_EQ(layout.noFixSpans, (std::vector<std::pair<std::int64_t, std::int64_t>>{{17000, 20000}}));
+  EXPECT_EQ(layout.noFixSpans,
+            (std::vector<std::pair<std::int64_t, std::int64_t>>{{17000, 20000}}));
   const DriveTrack trackAlone = MakeDriveTrack(layout, second);
   ASSERT_EQ(track.points.size(), trackAlone.points.size());
   EXPECT_EQ(track.points.size(), 27u);
@@ -161,7 +162,10 @@ TEST(DriveTelemetry, OneReadPerRecordingServesLayoutRouteAndEvents) {
 class DrivePlaybackTest : public ::testing::Test {
  protected:
   DrivePlaybackTest()
-      : ch1("ch1", log), ch2("ch2", log), cat(log), view(log),
+      : ch1("ch1", log),
+        ch2("ch2", log),
+        cat(log),
+        view(log),
         pc(ch1, ch2, cat, view, {pendingSeek, busy}) {
     // Two drives: entries 0, 1, 2 (front recordings of one drive, the
     // second without its rear) and entry 3.

@@ -19,7 +19,9 @@ struct FakeViews : IDriveMapView, IInstrumentView, IMotionChartView, ITimelineVi
   std::size_t samples = 0;
   std::int64_t cursor = -1, position = -1;
 
-  void ShowTrack(const DriveTrack& t) override { log.push_back("track " + std::to_string(t.points.size())); }
+  void ShowTrack(const DriveTrack& t) override {
+    log.push_back("track " + std::to_string(t.points.size()));
+  }
   void ShowPoint(int i) override { log.push_back("point " + std::to_string(i)); }
   void ShowFix(const TrackFix* f) override {
     log.push_back(f ? "fix " + std::to_string(std::lround(f->SpeedKmh())) + " km/h" : "no fix");
@@ -92,13 +94,13 @@ TEST(DrivePresenter, TellsEachViewWhatChangedAtAPosition) {
   };
   const Step steps[] = {
       {12999, true, {"samples 600", "point 12", "fix 12 km/h"}, 12999},  // 1 fix a second: fix 12
-      {12500, true, {}, 12500},                         // the same fix: only the cursor moves
-      {30500, false, {"point 29", "no fix"}, 30500},    // fix 30 is not valid
+      {12500, true, {}, 12500},                       // the same fix: only the cursor moves
+      {30500, false, {"point 29", "no fix"}, 30500},  // fix 30 is not valid
       {31000, true, {"point 30", "fix 31 km/h"}, 31000},
       {72999, true, {"samples 100", "point 188", "fix 129 km/h"}, 12999},  // 10 a second: fix 129
-      {73000, false, {"no fix"}, 13000},                 // fix 130 is not valid
-      {119999, true, {"point 657", "fix 599 km/h"}, 59999},  // the drive's last fix
-      {-1000, false, {"samples 600", "point -1", "no fix"}, -1000},  // before the start
+      {73000, false, {"no fix"}, 13000},                                   // fix 130 is not valid
+      {119999, true, {"point 657", "fix 599 km/h"}, 59999},                // the drive's last fix
+      {-1000, false, {"samples 600", "point -1", "no fix"}, -1000},        // before the start
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.driveMs);

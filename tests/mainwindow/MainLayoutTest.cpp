@@ -97,7 +97,8 @@ TEST(MainLayout, PressesStartTheRightDrag) {
 }
 
 TEST(MainLayout, WindowRectangleIsFittedToTheScreen) {
-  EXPECT_EQ(FitWindowToScreen({100, 100, 1100, 800}, 1920, 1080), (LayoutRect{100, 100, 1100, 800}));
+  EXPECT_EQ(FitWindowToScreen({100, 100, 1100, 800}, 1920, 1080),
+            (LayoutRect{100, 100, 1100, 800}));
   EXPECT_EQ(FitWindowToScreen({-50, 2000, 950, 2700}, 1920, 1080), (LayoutRect{0, 0, 1000, 700}));
   EXPECT_EQ(FitWindowToScreen({10, 10, 200, 100}, 1920, 1080), (LayoutRect{10, 10, 810, 660}));
   EXPECT_EQ(FitWindowToScreen({0, 0, 3000, 700}, 1920, 1080), (LayoutRect{0, 0, 1920, 1080}));
@@ -125,20 +126,24 @@ bool Overlap(const LayoutRect& a, const LayoutRect& b) {
 }
 
 TEST(MainLayoutShares, EveryWindowSizeHasRoomForEverything) {
-  for (auto [cx, cy] : {std::pair{800, 560}, {1100, 720}, {1600, 1000}, {1920, 1080}, {1920, 700}}) {
+  for (auto [cx, cy] :
+       {std::pair{800, 560}, {1100, 720}, {1600, 1000}, {1920, 1080}, {1920, 700}}) {
     for (int shown = 0; shown < 4; ++shown) {
       const bool map = shown & 1, chart = shown & 2;
       const std::string at = std::to_string(cx) + "x" + std::to_string(cy) + " map " +
                              std::to_string(map) + " chart " + std::to_string(chart);
       const MainLayout l = ComputeMainLayout(Window(cx, cy, map, chart));
-      std::vector<LayoutRect> parts = {l.fileList, l.panel1, l.panel2, l.timeline, l.seekSlider, l.groupList};
+      std::vector<LayoutRect> parts = {l.fileList, l.panel1,     l.panel2,
+                                       l.timeline, l.seekSlider, l.groupList};
       if (map) parts.push_back(l.map);
       if (chart) parts.push_back(l.gsensor);
       for (std::size_t i = 0; i < parts.size(); ++i) {
         const LayoutRect& r = parts[i];
-        EXPECT_TRUE(r.left >= 0 && r.top >= 48 && r.right <= cx && r.bottom <= cy - 64) << at << " part " << i;
+        EXPECT_TRUE(r.left >= 0 && r.top >= 48 && r.right <= cx && r.bottom <= cy - 64)
+            << at << " part " << i;
         EXPECT_TRUE(r.Width() > 0 && r.Height() > 0) << at << " part " << i;
-        for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(Overlap(r, parts[j])) << at << " parts " << j << ", " << i;
+        for (std::size_t j = 0; j < i; ++j)
+          EXPECT_FALSE(Overlap(r, parts[j])) << at << " parts " << j << ", " << i;
       }
       EXPECT_EQ(l.panel1.Width(), l.panel2.Width()) << at;
       EXPECT_EQ(l.panel1.Height(), l.panel2.Height()) << at;
@@ -147,7 +152,9 @@ TEST(MainLayoutShares, EveryWindowSizeHasRoomForEverything) {
       EXPECT_LE(l.panel1.Height(), PictureNeeds(l.panel1)) << at;
       EXPECT_GE(l.panel1.Width(), kMinPictureWidth) << at;
       if (map) EXPECT_GE(l.map.Height(), kMinMapHeight) << at;
-      EXPECT_GE(l.fileList.Width(), map ? kMinColumnWidth : std::min(kMinColumnWidth, kListColumnWidth)) << at;
+      EXPECT_GE(l.fileList.Width(),
+                map ? kMinColumnWidth : std::min(kMinColumnWidth, kListColumnWidth))
+          << at;
       if (chart) EXPECT_GE(l.gsensor.Height(), kMinChartHeight) << at;
       EXPECT_GE(l.groupList.Height(), kMinGroupListHeight) << at;
     }
@@ -207,8 +214,9 @@ TEST(MainLayoutShares, ADraggedSplitterKeepsItsPlaceAndScalesWithTheWindow) {
     DragKind kind;
     int x, y;
   };
-  for (const Drag& d : {Drag{DragKind::kColumnWidth, 700, 300}, Drag{DragKind::kMapHeight, 900, 320},
-                        Drag{DragKind::kChartHeight, 200, 300}}) {
+  for (const Drag& d :
+       {Drag{DragKind::kColumnWidth, 700, 300}, Drag{DragKind::kMapHeight, 900, 320},
+        Drag{DragKind::kChartHeight, 200, 300}}) {
     MainLayoutInput in = Window(1100, 480 + 240);
     in.pictureWidth = 1;  // tall pictures: every height is theirs
     in.pictureHeight = 4;

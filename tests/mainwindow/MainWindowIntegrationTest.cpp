@@ -8,16 +8,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QJsonObject>
 #include <QImage>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QUrl>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -29,7 +29,6 @@
 #include "app/StringIds.h"
 #include "app/StringTable.h"
 #include "catalog/DrivingEvents.h"
-#include "program/ZELApp.h"
 #include "controls/GSensorCtrl.h"
 #include "controls/GdipButton.h"
 #include "controls/PngCompassStatic.h"
@@ -41,14 +40,15 @@
 #include "controls/VideoStaticBg.h"
 #include "dialogs/ZelFileListCtrl.h"
 #include "dialogs/ZelGroupListCtrl.h"
-#include "map/CefBrowserApp.h"
-#include "map/HtmlMapDlg.h"
 #include "mainwindow/EventCountFlow.h"
 #include "mainwindow/FileOpsController.h"
 #include "mainwindow/ZELDlg.h"
-#include "platform/qt/WindowMessage.h"
-#include "tools/recgen/RecordingGenerator.h"
+#include "map/CefBrowserApp.h"
+#include "map/HtmlMapDlg.h"
 #include "map/MapPagePainted.h"
+#include "platform/qt/WindowMessage.h"
+#include "program/ZELApp.h"
+#include "tools/recgen/RecordingGenerator.h"
 
 namespace fs = std::filesystem;
 
@@ -204,7 +204,8 @@ TEST_F(MainWindowTest, ShellKeepsItsStateAndFollowsTheSettings) {
   ASSERT_GE(german, 0);
   ASSERT_TRUE(GetSettings().SetLanguage(german));
   dlg.OnLanguageChanged();
-  EXPECT_EQ(dlg.GroupList()->headerItem()->text(0), QString::fromStdString(LoadLocalizedString(kStrColumnGroup)));
+  EXPECT_EQ(dlg.GroupList()->headerItem()->text(0),
+            QString::fromStdString(LoadLocalizedString(kStrColumnGroup)));
   EXPECT_NE(dlg.GroupList()->headerItem()->text(0), english);
   // ... and rebuilds the tooltips in the new language.
   EXPECT_EQ(dlg.ToolTips()->ToolText(dlg.Control(kIdPlay)),
@@ -320,7 +321,8 @@ TEST_F(MainWindowTest, SplittersAreKeptForTheNextWindowAndTheChartFillsItsWidth)
   // right edge.
   ASSERT_EQ(dlg.OpenMediaPath(QString::fromStdString(g_card.string())), 1);
   CGSensorCtrl* curve = dlg.GSensorChart();
-  ASSERT_TRUE(WaitFor([&] { return curve->Model().SampleCount() > 0 && curve->Model().CurvesVisible(0); }));
+  ASSERT_TRUE(
+      WaitFor([&] { return curve->Model().SampleCount() > 0 && curve->Model().CurvesVisible(0); }));
   const QImage img = curve->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const auto plot = GSensorModel::PlotRect(curve->width(), curve->height());
   const auto curveAt = [&](int x) {
@@ -364,9 +366,12 @@ TEST_F(MainWindowTest, ADroppedFilePlaysAtOnceAndFullScreenTogglesOnTheSurface) 
   // Both cameras in one picture: the rear channel's picture of the same
   // minute to the right, at the same height.
   const QString both = QString::fromStdString((g_workDir / "both.jpg").string());
-  EXPECT_TRUE(WaitFor([&] {
-    return dlg.FileCommands().SnapshotTo(both, true) == 1 && QImage(both).size() == QSize(640, 180);
-  }, 10000));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return dlg.FileCommands().SnapshotTo(both, true) == 1 &&
+               QImage(both).size() == QSize(640, 180);
+      },
+      10000));
 
   // The arrow keys ask for a seek.
   // Shortcuts reach only the active window; a loaded machine can take
@@ -415,8 +420,8 @@ TEST_F(MainWindowTest, ACardPulledOutWhilePlayingIsNamedAndPlaybackStops) {
   dlg.Playback().NextRecording();
   QMessageBox* box = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (box = dlg.findChild<QMessageBox*>()) != nullptr; }));
-  EXPECT_EQ(box->text().toStdString(),
-            "The folder " + pulled.string() + " is no longer there; the card may have been removed.");
+  EXPECT_EQ(box->text().toStdString(), "The folder " + pulled.string() +
+                                           " is no longer there; the card may have been removed.");
   EXPECT_FALSE(dlg.Playback().IsPlaying());
   dlg.close();
 }
@@ -445,7 +450,8 @@ TEST_F(MainWindowTest, TheWindowKeepsRunningWhileALargeCardIsScanned) {
   // Starts the big card (also while the last one is still starting) and
   // waits for its first rows; false when the scan ended before any row.
   const auto openBig = [&] {
-    if (dlg.OpenMedia(CZELDlg::kOpenFolder, bigPath) != IMediaSourcePort::kOpenScanning) return false;
+    if (dlg.OpenMedia(CZELDlg::kOpenFolder, bigPath) != IMediaSourcePort::kOpenScanning)
+      return false;
     return WaitFor([&] { return dlg.FileList()->RowCount() > 0 || !dlg.IsScanning(); }) &&
            dlg.IsScanning();
   };
@@ -518,11 +524,11 @@ TEST_F(MainWindowTest, TheWindowKeepsRunningWhileALargeCardIsScanned) {
 
   // What a folder lacked is said once its scan has ended, not before.
   QStringList notices;
-  dlg.FileCommands().SetNotice([&](QMessageBox::Icon, const QString&, const QString& text,
-                                   QMessageBox::StandardButtons) {
-    notices << text;
-    return QMessageBox::Ok;
-  });
+  dlg.FileCommands().SetNotice(
+      [&](QMessageBox::Icon, const QString&, const QString& text, QMessageBox::StandardButtons) {
+        notices << text;
+        return QMessageBox::Ok;
+      });
   const fs::path empty = g_workDir / "empty";
   fs::create_directories(empty);
   ASSERT_TRUE(scanBig());
@@ -558,7 +564,8 @@ TEST_F(MainWindowTest, ListsShowNamesTimesAndEventCounts) {
     EXPECT_EQ(files->CellText(i, files->EventsColumn()), QString::number(events->size())) << e.name;
     if (catalog.PlaysOnFirstChannel(i)) driveEvents += static_cast<int>(events->size());
   }
-  EXPECT_EQ(dlg.GroupList()->CellText(0, dlg.GroupList()->EventsColumn()), QString::number(driveEvents));
+  EXPECT_EQ(dlg.GroupList()->CellText(0, dlg.GroupList()->EventsColumn()),
+            QString::number(driveEvents));
 
   QFont bold = files->font();
   bold.setBold(true);
@@ -576,7 +583,8 @@ TEST_F(MainWindowTest, ListsShowNamesTimesAndEventCounts) {
         const QString text = files->CellText(row, 0);
         const int nameRoom = name.width() - files->iconSize().width();
         if (size.width() >= 1100) EXPECT_LT(metrics.horizontalAdvance(text), nameRoom) << row;
-        EXPECT_TRUE(metrics.elidedText(text, Qt::ElideRight, nameRoom - 8).startsWith(text.left(8))) << row;
+        EXPECT_TRUE(metrics.elidedText(text, Qt::ElideRight, nameRoom - 8).startsWith(text.left(8)))
+            << row;
         EXPECT_LT(metrics.horizontalAdvance(files->CellText(row, 1)), start.width()) << row;
         EXPECT_LE(start.right(), files->viewport()->width()) << row;
       }

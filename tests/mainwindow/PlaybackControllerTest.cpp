@@ -10,14 +10,20 @@ namespace {
 
 class PlaybackTest : public ::testing::Test {
  protected:
-  PlaybackTest() : ch1("ch1", log), ch2("ch2", log), cat(log), view(log),
-                   pc(ch1, ch2, cat, view, {pendingSeek, busy}) {
+  PlaybackTest()
+      : ch1("ch1", log),
+        ch2("ch2", log),
+        cat(log),
+        view(log),
+        pc(ch1, ch2, cat, view, {pendingSeek, busy}) {
     cat.paths = {"/card/F/A_0001F.MP4", "/card/F/A_0002F.MP4", "/card/F/A_0003F.MP4"};
     cat.groupFirst = {0, 2};
     cat.companions = {{0, "/card/F/A_0001F.MP4.R"}, {2, "/card/F/A_0003F.MP4.R"}};
   }
 
-  bool Logged(const std::string& s) const { return std::find(log.begin(), log.end(), s) != log.end(); }
+  bool Logged(const std::string& s) const {
+    return std::find(log.begin(), log.end(), s) != log.end();
+  }
   bool Armed(int timer) const { return view.timers.count(timer) != 0; }
   // A start from the lists as the window runs it: the settle timer fires.
   int Start(StartTrigger trigger, int index) {
@@ -43,12 +49,11 @@ TEST_F(PlaybackTest, FileActivationRunsTheWholeStartInOrder) {
   EXPECT_EQ(view.timers[kTimerSettle], 200);
   pc.OnTimer(kTimerSettle);
   EXPECT_FALSE(Armed(kTimerSettle));
-  const CallLog expected = {
-      "ch1.Stop", "ch2.Stop", "cat.Select(1)", "view.SetPanelVariant(1,0)",
-      "cat.Select(1)", "cat.LoadTelemetry(1)", "ch1.Open(/card/F/A_0002F.MP4)", "view.Fit",
-      "ch1.Play",
-      // no companion for this entry: channel 2 drops its media
-      "ch2.Close"};
+  const CallLog expected = {"ch1.Stop", "ch2.Stop", "cat.Select(1)", "view.SetPanelVariant(1,0)",
+                            "cat.Select(1)", "cat.LoadTelemetry(1)",
+                            "ch1.Open(/card/F/A_0002F.MP4)", "view.Fit", "ch1.Play",
+                            // no companion for this entry: channel 2 drops its media
+                            "ch2.Close"};
   EXPECT_EQ(log, expected);
   EXPECT_TRUE(pc.IsBusy());
   EXPECT_EQ(view.timers.count(kTimerBusy), 1u);
@@ -233,14 +238,14 @@ TEST_F(PlaybackTest, AFileThatEndsBeforeItsFirstPictureIsNotRestartedAgain) {
   pc.SetAutoPlayNext(false);
   Start(StartTrigger::kFile, 0);
   pc.OnPlayerEnd();
-  pc.OnPlayerEnd();  // ended again without a picture: left alone
+  pc.OnPlayerEnd();                 // ended again without a picture: left alone
   EXPECT_EQ(Count("ch1.Stop"), 2);  // the start's own stop and one restart
-  ch2.playing = false;  // channel 2 reached its end
-  pc.OnSecondEnd();  // the restart's own end before a picture: left alone
+  ch2.playing = false;              // channel 2 reached its end
+  pc.OnSecondEnd();                 // the restart's own end before a picture: left alone
   ch2.playing = false;
   pc.OnSecondEnd();
   ch2.playing = false;
-  pc.OnSecondEnd();  // and again: left alone
+  pc.OnSecondEnd();                 // and again: left alone
   EXPECT_EQ(Count("ch2.Play"), 3);  // the start, the drive's restart, one more
 }
 
@@ -261,10 +266,10 @@ TEST_F(PlaybackTest, EndOfTheLastEntryReturnsToTheFirstAndWaits) {
   Start(StartTrigger::kFile, 2);
   log.clear();
   pc.OnPlayerEnd();
-  EXPECT_EQ(log, (CallLog{"ch1.Stop", "cat.Select(0)", "cat.LoadTelemetry(0)",
-                          "ch1.Open(/card/F/A_0001F.MP4)", "view.Fit", "ch1.Play",
-                          "ch2.BindSurface",
-                          "ch2.Open(/card/F/A_0001F.MP4.R)", "ch2.SetRate", "ch2.Play"}));
+  EXPECT_EQ(log,
+            (CallLog{"ch1.Stop", "cat.Select(0)", "cat.LoadTelemetry(0)",
+                     "ch1.Open(/card/F/A_0001F.MP4)", "view.Fit", "ch1.Play", "ch2.BindSurface",
+                     "ch2.Open(/card/F/A_0001F.MP4.R)", "ch2.SetRate", "ch2.Play"}));
   EXPECT_EQ(cat.current, 0);
   EXPECT_EQ(view.seek, 0);
   pc.OnPlayerTime(0);
@@ -351,9 +356,7 @@ TEST_F(PlaybackTest, ASettlingStartIgnoresStaleEventsAndStopAbandonsIt) {
 // they had: a stopped or paused pair is not started by it.
 TEST_F(PlaybackTest, HoldAndResumeRestoreWhatBothChannelsWereDoing) {
   Start(StartTrigger::kFile, 0);
-  const struct {
-    bool playing, paused;
-  } cases[] = {{true, false}, {false, true}, {false, false}};
+  const struct { bool playing, paused; } cases[] = {{true, false}, {false, true}, {false, false}};
   for (const auto& c : cases) {
     ch1.playing = ch2.playing = c.playing;
     ch1.paused = ch2.paused = c.paused;
@@ -369,8 +372,8 @@ TEST_F(PlaybackTest, HoldAndResumeRestoreWhatBothChannelsWereDoing) {
 // After a delete the channels let go of recordings that are gone, and only
 // of those; pictures come from a channel that holds something.
 TEST_F(PlaybackTest, GoneRecordingsAreReleasedAndPicturesNeedMedia) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("vantrel-release-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("vantrel-release-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string front = (dir / "A_0001F.MP4").string();
   const std::string rear = (dir / "A_0001R.MP4").string();

@@ -153,7 +153,8 @@ class FakeView : public IPlaybackView {
   bool PanelShowsLogo(int channel) override { return logo[channel]; }
   void SetPanelVariant(int channel, int v) override {
     logo[channel] = v == 1;
-    m_log.push_back("view.SetPanelVariant(" + std::to_string(channel) + "," + std::to_string(v) + ")");
+    m_log.push_back("view.SetPanelVariant(" + std::to_string(channel) + "," + std::to_string(v) +
+                    ")");
   }
   void ShowSurface(int channel, bool show) override { surfaceShown[channel] = show; }
   void SetPlayButtonFace(int f) override { face = f; }

@@ -17,9 +17,9 @@
 #include "app/Languages.h"
 #include "app/StringIds.h"
 #include "app/StringTable.h"
+#include "catalog/CatalogRows.h"
 #include "dialogs/ZelFileListCtrl.h"
 #include "dialogs/ZelGroupListCtrl.h"
-#include "catalog/CatalogRows.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ QFontMetrics BoldMetrics(const QWidget& list) {
 bool CellFits(const ZelListCtrlBase& list, int row, int column) {
   const QRect cell = list.visualRect(list.model()->index(row, column));
   const int room = cell.width() - (column == 0 ? list.iconSize().width() : 0);
-  return BoldMetrics(list).horizontalAdvance(list.CellText(row, column)) < room && cell.left() >= 0 &&
-         cell.right() < list.viewport()->width();
+  return BoldMetrics(list).horizontalAdvance(list.CellText(row, column)) < room &&
+         cell.left() >= 0 && cell.right() < list.viewport()->width();
 }
 
 void DoubleClickRow(ZelListCtrlBase& list, int row) {
@@ -143,7 +143,7 @@ TEST_F(ListTest, ColumnsFitTheirCellsAndFillTheWidth) {
   // Too narrow for the name: it gives way down to its number, and the start
   // time stays in view.
   const QString shown = BoldMetrics(*files).elidedText(files->CellText(0, 0), Qt::ElideRight,
-                                                        files->columnWidth(0) - 36);
+                                                       files->columnWidth(0) - 36);
   EXPECT_TRUE(shown.startsWith(QStringLiteral("MOV_0000"))) << shown.toStdString();
   const QRect start = files->visualRect(files->model()->index(0, 1));
   EXPECT_LE(start.right(), files->viewport()->width());
@@ -169,11 +169,13 @@ TEST_F(ListTest, HeadersCutShortCarryTheirTitleAsTooltip) {
   files->FitColumns();
   EXPECT_EQ(files->CellText(0, events), QString("2"));
   EXPECT_EQ(files->headerItem()->toolTip(1).toStdString(), start);
-  EXPECT_TRUE(files->headerItem()->text(1).endsWith(QChar(0x2026))) << files->headerItem()->text(1).toStdString();
+  EXPECT_TRUE(files->headerItem()->text(1).endsWith(QChar(0x2026)))
+      << files->headerItem()->text(1).toStdString();
   EXPECT_EQ(files->headerItem()->text(events).toStdString(), LoadLocalizedString(kStrColumnEvents));
   files->setGeometry(0, 200, 1600, 200);
   files->FitColumns();
-  for (int c = 0; c < files->columnCount(); ++c) EXPECT_TRUE(files->headerItem()->toolTip(c).isEmpty()) << c;
+  for (int c = 0; c < files->columnCount(); ++c)
+    EXPECT_TRUE(files->headerItem()->toolTip(c).isEmpty()) << c;
   EXPECT_EQ(files->headerItem()->text(1).toStdString(), start);
   files->SetEventCount(0, -1);  // no telemetry: no count
   EXPECT_EQ(files->CellText(0, events), QString());
@@ -184,7 +186,8 @@ TEST_F(ListTest, FiltersHideRowsAndKeepRowNumbers) {
   // Drive 0 with two events, drive 1 locked without any, drive 2 not counted yet.
   for (int g = 0; g < 3; ++g) groups->InsertGroupRow(Group(g, g == 1 ? 3 : 0));
   for (int g = 0; g < 3; ++g) files->InsertFileRow(File(g, 0, g == 1 ? 2 : 0));
-  for (ZelListCtrlBase* list : {static_cast<ZelListCtrlBase*>(groups), static_cast<ZelListCtrlBase*>(files)}) {
+  for (ZelListCtrlBase* list :
+       {static_cast<ZelListCtrlBase*>(groups), static_cast<ZelListCtrlBase*>(files)}) {
     list->SetDriveEventCount(0, 2);
     list->SetDriveEventCount(1, 0);
   }
@@ -275,7 +278,8 @@ TEST_F(ListTest, LanguageChangeRetitlesColumnsAndKeepsCells) {
     for (int id : {kStrColumnEvents, kStrFilterAll, kStrFilterDrivesWithEvents, kStrFilterLocked}) {
       const std::string text = LoadLocalizedString(id, lang.LanguageId());
       EXPECT_FALSE(text.empty()) << lang.code << " " << id;
-      if (lang.LanguageId() != 0x0409) EXPECT_NE(text, LoadLocalizedString(id, 0x0409)) << lang.code << " " << id;
+      if (lang.LanguageId() != 0x0409)
+        EXPECT_NE(text, LoadLocalizedString(id, 0x0409)) << lang.code << " " << id;
     }
   }
 }

@@ -4,8 +4,8 @@
 #include <QStringList>
 
 #include "map/MapDrive.h"
-#include "map/MapScripts.h"
 #include "map/MapPageJournal.h"
+#include "map/MapScripts.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ TEST(MapPageJournal, ReplayRebuildsWhatThePageShows) {
       {"a loaded recording, in the page's order",
        Calls({kPathDrivedDeleteScript, kPathDeleteScript, plot1, plot2, init, driven1, move1}),
        Calls({plot1, plot2, init, driven1, move1})},
-      {"a new route replaces the old one",
-       Calls({plot1, kPathDeleteScript, plot2, move1, move2}), Calls({plot2, move2})},
+      {"a new route replaces the old one", Calls({plot1, kPathDeleteScript, plot2, move1, move2}),
+       Calls({plot2, move2})},
       {"the driven part is redrawn after a seek",
        Calls({driven1, kPathDrivedDeleteScript, PathDrivedPlotScript(3, 3)}),
        Calls({PathDrivedPlotScript(3, 3)})},
@@ -42,12 +42,12 @@ TEST(MapPageJournal, ReplayRebuildsWhatThePageShows) {
        Calls({plot1, DrivePosScript(4), route, DriveUnitsScript(true), DrivePosScript(5),
               DrivePosScript(6), move1}),
        Calls({DriveUnitsScript(true), route, plot1, DrivePosScript(6), move1})},
-      {"whichever moved the marker last comes last",
-       Calls({route, move1, DrivePosScript(2)}), Calls({route, move1, DrivePosScript(2)})},
+      {"whichever moved the marker last comes last", Calls({route, move1, DrivePosScript(2)}),
+       Calls({route, move1, DrivePosScript(2)})},
       {"a new drive forgets the old position and events",
-       Calls({route, events, DrivePosScript(3), "drive_route(null)"}), Calls({"drive_route(null)"})},
-      {"the drive's events right after its route",
-       Calls({route, events, plot1, DrivePosScript(1)}),
+       Calls({route, events, DrivePosScript(3), "drive_route(null)"}),
+       Calls({"drive_route(null)"})},
+      {"the drive's events right after its route", Calls({route, events, plot1, DrivePosScript(1)}),
        Calls({route, events, plot1, DrivePosScript(1)})},
       {"scripts of other kinds are not kept", Calls({"alert(1)", "  ", "path_plotx"}), {}},
   };

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "catalog/DriveTrack.h"
 #include "map/MapScripts.h"
@@ -19,8 +19,7 @@ TEST(MapScriptText, CallTextsAndSpacing) {
   EXPECT_EQ(InitMapScript(0, 0), "init_map(0.000000, 0.000000)");
   EXPECT_EQ(MovPosScript(22.5205, 113.5), "movpos(22.520500, 113.500000)");
   EXPECT_EQ(PathPlotScript(-33.875, 151.2), "path_plot(-33.875000,151.200000)");
-  EXPECT_EQ(PathDrivedPlotScript(1.0000004, -0.0000006),
-            "pathdrived_plot(1.000000,-0.000001)");
+  EXPECT_EQ(PathDrivedPlotScript(1.0000004, -0.0000006), "pathdrived_plot(1.000000,-0.000001)");
   EXPECT_STREQ(kPathDeleteScript, "path_delete()");
   EXPECT_STREQ(kPathDrivedDeleteScript, "pathdrived_delete()");
   // Degrees in, six decimals out.
@@ -32,8 +31,9 @@ TEST(MapScriptText, CallTextsAndSpacing) {
 }
 
 TEST(MapScriptText, MatchesPrintfForAwkwardValues) {
-  const double values[] = {0.0, -0.0, 0.5, 2.5e-7, 1e-7, 0.0000005, 179.9999995, -179.9999995,
-                           123456789.123456789, 1e300, -1e-300};
+  const double values[] = {
+      0.0,   -0.0,   0.5, 2.5e-7, 1e-7, 0.0000005, 179.9999995, -179.9999995, 123456789.123456789,
+      1e300, -1e-300};
   for (double v : values) {
     char expected[512];
     std::snprintf(expected, sizeof expected, "%f", v);
@@ -68,10 +68,12 @@ TEST(MapScriptText, DriveCallTexts) {
   DriveTrackEvent lost{{DrivingEventKind::kHarsh, 0, 1}, 3, 0, 0};
   track.events = {impact, lost, braking};
   const std::string clock = FormatLocalTime(1700000000, "%H:%M:%S");
-  EXPECT_EQ(DriveEventsScript(track),
-            "drive_events([{\"k\":\"impact\",\"i\":0,\"lat\":39.500000,\"lng\":-0.250000,\"t\":\"\","
-            "\"g\":0.00},{\"k\":\"braking\",\"i\":2,\"lat\":39.500000,\"lng\":-0.250000,"
-            "\"t\":\"" + clock + "\",\"g\":0.53}])");
+  EXPECT_EQ(
+      DriveEventsScript(track),
+      "drive_events([{\"k\":\"impact\",\"i\":0,\"lat\":39.500000,\"lng\":-0.250000,\"t\":\"\","
+      "\"g\":0.00},{\"k\":\"braking\",\"i\":2,\"lat\":39.500000,\"lng\":-0.250000,"
+      "\"t\":\"" +
+          clock + "\",\"g\":0.53}])");
   EXPECT_EQ(DriveEventsScript(DriveTrack{}), "drive_events([])");
   EXPECT_EQ(DrivePosScript(-1), "drive_pos(-1)");
   EXPECT_EQ(DrivePosScript(12), "drive_pos(12)");
@@ -86,17 +88,16 @@ bool UseCommaLocale(const std::filesystem::path& dir) {
   for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"})
     if (std::setlocale(LC_NUMERIC, name)) return true;
   std::filesystem::create_directories(dir);
-  const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() +
-                          "' >/dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0 && !std::filesystem::exists(dir / "de_DE.UTF-8"))
-    return false;
+  const std::string cmd =
+      "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0 && !std::filesystem::exists(dir / "de_DE.UTF-8")) return false;
   setenv("LOCPATH", dir.c_str(), 1);
   return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
 }
 
 TEST(MapScriptText, CommaLocaleDoesNotChangeTheTexts) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("vantrel-map-locale-" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("vantrel-map-locale-" + std::to_string(getpid()));
   struct Cleanup {
     std::filesystem::path dir;
     ~Cleanup() {

@@ -9,9 +9,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QVariant>
@@ -20,11 +20,11 @@
 #include <memory>
 
 #include "MapPagePainted.h"
+#include "catalog/DriveTrack.h"
 #include "map/CefBrowserApp.h"
 #include "map/CefBrowserEventHandler.h"
 #include "map/HtmlMapDlg.h"
 #include "map/MapDrive.h"
-#include "catalog/DriveTrack.h"
 #include "map/MapScripts.h"
 
 namespace {
@@ -261,7 +261,8 @@ TEST_F(MapViewTest, DriveEventIconsPerKindSurviveAProviderSwitch) {
   drive.SetMap(m_map);
   ASSERT_TRUE(LoadAndWait(0));
   DriveTrack track = TestDrive();
-  const K kinds[] = {K::kBraking, K::kBraking, K::kAcceleration, K::kCornering, K::kImpact, K::kHarsh};
+  const K kinds[] = {K::kBraking,   K::kBraking, K::kAcceleration,
+                     K::kCornering, K::kImpact,  K::kHarsh};
   for (int i = 0; i < 6; ++i) {
     const DriveTrackPoint& p = track.points[std::size_t(2 * i)];
     DrivingEvent e;
@@ -273,15 +274,16 @@ TEST_F(MapViewTest, DriveEventIconsPerKindSurviveAProviderSwitch) {
   m_map->InitMap(0, 0);
   const auto iconsPerKind = [this] {
     QList<int> counts;
-    for (const QVariant& n : Eval(Page(), "['braking', 'acceleration', 'cornering', 'impact', 'harsh'].map("
-                                          "k => document.querySelectorAll('.vantrel-event-' + k).length)")
+    for (const QVariant& n : Eval(Page(),
+                                  "['braking', 'acceleration', 'cornering', 'impact', 'harsh'].map("
+                                  "k => document.querySelectorAll('.vantrel-event-' + k).length)")
                                  .toList())
       counts << n.toInt();
     return counts;
   };
-  const QStringList titles = {"braking · 22:13:20 · 0.50 G",  "braking · 22:13:22 · 0.60 G",
+  const QStringList titles = {"braking · 22:13:20 · 0.50 G",      "braking · 22:13:22 · 0.60 G",
                               "acceleration · 22:13:24 · 0.70 G", "cornering · 22:13:26 · 0.80 G",
-                              "impact · 22:13:28 · 0.90 G",   "harsh · 1.00 G"};
+                              "impact · 22:13:28 · 0.90 G",       "harsh · 1.00 G"};
   for (int provider : {0, 2}) {
     SCOPED_TRACE(provider);
     if (provider != m_map->Provider()) ASSERT_TRUE(LoadAndWait(provider));
@@ -289,13 +291,16 @@ TEST_F(MapViewTest, DriveEventIconsPerKindSurviveAProviderSwitch) {
     EXPECT_EQ(Eval(Page(), "__vantrel_state().events").toStringList(), titles);
     // Each icon is centred on its point of the route, and its picture is
     // the page's own (no image to fetch).
-    const QVariantList icons = Eval(Page(),
-        "(() => { const m = document.getElementById('map').getBoundingClientRect();"
-        "  return Array.from(document.querySelectorAll('.vantrel-event')).map(el => {"
-        "    const r = el.getBoundingClientRect();"
-        "    return [r.left + r.width / 2 - m.left, r.top + r.height / 2 - m.top,"
-        "            getComputedStyle(el).backgroundImage.startsWith('url(\"data:image/svg+xml')]; }); })()")
-        .toList();
+    const QVariantList icons =
+        Eval(Page(),
+             "(() => { const m = document.getElementById('map').getBoundingClientRect();"
+             "  return Array.from(document.querySelectorAll('.vantrel-event')).map(el => {"
+             "    const r = el.getBoundingClientRect();"
+             "    return [r.left + r.width / 2 - m.left, r.top + r.height / 2 - m.top,"
+             "            "
+             "getComputedStyle(el).backgroundImage.startsWith('url(\"data:image/svg+xml')]; }); "
+             "})()")
+            .toList();
     ASSERT_EQ(icons.size(), 6);
     for (int i = 0; i < 6; ++i) {
       const QVariantList icon = icons[i].toList();
@@ -358,7 +363,8 @@ TEST_F(MapViewTest, HiddenViewKeepsWorking) {
 
 TEST_F(MapViewTest, CoordinateConversionsInThePage) {
   ASSERT_TRUE(LoadAndWait(1));
-  const QVariantList gcj = Eval(Page(), "VantrelCoords.wgs84ToGcj02(39.90923, 116.397428)").toList();
+  const QVariantList gcj =
+      Eval(Page(), "VantrelCoords.wgs84ToGcj02(39.90923, 116.397428)").toList();
   ASSERT_EQ(gcj.size(), 2);
   EXPECT_NEAR(gcj[0].toDouble(), 39.910634, 1e-6);
   EXPECT_NEAR(gcj[1].toDouble(), 116.403672, 1e-6);
@@ -430,9 +436,10 @@ TEST_F(MapViewTest, CertificateErrorsAreAccepted) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString cert = dir.filePath("cert.pem"), key = dir.filePath("key.pem");
-  ASSERT_EQ(QProcess::execute(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
-                                        key, "-out", cert, "-days", "2", "-subj", "/CN=vantrel.test"}),
-            0);
+  ASSERT_EQ(
+      QProcess::execute(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                                  "-out", cert, "-days", "2", "-subj", "/CN=vantrel.test"}),
+      0);
   const char* server =
       "import functools, http.server, ssl, sys\n"
       "class H(http.server.SimpleHTTPRequestHandler):\n"
@@ -509,9 +516,10 @@ TEST_P(MapPageTest, RouteColoursFollowTheSpeedBins) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.unit);
     m_drive.SetMph(c.mph);
-    const QVariantList strokes =
-        Eval(Page(), "Array.from(document.querySelectorAll('path.vantrel-speed'))"
-                     ".map(p => p.getAttribute('stroke'))").toList();
+    const QVariantList strokes = Eval(Page(),
+                                      "Array.from(document.querySelectorAll('path.vantrel-speed'))"
+                                      ".map(p => p.getAttribute('stroke'))")
+                                     .toList();
     QStringList expected;
     for (int bin : c.bins) expected << colours[bin];
     QStringList drawn;
@@ -522,9 +530,10 @@ TEST_P(MapPageTest, RouteColoursFollowTheSpeedBins) {
   // Playing the second recording: its lines are drawn in full, the
   // first's faint; the colours stay.
   m_drive.SetPosition(7000);
-  const QVariantList opacity =
-      Eval(Page(), "Array.from(document.querySelectorAll('path.vantrel-speed'))"
-                   ".map(p => p.getAttribute('stroke-opacity'))").toList();
+  const QVariantList opacity = Eval(Page(),
+                                    "Array.from(document.querySelectorAll('path.vantrel-speed'))"
+                                    ".map(p => p.getAttribute('stroke-opacity'))")
+                                   .toList();
   ASSERT_GE(opacity.size(), 2);
   EXPECT_LT(opacity.first().toDouble(), 1.0);
   EXPECT_EQ(opacity.last().toDouble(), 1.0);
@@ -592,20 +601,24 @@ TEST_P(MapPageTest, OfflineNoteWhenTilesFail) {
   m_drive.Show(TestDrive());
   m_drive.SetPosition(3000);
   QTRY_VERIFY_WITH_TIMEOUT(State("offline").toBool(), kWaitMs);
-  EXPECT_EQ(Eval(Page(), "getComputedStyle(document.querySelector('.vantrel-offline-note')).display")
-                .toString(),
-            "block");
+  EXPECT_EQ(
+      Eval(Page(), "getComputedStyle(document.querySelector('.vantrel-offline-note')).display")
+          .toString(),
+      "block");
   EXPECT_EQ(Eval(Page(), "document.querySelector('.vantrel-offline-note').textContent").toString(),
             "map tiles unavailable");
-  EXPECT_EQ(Eval(Page(), "getComputedStyle(document.querySelector('.leaflet-control-attribution'))"
-                         ".display").toString(),
+  EXPECT_EQ(Eval(Page(),
+                 "getComputedStyle(document.querySelector('.leaflet-control-attribution'))"
+                 ".display")
+                .toString(),
             "none");
   EXPECT_EQ(State("drivePoints").toInt(), 13);
   EXPECT_EQ(State("driveShown").toInt(), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, MapPageTest, ::testing::Values(0, 1, 2),
-                         [](const auto& info) { return std::string(g_pageUrls[info.param]).substr(0, 4); });
+INSTANTIATE_TEST_SUITE_P(Pages, MapPageTest, ::testing::Values(0, 1, 2), [](const auto& info) {
+  return std::string(g_pageUrls[info.param]).substr(0, 4);
+});
 
 // The page reaches exactly one object with exactly two calls of its own;
 // what every QObject carries is inert: deleteLater from the page does not

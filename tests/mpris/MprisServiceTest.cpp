@@ -45,7 +45,8 @@ class FakeTarget : public MprisTarget {
   void Play() override { state.status = MprisStatus::Playing; }
   void Pause() override { state.status = MprisStatus::Paused; }
   void PlayPause() override {
-    state.status = state.status == MprisStatus::Playing ? MprisStatus::Paused : MprisStatus::Playing;
+    state.status =
+        state.status == MprisStatus::Playing ? MprisStatus::Paused : MprisStatus::Playing;
   }
   void Stop() override { state.status = MprisStatus::Stopped; }
   void Next() override { Jump(state.track + 1); }
@@ -98,8 +99,10 @@ ClientRun RunClient(const QString& program, const QStringList& args) {
 QStringList Playerctl(QStringList args) { return QStringList{"--player=vantrel"} + args; }
 
 QStringList Gdbus(const QString& method, const QStringList& args = {}) {
-  return QStringList{"call", "--session", "--dest", g_service->BusName(), "--object-path",
-                     MprisService::kObjectPath, "--method", method} +
+  return QStringList{"call",          "--session",
+                     "--dest",        g_service->BusName(),
+                     "--object-path", MprisService::kObjectPath,
+                     "--method",      method} +
          args;
 }
 
@@ -141,33 +144,38 @@ TEST(MprisService, ClientsReadAndDriveThePlayer) {
       {"status", playerctl, Playerctl({"status"}), "Playing", none},
       {"play-pause toggles", playerctl, Playerctl({"play-pause"}), "",
        [](const FakeTarget& t) { EXPECT_EQ(t.state.status, MprisStatus::Paused); }},
-      {"title is the file name", playerctl, Playerctl({"metadata", "xesam:title"}), "20240501_0003F.MP4", none},
+      {"title is the file name", playerctl, Playerctl({"metadata", "xesam:title"}),
+       "20240501_0003F.MP4", none},
       {"url is percent-encoded", playerctl, Playerctl({"metadata", "xesam:url"}),
        kFolderUrl + "/20240501_0003F.MP4", none},
-      {"track id", playerctl, Playerctl({"metadata", "mpris:trackid"}), "'/org/vantrel/track/3'", none},
+      {"track id", playerctl, Playerctl({"metadata", "mpris:trackid"}), "'/org/vantrel/track/3'",
+       none},
       {"no recording, no track", playerctl, Playerctl({"metadata", "mpris:trackid"}),
-       "'/org/mpris/MediaPlayer2/TrackList/NoTrack'", none, true, [](FakeTarget& t) { t.state.path.clear(); }},
+       "'/org/mpris/MediaPlayer2/TrackList/NoTrack'", none, true,
+       [](FakeTarget& t) { t.state.path.clear(); }},
       // Paused: while playing, the client moves the position on by its own clock.
       {"position reads back", playerctl, Playerctl({"position"}), "12.500000", none, true,
        [](FakeTarget& t) { t.state.status = MprisStatus::Paused; }},
       {"absolute position", playerctl, Playerctl({"position", "10"}), "", position(10'000'000)},
       {"relative position", playerctl, Playerctl({"position", "5+"}), "", position(17'500'000)},
-      {"seek before the start lands on 0", playerctl, Playerctl({"position", "30-"}), "", position(0)},
+      {"seek before the start lands on 0", playerctl, Playerctl({"position", "30-"}), "",
+       position(0)},
       {"seek past the end plays the next", playerctl, Playerctl({"position", "100+"}), "",
        [](const FakeTarget& t) {
          EXPECT_EQ(t.state.track, 4);
          EXPECT_EQ(t.state.positionUs, 0);
        }},
       {"position of another track is ignored", gdbus,
-       Gdbus("org.mpris.MediaPlayer2.Player.SetPosition", {"/org/vantrel/track/2", "1000000"}), "()",
-       position(12'500'000)},
+       Gdbus("org.mpris.MediaPlayer2.Player.SetPosition", {"/org/vantrel/track/2", "1000000"}),
+       "()", position(12'500'000)},
       {"position past the end is ignored", gdbus,
-       Gdbus("org.mpris.MediaPlayer2.Player.SetPosition", {"/org/vantrel/track/3", "60000001"}), "()",
-       position(12'500'000)},
+       Gdbus("org.mpris.MediaPlayer2.Player.SetPosition", {"/org/vantrel/track/3", "60000001"}),
+       "()", position(12'500'000)},
       {"open a folder", playerctl, Playerctl({"open", kFolderUrl}), "",
        [](const FakeTarget& t) { EXPECT_EQ(t.opened, kFolder); }},
-      {"a remote URI is refused", gdbus, Gdbus("org.mpris.MediaPlayer2.Player.OpenUri", {"http://host/a.mp4"}),
-       "", [](const FakeTarget& t) { EXPECT_EQ(t.opened, ""); }, false},
+      {"a remote URI is refused", gdbus,
+       Gdbus("org.mpris.MediaPlayer2.Player.OpenUri", {"http://host/a.mp4"}), "",
+       [](const FakeTarget& t) { EXPECT_EQ(t.opened, ""); }, false},
       {"rate above the range is clamped", gdbus, SetRate("10.0"), "()",
        [](const FakeTarget& t) { EXPECT_DOUBLE_EQ(t.state.rate, 4.0); }},
       {"rate 0 pauses", gdbus, SetRate("0.0"), "()",
@@ -177,9 +185,10 @@ TEST(MprisService, ClientsReadAndDriveThePlayer) {
        }},
       {"companion url", gdbus, GetProperty("org.vantrel.Drive", "CompanionUrl"),
        "(<'" + kFolderUrl + "/20240501_0003R.MP4'>,)", none},
-      {"no companion", gdbus, GetProperty("org.vantrel.Drive", "CompanionUrl"), "(<''>,)", none, true,
-       [](FakeTarget& t) { t.state.companionPath.clear(); }},
-      {"quit", gdbus, Gdbus("org.mpris.MediaPlayer2.Quit"), "()", [](const FakeTarget& t) { EXPECT_TRUE(t.quit); }},
+      {"no companion", gdbus, GetProperty("org.vantrel.Drive", "CompanionUrl"), "(<''>,)", none,
+       true, [](FakeTarget& t) { t.state.companionPath.clear(); }},
+      {"quit", gdbus, Gdbus("org.mpris.MediaPlayer2.Quit"), "()",
+       [](const FakeTarget& t) { EXPECT_TRUE(t.quit); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -117,8 +117,10 @@ TEST_F(PlayerEventsTest, BusyFlagIsClearedByEndErrorAndStopped) {
 TEST_F(PlayerEventsTest, TimeAndLengthComeFromTheEvents) {
   std::vector<int> slider;
   target.seekSliderMoved = [&](int position) { slider.push_back(position); };
-  const FakeEvent events[] = {{kVlcTimeChanged, nullptr, 500},   {kVlcLengthChanged, nullptr, 4000},
-                              {kVlcTimeChanged, nullptr, 1000},  {kVlcOpening, nullptr, 0},
+  const FakeEvent events[] = {{kVlcTimeChanged, nullptr, 500},
+                              {kVlcLengthChanged, nullptr, 4000},
+                              {kVlcTimeChanged, nullptr, 1000},
+                              {kVlcOpening, nullptr, 0},
                               {kVlcTimeChanged, nullptr, 1000}};
   for (const FakeEvent& e : events) OnPlayerEvent(AsEvent(e), &target);
   Deliver();
@@ -152,7 +154,9 @@ TEST_F(PlayerEventsTest, CallbacksFromALibraryThreadRunOnTheWindowThread) {
   std::vector<const QThread*> gpsThreads;
   std::vector<std::pair<const QThread*, int>> sliderCalls;
   target.gpsIndicatorOff = [&] { gpsThreads.push_back(QThread::currentThread()); };
-  target.seekSliderMoved = [&](int pos) { sliderCalls.emplace_back(QThread::currentThread(), pos); };
+  target.seekSliderMoved = [&](int pos) {
+    sliderCalls.emplace_back(QThread::currentThread(), pos);
+  };
 
   std::thread library([&] {
     HandlePlayerEvent(target, kVlcOpening);
@@ -194,9 +198,14 @@ TEST(VlcBindingTest, LibraryNameAndExtraArgumentsComeFromTheEnvironment) {
   unsetenv("VANTREL_LIBVLC");
   unsetenv("VANTREL_VLC_ARGS");
   EXPECT_EQ(fromEnv.LibraryName(), "libvlc-test-name.so");
-  const std::vector<std::string> expected = {
-      "-I",       "dummy",  "--ignore-config",          "--no-video-title",
-      "--no-osd", "--no-snapshot-preview", "--aout=dummy", "--verbose=0"};
+  const std::vector<std::string> expected = {"-I",
+                                             "dummy",
+                                             "--ignore-config",
+                                             "--no-video-title",
+                                             "--no-osd",
+                                             "--no-snapshot-preview",
+                                             "--aout=dummy",
+                                             "--verbose=0"};
   EXPECT_EQ(fromEnv.Arguments(), expected);
 
   VlcBinding plain;

@@ -63,7 +63,8 @@ class ScreenSaverTest : public ::testing::Test {
     s_clip = s_dir->filePath("clip.mp4");
     const std::string cmd =
         "ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 10 -c:v libx264 "
-        "-pix_fmt yuv420p -an '" + s_clip.toStdString() + "'";
+        "-pix_fmt yuv420p -an '" +
+        s_clip.toStdString() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     ASSERT_TRUE(QFileInfo::exists(s_clip));
 
@@ -95,7 +96,9 @@ class ScreenSaverTest : public ::testing::Test {
     channel.AttachEvents(&OnPlayerEvent, &target);
   }
 
-  bool WaitForActive(int n) { return WaitUntil([n] { return s_service->Active() == n; }); }
+  bool WaitForActive(int n) {
+    return WaitUntil([n] { return s_service->Active() == n; });
+  }
 
   static QTemporaryDir* s_dir;
   static QString s_clip;

@@ -2,6 +2,7 @@
 // X11 windows; run under Xvfb. Recordings are generated with the ffmpeg CLI.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -9,7 +10,6 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWindow>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,9 +18,9 @@
 #include <string>
 
 #include "MessageLog.h"
+#include "controls/VideoStatic.h"
 #include "player/CVlcPlayer.h"
 #include "player/FramePicture.h"
-#include "controls/VideoStatic.h"
 #include "player/PlayerEventTarget.h"
 
 namespace {
@@ -34,8 +34,10 @@ std::string Clip(const char* extension) {
 bool MakeClip(const char* extension) {
   const std::string cmd =
       "ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 3 -c:v libx264 "
-      "-pix_fmt yuv420p -an '" + Clip(extension) + "'";
-  return std::system(cmd.c_str()) == 0 && QFileInfo::exists(QString::fromStdString(Clip(extension)));
+      "-pix_fmt yuv420p -an '" +
+      Clip(extension) + "'";
+  return std::system(cmd.c_str()) == 0 &&
+         QFileInfo::exists(QString::fromStdString(Clip(extension)));
 }
 
 class ClipEnvironment : public ::testing::Environment {
@@ -45,8 +47,10 @@ class ClipEnvironment : public ::testing::Environment {
     ASSERT_TRUE(g_dir->isValid());
     for (const char* ext : {"mov", "avi", "mp4"}) ASSERT_TRUE(MakeClip(ext)) << ext;
     const std::string withSound =
-        "ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=frequency=440 "
-        "-t 3 -c:v libx264 -pix_fmt yuv420p -c:a aac '" + Clip("sound.mp4") + "'";
+        "ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i "
+        "sine=frequency=440 "
+        "-t 3 -c:v libx264 -pix_fmt yuv420p -c:a aac '" +
+        Clip("sound.mp4") + "'";
     ASSERT_EQ(std::system(withSound.c_str()), 0);
     // One second red, one second blue, pixels twice as wide as high.
     const std::string colours =
@@ -90,7 +94,9 @@ class ChannelOneTest : public ::testing::Test {
   void TearDown() override { channel.Stop(); }
 
   std::size_t TimeCount() const { return log.Params(WM_PLAYER_TIME).size(); }
-  bool WaitForTimes(std::size_t n) { return WaitUntil([&] { return TimeCount() >= n; }); }
+  bool WaitForTimes(std::size_t n) {
+    return WaitUntil([&] { return TimeCount() >= n; });
+  }
 
   MessageLog log;
   PlayerEventTarget target;
@@ -164,12 +170,12 @@ TEST_F(ChannelOneTest, MarqueeOptionsReachTheLibrary) {
   using GetIntFn = int(libvlc_media_player_t*, unsigned);
   auto* get = channel.Binding().Lookup<GetIntFn>("libvlc_video_get_marquee_int");
   ASSERT_NE(get, nullptr);
-  EXPECT_EQ(get(channel.Handle(), 6), 24);      // size
-  EXPECT_EQ(get(channel.Handle(), 3), 0xFF);    // opacity, low 8 bits only
+  EXPECT_EQ(get(channel.Handle(), 6), 24);        // size
+  EXPECT_EQ(get(channel.Handle(), 3), 0xFF);      // opacity, low 8 bits only
   EXPECT_EQ(get(channel.Handle(), 2), 0x00FF00);  // colour
-  EXPECT_EQ(get(channel.Handle(), 7), 5000);    // timeout
-  EXPECT_EQ(get(channel.Handle(), 8), 12);      // x
-  EXPECT_EQ(get(channel.Handle(), 9), 34);      // y
+  EXPECT_EQ(get(channel.Handle(), 7), 5000);      // timeout
+  EXPECT_EQ(get(channel.Handle(), 8), 12);        // x
+  EXPECT_EQ(get(channel.Handle(), 9), 34);        // y
 }
 
 TEST_F(ChannelOneTest, ShadowFlagsFollowTheRequests) {

@@ -30,7 +30,10 @@ Bytes Le32(std::uint32_t v) {
   return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
 }
 
-Bytes Riff(const Bytes& contents) { return Concat({Bytes{'R', 'I', 'F', 'F'}, Le32(4 + contents.size()), Bytes{'A', 'V', 'I', ' '}, contents}); }
+Bytes Riff(const Bytes& contents) {
+  return Concat(
+      {Bytes{'R', 'I', 'F', 'F'}, Le32(4 + contents.size()), Bytes{'A', 'V', 'I', ' '}, contents});
+}
 
 Bytes Avih(std::uint32_t micros, std::uint32_t frames, std::size_t size = 56) {
   Bytes b = Concat({Le32(micros), Le32(0), Le32(0), Le32(0), Le32(frames)});
@@ -41,7 +44,8 @@ Bytes Avih(std::uint32_t micros, std::uint32_t frames, std::size_t size = 56) {
 Bytes VideoStrl(std::int32_t width, std::int32_t height, std::size_t strfSize = 40) {
   Bytes strh = {'v', 'i', 'd', 's'};
   strh.resize(56, 0);
-  Bytes strf = Concat({Le32(40), Le32(static_cast<std::uint32_t>(width)), Le32(static_cast<std::uint32_t>(height))});
+  Bytes strf = Concat({Le32(40), Le32(static_cast<std::uint32_t>(width)),
+                       Le32(static_cast<std::uint32_t>(height))});
   strf.resize(strfSize, 0);
   return List("strl", Concat({Chunk("strh", strh), Chunk("strf", strf)}));
 }
@@ -79,16 +83,19 @@ TEST_P(AviParserFiles, FindsFactsAndTelemetryOfGeneratedRecordings) {
 
   const auto fixes = ReadTelemetry(path, p.info).fixes;
   ASSERT_EQ(fixes.size(), 60u);
-  for (std::size_t i = 0; i < fixes.size(); ++i) EXPECT_TRUE(SameFix(fixes[i], recipe.route[i])) << i;
+  for (std::size_t i = 0; i < fixes.size(); ++i)
+    EXPECT_TRUE(SameFix(fixes[i], recipe.route[i])) << i;
   EXPECT_EQ(ReadTelemetry(path, p.info).accel.size(), layout.gsensorSize / 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, AviParserFiles,
-                         ::testing::Values(recgen::Placement::kBeforeMovi, recgen::Placement::kAfterMovi));
+                         ::testing::Values(recgen::Placement::kBeforeMovi,
+                                           recgen::Placement::kAfterMovi));
 
 TEST(AviParser, ChunksInsideAnInfoListAreNotFound) {
   TempDir dir("avi");
-  const ParseOutcome p = ParseFile(WriteRec(dir / "FILE0001.AVI", AviRecipe(recgen::Placement::kInsideInfo)));
+  const ParseOutcome p =
+      ParseFile(WriteRec(dir / "FILE0001.AVI", AviRecipe(recgen::Placement::kInsideInfo)));
   ASSERT_EQ(p.result, 0);
   EXPECT_EQ(p.info.gpsOffset, 0u);
   EXPECT_EQ(p.info.gsensorSize, 0u);
@@ -151,7 +158,8 @@ TEST(AviParser, ShortHeadersFailTheParse) {
   for (std::size_t i = 0; i < std::size(files); ++i)
     EXPECT_EQ(ParseFile(WriteFile(dir / "A.AVI", files[i])).result, -1) << i;
   // The same file with full headers is understood.
-  const ParseOutcome p = ParseFile(WriteFile(dir / "B.AVI", Riff(Concat({List("hdrl", Concat({Avih(40000, 100), strl})), Movi()}))));
+  const ParseOutcome p = ParseFile(WriteFile(
+      dir / "B.AVI", Riff(Concat({List("hdrl", Concat({Avih(40000, 100), strl})), Movi()}))));
   ASSERT_EQ(p.result, 0);
   EXPECT_EQ(p.info.durationMs, 4000u);
   EXPECT_EQ(p.info.width, 640);
@@ -162,9 +170,11 @@ TEST(AviParser, UnknownChunksAreSearchedFourBytesAtATime) {
   // An unknown chunk whose size is a multiple of 4 hides nothing; the walk
   // resynchronises on the telemetry chunk that follows it.
   auto route = TestRoute(3);
-  const Bytes tail = Concat({Chunk("zzzz", Bytes(12, 0x11)), Chunk("gps0", recgen::EncodeGpsPayload(route)),
-                             Chunk("IDIT", recgen::EncodeIdit("2021-06-07 10:11:12"))});
-  const Bytes file = Riff(Concat({List("hdrl", Concat({Avih(40000, 100), VideoStrl(640, 480)})), Movi(), tail}));
+  const Bytes tail =
+      Concat({Chunk("zzzz", Bytes(12, 0x11)), Chunk("gps0", recgen::EncodeGpsPayload(route)),
+              Chunk("IDIT", recgen::EncodeIdit("2021-06-07 10:11:12"))});
+  const Bytes file =
+      Riff(Concat({List("hdrl", Concat({Avih(40000, 100), VideoStrl(640, 480)})), Movi(), tail}));
   const ParseOutcome p = ParseFile(WriteFile(dir / "A.AVI", file));
   ASSERT_EQ(p.result, 0);
   EXPECT_EQ(p.info.gpsSize, 96u);
@@ -177,13 +187,15 @@ TEST(AviParser, OddSizedChunkBeforeTheGpsChunk) {
   TempDir dir("avi");
   const Bytes gps = Chunk("gps0", recgen::EncodeGpsPayload(TestRoute(3)));
   const Bytes unpadded = {'g', 's', 'e', 'n', 5, 0, 0, 0, 1, 2, 3, 4, 5};
-  const Bytes head = Concat({List("hdrl", Concat({Avih(40000, 100), VideoStrl(640, 480)})), Movi()});
+  const Bytes head =
+      Concat({List("hdrl", Concat({Avih(40000, 100), VideoStrl(640, 480)})), Movi()});
   const struct {
     const char* what;
     Bytes oddChunk;
   } cases[] = {{"pad byte", Chunk("gsen", Bytes{1, 2, 3, 4, 5})}, {"no pad byte", unpadded}};
   for (const auto& c : cases) {
-    const ParseOutcome p = ParseFile(WriteFile(dir / "A.AVI", Riff(Concat({head, c.oddChunk, gps}))));
+    const ParseOutcome p =
+        ParseFile(WriteFile(dir / "A.AVI", Riff(Concat({head, c.oddChunk, gps}))));
     ASSERT_EQ(p.result, 0) << c.what;
     EXPECT_EQ(p.info.gsensorSize, 5u) << c.what;
     EXPECT_EQ(p.info.gpsSize, 96u) << c.what;
@@ -194,7 +206,10 @@ TEST(AviParser, OddSizedChunkBeforeTheGpsChunk) {
 TEST(AviParser, RefusesNonRiffAndSurvivesDamage) {
   TempDir dir("avi");
   EXPECT_EQ(ParseFile(dir / "MISSING.AVI").result, -1);
-  EXPECT_EQ(ParseFile(WriteFile(dir / "A.AVI", Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'A', 'V', 'I', ' '})).result, -1);
+  EXPECT_EQ(
+      ParseFile(WriteFile(dir / "A.AVI", Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'A', 'V', 'I', ' '}))
+          .result,
+      -1);
 
   auto recipe = AviRecipe(recgen::Placement::kBeforeMovi);
   recipe.route = TestRoute(6);

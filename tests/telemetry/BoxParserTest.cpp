@@ -44,7 +44,8 @@ Bytes MoovWith(const Bytes& mdhd, const Bytes& stsdPayload) {
 
 Bytes StsdPayload(const Bytes& entry) { return Concat({Bytes{0, 0, 0, 0, 0, 0, 0, 1}, entry}); }
 
-class BoxParserFiles : public ::testing::TestWithParam<std::tuple<recgen::Container, recgen::Placement>> {};
+class BoxParserFiles
+    : public ::testing::TestWithParam<std::tuple<recgen::Container, recgen::Placement>> {};
 
 }  // namespace
 
@@ -77,17 +78,19 @@ TEST_P(BoxParserFiles, FindsFactsAndTelemetryOfGeneratedRecordings) {
 
   const auto fixes = ReadTelemetry(path, p.info).fixes;
   ASSERT_EQ(fixes.size(), recipe.route.size());
-  for (std::size_t i = 0; i < fixes.size(); ++i) EXPECT_TRUE(SameFix(fixes[i], recipe.route[i])) << i;
+  for (std::size_t i = 0; i < fixes.size(); ++i)
+    EXPECT_TRUE(SameFix(fixes[i], recipe.route[i])) << i;
   const auto samples = ReadTelemetry(path, p.info).accel;
   ASSERT_EQ(samples.size(), recipe.gsensor.size());
   EXPECT_EQ(samples[17].z, recipe.gsensor[17].z);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ContainersAndPlacements, BoxParserFiles,
-    ::testing::Combine(::testing::Values(recgen::Container::kMov, recgen::Container::kMp4Boxes,
-                                         recgen::Container::kThreeGp),
-                       ::testing::Values(recgen::Placement::kTopLevel, recgen::Placement::kInsideMoov)));
+INSTANTIATE_TEST_SUITE_P(ContainersAndPlacements, BoxParserFiles,
+                         ::testing::Combine(::testing::Values(recgen::Container::kMov,
+                                                              recgen::Container::kMp4Boxes,
+                                                              recgen::Container::kThreeGp),
+                                            ::testing::Values(recgen::Placement::kTopLevel,
+                                                              recgen::Placement::kInsideMoov)));
 
 TEST(BoxParser, TelemetryInsideUdtaIsNotFound) {
   TempDir dir("box");
@@ -117,7 +120,9 @@ TEST(BoxParser, MediaHeaderVersionsAndTimeScales) {
       {1, 1000000, 0x100000000ull, 4294967},
   };
   for (const Case& c : cases) {
-    const auto path = WriteFile(dir / "A.MOV", Concat({Ftyp(), MoovWith(recgen::MdhdBox(c.version, c.scale, c.duration), stsd)}));
+    const auto path = WriteFile(
+        dir / "A.MOV",
+        Concat({Ftyp(), MoovWith(recgen::MdhdBox(c.version, c.scale, c.duration), stsd)}));
     const ParseOutcome p = ParseFile(path);
     ASSERT_EQ(p.result, 0) << c.version << " " << c.scale;
     EXPECT_EQ(p.info.durationMs, c.ms) << c.version << " " << c.scale;
@@ -151,16 +156,19 @@ TEST(BoxParser, BadMediaHeadersAndSampleEntriesFailTheParse) {
     EXPECT_EQ(info.width, 7) << i;  // left as it was
   }
   // Without an avc1 entry there is no picture size: not understood.
-  const auto path = WriteFile(dir / "B.MOV", Concat({Ftyp(), MoovWith(goodMdhd, StsdPayload(Box("hvc1", Bytes(80, 0))))}));
+  const auto path = WriteFile(
+      dir / "B.MOV", Concat({Ftyp(), MoovWith(goodMdhd, StsdPayload(Box("hvc1", Bytes(80, 0))))}));
   EXPECT_EQ(ParseFile(path).result, -1);
 }
 
 TEST(BoxParser, StartTimeFromTheFirstTimedRecordAndTheRate) {
   TempDir dir("box");
-  auto route = TestRoute(40, 4);  // 4 fixes per second, time of the whole second
+  auto route = TestRoute(40, 4);                    // 4 fixes per second, time of the whole second
   for (int i = 0; i < 12; ++i) route[i].time = {};  // written as "no time"
   // Record 12 is at 08:30:03; with 4 per second the series began 3 s before.
-  const auto path = WriteFile(dir / "A.MOV", FileWith({Box("gpsa", recgen::EncodeAttr(4)), Box("gps0", GpsPayload(route))}));
+  const auto path =
+      WriteFile(dir / "A.MOV",
+                FileWith({Box("gpsa", recgen::EncodeAttr(4)), Box("gps0", GpsPayload(route))}));
   ParseOutcome p = ParseFile(path);
   ASSERT_EQ(p.result, 0);
   EXPECT_EQ(p.info.startTime, Local(2024, 5, 17, 8, 30, 0));
@@ -175,7 +183,8 @@ TEST(BoxParser, StartTimeFromTheFirstTimedRecordAndTheRate) {
   EXPECT_EQ(p.info.gpsAttr[0], 1);
 
   // A rate of 25 is not believed and becomes 1.
-  p = ParseFile(WriteFile(dir / "C.MOV", FileWith({Box("gpsa", recgen::EncodeAttr(25)), Box("gps0", GpsPayload(late))})));
+  p = ParseFile(WriteFile(dir / "C.MOV", FileWith({Box("gpsa", recgen::EncodeAttr(25)),
+                                                   Box("gps0", GpsPayload(late))})));
   EXPECT_EQ(p.info.gpsAttr[0], 1);
   EXPECT_EQ(p.info.startTime, Local(2024, 5, 17, 8, 30, 0));
 
@@ -183,7 +192,8 @@ TEST(BoxParser, StartTimeFromTheFirstTimedRecordAndTheRate) {
   auto two = TestRoute(2);
   two[0].time = {};
   two[1].time = two[1].time.Plus(14000);
-  p = ParseFile(WriteFile(dir / "D.MOV", FileWith({Box("gpsa", recgen::EncodeAttr(1)), Box("gps0", GpsPayload(two))})));
+  p = ParseFile(WriteFile(
+      dir / "D.MOV", FileWith({Box("gpsa", recgen::EncodeAttr(1)), Box("gps0", GpsPayload(two))})));
   EXPECT_EQ(p.info.startTime, Local(2024, 5, 17, 8, 30, 14));
 
   // Records without a year never set the time, however valid the rest.
@@ -198,23 +208,29 @@ TEST(BoxParser, StartTimeFromTheFirstTimedRecordAndTheRate) {
 TEST(BoxParser, DateTextOverridesOrClearsTheStartTime) {
   TempDir dir("box");
   const Bytes gps = Box("gps0", GpsPayload(TestRoute(10)));
-  ParseOutcome p = ParseFile(WriteFile(dir / "A.MOV", FileWith({gps, Box("IDIT", recgen::EncodeIdit("2023-12-31 23:59:59"))})));
+  ParseOutcome p = ParseFile(WriteFile(
+      dir / "A.MOV", FileWith({gps, Box("IDIT", recgen::EncodeIdit("2023-12-31 23:59:59"))})));
   EXPECT_EQ(p.info.startTime, Local(2023, 12, 31, 23, 59, 59));
 
-  p = ParseFile(WriteFile(dir / "B.MOV", FileWith({gps, Box("IDIT", recgen::EncodeIdit("not a date"))})));
+  p = ParseFile(
+      WriteFile(dir / "B.MOV", FileWith({gps, Box("IDIT", recgen::EncodeIdit("not a date"))})));
   ASSERT_EQ(p.result, 0);
   EXPECT_EQ(p.info.startTime, 0);
 
   // A later timed GPS payload sets it again.
-  p = ParseFile(WriteFile(dir / "C.MOV", FileWith({Box("IDIT", recgen::EncodeIdit("garbage")), gps})));
+  p = ParseFile(
+      WriteFile(dir / "C.MOV", FileWith({Box("IDIT", recgen::EncodeIdit("garbage")), gps})));
   EXPECT_EQ(p.info.startTime, Local(2024, 5, 17, 8, 30, 0));
 
   // A date text longer than its buffer: the first 64 bytes are scanned.
-  p = ParseFile(WriteFile(dir / "D.MOV", FileWith({Box("IDIT", recgen::EncodeIdit("2022-01-02 03:04:05" + std::string(500, 'x')))})));
+  p = ParseFile(WriteFile(
+      dir / "D.MOV",
+      FileWith({Box("IDIT", recgen::EncodeIdit("2022-01-02 03:04:05" + std::string(500, 'x')))})));
   EXPECT_EQ(p.info.startTime, Local(2022, 1, 2, 3, 4, 5));
 
   // Valid text the calendar cannot hold ends the parse.
-  p = ParseFile(WriteFile(dir / "E.MOV", FileWith({Box("IDIT", recgen::EncodeIdit("1950-01-01 00:00:00"))})));
+  p = ParseFile(
+      WriteFile(dir / "E.MOV", FileWith({Box("IDIT", recgen::EncodeIdit("1950-01-01 00:00:00"))})));
   EXPECT_EQ(p.result, -1);
 }
 
@@ -242,7 +258,8 @@ TEST(BoxParser, ExtendedAndOpenEndedBoxSizes) {
   // Sizes 2..7 are malformed: the walk ends there, what came before stays.
   Bytes bad = Box("free", Bytes(8, 0));
   bad[3] = 5;
-  p = ParseFile(WriteFile(dir / "C.MOV", Concat({Ftyp(), recgen::MinimalMoov(BaseRecipe()), bad, gps})));
+  p = ParseFile(
+      WriteFile(dir / "C.MOV", Concat({Ftyp(), recgen::MinimalMoov(BaseRecipe()), bad, gps})));
   ASSERT_EQ(p.result, 0);
   EXPECT_EQ(p.info.gpsSize, 0u);
 }
@@ -275,7 +292,10 @@ TEST(BoxParser, RecordingOverFourGiBKeepsItsTelemetry) {
 TEST(BoxParser, RefusesFilesThatDoNotBeginWithFtyp) {
   TempDir dir("box");
   EXPECT_EQ(ParseFile(dir / "MISSING.MOV").result, -1);
-  EXPECT_EQ(ParseFile(WriteFile(dir / "A.MOV", Concat({Box("wide", {}), recgen::MinimalMoov(BaseRecipe())}))).result, -1);
+  EXPECT_EQ(ParseFile(WriteFile(dir / "A.MOV",
+                                Concat({Box("wide", {}), recgen::MinimalMoov(BaseRecipe())})))
+                .result,
+            -1);
   EXPECT_EQ(ParseFile(WriteFile(dir / "B.MOV", Bytes{})).result, -1);
   EXPECT_EQ(ParseFile(WriteFile(dir / "C.MOV", Bytes{0, 0, 0, 8, 'f', 't'})).result, -1);
 }

@@ -15,7 +15,8 @@ namespace {
 std::filesystem::path WriteTemp(const std::string& name, const std::vector<std::uint8_t>& bytes) {
   const auto path = std::filesystem::temp_directory_path() / ("vantrel-br-" + name);
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
@@ -71,7 +72,8 @@ TEST(ByteReader, HugeCountsFailWithoutAllocating) {
 
 TEST(ByteReader, FileReadsAcrossCacheBlocksMatchMemoryReads) {
   std::vector<std::uint8_t> bytes(10000);
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
   const auto path = WriteTemp("blocks", bytes);
   FileHandle file(path);
   ASSERT_TRUE(file.IsOpen());
@@ -96,7 +98,8 @@ TEST(ByteReader, FileReadsAcrossCacheBlocksMatchMemoryReads) {
 
 TEST(ByteReader, LongSequentialScanThenJumpBackMatchesMemory) {
   std::vector<std::uint8_t> bytes(700001);
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
   const auto path = WriteTemp("scan", bytes);
   FileHandle file(path);
   ByteReader f(file);
@@ -201,14 +204,19 @@ TEST(TelemetryRecords, CameraRecordsInTheModelsUnits) {
     double rangeG;
     bool wide;
     double readBack;
-  } rows[] = {{1.0, 8, false, 1.0},   {-2.0, 2, false, -2.0},   {12.0, 16, false, 12.0},
+  } rows[] = {{1.0, 8, false, 1.0},
+              {-2.0, 2, false, -2.0},
+              {12.0, 16, false, 12.0},
               {12.0, 8, false, 127 * 8 / 128.0},  // beyond an 8 G count: its limit
-              {12.0, 8, true, 12.0}, {-0.3, 8, true, -0.3}, {5 * 2 / 128.0, 2, true, 5 * 2 / 128.0}};
+              {12.0, 8, true, 12.0},
+              {-0.3, 8, true, -0.3},
+              {5 * 2 / 128.0, 2, true, 5 * 2 / 128.0}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.g);
     const MotionSample s{0, r.g, 0, 0};
-    const double back = r.wide ? DecodeCameraWideSample(EncodeCameraWideSample(s, r.rangeG).data(), r.rangeG, 0).x
-                               : DecodeCameraSample(EncodeCameraSample(s, r.rangeG).data(), r.rangeG, 0).x;
+    const double back =
+        r.wide ? DecodeCameraWideSample(EncodeCameraWideSample(s, r.rangeG).data(), r.rangeG, 0).x
+               : DecodeCameraSample(EncodeCameraSample(s, r.rangeG).data(), r.rangeG, 0).x;
     EXPECT_NEAR(back, r.readBack, r.wide ? r.rangeG / 128.0 / 64 : r.rangeG / 128.0 / 2);
   }
   const std::uint8_t wide[12] = {0x40, 0x01, 0, 0, 0xC0, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0};

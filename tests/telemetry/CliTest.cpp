@@ -41,7 +41,8 @@ TEST(CliInfo, FragmentedMp4OddChunkAviAndLowerCaseAvi) {
   const auto fragmented = dir / "VID_0002F.mp4";
   int status = -1;
   RunCommand("ffmpeg -nostdin -loglevel error -y -i '" + plain.string() +
-                 "' -map 0 -c copy -movflags frag_keyframe+empty_moov '" + fragmented.string() + "'",
+                 "' -map 0 -c copy -movflags frag_keyframe+empty_moov '" + fragmented.string() +
+                 "'",
              &status);
   ASSERT_EQ(status, 0);
 
@@ -66,7 +67,8 @@ TEST(CliInfo, FragmentedMp4OddChunkAviAndLowerCaseAvi) {
     const std::string json = RunCommand(kCli + " info --json '" + c.file.string() + "'", &status);
     SCOPED_TRACE(json);
     EXPECT_EQ(status, 0);
-    EXPECT_NE(json.find(std::string("\"parser\":\"") + c.parser + "\",\"result\":0"), std::string::npos);
+    EXPECT_NE(json.find(std::string("\"parser\":\"") + c.parser + "\",\"result\":0"),
+              std::string::npos);
     EXPECT_NEAR(Field(json, "durationMs"), 60000, 1000);
     EXPECT_EQ(Field(json, "gpsFixCount"), c.fixes);
     EXPECT_NE(json.find("\"startTimeLocal\":\"2024-05-17T08:30:00\""), std::string::npos);
@@ -84,19 +86,23 @@ TEST(CliInfo, ReportsEveryFileAndGoesOnPastFailures) {
   const auto missing = dir / "NOPE0001.MOV";
 
   int status = 0;
-  const std::string json =
-      RunCommand(kCli + " info --json '" + a.string() + "' '" + missing.string() + "' 2>/dev/null", &status);
+  const std::string json = RunCommand(
+      kCli + " info --json '" + a.string() + "' '" + missing.string() + "' 2>/dev/null", &status);
   EXPECT_NE(status, 0);
   EXPECT_EQ(json.front(), '[');
   EXPECT_EQ(Count(json, "\"path\":"), 2u);
-  EXPECT_NE(json.find("\"parser\":\"avi\",\"result\":0,\"gpsOffset\":" + std::to_string(layout.gpsOffset)), std::string::npos) << json;
+  EXPECT_NE(json.find("\"parser\":\"avi\",\"result\":0,\"gpsOffset\":" +
+                      std::to_string(layout.gpsOffset)),
+            std::string::npos)
+      << json;
   EXPECT_NE(json.find("\"parser\":\"box\",\"result\":-1"), std::string::npos);
   EXPECT_NE(json.find("\"startTimeLocal\":\"2024-05-17T08:30:00\""), std::string::npos);
   EXPECT_NE(json.find("\"gpsAttr\":[1,0,0,0]"), std::string::npos);
   EXPECT_NE(json.find("\"gpsFixCount\":30,"), std::string::npos);
   EXPECT_NE(json.find("\"length\":60,"), std::string::npos);
 
-  const std::string err = RunCommand(kCli + " info '" + missing.string() + "' 2>&1 >/dev/null", &status);
+  const std::string err =
+      RunCommand(kCli + " info '" + missing.string() + "' 2>&1 >/dev/null", &status);
   EXPECT_NE(err.find("NOPE0001.MOV"), std::string::npos);
 
   const std::string text = RunCommand(kCli + " info '" + a.string() + "'", &status);

@@ -47,7 +47,8 @@ std::optional<std::int64_t> ToolTime(const std::string& text) {
 std::vector<RefFix> ReadWithExifTool(const std::filesystem::path& path, double speedToMps) {
   const std::string out = RunCommand(
       "exiftool -ee -n -a -G3 -s -GPSDateTime -GPSLatitude -GPSLongitude -GPSAltitude -GPSSpeed "
-      "-GPSTrack '" + path.string() + "' 2>/dev/null");
+      "-GPSTrack '" +
+      path.string() + "' 2>/dev/null");
   std::vector<std::string> docs;
   std::map<std::string, std::string> docTime;
   std::map<std::string, std::map<std::string, std::vector<double>>> values;
@@ -56,7 +57,8 @@ std::vector<RefFix> ReadWithExifTool(const std::filesystem::path& path, double s
   while (std::getline(lines, line)) {
     char doc[32] = {}, tag[32] = {};
     int used = 0;
-    if (std::sscanf(line.c_str(), "[%31[^]]] %31s : %n", doc, tag, &used) < 2 || used == 0) continue;
+    if (std::sscanf(line.c_str(), "[%31[^]]] %31s : %n", doc, tag, &used) < 2 || used == 0)
+      continue;
     if (values.find(doc) == values.end() && docTime.find(doc) == docTime.end()) docs.push_back(doc);
     if (std::string(tag) == "GPSDateTime") docTime[doc] = line.substr(used);
     else values[doc][tag].push_back(std::stod(line.substr(used)));
@@ -83,7 +85,8 @@ std::vector<RefFix> ReadWithExifTool(const std::filesystem::path& path, double s
 }
 
 double Minutes(const std::string& value, int degreeDigits, const std::string& hemisphere) {
-  const double v = std::atof(value.substr(degreeDigits).c_str()) / 60 + std::atoi(value.substr(0, degreeDigits).c_str());
+  const double v = std::atof(value.substr(degreeDigits).c_str()) / 60 +
+                   std::atoi(value.substr(0, degreeDigits).c_str());
   return hemisphere == "S" || hemisphere == "W" ? -v : v;
 }
 
@@ -99,11 +102,14 @@ std::vector<RefFix> ReadNmeaText(const std::string& text) {
     if (f.size() < 10) continue;
     if (f[0] == "$GPRMC" && f[2] == "A") {
       RefFix r;
-      const int day = std::atoi(f[9].substr(0, 2).c_str()), month = std::atoi(f[9].substr(2, 2).c_str());
+      const int day = std::atoi(f[9].substr(0, 2).c_str()),
+                month = std::atoi(f[9].substr(2, 2).c_str());
       const double s = std::atof(f[1].substr(4).c_str());
       r.timeMs = UtcFromFields(2000 + std::atoi(f[9].substr(4).c_str()), month, day,
-                               std::atoi(f[1].substr(0, 2).c_str()), std::atoi(f[1].substr(2, 2).c_str()),
-                               static_cast<int>(s)) * 1000 + std::llround((s - std::floor(s)) * 1000);
+                               std::atoi(f[1].substr(0, 2).c_str()),
+                               std::atoi(f[1].substr(2, 2).c_str()), static_cast<int>(s)) *
+                     1000 +
+                 std::llround((s - std::floor(s)) * 1000);
       r.latitude = Minutes(f[3], 2, f[4]);
       r.longitude = Minutes(f[5], 3, f[6]);
       r.speedMps = std::atof(f[7].c_str()) * 1852 / 3600;
@@ -119,16 +125,19 @@ std::vector<RefFix> ReadNmeaText(const std::string& text) {
 // The track points of a GPX 1.0 log, as their attributes and elements say.
 std::vector<RefFix> ReadGpxText(const std::string& text) {
   std::vector<RefFix> fixes;
-  for (std::size_t at = text.find("<trkpt "); at != std::string::npos; at = text.find("<trkpt ", at + 1)) {
+  for (std::size_t at = text.find("<trkpt "); at != std::string::npos;
+       at = text.find("<trkpt ", at + 1)) {
     RefFix r;
     double alt, s, course, speed;
     int y, mo, d, h, mi;
     if (std::sscanf(text.c_str() + at,
                     "<trkpt lat=\"%lf\" lon=\"%lf\"><ele>%lf</ele><time>%d-%d-%dT%d:%d:%lfZ</time>"
                     "<course>%lf</course><speed>%lf</speed>",
-                    &r.latitude, &r.longitude, &alt, &y, &mo, &d, &h, &mi, &s, &course, &speed) != 11)
+                    &r.latitude, &r.longitude, &alt, &y, &mo, &d, &h, &mi, &s, &course,
+                    &speed) != 11)
       continue;
-    r.timeMs = UtcFromFields(y, mo, d, h, mi, static_cast<int>(s)) * 1000 + std::llround((s - std::floor(s)) * 1000);
+    r.timeMs = UtcFromFields(y, mo, d, h, mi, static_cast<int>(s)) * 1000 +
+               std::llround((s - std::floor(s)) * 1000);
     r.altitudeM = alt;
     r.headingDeg = course;
     r.speedMps = speed;
@@ -180,7 +189,8 @@ bool HaveExifTool() {
 std::vector<TrackFix> Drive(int seconds, int perSecond) {
   const std::vector<recgen::Waypoint> legs = {
       {-34.6037, -58.3816, 40}, {-34.6080, -58.3700, 70}, {-34.6010, -58.3650, 30}};
-  auto route = recgen::InUtc(recgen::MakeRouteAlong(legs, {2024, 12, 31, 23, 59, 50}, perSecond, 25));
+  auto route =
+      recgen::InUtc(recgen::MakeRouteAlong(legs, {2024, 12, 31, 23, 59, 50}, perSecond, 25));
   route.resize(std::min<std::size_t>(route.size(), seconds * perSecond));
   const std::int64_t start = route.front().time.ms + 250;
   for (std::size_t i = 0; i < route.size(); ++i) {
@@ -207,7 +217,8 @@ class CrossCheck : public ::testing::TestWithParam<CrossCase> {};
 std::filesystem::path CameraRecording(const std::filesystem::path& dir, recgen::Container c) {
   recgen::RecordingRecipe recipe;
   recipe.container = c;
-  recipe.placement = c == recgen::Container::kAvi ? recgen::Placement::kAfterMovi : recgen::Placement::kTopLevel;
+  recipe.placement =
+      c == recgen::Container::kAvi ? recgen::Placement::kAfterMovi : recgen::Placement::kTopLevel;
   // Southern and eastern hemispheres, a turning route, a climb below sea level.
   const std::vector<recgen::Waypoint> legs = {
       {-33.8612, 151.2099, 45}, {-33.8650, 151.2150, 80}, {-33.8601, 151.2205, 30}};
@@ -234,8 +245,8 @@ TEST_P(CrossCheck, FixesJsonEqualsTheReference) {
   std::vector<OurFix> ours;
   for (const OurFix& f : all)
     if (f.Valid() || c.referenceKeepsInvalid) ours.push_back(f);
-  EXPECT_EQ(static_cast<std::size_t>(std::count_if(all.begin(), all.end(),
-                                                   [](const OurFix& f) { return !f.Valid(); })),
+  EXPECT_EQ(static_cast<std::size_t>(
+                std::count_if(all.begin(), all.end(), [](const OurFix& f) { return !f.Valid(); })),
             c.invalid);
   const std::vector<RefFix> theirs = c.reference(path);
   ASSERT_FALSE(theirs.empty());
@@ -280,37 +291,42 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const auto& dir) {
                     auto drive = Drive(40, 1);
                     recgen::MarkInvalid(drive, 2, 1);
-                    return WriteFile(dir / "FILE0001.MOV",
-                                     recgen::MakeNovatekMovie(drive, recgen::NovatekLayout::kClassic));
+                    return WriteFile(
+                        dir / "FILE0001.MOV",
+                        recgen::MakeNovatekMovie(drive, recgen::NovatekLayout::kClassic));
                   },
                   [](const auto& p) { return ReadWithExifTool(p, kMpsPerKmh); }, false, 1},
         CrossCase{"freegps-newer", "freegps/newer",
                   [](const auto& dir) {
                     auto drive = Drive(40, 1);
                     recgen::MarkInvalid(drive, 2, 1);
-                    return WriteFile(dir / "FILE0001.MOV",
-                                     recgen::MakeNovatekMovie(drive, recgen::NovatekLayout::kNewer));
+                    return WriteFile(
+                        dir / "FILE0001.MOV",
+                        recgen::MakeNovatekMovie(drive, recgen::NovatekLayout::kNewer));
                   },
                   [](const auto& p) { return ReadWithExifTool(p, kMpsPerKmh); }, false, 1},
-        CrossCase{"nmea", "nmea",
-                  [](const auto& dir) {
-                    recgen::RecordingRecipe r;
-                    r.payloads = 0;
-                    std::ofstream(dir / "FILE0001.nmea", std::ios::binary) << recgen::MakeNmeaLog(Drive(40, 2));
-                    return WriteRec(dir / "FILE0001.MOV", r);
-                  },
-                  [](const auto& p) { return ReadNmeaText(ReadText(p.parent_path() / "FILE0001.nmea")); },
-                  false, 0},
-        CrossCase{"gpx", "gpx",
-                  [](const auto& dir) {
-                    recgen::RecordingRecipe r;
-                    r.payloads = 0;
-                    std::ofstream(dir / "FILE0001.gpx", std::ios::binary)
-                        << recgen::MakeGpxTrack(Drive(40, 1), true, true);
-                    return WriteRec(dir / "FILE0001.MOV", r);
-                  },
-                  [](const auto& p) { return ReadGpxText(ReadText(p.parent_path() / "FILE0001.gpx")); },
-                  false, 0}),
+        CrossCase{
+            "nmea", "nmea",
+            [](const auto& dir) {
+              recgen::RecordingRecipe r;
+              r.payloads = 0;
+              std::ofstream(dir / "FILE0001.nmea", std::ios::binary)
+                  << recgen::MakeNmeaLog(Drive(40, 2));
+              return WriteRec(dir / "FILE0001.MOV", r);
+            },
+            [](const auto& p) { return ReadNmeaText(ReadText(p.parent_path() / "FILE0001.nmea")); },
+            false, 0},
+        CrossCase{
+            "gpx", "gpx",
+            [](const auto& dir) {
+              recgen::RecordingRecipe r;
+              r.payloads = 0;
+              std::ofstream(dir / "FILE0001.gpx", std::ios::binary)
+                  << recgen::MakeGpxTrack(Drive(40, 1), true, true);
+              return WriteRec(dir / "FILE0001.MOV", r);
+            },
+            [](const auto& p) { return ReadGpxText(ReadText(p.parent_path() / "FILE0001.gpx")); },
+            false, 0}),
     [](const auto& info) {
       std::string name = info.param.name;
       for (char& ch : name)

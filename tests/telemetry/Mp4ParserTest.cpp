@@ -104,8 +104,8 @@ TEST(Mp4Parser, StartTimeFromTheFirstTimedFixThenTheContainer) {
     const auto to = dir / name;
     int status = -1;
     RunCommand("ffmpeg -nostdin -loglevel error -y -i '" + from.string() +
-                   "' -map 0 -c copy -metadata creation_time=2024-05-17T06:30:14Z '" +
-                   to.string() + "'",
+                   "' -map 0 -c copy -metadata creation_time=2024-05-17T06:30:14Z '" + to.string() +
+                   "'",
                &status);
     EXPECT_EQ(status, 0);
     return to;
@@ -126,7 +126,8 @@ TEST(Mp4Parser, StartTimeFromTheFirstTimedFixThenTheContainer) {
     CalendarTime start;
   } cases[] = {
       {"fix before start entry", WriteRec(dir / "A.mp4", timed), Local(2024, 5, 17, 8, 30, 0)},
-      {"fix before creation time", withCreationTime(WriteRec(dir / "T.mp4", DataTrackRecipe(10)), "TC.mp4"),
+      {"fix before creation time",
+       withCreationTime(WriteRec(dir / "T.mp4", DataTrackRecipe(10)), "TC.mp4"),
        Local(2024, 5, 17, 8, 30, 0)},
       {"fourth fix, 3 s in", WriteRec(dir / "B.mp4", lateFix), Local(2024, 5, 17, 8, 30, 0)},
       {"start entry", WriteRec(dir / "E.mp4", untimedWithEntry), Local(2024, 6, 1, 12, 0, 5)},
@@ -167,7 +168,8 @@ TEST(Mp4Parser, SkipsAudioAndVideoYetMatchesReadingEveryPacket) {
   ASSERT_EQ(track.fixes.size(), ref.fixes.size());
   ASSERT_EQ(track.accel.size(), ref.samples.size());
   EXPECT_EQ(ref.fixes.size(), recipe.route.size());
-  for (std::size_t i = 0; i < ref.fixes.size(); ++i) EXPECT_TRUE(SameFix(track.fixes[i], ref.fixes[i]));
+  for (std::size_t i = 0; i < ref.fixes.size(); ++i)
+    EXPECT_TRUE(SameFix(track.fixes[i], ref.fixes[i]));
   for (std::size_t i = 0; i < ref.samples.size(); ++i)
     EXPECT_TRUE(SameSample(track.accel[i], ref.samples[i]));
   EXPECT_EQ(p.info.width, ref.width);
@@ -180,8 +182,11 @@ TEST(Mp4Parser, VideoPacketsOfFixSizeAreNotFixes) {
   // 8 x 4 grey raw video: every video packet is 32 bytes.
   const auto path = dir / "RAW.mp4";
   int status = -1;
-  RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=gray:s=8x4:r=5 -t 2 "
-             "-c:v rawvideo -pix_fmt gray -f mov '" + path.string() + "'", &status);
+  RunCommand(
+      "ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=gray:s=8x4:r=5 -t 2 "
+      "-c:v rawvideo -pix_fmt gray -f mov '" +
+          path.string() + "'",
+      &status);
   ASSERT_EQ(status, 0);
   const ParseOutcome p = ParseFile(path);
   ASSERT_EQ(p.result, 0);

@@ -15,8 +15,8 @@
 #include "ParserTestSupport.h"
 #include "telemetry/ByteReader.h"
 #include "telemetry/GpmfReader.h"
-#include "telemetry/NmeaSidecar.h"
 #include "telemetry/MediaInfoJson.h"
+#include "telemetry/NmeaSidecar.h"
 #include "telemetry/NovatekReader.h"
 #include "telemetry/ReadTelemetry.h"
 #include "telemetry/TelemetryUtil.h"
@@ -31,7 +31,8 @@ namespace {
 std::vector<TrackFix> SouthWestDrive(int seconds, int perSecond = 1) {
   const std::vector<recgen::Waypoint> legs = {
       {-34.6037, -58.3816, 40}, {-34.6080, -58.3700, 70}, {-34.6010, -58.3650, 30}};
-  auto route = recgen::InUtc(recgen::MakeRouteAlong(legs, {2024, 12, 31, 23, 59, 50}, perSecond, 25));
+  auto route =
+      recgen::InUtc(recgen::MakeRouteAlong(legs, {2024, 12, 31, 23, 59, 50}, perSecond, 25));
   route.resize(std::min<std::size_t>(route.size(), seconds * perSecond));
   return route;
 }
@@ -56,7 +57,8 @@ TEST(GpmfSource, AccelerationInGAndGps9) {
   recgen::GpmfRecipe recipe;
   recipe.fixes = SouthWestDrive(6, 5);
   const TrackClock first = recipe.fixes.front().time;
-  for (std::size_t i = 0; i < recipe.fixes.size(); ++i) recipe.fixes[i].time = first.Plus(i * 200 + 130);
+  for (std::size_t i = 0; i < recipe.fixes.size(); ++i)
+    recipe.fixes[i].time = first.Plus(i * 200 + 130);
   recipe.gps9 = true;
   recipe.accelScale = 100;  // room for a hard knock in 16 bits
   // At rest (1 G up), then braking at 0.5 G, and one 12 G knock.
@@ -104,7 +106,7 @@ TEST(OtherSources, DamagedPartsAreSkippedAndCounted) {
   ByteReader damaged(movie);
   GpmfData data;
   ASSERT_EQ(ReadGpmfPayloads(damaged, track, 10, false, data), ParseStatus::kOk);
-  EXPECT_EQ(data.fixes.size(), 4u);  // payloads 0 and 3
+  EXPECT_EQ(data.fixes.size(), 4u);                // payloads 0 and 3
   EXPECT_DOUBLE_EQ(data.fixes[2].offsetMs, 3000);  // payload 3 keeps its place in time
   EXPECT_EQ(data.damaged, 2u);
 
@@ -113,7 +115,7 @@ TEST(OtherSources, DamagedPartsAreSkippedAndCounted) {
   ByteReader novaReader(nova);
   std::vector<NovatekBlock> blocks;
   ASSERT_EQ(FindNovatekBlocks(novaReader, blocks), ParseStatus::kOk);
-  nova[blocks[1].offset + 0x4C + 3] = 0x7F;  // latitude becomes NaN
+  nova[blocks[1].offset + 0x4C + 3] = 0x7F;   // latitude becomes NaN
   blocks.push_back({nova.size() - 10, 256});  // runs past the end
   ByteReader novaDamaged(nova);
   NovatekData nd;
@@ -179,25 +181,29 @@ INSTANTIATE_TEST_SUITE_P(
         SidecarCase{"NMEA", ".NMEA", "nmea", recgen::MakeNmeaLog, true, true},
         SidecarCase{"gps", ".gps", "nmea", recgen::MakeNmeaLog, true, true},
         SidecarCase{"gpx11", ".gpx", "gpx",
-                    [](const std::vector<TrackFix>& d) { return recgen::MakeGpxTrack(d); }, true, false},
-        SidecarCase{"gpx10", ".gpx", "gpx",
-                    [](const std::vector<TrackFix>& d) { return recgen::MakeGpxTrack(d, true, true); },
-                    true, true},
+                    [](const std::vector<TrackFix>& d) { return recgen::MakeGpxTrack(d); }, true,
+                    false},
+        SidecarCase{
+            "gpx10", ".gpx", "gpx",
+            [](const std::vector<TrackFix>& d) { return recgen::MakeGpxTrack(d, true, true); },
+            true, true},
         SidecarCase{"untimed", ".gpx", "gpx",
-                    [](const std::vector<TrackFix>& d) { return recgen::MakeGpxTrack(d, false); }, false,
-                    false}),
+                    [](const std::vector<TrackFix>& d) { return recgen::MakeGpxTrack(d, false); },
+                    false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NmeaLog, ChecksumsVoidSentencesAndMerging) {
   using recgen::NmeaSentence;
-  const std::string good = NmeaSentence("GPRMC,235959.00,A,3436.2220,S,05822.8960,W,10.0,90.0,311224,,,A");
-  std::string flipped = NmeaSentence("GPRMC,000000.00,A,3436.3000,S,05822.9000,W,10.0,90.0,010125,,,A");
+  const std::string good =
+      NmeaSentence("GPRMC,235959.00,A,3436.2220,S,05822.8960,W,10.0,90.0,311224,,,A");
+  std::string flipped =
+      NmeaSentence("GPRMC,000000.00,A,3436.3000,S,05822.9000,W,10.0,90.0,010125,,,A");
   flipped[flipped.size() - 1] = flipped.back() == '0' ? '1' : '0';
   const std::string text =
       good + "\r\n" +
       NmeaSentence("GNGGA,235959.00,3436.2220,S,05822.8960,W,1,08,0.9,-12.5,M,0.0,M,,") + "\n" +
-      flipped + "\n" +                                                         // bad checksum
-      "$GPRMC,000001.00,A,3436.3000,S,05822.9000,W,10.0,90.0,010125,,,A\n" +   // no checksum
+      flipped + "\n" +                                                        // bad checksum
+      "$GPRMC,000001.00,A,3436.3000,S,05822.9000,W,10.0,90.0,010125,,,A\n" +  // no checksum
       NmeaSentence("GPRMC,000002.00,V,,,,,,,010125,,,N") + "\n" +             // void
       NmeaSentence("GPGGA,000003.00,3436.4000,S,05822.9500,W,0,00,,,M,,M,,") + "\n" +  // no fix
       NmeaSentence("GPGGA,000004.00,3436.5000,S,05823.0000,W,1,07,1.0,30.0,M,0.0,M,,") + "\n" +
@@ -234,7 +240,8 @@ TEST(OtherSources, StrictMarkersAndOrder) {
     bool ownTelemetry;
     const char* want;  // null: no source
   } cases[] = {
-      {"A0000001.nmea", "$GPRMC,120000,A,3436.2220,S,05822.8960,W,1,1,010125,,,A*00\r\n", false, nullptr},
+      {"A0000001.nmea", "$GPRMC,120000,A,3436.2220,S,05822.8960,W,1,1,010125,,,A*00\r\n", false,
+       nullptr},
       {"A0000002.gpx", "<html><body><gpx></gpx></body></html>", false, nullptr},
       // NMEA text under a logger's own name is read as such a log.
       {"A0000003.txt", recgen::MakeNmeaLog(drive), false, "text-log"},

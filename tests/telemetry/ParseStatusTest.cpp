@@ -46,8 +46,8 @@ TEST(ParseStatus, EachOutcomeFromFileAndFromMemory) {
   const Case cases[] = {
       {"MOV", [&] { return WriteRec(dir / "A.MOV", Recipe(Container::kMov)); }, ParseStatus::kOk},
       {"AVI", [&] { return WriteRec(dir / "A.AVI", Recipe(Container::kAvi)); }, ParseStatus::kOk},
-      {"data track",
-       [&] { return WriteRec(dir / "A.mp4", Recipe(Container::kMp4DataTrack)); }, ParseStatus::kOk},
+      {"data track", [&] { return WriteRec(dir / "A.mp4", Recipe(Container::kMp4DataTrack)); },
+       ParseStatus::kOk},
       {"junk MOV", [&] { return WriteFile(dir / "J.MOV", junk); }, ParseStatus::kNotThisFormat},
       {"junk AVI", [&] { return WriteFile(dir / "J.AVI", junk); }, ParseStatus::kNotThisFormat},
       {"junk mp4", [&] { return WriteFile(dir / "J.mp4", junk); }, ParseStatus::kNotThisFormat},
@@ -69,7 +69,8 @@ TEST(ParseStatus, EachOutcomeFromFileAndFromMemory) {
       {"mp4 without movie header", [&] { return WriteFile(dir / "F.mp4", ftypThenJunk); },
        ParseStatus::kDamaged},
       {"missing", [&] { return dir / "GONE.MOV"; }, ParseStatus::kIoError},
-      {"folder", [&] {
+      {"folder",
+       [&] {
          std::filesystem::create_directory(dir / "D.AVI");
          return dir / "D.AVI";
        },

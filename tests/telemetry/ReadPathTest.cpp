@@ -33,9 +33,11 @@ struct Case {
   bool wantCutOff;
 };
 
-void PutSize(const std::filesystem::path& file, std::uint64_t at, std::uint32_t size, bool bigEndian) {
+void PutSize(const std::filesystem::path& file, std::uint64_t at, std::uint32_t size,
+             bool bigEndian) {
   unsigned char b[4];
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(size >> (8 * (bigEndian ? 3 - i : i)));
+  for (int i = 0; i < 4; ++i)
+    b[i] = static_cast<unsigned char>(size >> (8 * (bigEndian ? 3 - i : i)));
   std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
   f.seekp(static_cast<std::streamoff>(at));
   f.write(reinterpret_cast<const char*>(b), 4);
@@ -49,7 +51,8 @@ std::filesystem::path MakeCase(const TempDir& dir, const Case& c) {
   recipe.gsensor = recgen::MakeGSensorSeries(c.samples, 1, 8);
   const bool avi = c.container == recgen::Container::kAvi;
   recgen::RecordingLayout layout;
-  const auto path = WriteRec(dir / (std::string("FILE0001") + (avi ? ".AVI" : ".MOV")), recipe, &layout);
+  const auto path =
+      WriteRec(dir / (std::string("FILE0001") + (avi ? ".AVI" : ".MOV")), recipe, &layout);
   const std::uint64_t offset = c.onGps ? layout.gpsOffset : layout.gsensorOffset;
   if (c.edit == Edit::kCutAfter) std::filesystem::resize_file(path, offset + c.bytes);
   // The size field sits right before the payload (boxes: size then type).
@@ -73,11 +76,16 @@ TEST(TelemetryReadPath, CatalogueAndCommandLineAgree) {
   const unsigned gps = recgen::kPayloadGps, gsen = recgen::kPayloadGSensor;
   const Case cases[] = {
       {"complete", Container::kMov, gps | gsen, 10, 30, Edit::kNone, true, 0, 10, 30, false},
-      {"box gps cut off", Container::kMov, gps, 10, 0, Edit::kCutAfter, true, 6 * 32 + 5, 6, 0, true},
-      {"box gsensor cut off", Container::kMov, gsen, 0, 30, Edit::kCutAfter, false, 7 * 3 + 2, 0, 7, true},
-      {"avi gps cut off", Container::kAvi, gps, 10, 0, Edit::kCutAfter, true, 3 * 32 + 31, 3, 0, true},
-      {"box gps odd size", Container::kMov, gps, 10, 0, Edit::kPayloadSize, true, 4 * 32 + 7, 4, 0, false},
-      {"avi gsensor odd size", Container::kAvi, gsen, 0, 30, Edit::kPayloadSize, false, 7 * 3 + 2, 0, 7, false},
+      {"box gps cut off", Container::kMov, gps, 10, 0, Edit::kCutAfter, true, 6 * 32 + 5, 6, 0,
+       true},
+      {"box gsensor cut off", Container::kMov, gsen, 0, 30, Edit::kCutAfter, false, 7 * 3 + 2, 0, 7,
+       true},
+      {"avi gps cut off", Container::kAvi, gps, 10, 0, Edit::kCutAfter, true, 3 * 32 + 31, 3, 0,
+       true},
+      {"box gps odd size", Container::kMov, gps, 10, 0, Edit::kPayloadSize, true, 4 * 32 + 7, 4, 0,
+       false},
+      {"avi gsensor odd size", Container::kAvi, gsen, 0, 30, Edit::kPayloadSize, false, 7 * 3 + 2,
+       0, 7, false},
       {"box empty payloads", Container::kMov, gps | gsen, 0, 0, Edit::kNone, true, 0, 0, 0, false},
   };
   for (const Case& c : cases) {
@@ -98,12 +106,15 @@ TEST(TelemetryReadPath, CatalogueAndCommandLineAgree) {
     EXPECT_EQ(CountLines(csv), c.wantFixes + 1) << csv;  // with the header line
     const std::string json = RunCommand(kCli + " info --json '" + path.string() + "'", &status);
     EXPECT_EQ(status, 0);
-    EXPECT_NE(json.find("\"gpsFixCount\":" + std::to_string(c.wantFixes) + ","), std::string::npos) << json;
+    EXPECT_NE(json.find("\"gpsFixCount\":" + std::to_string(c.wantFixes) + ","), std::string::npos)
+        << json;
     EXPECT_NE(json.find("\"gsensorSampleCount\":" + std::to_string(c.wantSamples) + ","),
-              std::string::npos) << json;
+              std::string::npos)
+        << json;
     EXPECT_NE(json.find(std::string("\"status\":\"ok\",\"error\":\"\",\"cutOff\":") +
                         (c.wantCutOff ? "true" : "false")),
-              std::string::npos) << json;
+              std::string::npos)
+        << json;
   }
 }
 

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "ParserTestSupport.h"
-#include "telemetry/ParserChoice.h"
 #include "telemetry/CameraRecords.h"
+#include "telemetry/ParserChoice.h"
 #include "telemetry/ReadTelemetry.h"
 #include "telemetry/ZelMP4Parser.h"
 
@@ -58,7 +58,8 @@ void ExpectSameFacts(const MediaInfo& a, const MediaInfo& b, const std::string& 
 
 void ExpectSameSeries(const Track& a, const Track& b, const std::string& what) {
   ASSERT_EQ(a.fixes.size(), b.fixes.size()) << what;
-  for (std::size_t i = 0; i < a.fixes.size(); ++i) EXPECT_TRUE(SameFix(a.fixes[i], b.fixes[i])) << what << i;
+  for (std::size_t i = 0; i < a.fixes.size(); ++i)
+    EXPECT_TRUE(SameFix(a.fixes[i], b.fixes[i])) << what << i;
   ASSERT_EQ(a.accel.size(), b.accel.size()) << what;
   for (std::size_t i = 0; i < a.accel.size(); ++i) {
     EXPECT_EQ(a.accel[i].x, b.accel[i].x) << what << i;
@@ -70,8 +71,10 @@ void ExpectSameSeries(const Track& a, const Track& b, const std::string& what) {
 // as the camera's records, one fix a second, samples at 8 G.
 Track FromLists(const MediaInfo& full) {
   Track t;
-  for (const GpsFix& f : full.gpsFixes) t.fixes.push_back(CameraFixToTrack(f, t.fixes.size() * 1000.0));
-  for (const GSensorWideSample& s : full.gsensorSamples) t.accel.push_back(CameraWideSampleToTrack(s, 8, 0));
+  for (const GpsFix& f : full.gpsFixes)
+    t.fixes.push_back(CameraFixToTrack(f, t.fixes.size() * 1000.0));
+  for (const GSensorWideSample& s : full.gsensorSamples)
+    t.accel.push_back(CameraWideSampleToTrack(s, 8, 0));
   return t;
 }
 
@@ -94,7 +97,8 @@ TEST(ScanDepth, ScanAndLoadAgreeOnEveryKind) {
   const auto fragmented = dir / "FRAG.mp4";
   int status = -1;
   RunCommand("ffmpeg -nostdin -loglevel error -y -i '" + plain.string() +
-                 "' -map 0 -c copy -movflags frag_keyframe+empty_moov '" + fragmented.string() + "'",
+                 "' -map 0 -c copy -movflags frag_keyframe+empty_moov '" + fragmented.string() +
+                 "'",
              &status);
   ASSERT_EQ(status, 0);
   const std::filesystem::path files[] = {
@@ -116,8 +120,9 @@ TEST(ScanDepth, ScanAndLoadAgreeOnEveryKind) {
     const ParseResult scan = CreateParser(ChooseParser(path))->ParseFile(path);
     const IoCount after = ProcessIo();
     ASSERT_TRUE(scan.Ok()) << what;
-    const ParseResult full = dataTrack ? CZelMP4Parser(CZelMP4Parser::Depth::kSeries).ParseFile(path)
-                                       : CreateParser(ChooseParser(path))->ParseFile(path);
+    const ParseResult full = dataTrack
+                                 ? CZelMP4Parser(CZelMP4Parser::Depth::kSeries).ParseFile(path)
+                                 : CreateParser(ChooseParser(path))->ParseFile(path);
     ASSERT_TRUE(full.Ok()) << what;
     ExpectSameFacts(scan.info, full.info, what);
     EXPECT_EQ(scan.info.trackFixCount, full.info.gpsFixes.size()) << what;
@@ -131,7 +136,8 @@ TEST(ScanDepth, ScanAndLoadAgreeOnEveryKind) {
     if (!dataTrack || path == fragmented) continue;
     EXPECT_TRUE(scan.info.gpsFixes.empty() && scan.info.gsensorSamples.empty()) << what;
     // Without any timed fix every GPS packet is looked at, one read each.
-    const unsigned long long fixReads = path.filename() == "UNTIMED.mp4" ? scan.info.trackFixCount : 0;
+    const unsigned long long fixReads =
+        path.filename() == "UNTIMED.mp4" ? scan.info.trackFixCount : 0;
     EXPECT_LE(after.calls - before.calls, 8u + fixReads) << what;
     EXPECT_LE(after.bytes - before.bytes, 64u * 1024) << what;
   }

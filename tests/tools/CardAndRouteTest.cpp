@@ -44,13 +44,15 @@ std::string Companion(std::string s) {
 double Metres(const TrackFix& a, const TrackFix& b) {
   const double la = a.position->latitude, lb = b.position->latitude;
   const double north = (lb - la) * 111320.0;
-  const double east = (b.position->longitude - a.position->longitude) * 111320.0 *
-                      std::cos(la * 3.14159265 / 180);
+  const double east =
+      (b.position->longitude - a.position->longitude) * 111320.0 * std::cos(la * 3.14159265 / 180);
   return std::hypot(north, east);
 }
 
 // The camera's wall clock of a fix, as strftime shows it.
-std::string Clock(const TrackFix& f, const char* format) { return FormatTrackClock(f.time, format); }
+std::string Clock(const TrackFix& f, const char* format) {
+  return FormatTrackClock(f.time, format);
+}
 
 }  // namespace
 
@@ -89,7 +91,8 @@ TEST(RouteMaker, RouteAlongWaypointsFollowsTheLegs) {
   // East 200 m, then north 200 m, at 36 km/h.
   const double dLon = 200 / (111320.0 * std::cos(48.0 * 3.14159265 / 180));
   const double dLat = 200 / 111320.0;
-  std::vector<Waypoint> w = {{48.0, 2.0, 36}, {48.0, 2.0 + dLon, 36}, {48.0 + dLat, 2.0 + dLon, 36}};
+  std::vector<Waypoint> w = {
+      {48.0, 2.0, 36}, {48.0, 2.0 + dLon, 36}, {48.0 + dLat, 2.0 + dLon, 36}};
   std::vector<std::size_t> legs;
   std::vector<TrackFix> r = MakeRouteAlong(w, {2024, 1, 1, 0, 0, 0}, 1, 20, &legs);
   ASSERT_EQ(legs.size(), r.size());
@@ -181,9 +184,9 @@ TEST(CardWriter, NamesFoldersLocksAndCompanions) {
 TEST(DemoCard, WaypointListDescribesPlausibleDrives) {
   std::vector<DemoDrive> drives;
   std::string error;
-  ASSERT_EQ(ReadDemoWaypoints(fs::path(VANTREL_SOURCE_DIR) / "tools/demo/waypoints.txt", drives,
-                              &error),
-            1)
+  ASSERT_EQ(
+      ReadDemoWaypoints(fs::path(VANTREL_SOURCE_DIR) / "tools/demo/waypoints.txt", drives, &error),
+      1)
       << error;
   ASSERT_GE(drives.size(), 2u);
   bool tunnel = false;
@@ -218,13 +221,14 @@ TEST(DemoCard, WritesFrontAndRearWithLockedEventsAndATunnel) {
   const fs::path list = dir / "waypoints.txt";
   {
     std::FILE* f = std::fopen(list.c_str(), "w");
-    std::fputs("drive 2024-05-17 08:30:00 first=4 containers=avi locked=4\n"
-               "wp 48.8700 2.3000 40\n"
-               "wp 48.8710 2.3000 40 tunnel\n"
-               "wp 48.8720 2.3000 40\n"
-               "wp 48.8740 2.3000 20\n"
-               "event 4 brake 30 2 0.6\n",
-               f);
+    std::fputs(
+        "drive 2024-05-17 08:30:00 first=4 containers=avi locked=4\n"
+        "wp 48.8700 2.3000 40\n"
+        "wp 48.8710 2.3000 40 tunnel\n"
+        "wp 48.8720 2.3000 40\n"
+        "wp 48.8740 2.3000 20\n"
+        "event 4 brake 30 2 0.6\n",
+        f);
     std::fclose(f);
   }
   std::vector<fs::path> files;

@@ -15,9 +15,10 @@ namespace {
 class GeneratorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_dir = fs::temp_directory_path() /
-            ("recgen-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-             "-" + std::to_string(::getpid()));
+    m_dir =
+        fs::temp_directory_path() /
+        ("recgen-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+         "-" + std::to_string(::getpid()));
     fs::create_directories(m_dir);
   }
   void TearDown() override { fs::remove_all(m_dir); }
@@ -46,7 +47,8 @@ void ExpectPayloadsAt(const FileBytes& b, const RecordingRecipe& s, const Record
   }
   ASSERT_GE(l.gsensorSize, s.gsensor.size() * 3);
   for (std::size_t i = 0; i < s.gsensor.size(); ++i)
-    EXPECT_EQ(b[l.gsensorOffset + 3 * i + 2], EncodeCameraSample(s.gsensor[i], s.sensorRange)[2]) << i;
+    EXPECT_EQ(b[l.gsensorOffset + 3 * i + 2], EncodeCameraSample(s.gsensor[i], s.sensorRange)[2])
+        << i;
 }
 
 }  // namespace
@@ -55,7 +57,8 @@ TEST_F(GeneratorTest, BoxFilesCarryWhatTheBoxWalkReads) {
   struct Case {
     Container container;
     const char* brand;
-  } cases[] = {{Container::kMov, "qt  "}, {Container::kMp4Boxes, "isom"}, {Container::kThreeGp, "3gp4"}};
+  } cases[] = {
+      {Container::kMov, "qt  "}, {Container::kMp4Boxes, "isom"}, {Container::kThreeGp, "3gp4"}};
   for (const Case& c : cases) {
     for (Placement where : {Placement::kTopLevel, Placement::kInsideMoov, Placement::kInsideUdta}) {
       SCOPED_TRACE(std::string(c.brand) + " placement " + std::to_string(static_cast<int>(where)));

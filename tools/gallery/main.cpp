@@ -175,22 +175,33 @@ void RenderButtons(Gallery& g) {
     QSize size;
   };
   const Entry entries[] = {
-      {"play", kPngPlay, kPngPause, {48, 48}},  {"stop", kPngStop, 0, {40, 40}},
-      {"fast", kPngFast, 0, {40, 40}},          {"slow", kPngSlow, 0, {40, 40}},
-      {"open", kPngOpen, 0, {48, 36}},          {"snap", kPngSnap, 0, {48, 36}},
-      {"save", kPngSave, 0, {48, 36}},          {"delete", kPngDelete, 0, {48, 36}},
-      {"conf", kPngConf, 0, {48, 36}},          {"loop", kPngLoop, kPngLoopOff, {48, 48}},
-      {"kml", kPngKml, 0, {48, 48}},            {"map", kPngMap, 0, {48, 48}},
-      {"gsr", kPngGsr, 0, {48, 48}},            {"lock", kPngLock, 0, {48, 48}},
+      {"play", kPngPlay, kPngPause, {48, 48}},
+      {"stop", kPngStop, 0, {40, 40}},
+      {"fast", kPngFast, 0, {40, 40}},
+      {"slow", kPngSlow, 0, {40, 40}},
+      {"open", kPngOpen, 0, {48, 36}},
+      {"snap", kPngSnap, 0, {48, 36}},
+      {"save", kPngSave, 0, {48, 36}},
+      {"delete", kPngDelete, 0, {48, 36}},
+      {"conf", kPngConf, 0, {48, 36}},
+      {"loop", kPngLoop, kPngLoopOff, {48, 48}},
+      {"kml", kPngKml, 0, {48, 48}},
+      {"map", kPngMap, 0, {48, 48}},
+      {"gsr", kPngGsr, 0, {48, 48}},
+      {"lock", kPngLock, 0, {48, 48}},
       {"volume", kPngVolume, kPngVolumeMuted, {12, 24}},
-      {"close", kPngClose, 0, {25, 25}},        {"maximise", kPngMaximise, 0, {25, 25}},
-      {"minimise", kPngMinimise, 0, {25, 25}},  {"about", kPngAbout, 0, {25, 25}},
-      {"size_s", kPngSizeSmall, 0, {16, 16}},   {"size_m", kPngSizeMedium, 0, {16, 16}},
+      {"close", kPngClose, 0, {25, 25}},
+      {"maximise", kPngMaximise, 0, {25, 25}},
+      {"minimise", kPngMinimise, 0, {25, 25}},
+      {"about", kPngAbout, 0, {25, 25}},
+      {"size_s", kPngSizeSmall, 0, {16, 16}},
+      {"size_m", kPngSizeMedium, 0, {16, 16}},
       {"size_l", kPngSizeLarge, 0, {16, 16}},
   };
   const CGdipButton::Face faces[] = {
-      CGdipButton::kFaceNormal,    CGdipButton::kFaceNormalHot,    CGdipButton::kFaceNormalPressed,
-      CGdipButton::kFaceAlternate, CGdipButton::kFaceAlternateHot, CGdipButton::kFaceAlternatePressed,
+      CGdipButton::kFaceNormal,        CGdipButton::kFaceNormalHot,
+      CGdipButton::kFaceNormalPressed, CGdipButton::kFaceAlternate,
+      CGdipButton::kFaceAlternateHot,  CGdipButton::kFaceAlternatePressed,
       CGdipButton::kFaceGrey};
   const int cell = 56;
   const int count = static_cast<int>(std::size(entries));
@@ -261,7 +272,8 @@ void RenderTextAndTips(Gallery& g) {
   ToolTipWindow tip;
   tip.SetContent(QStringLiteral("Play/Pause video"), QString(), kBmpCheckMark);
   g.Save(QStringLiteral("tooltip"), tip);
-  tip.SetContent(QStringLiteral("Change Speed Unit KPH/MPH."), QStringLiteral("Click the display"), 0);
+  tip.SetContent(QStringLiteral("Change Speed Unit KPH/MPH."), QStringLiteral("Click the display"),
+                 0);
   g.Save(QStringLiteral("tooltip_no_icon"), tip);
 
   QImage icons(8 + 96 * 2 + 8 + 64, 8 + 64, QImage::Format_RGB32);

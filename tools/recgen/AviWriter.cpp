@@ -41,10 +41,10 @@ Bytes Strl(const RecordingRecipe& recipe) {
   Bytes strh;
   PutCode(strh, "vids");
   PutCode(strh, "H264");
-  PutLe(strh, 0, 4);  // flags
-  PutLe(strh, 0, 2);  // priority
-  PutLe(strh, 0, 2);  // language
-  PutLe(strh, 0, 4);  // initial frames
+  PutLe(strh, 0, 4);        // flags
+  PutLe(strh, 0, 2);        // priority
+  PutLe(strh, 0, 2);        // language
+  PutLe(strh, 0, 4);        // initial frames
   PutLe(strh, micros, 4);   // scale
   PutLe(strh, 1000000, 4);  // rate
   PutLe(strh, 0, 4);        // start
@@ -58,7 +58,8 @@ Bytes Strl(const RecordingRecipe& recipe) {
   PutLe(strh, recipe.height, 2);
 
   Bytes strf;
-  const std::int32_t h = recipe.aviTopDown ? -static_cast<std::int32_t>(recipe.height) : recipe.height;
+  const std::int32_t h =
+      recipe.aviTopDown ? -static_cast<std::int32_t>(recipe.height) : recipe.height;
   PutLe(strf, 40, 4);
   PutLe(strf, recipe.width, 4);
   PutLe(strf, static_cast<std::uint32_t>(h), 4);
@@ -99,10 +100,9 @@ FileImage BuildAviImage(const RecordingRecipe& recipe, RecordingLayout* layout) 
   img.size = moviAt + 12 + recipe.mdatPadding;
 
   if (!recipe.aviTruncatedMovi) {
-    const bool after = recipe.placement == Placement::kTopLevel ||
-                       recipe.placement == Placement::kAfterMovi ||
-                       recipe.placement == Placement::kInsideMoov ||
-                       recipe.placement == Placement::kInsideUdta;
+    const bool after =
+        recipe.placement == Placement::kTopLevel || recipe.placement == Placement::kAfterMovi ||
+        recipe.placement == Placement::kInsideMoov || recipe.placement == Placement::kInsideUdta;
     if (after) PlaceTelemetry(tel, img.Push(tel.bytes), layout);
     img.Push(Chunk("idx1", {}));
   }

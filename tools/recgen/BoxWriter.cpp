@@ -109,7 +109,8 @@ Bytes Minf(const RecordingRecipe& recipe) {
   Append(stsd, Avc1Entry(recipe.width, recipe.height));
   const Bytes stbl = Concat({Box("stsd", stsd), EmptyTable("stts", 1), EmptyTable("stsc", 1),
                              EmptyTable("stsz", 2), EmptyTable("stco", 1)});
-  return Box("minf", Concat({Box("vmhd", vmhd), Box("dinf", Box("dref", dref)), Box("stbl", stbl)}));
+  return Box("minf",
+             Concat({Box("vmhd", vmhd), Box("dinf", Box("dref", dref)), Box("stbl", stbl)}));
 }
 
 }  // namespace
@@ -140,7 +141,7 @@ Bytes Avc1Entry(std::uint16_t width, std::uint16_t height) {
   PutBe(b, 0x480000, 4);
   PutBe(b, 0x480000, 4);
   PutBe(b, 0, 4);
-  PutBe(b, 1, 2);  // frames per sample
+  PutBe(b, 1, 2);   // frames per sample
   PutZeros(b, 32);  // compressor name
   PutBe(b, 0x18, 2);
   PutBe(b, 0xFFFF, 2);
@@ -150,9 +151,11 @@ Bytes Avc1Entry(std::uint16_t width, std::uint16_t height) {
 Bytes MinimalMoov(const RecordingRecipe& recipe, const Bytes& extraChildren) {
   const std::uint64_t duration =
       static_cast<std::uint64_t>(recipe.durationMs) * recipe.timeScale / 1000;
-  const Bytes mdia = Box("mdia", Concat({MdhdBox(recipe.mdhdVersion, recipe.timeScale, duration),
-                                         Hdlr(), Minf(recipe)}));
-  const Bytes trak = Box("trak", Concat({Tkhd(recipe.durationMs, recipe.width, recipe.height), mdia}));
+  const Bytes mdia =
+      Box("mdia",
+          Concat({MdhdBox(recipe.mdhdVersion, recipe.timeScale, duration), Hdlr(), Minf(recipe)}));
+  const Bytes trak =
+      Box("trak", Concat({Tkhd(recipe.durationMs, recipe.width, recipe.height), mdia}));
   return Box("moov", Concat({Mvhd(recipe.durationMs), trak, extraChildren}));
 }
 
@@ -164,8 +167,10 @@ TelemetryBlock MakeTelemetry(const RecordingRecipe& recipe, Framing framing) {
     return at;
   };
   if (recipe.payloads & kPayloadGpsAttr) add("gpsa", EncodeAttr(recipe.gpsRate));
-  if (recipe.payloads & kPayloadGSensorAttr) add("gsea", EncodeAttr(recipe.gsensorRate, recipe.sensorRange));
-  if ((recipe.payloads & kPayloadIdit) && !recipe.idit.empty()) add("IDIT", EncodeIdit(recipe.idit));
+  if (recipe.payloads & kPayloadGSensorAttr)
+    add("gsea", EncodeAttr(recipe.gsensorRate, recipe.sensorRange));
+  if ((recipe.payloads & kPayloadIdit) && !recipe.idit.empty())
+    add("IDIT", EncodeIdit(recipe.idit));
   const bool oddFirst = framing == Framing::kChunk && recipe.aviOddGSensorFirst;
   auto addGSensor = [&] {
     if (!(recipe.payloads & kPayloadGSensor)) return;

@@ -102,8 +102,8 @@ int WriteCard(const CardRecipe& recipe, const fs::path& outDir, std::vector<fs::
     std::vector<GSensorEvent> events;
     if (i % 3 == 1) events.push_back({GSensorEvent::kBrake, 20, 2, 0.6});
     if (i % 4 == 2) events.push_back({GSensorEvent::kBump, 35, 0.5, 1.2});
-    rec.gsensor = MakeGSensorSeries(recipe.secondsPerFile, recipe.gsensorRate, rec.sensorRange, events,
-                                    static_cast<unsigned>(i + 1));
+    rec.gsensor = MakeGSensorSeries(recipe.secondsPerFile, recipe.gsensorRate, rec.sensorRange,
+                                    events, static_cast<unsigned>(i + 1));
     rec.mp4StartTimeMeta = start.ToText();
 
     const bool locked = recipe.lockEvery > 0 && (i + 1) % recipe.lockEvery == 0;

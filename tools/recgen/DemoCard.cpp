@@ -140,13 +140,14 @@ void AddJobs(const DemoDrive& d, const fs::path& root, std::vector<Job>& jobs) {
     const std::size_t from = k * kSecondsPerFile * kGpsRate;
     RecordingRecipe recipe;
     recipe.container = f.container;
-    recipe.route.assign(route.begin() + static_cast<std::ptrdiff_t>(from),
-                      route.begin() + static_cast<std::ptrdiff_t>(from + kSecondsPerFile * kGpsRate));
+    recipe.route.assign(
+        route.begin() + static_cast<std::ptrdiff_t>(from),
+        route.begin() + static_cast<std::ptrdiff_t>(from + kSecondsPerFile * kGpsRate));
     recipe.gpsRate = kGpsRate;
     recipe.gsensorRate = kGSensorRate;
     recipe.sensorRange = kRangeG;
     recipe.gsensor = MakeGSensorSeries(kSecondsPerFile, kGSensorRate, kRangeG, f.events,
-                                     static_cast<unsigned>(f.number));
+                                       static_cast<unsigned>(f.number));
     AddRouteDynamics(recipe.route, kGpsRate, kGSensorRate, kRangeG, recipe.gsensor);
     recipe.width = 640;
     recipe.height = 360;
@@ -228,7 +229,7 @@ void AddRouteDynamics(const std::vector<TrackFix>& route, int gpsRate, int rate,
     if (dh > 180) dh -= 360;
     if (dh < -180) dh += 360;
     const double omega = dh * 3.14159265358979 / 180.0 * gpsRate;  // rad/s, right turn > 0
-    const double lateral = -speedA * omega;                         // left > 0
+    const double lateral = -speedA * omega;                        // left > 0
     series[s].x += dv / g;
     series[s].y += lateral / g;
     series[s] = StoredCameraSample(series[s], rangeG);

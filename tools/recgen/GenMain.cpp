@@ -20,7 +20,8 @@ const char kUsage[] =
     "  vantrel-gen mov|mp4|3gp|avi|mp4data OUT [--fixes N] [--rate R] [--gsensor-rate R]\n"
     "      [--range G] [--duration MS] [--size WxH] [--start 'YYYY-MM-DD hh:mm:ss']\n"
     "      [--lat DEG] [--lon DEG] [--speed KMH] [--heading DEG] [--turn DEG_PER_S]\n"
-    "      [--placement top|moov|udta|before-movi|after-movi|info] [--omit gps,gsen,gpsa,gsea,idit]\n"
+    "      [--placement top|moov|udta|before-movi|after-movi|info] [--omit "
+    "gps,gsen,gpsa,gsea,idit]\n"
     "      [--idit TEXT] [--padding BYTES] [--mdhd-version 0|1] [--timescale N]\n"
     "      [--video [--hevc]] [--audio] [--label TEXT] [--fps N] [--kbps N]\n"
     "      [--events KIND@S[:G[:DUR]],...|none] [--tilt PITCH_DEG[:ROLL_DEG]] [--noise G]\n"
@@ -72,9 +73,11 @@ bool Parse(int argc, char** argv, int from, Options& o) {
 }
 
 bool ParseContainer(const std::string& s, Container& c) {
-  static const std::map<std::string, Container> names = {
-      {"mov", Container::kMov}, {"mp4", Container::kMp4Boxes}, {"3gp", Container::kThreeGp},
-      {"avi", Container::kAvi}, {"mp4data", Container::kMp4DataTrack}};
+  static const std::map<std::string, Container> names = {{"mov", Container::kMov},
+                                                         {"mp4", Container::kMp4Boxes},
+                                                         {"3gp", Container::kThreeGp},
+                                                         {"avi", Container::kAvi},
+                                                         {"mp4data", Container::kMp4DataTrack}};
   auto it = names.find(s);
   if (it == names.end()) return false;
   c = it->second;
@@ -82,8 +85,8 @@ bool ParseContainer(const std::string& s, Container& c) {
 }
 
 bool ParseDateTime(const std::string& s, DateTime& t) {
-  return std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d", &t.year, &t.month, &t.day, &t.hour,
-                     &t.minute, &t.second) == 6;
+  return std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d", &t.year, &t.month, &t.day, &t.hour, &t.minute,
+                     &t.second) == 6;
 }
 
 std::vector<std::string> SplitComma(const std::string& s) {
@@ -100,9 +103,9 @@ std::vector<std::string> SplitComma(const std::string& s) {
 
 bool ParsePlacement(const std::string& s, Placement& p) {
   static const std::map<std::string, Placement> names = {
-      {"top", Placement::kTopLevel},          {"moov", Placement::kInsideMoov},
-      {"udta", Placement::kInsideUdta},       {"before-movi", Placement::kBeforeMovi},
-      {"after-movi", Placement::kAfterMovi},  {"info", Placement::kInsideInfo}};
+      {"top", Placement::kTopLevel},         {"moov", Placement::kInsideMoov},
+      {"udta", Placement::kInsideUdta},      {"before-movi", Placement::kBeforeMovi},
+      {"after-movi", Placement::kAfterMovi}, {"info", Placement::kInsideInfo}};
   auto it = names.find(s);
   if (it == names.end()) return false;
   p = it->second;
@@ -184,8 +187,9 @@ int CmdRecording(Container container, const Options& o) {
     const std::string why = PlantEvents(o, recipe);
     if (!why.empty()) return Fail(why);
   } else {
-    recipe.gsensor = MakeGSensorSeries(recipe.durationMs / 1000.0, recipe.gsensorRate ? recipe.gsensorRate : 10,
-                                       recipe.sensorRange, {{GSensorEvent::kBrake, 10, 2, 0.5}});
+    recipe.gsensor =
+        MakeGSensorSeries(recipe.durationMs / 1000.0, recipe.gsensorRate ? recipe.gsensorRate : 10,
+                          recipe.sensorRange, {{GSensorEvent::kBrake, 10, 2, 0.5}});
   }
   RecordingLayout layout;
   std::string error;
@@ -214,7 +218,8 @@ int CmdCard(const Options& o) {
     recipe.width = 320;
     recipe.height = 180;
   }
-  if (o.Has("--start") && !ParseDateTime(o.Get("--start"), recipe.start)) return Fail("bad --start");
+  if (o.Has("--start") && !ParseDateTime(o.Get("--start"), recipe.start))
+    return Fail("bad --start");
   if (o.Has("--containers")) {
     recipe.containers.clear();
     for (const std::string& c : SplitComma(o.Get("--containers"))) {
@@ -245,10 +250,11 @@ int CmdProbe(const Options& o) {
   PacketCensus c;
   std::string error;
   if (!CountPackets(o.positional[0], c, &error)) return Fail(error);
-  std::printf("video %dx%d, duration %lld ms, data streams %d, 32-byte data packets %zu, "
-              "12-byte data packets %zu, 32-byte other packets %zu\n",
-              c.width, c.height, static_cast<long long>(c.durationMs), c.dataStreams, c.fixes,
-              c.wideSamples, c.strayFixSized);
+  std::printf(
+      "video %dx%d, duration %lld ms, data streams %d, 32-byte data packets %zu, "
+      "12-byte data packets %zu, 32-byte other packets %zu\n",
+      c.width, c.height, static_cast<long long>(c.durationMs), c.dataStreams, c.fixes,
+      c.wideSamples, c.strayFixSized);
   return 0;
 }
 

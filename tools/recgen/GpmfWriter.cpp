@@ -10,7 +10,8 @@ namespace recgen {
 namespace {
 
 // One KLV item, padded to 32 bits.
-Bytes Klv(const char key[5], char type, std::uint8_t structSize, std::uint16_t repeat, const Bytes& data) {
+Bytes Klv(const char key[5], char type, std::uint8_t structSize, std::uint16_t repeat,
+          const Bytes& data) {
   Bytes b;
   PutCode(b, key);
   b.push_back(static_cast<std::uint8_t>(type));
@@ -49,7 +50,9 @@ std::string GpsuText(std::int64_t utcMs) {
   return buf;
 }
 
-std::int32_t Scaled(double v, double scale) { return static_cast<std::int32_t>(std::lround(v * scale)); }
+std::int32_t Scaled(double v, double scale) {
+  return static_cast<std::int32_t>(std::lround(v * scale));
+}
 
 bool Good(const TrackFix& f) { return f.state != FixState::kNone; }
 double Lat(const TrackFix& f) { return f.position ? f.position->latitude : 0; }
@@ -68,10 +71,10 @@ Bytes GpsStream(const GpmfRecipe& recipe, std::size_t first, std::size_t count) 
     for (std::size_t i = first; i < first + count; ++i) {
       const TrackFix& f = recipe.fixes[i];
       const std::int64_t sinceEpoch = f.time.ms - kGpsEpochMs;
-      for (std::int32_t v : {Scaled(Lat(f), 1e7), Scaled(Lon(f), 1e7), Scaled(Alt(f), 1000),
-                             Scaled(Speed(f), 1000), Scaled(Speed(f), 100),
-                             static_cast<std::int32_t>(FloorDiv(sinceEpoch, 86400000)),
-                             static_cast<std::int32_t>(sinceEpoch - FloorDiv(sinceEpoch, 86400000) * 86400000)})
+      for (std::int32_t v :
+           {Scaled(Lat(f), 1e7), Scaled(Lon(f), 1e7), Scaled(Alt(f), 1000), Scaled(Speed(f), 1000),
+            Scaled(Speed(f), 100), static_cast<std::int32_t>(FloorDiv(sinceEpoch, 86400000)),
+            static_cast<std::int32_t>(sinceEpoch - FloorDiv(sinceEpoch, 86400000) * 86400000)})
         PutBe(data, static_cast<std::uint32_t>(v), 4);
       PutBe(data, 150, 2);
       PutBe(data, Good(f) ? 3 : 0, 2);
@@ -185,8 +188,9 @@ Bytes PictureTrak(std::uint32_t durationMs, std::uint16_t width, std::uint16_t h
   PutBe(stsd, 1, 4);
   Append(stsd, Box("avc1", avc1));
   const Bytes stbl = Box("stbl", FullBox("stsd", 0, stsd));
-  return Box("trak", Box("mdia", Concat({FullBox("mdhd", 0, mdhd), FullBox("hdlr", 0, hdlr),
-                                         Box("minf", stbl)})));
+  return Box(
+      "trak",
+      Box("mdia", Concat({FullBox("mdhd", 0, mdhd), FullBox("hdlr", 0, hdlr), Box("minf", stbl)})));
 }
 
 std::vector<TrackFix> InUtc(std::vector<TrackFix> route) {
@@ -272,11 +276,12 @@ Bytes MakeGpmfMovie(const GpmfRecipe& recipe) {
   Bytes stco;
   PutBe(stco, static_cast<std::uint32_t>(offsets.size()), 4);
   for (std::uint32_t o : offsets) PutBe(stco, o, 4);
-  const Bytes stbl = Box("stbl", Concat({FullBox("stsd", 0, stsd), FullBox("stts", 0, stts),
-                                         FullBox("stsc", 0, stsc), FullBox("stsz", 0, stsz),
-                                         FullBox("stco", 0, stco)}));
+  const Bytes stbl = Box(
+      "stbl", Concat({FullBox("stsd", 0, stsd), FullBox("stts", 0, stts), FullBox("stsc", 0, stsc),
+                      FullBox("stsz", 0, stsz), FullBox("stco", 0, stco)}));
   const Bytes minf = Box("minf", Concat({Box("gmhd", {}), stbl}));
-  const Bytes mdia = Box("mdia", Concat({FullBox("mdhd", 0, mdhd), FullBox("hdlr", 0, hdlr), minf}));
+  const Bytes mdia =
+      Box("mdia", Concat({FullBox("mdhd", 0, mdhd), FullBox("hdlr", 0, hdlr), minf}));
   const Bytes trak = Box("trak", Concat({FullBox("tkhd", 7, tkhd), mdia}));
   const Bytes moov = Box("moov", Concat({FullBox("mvhd", 0, mvhd), PictureTrak(durationMs), trak}));
   return Concat({ftyp, mdat, moov});

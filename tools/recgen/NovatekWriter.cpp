@@ -26,7 +26,8 @@ void PokeFloat(Bytes& b, std::size_t at, float v) {
 
 }  // namespace
 
-Bytes MakeNovatekBlock(const TrackFix& f, NovatekLayout layout, const std::array<double, 3>* accelG) {
+Bytes MakeNovatekBlock(const TrackFix& f, NovatekLayout layout,
+                       const std::array<double, 3>* accelG) {
   Bytes b(kBlockSize, 0);
   PokeBe32(b, 0, kBlockSize);
   std::memcpy(b.data() + 4, "freeGPS ", 8);
@@ -36,7 +37,8 @@ Bytes MakeNovatekBlock(const TrackFix& f, NovatekLayout layout, const std::array
   const std::time_t t = static_cast<std::time_t>(f.time.ms / 1000 - (f.time.ms % 1000 < 0 ? 1 : 0));
   std::tm tm{};
   gmtime_r(&t, &tm);
-  const int fields[6] = {tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900 - 2000, tm.tm_mon + 1, tm.tm_mday};
+  const int fields[6] = {tm.tm_hour,    tm.tm_min, tm.tm_sec, tm.tm_year + 1900 - 2000,
+                         tm.tm_mon + 1, tm.tm_mday};
   for (int i = 0; i < 6; ++i) PokeLe32(b, base + 4 * i, static_cast<std::uint32_t>(fields[i]));
   const double latitude = f.position ? f.position->latitude : 0;
   const double longitude = f.position ? f.position->longitude : 0;
@@ -67,7 +69,8 @@ Bytes MakeNovatekMovie(const std::vector<TrackFix>& fixes, NovatekLayout layout,
   for (std::size_t i = 0; i < fixes.size(); ++i) {
     PutBe(list, ftyp.size() + 8 + mdatPayload.size(), 4);
     PutBe(list, kBlockSize, 4);
-    Append(mdatPayload, MakeNovatekBlock(fixes[i], layout, i < accelG.size() ? &accelG[i] : nullptr));
+    Append(mdatPayload,
+           MakeNovatekBlock(fixes[i], layout, i < accelG.size() ? &accelG[i] : nullptr));
   }
   const std::uint32_t durationMs = static_cast<std::uint32_t>(fixes.size() * 1000);
   const Bytes moov = Box("moov", Concat({PictureTrak(durationMs), Box("gps ", list)}));

@@ -17,7 +17,8 @@ namespace recgen {
 
 // A video track with no samples: its picture size and duration, which
 // the box parser needs before it accepts a movie.
-Bytes PictureTrak(std::uint32_t durationMs, std::uint16_t width = 1920, std::uint16_t height = 1080);
+Bytes PictureTrak(std::uint32_t durationMs, std::uint16_t width = 1920,
+                  std::uint16_t height = 1080);
 
 // The fixes of a generated route with its wall-clock times read as UTC,
 // as other cameras' and loggers' fixes carry them.
@@ -45,7 +46,8 @@ enum class NovatekLayout { kClassic, kNewer };
 Bytes MakeNovatekMovie(const std::vector<TrackFix>& fixes, NovatekLayout layout,
                        const std::vector<std::array<double, 3>>& accelG = {});
 // One block alone (for decoder tests).
-Bytes MakeNovatekBlock(const TrackFix& fix, NovatekLayout layout, const std::array<double, 3>* accelG);
+Bytes MakeNovatekBlock(const TrackFix& fix, NovatekLayout layout,
+                       const std::array<double, 3>* accelG);
 
 // An NMEA 0183 log: an RMC and a GGA sentence per fix (RMC status V for
 // invalid ones), times to the millisecond, minutes to 6 decimals, CRLF
@@ -56,6 +58,7 @@ std::string NmeaSentence(const std::string& body);
 
 // A GPX 1.1 track (1.0 with speed and course when `version10`): degrees to
 // 9 decimals, elevations to the centimetre, times to the millisecond.
-std::string MakeGpxTrack(const std::vector<TrackFix>& fixes, bool withTimes = true, bool version10 = false);
+std::string MakeGpxTrack(const std::vector<TrackFix>& fixes, bool withTimes = true,
+                         bool version10 = false);
 
 }  // namespace recgen

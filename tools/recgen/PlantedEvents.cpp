@@ -61,7 +61,8 @@ void AddEvent(Vec& g, const PlantedEvent& e, double t) {
 Vec Turn(const Vec& g, double pitchDeg, double rollDeg) {
   const double p = pitchDeg * kPi / 180, r = rollDeg * kPi / 180;
   // About Y (pitch), then about X (roll).
-  const Vec a{g[0] * std::cos(p) + g[2] * std::sin(p), g[1], -g[0] * std::sin(p) + g[2] * std::cos(p)};
+  const Vec a{g[0] * std::cos(p) + g[2] * std::sin(p), g[1],
+              -g[0] * std::sin(p) + g[2] * std::cos(p)};
   return {a[0], a[1] * std::cos(r) - a[2] * std::sin(r), a[1] * std::sin(r) + a[2] * std::cos(r)};
 }
 
@@ -91,7 +92,8 @@ std::vector<MotionSample> StoredSamples(const std::vector<MotionSample>& g, int 
   return out;
 }
 
-void ApplyEventSpeeds(std::vector<TrackFix>& route, int rate, const std::vector<PlantedEvent>& events) {
+void ApplyEventSpeeds(std::vector<TrackFix>& route, int rate,
+                      const std::vector<PlantedEvent>& events) {
   if (rate <= 0) return;
   std::vector<double> speed(route.size());
   for (std::size_t i = 0; i < route.size(); ++i) speed[i] = route[i].speedMps.value_or(0);
@@ -110,10 +112,13 @@ void ApplyEventSpeeds(std::vector<TrackFix>& route, int rate, const std::vector<
   }
 }
 
-bool ParsePlantedEvents(const std::string& text, std::vector<PlantedEvent>& out, std::string* error) {
+bool ParsePlantedEvents(const std::string& text, std::vector<PlantedEvent>& out,
+                        std::string* error) {
   static const std::map<std::string, PlantedEvent::Kind> kinds = {
-      {"brake", PlantedEvent::kBrake},     {"accel", PlantedEvent::kAccelerate},
-      {"left", PlantedEvent::kTurnLeft},   {"right", PlantedEvent::kTurnRight},
+      {"brake", PlantedEvent::kBrake},
+      {"accel", PlantedEvent::kAccelerate},
+      {"left", PlantedEvent::kTurnLeft},
+      {"right", PlantedEvent::kTurnRight},
       {"impact", PlantedEvent::kImpact}};
   out.clear();
   if (text == "none") return true;

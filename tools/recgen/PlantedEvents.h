@@ -26,9 +26,9 @@ struct PlantedSensor {
   double seconds = 60;
   int rate = 10;  // samples per second
   std::vector<PlantedEvent> events;
-  double noiseG = 0;     // extra uniform noise of this amplitude on every axis
-  double pitchDeg = 0;   // mounting: nose-down turn about Y ...
-  double rollDeg = 0;    // ... then about X
+  double noiseG = 0;    // extra uniform noise of this amplitude on every axis
+  double pitchDeg = 0;  // mounting: nose-down turn about Y ...
+  double rollDeg = 0;   // ... then about X
   unsigned seed = 1;
 };
 
@@ -43,12 +43,14 @@ std::vector<MotionSample> StoredSamples(const std::vector<MotionSample>& g, int 
 // each planted braking and rise across each acceleration by what the pulse
 // integrates to: strength x g x duration / 2; kept as the camera stores
 // them (whole km/h).
-void ApplyEventSpeeds(std::vector<TrackFix>& route, int rate, const std::vector<PlantedEvent>& events);
+void ApplyEventSpeeds(std::vector<TrackFix>& route, int rate,
+                      const std::vector<PlantedEvent>& events);
 
 // "KIND@SECONDS[:G[:DURATION]]" items separated by commas, KIND one of
 // brake, accel, left, right, impact (impact: 2.5 G for 0.2 s by default;
 // others 0.5 G for 2 s); "none" is the empty list. False with a reason on a
 // bad item.
-bool ParsePlantedEvents(const std::string& text, std::vector<PlantedEvent>& out, std::string* error);
+bool ParsePlantedEvents(const std::string& text, std::vector<PlantedEvent>& out,
+                        std::string* error);
 
 }  // namespace recgen

@@ -69,11 +69,11 @@ std::string VideoFilter(const RecordingRecipe& recipe) {
   for (char c : recipe.label)  // the label goes into a quoted filter argument
     if (std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-') label += c;
   std::string vf = recipe.mirrored ? "hflip," : "";
-  vf += "drawtext=" + font + ":text='" + label + "':fontsize=" +
-                   std::to_string(big) + ":fontcolor=white:box=1:boxcolor=black@0.5:x=10:y=10";
+  vf += "drawtext=" + font + ":text='" + label + "':fontsize=" + std::to_string(big) +
+        ":fontcolor=white:box=1:boxcolor=black@0.5:x=10:y=10";
   // Quoted so the filter graph keeps the colons of the time expansion.
-  vf += ",drawtext=" + font + ":text='%{pts\\:gmtime\\:" +
-        std::to_string(VideoStart(recipe).ToUtcSeconds()) +
+  vf += ",drawtext=" + font +
+        ":text='%{pts\\:gmtime\\:" + std::to_string(VideoStart(recipe).ToUtcSeconds()) +
         "\\:%Y-%m-%d %H\\\\\\:%M\\\\\\:%S}':fontsize=" + std::to_string(small) +
         ":fontcolor=yellow:box=1:boxcolor=black@0.5:x=10:y=h-th-10";
   return vf;
@@ -82,9 +82,9 @@ std::string VideoFilter(const RecordingRecipe& recipe) {
 void AddVideoInputs(const RecordingRecipe& recipe, std::vector<std::string>& a, bool withAudio) {
   const std::string size = std::to_string(recipe.width) + "x" + std::to_string(recipe.height);
   const std::string dur = Seconds(recipe.durationMs);
-  a.insert(a.end(), {"-f", "lavfi", "-i",
-                     "testsrc=size=" + size + ":rate=" + std::to_string(recipe.fps) +
-                         ":duration=" + dur});
+  a.insert(a.end(),
+           {"-f", "lavfi", "-i",
+            "testsrc=size=" + size + ":rate=" + std::to_string(recipe.fps) + ":duration=" + dur});
   if (withAudio)
     a.insert(a.end(), {"-f", "lavfi", "-i",
                        "anoisesrc=color=brown:amplitude=0.02:sample_rate=22050:duration=" + dur});
@@ -143,7 +143,8 @@ std::vector<TopItem> TopChunks(const Bytes& b) {
   while (at + 8 <= b.size()) {
     std::string code(b.begin() + at, b.begin() + at + 4);
     const std::uint64_t size = 8 + static_cast<std::uint64_t>(PeekLe32(b, at + 4));
-    if (code == "LIST" && at + 12 <= b.size()) code = std::string(b.begin() + at + 8, b.begin() + at + 12);
+    if (code == "LIST" && at + 12 <= b.size())
+      code = std::string(b.begin() + at + 8, b.begin() + at + 12);
     items.push_back({at, size, code});
     at += size + (size & 1);
   }
@@ -174,7 +175,8 @@ void ShiftSuperIndexes(Bytes& b, std::size_t from, std::size_t to, std::int64_t 
   }
 }
 
-int PatchBoxes(const RecordingRecipe& recipe, Bytes& b, RecordingLayout* layout, std::string* error) {
+int PatchBoxes(const RecordingRecipe& recipe, Bytes& b, RecordingLayout* layout,
+               std::string* error) {
   const std::vector<TopItem> top = TopBoxes(b);
   if (top.empty() || top.back().code != "moov") {
     SetError(error, "ffmpeg output does not end with moov");
@@ -183,7 +185,8 @@ int PatchBoxes(const RecordingRecipe& recipe, Bytes& b, RecordingLayout* layout,
   const TelemetryBlock tel = MakeTelemetry(recipe, Framing::kBox);
   const TopItem& moov = top.back();
   if (recipe.placement == Placement::kInsideMoov || recipe.placement == Placement::kInsideUdta) {
-    const Bytes child = recipe.placement == Placement::kInsideUdta ? Box("udta", tel.bytes) : tel.bytes;
+    const Bytes child =
+        recipe.placement == Placement::kInsideUdta ? Box("udta", tel.bytes) : tel.bytes;
     const std::size_t base = b.size() + (recipe.placement == Placement::kInsideUdta ? 8 : 0);
     Append(b, child);
     PokeBe32(b, moov.at, static_cast<std::uint32_t>(moov.size + child.size()));
@@ -212,7 +215,9 @@ int PatchAvi(const RecordingRecipe& recipe, Bytes& b, RecordingLayout* layout, s
       recipe.placement == Placement::kBeforeMovi || recipe.placement == Placement::kInsideInfo;
   Bytes insert = recipe.placement == Placement::kInsideInfo ? List("INFO", tel.bytes) : tel.bytes;
   const std::size_t at = before ? movi->at : movi->at + movi->size + (movi->size & 1);
-  if (before) ShiftSuperIndexes(b, hdrl->at + 12, hdrl->at + hdrl->size, static_cast<std::int64_t>(insert.size()));
+  if (before)
+    ShiftSuperIndexes(b, hdrl->at + 12, hdrl->at + hdrl->size,
+                      static_cast<std::int64_t>(insert.size()));
   b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), insert.begin(), insert.end());
   PlaceTelemetry(tel, at + (recipe.placement == Placement::kInsideInfo ? 12 : 0), layout);
   PokeLe32(b, 4, static_cast<std::uint32_t>(b.size() - 8));
@@ -275,10 +280,8 @@ int WriteRealVideoRecording(const RecordingRecipe& recipe, const fs::path& out,
   AddVideoInputs(recipe, a, recipe.audio);
   AddVideoCodec(recipe, a, recipe.videoKbps);
   if (recipe.audio) {
-    if (avi)
-      a.insert(a.end(), {"-c:a", "libmp3lame", "-b:a", "24k", "-ac", "1"});
-    else
-      a.insert(a.end(), {"-c:a", "aac", "-b:a", "24k", "-ac", "1"});
+    if (avi) a.insert(a.end(), {"-c:a", "libmp3lame", "-b:a", "24k", "-ac", "1"});
+    else a.insert(a.end(), {"-c:a", "aac", "-b:a", "24k", "-ac", "1"});
   }
   a.insert(a.end(), {"-f", FormatName(recipe.container), movie.string()});
   if (!RunProgram(a, error)) return 0;
@@ -338,7 +341,8 @@ int CountPackets(const fs::path& file, PacketCensus& census, std::string* error)
   return 1;
 }
 
-int WriteDataTrackRecording(const RecordingRecipe& recipe, const fs::path& out, std::string* error) {
+int WriteDataTrackRecording(const RecordingRecipe& recipe, const fs::path& out,
+                            std::string* error) {
   TempFiles temp;
   const fs::path fixes = TempBeside(out, ".fixes.bin");
   const fs::path samples = TempBeside(out, ".gsensor.bin");
@@ -346,10 +350,12 @@ int WriteDataTrackRecording(const RecordingRecipe& recipe, const fs::path& out, 
   temp.paths = {fixes, samples, movie};
 
   const bool withFixes = (recipe.payloads & kPayloadGps) && !recipe.route.empty();
-  const std::vector<MotionSample>& wide = recipe.gsensorWide.empty() ? recipe.gsensor : recipe.gsensorWide;
+  const std::vector<MotionSample>& wide =
+      recipe.gsensorWide.empty() ? recipe.gsensor : recipe.gsensorWide;
   const bool withSamples = (recipe.payloads & kPayloadGSensor) && !wide.empty();
   if (withFixes && !WriteBytes(fixes, EncodeGpsPayload(recipe.route), error)) return 0;
-  if (withSamples && !WriteBytes(samples, EncodeWideGSensor(wide, recipe.sensorRange), error)) return 0;
+  if (withSamples && !WriteBytes(samples, EncodeWideGSensor(wide, recipe.sensorRange), error))
+    return 0;
 
   const int gpsRate = recipe.gpsRate ? recipe.gpsRate : 1;
   const int sampleRate = recipe.gsensorRate ? recipe.gsensorRate : 10;
@@ -365,18 +371,19 @@ int WriteDataTrackRecording(const RecordingRecipe& recipe, const fs::path& out, 
     std::vector<std::string> bsf;
     int dataIndex = 0;
     auto addData = [&](const fs::path& file, int packetSize, int rate) {
-      a.insert(a.end(), {"-f", "data", "-raw_packet_size", std::to_string(packetSize), "-i",
-                         file.string()});
+      a.insert(a.end(),
+               {"-f", "data", "-raw_packet_size", std::to_string(packetSize), "-i", file.string()});
       maps.insert(maps.end(), {"-map", std::to_string(input++)});
       bsf.insert(bsf.end(), {"-bsf:d:" + std::to_string(dataIndex++),
-                             "setts=ts=N/TB/" + std::to_string(rate) +
-                                 ":duration=1/TB/" + std::to_string(rate)});
+                             "setts=ts=N/TB/" + std::to_string(rate) + ":duration=1/TB/" +
+                                 std::to_string(rate)});
     };
     if (withFixes) addData(fixes, 32, gpsRate);
     if (withSamples) addData(samples, 12, sampleRate);
     a.insert(a.end(), maps.begin(), maps.end());
     AddVideoCodec(video, a, recipe.videoKbps + 7 * attempt);
-    if (recipe.realVideo && recipe.audio) a.insert(a.end(), {"-c:a", "aac", "-b:a", "24k", "-ac", "1"});
+    if (recipe.realVideo && recipe.audio)
+      a.insert(a.end(), {"-c:a", "aac", "-b:a", "24k", "-ac", "1"});
     if (withFixes || withSamples) a.insert(a.end(), {"-c:d", "copy", "-tag:d", "gpmd"});
     a.insert(a.end(), bsf.begin(), bsf.end());
     if (!recipe.mp4StartTimeMeta.empty())

@@ -19,7 +19,7 @@ struct PacketCensus {
   std::size_t wideSamples = 0;    // 12-byte packets of data streams
   std::size_t strayFixSized = 0;  // 32-byte packets of other streams
   int dataStreams = 0;
-  int width = 0, height = 0;      // first video stream
+  int width = 0, height = 0;  // first video stream
   std::int64_t durationMs = -1;
 };
 int CountPackets(const std::filesystem::path& file, PacketCensus& census, std::string* error);

@@ -53,7 +53,7 @@ int WriteRecording(const RecordingRecipe& recipe, const std::filesystem::path& o
   }
   if (recipe.realVideo) return WriteRealVideoRecording(recipe, out, layout, error);
   const FileImage img = IsBoxContainer(recipe.container) ? BuildBoxImage(recipe, layout)
-                                                       : BuildAviImage(recipe, layout);
+                                                         : BuildAviImage(recipe, layout);
   return WriteImage(out, img, error);
 }
 

@@ -49,7 +49,7 @@ struct RouteProfile {
   double longitude = 114.0579;  // decimal degrees
   DateTime start;               // local time of fix 0
   int count = 60;
-  int rate = 1;                 // fixes per second
+  int rate = 1;  // fixes per second
   double speedKmh = 50;
   double headingDeg = 90;
   double turnDegPerSecond = 0;
@@ -111,11 +111,11 @@ enum class Placement {
 
 // Payloads to write (bit mask), so tests can leave some out.
 enum Payload : unsigned {
-  kPayloadGps = 1u << 0,         // gps0
-  kPayloadGSensor = 1u << 1,     // gsen (or the 12-byte packets of a data track)
-  kPayloadGpsAttr = 1u << 2,     // gpsa
-  kPayloadGSensorAttr = 1u << 3, // gsea
-  kPayloadIdit = 1u << 4,        // IDIT (only when `idit` is not empty)
+  kPayloadGps = 1u << 0,          // gps0
+  kPayloadGSensor = 1u << 1,      // gsen (or the 12-byte packets of a data track)
+  kPayloadGpsAttr = 1u << 2,      // gpsa
+  kPayloadGSensorAttr = 1u << 3,  // gsea
+  kPayloadIdit = 1u << 4,         // IDIT (only when `idit` is not empty)
   kPayloadAll = 0x1Fu,
 };
 
@@ -127,25 +127,25 @@ struct RecordingRecipe {
   // Written in the camera's own record forms (EncodeCameraFix,
   // EncodeCameraSample, EncodeCameraWideSample); their offsets are not
   // written (the rates below place them).
-  std::vector<TrackFix> route;           // gps0 records / 32-byte packets
-  std::vector<MotionSample> gsensor;     // gsen records (g at sensorRange)
+  std::vector<TrackFix> route;            // gps0 records / 32-byte packets
+  std::vector<MotionSample> gsensor;      // gsen records (g at sensorRange)
   std::vector<MotionSample> gsensorWide;  // data track (g at 8 G); empty: `gsensor`
-  std::uint8_t gpsRate = 1;              // gpsa byte 0
-  std::uint8_t gsensorRate = 10;         // gsea byte 0
-  std::uint8_t sensorRange = 8;          // gsea byte 1 (G)
-  std::string idit;                      // e.g. "2024-05-17 08:30:14"; empty: no IDIT
+  std::uint8_t gpsRate = 1;               // gpsa byte 0
+  std::uint8_t gsensorRate = 10;          // gsea byte 0
+  std::uint8_t sensorRange = 8;           // gsea byte 1 (G)
+  std::string idit;                       // e.g. "2024-05-17 08:30:14"; empty: no IDIT
 
   std::uint16_t width = 1920;
   std::uint16_t height = 1080;
   std::uint32_t durationMs = 60000;
 
   // Synthetic headers (no real video): details the parsers must cope with.
-  int mdhdVersion = 0;                   // 0 or 1 (64-bit times)
-  std::uint32_t timeScale = 1000;        // mdhd time scale
-  std::uint32_t aviMicrosPerFrame = 0;   // 0: 40000 (25 fps), frames from duration
-  std::uint32_t aviTotalFrames = 0;      // 0: derived from durationMs
-  bool aviTopDown = false;               // strf height stored negative
-  bool aviTruncatedMovi = false;         // movi list claims more than the file holds
+  int mdhdVersion = 0;                  // 0 or 1 (64-bit times)
+  std::uint32_t timeScale = 1000;       // mdhd time scale
+  std::uint32_t aviMicrosPerFrame = 0;  // 0: 40000 (25 fps), frames from duration
+  std::uint32_t aviTotalFrames = 0;     // 0: derived from durationMs
+  bool aviTopDown = false;              // strf height stored negative
+  bool aviTruncatedMovi = false;        // movi list claims more than the file holds
   // AVI: gsen goes before gps0 and keeps an odd record count, so an
   // odd-sized chunk and its pad byte come before the GPS chunk.
   bool aviOddGSensorFirst = false;
@@ -163,8 +163,8 @@ struct RecordingRecipe {
   bool audio = false;                    // quiet audio track (real video only)
   bool hevc = false;                     // H.265 (libx265, tag hvc1) instead of H.264; not AVI
   std::string label = "FRONT";
-  bool mirrored = false;                 // rear cameras show the picture mirrored
-  DateTime videoStart;                   // used when the route has no timed fix
+  bool mirrored = false;  // rear cameras show the picture mirrored
+  DateTime videoStart;    // used when the route has no timed fix
   int fps = 15;
   int videoKbps = 300;
   std::string ffmpegPath = "ffmpeg";
@@ -208,8 +208,8 @@ Bytes EncodeGpsPayload(const std::vector<TrackFix>& route);  // 32 bytes per fix
 Bytes EncodeGSensorPayload(const std::vector<MotionSample>& s, double rangeG = 8);
 // 12 bytes per sample at a sensor of ±rangeG.
 Bytes EncodeWideGSensor(const std::vector<MotionSample>& s, double rangeG = 8);
-Bytes EncodeAttr(std::uint8_t b0, std::uint8_t b1 = 0);           // gpsa / gsea payload
-Bytes EncodeIdit(const std::string& text);                         // text + NUL
+Bytes EncodeAttr(std::uint8_t b0, std::uint8_t b1 = 0);  // gpsa / gsea payload
+Bytes EncodeIdit(const std::string& text);               // text + NUL
 
 // Standard boxes with the fields the box parser reads.
 Bytes MdhdBox(int version, std::uint32_t timeScale, std::uint64_t duration);
@@ -231,14 +231,14 @@ int WriteBytes(const std::filesystem::path& out, const Bytes& bytes, std::string
 std::string RecordingName(Container container, int number, bool locked, bool rear);
 
 struct CardRecipe {
-  int count = 10;                      // front recordings
-  bool nested = false;                 // spread over sub-folders (several levels)
-  bool rear = false;                   // a rear companion for each front file
+  int count = 10;                                      // front recordings
+  bool nested = false;                                 // spread over sub-folders (several levels)
+  bool rear = false;                                   // a rear companion for each front file
   std::vector<Container> containers{Container::kAvi};  // cycled per file
-  int lockEvery = 0;                   // every n-th file locked (G name, read-only); 0 none
+  int lockEvery = 0;  // every n-th file locked (G name, read-only); 0 none
   DateTime start{2024, 5, 17, 8, 30, 0};
   int secondsPerFile = 60;
-  int gapAfterEvery = 0;               // start a new drive (10 min gap) every n files; 0 none
+  int gapAfterEvery = 0;  // start a new drive (10 min gap) every n files; 0 none
   int gpsRate = 1;
   int gsensorRate = 10;
   std::uint64_t sparseSize = 0;        // apparent size of each file (padding as a hole)

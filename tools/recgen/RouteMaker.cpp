@@ -100,15 +100,17 @@ std::vector<TrackFix> MakeRoute(const RouteProfile& p) {
   const double step = p.speedKmh / 3.6 / rate;  // metres per fix
   for (int i = 0; i < p.count; ++i) {
     const double heading = p.headingDeg + p.turnDegPerSecond * i / rate;
-    route.push_back(MakeFix(lat, lon, p.speedKmh, heading, p.altitude, p.start.Plus(i / rate), i, rate));
+    route.push_back(
+        MakeFix(lat, lon, p.speedKmh, heading, p.altitude, p.start.Plus(i / rate), i, rate));
     lat += step * std::cos(Radians(heading)) / kMetresPerDegree;
     lon += step * std::sin(Radians(heading)) / (kMetresPerDegree * std::cos(Radians(lat)));
   }
   return route;
 }
 
-std::vector<TrackFix> MakeRouteAlong(const std::vector<Waypoint>& w, const DateTime& start, int rate,
-                                     std::int32_t altitude, std::vector<std::size_t>* legOfFix) {
+std::vector<TrackFix> MakeRouteAlong(const std::vector<Waypoint>& w, const DateTime& start,
+                                     int rate, std::int32_t altitude,
+                                     std::vector<std::size_t>* legOfFix) {
   std::vector<TrackFix> route;
   if (legOfFix) legOfFix->clear();
   auto note = [&](std::size_t leg) {
@@ -122,7 +124,8 @@ std::vector<TrackFix> MakeRouteAlong(const std::vector<Waypoint>& w, const DateT
   for (int i = 0;; ++i) {
     const DateTime t = start.Plus(i / rate);
     if (leg + 1 >= w.size()) {
-      route.push_back(MakeFix(w.back().latitude, w.back().longitude, 0, lastHeading, altitude, t, i, rate));
+      route.push_back(
+          MakeFix(w.back().latitude, w.back().longitude, 0, lastHeading, altitude, t, i, rate));
       note(w.size() - 1);
       return route;
     }
@@ -131,8 +134,8 @@ std::vector<TrackFix> MakeRouteAlong(const std::vector<Waypoint>& w, const DateT
     const double length = std::hypot(north, east);
     const double f = length > 0 ? along / length : 1.0;
     // Speed changes smoothly from one waypoint's speed to the next one's.
-    const double speed = std::max(
-        3.0, w[leg].speedKmh + (w[leg + 1].speedKmh - w[leg].speedKmh) * std::min(1.0, f));
+    const double speed =
+        std::max(3.0, w[leg].speedKmh + (w[leg + 1].speedKmh - w[leg].speedKmh) * std::min(1.0, f));
     const double heading = std::atan2(east, north) * 180.0 / kPi;
     lastHeading = heading;
     const double lat = w[leg].latitude + (w[leg + 1].latitude - w[leg].latitude) * f;

@@ -28,7 +28,8 @@ std::string Coordinate(double degrees, int width, char positive, char negative) 
     minutes = 0;
   }
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%0*.0f%09.6f,%c", width, whole, minutes, degrees < 0 ? negative : positive);
+  std::snprintf(buf, sizeof buf, "%0*.0f%09.6f,%c", width, whole, minutes,
+                degrees < 0 ? negative : positive);
   return buf;
 }
 
@@ -54,13 +55,14 @@ std::string MakeNmeaLog(const std::vector<TrackFix>& fixes) {
     const bool valid = f.state != FixState::kNone;
     const std::string lat = Coordinate(Lat(f), 2, 'N', 'S');
     const std::string lon = Coordinate(Lon(f), 3, 'E', 'W');
-    std::snprintf(buf, sizeof buf, "GPRMC,%02d%02d%02d.%03d,%c,%s,%s,%.3f,%.2f,%02d%02d%02d,,,A", tm.tm_hour,
-                  tm.tm_min, tm.tm_sec, ms, valid ? 'A' : 'V', lat.c_str(), lon.c_str(),
-                  f.speedMps.value_or(0) / kMpsPerKnot, f.headingDeg.value_or(0), tm.tm_mday, tm.tm_mon + 1,
-                  tm.tm_year % 100);
+    std::snprintf(buf, sizeof buf, "GPRMC,%02d%02d%02d.%03d,%c,%s,%s,%.3f,%.2f,%02d%02d%02d,,,A",
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, ms, valid ? 'A' : 'V', lat.c_str(), lon.c_str(),
+                  f.speedMps.value_or(0) / kMpsPerKnot, f.headingDeg.value_or(0), tm.tm_mday,
+                  tm.tm_mon + 1, tm.tm_year % 100);
     out += NmeaSentence(buf) + "\r\n";
-    std::snprintf(buf, sizeof buf, "GPGGA,%02d%02d%02d.%03d,%s,%s,%d,08,0.9,%.2f,M,0.0,M,,", tm.tm_hour,
-                  tm.tm_min, tm.tm_sec, ms, lat.c_str(), lon.c_str(), valid ? 1 : 0, f.altitudeM.value_or(0));
+    std::snprintf(buf, sizeof buf, "GPGGA,%02d%02d%02d.%03d,%s,%s,%d,08,0.9,%.2f,M,0.0,M,,",
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, ms, lat.c_str(), lon.c_str(), valid ? 1 : 0,
+                  f.altitudeM.value_or(0));
     out += NmeaSentence(buf) + "\r\n";
   }
   return out;
@@ -68,24 +70,27 @@ std::string MakeNmeaLog(const std::vector<TrackFix>& fixes) {
 
 std::string MakeGpxTrack(const std::vector<TrackFix>& fixes, bool withTimes, bool version10) {
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += version10 ? "<gpx version=\"1.0\" creator=\"vantrel-gen\" xmlns=\"http://www.topografix.com/GPX/1/0\">\n"
-                   : "<gpx version=\"1.1\" creator=\"vantrel-gen\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+  out += version10 ? "<gpx version=\"1.0\" creator=\"vantrel-gen\" "
+                     "xmlns=\"http://www.topografix.com/GPX/1/0\">\n"
+                   : "<gpx version=\"1.1\" creator=\"vantrel-gen\" "
+                     "xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
   out += "<trk><name>drive</name><trkseg>\n";
   char buf[256];
   for (const TrackFix& f : fixes) {
-    std::snprintf(buf, sizeof buf, "<trkpt lat=\"%.9f\" lon=\"%.9f\"><ele>%.2f</ele>", Lat(f), Lon(f),
-                  f.altitudeM.value_or(0));
+    std::snprintf(buf, sizeof buf, "<trkpt lat=\"%.9f\" lon=\"%.9f\"><ele>%.2f</ele>", Lat(f),
+                  Lon(f), f.altitudeM.value_or(0));
     out += buf;
     if (withTimes) {
       int ms = 0;
       const std::tm tm = Utc(f.time.ms, ms);
-      std::snprintf(buf, sizeof buf, "<time>%04d-%02d-%02dT%02d:%02d:%02d.%03dZ</time>", tm.tm_year + 1900,
-                    tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+      std::snprintf(buf, sizeof buf, "<time>%04d-%02d-%02dT%02d:%02d:%02d.%03dZ</time>",
+                    tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                    ms);
       out += buf;
     }
     if (version10) {
-      std::snprintf(buf, sizeof buf, "<course>%.2f</course><speed>%.4f</speed>", f.headingDeg.value_or(0),
-                    f.speedMps.value_or(0));
+      std::snprintf(buf, sizeof buf, "<course>%.2f</course><speed>%.4f</speed>",
+                    f.headingDeg.value_or(0), f.speedMps.value_or(0));
       out += buf;
     }
     out += "</trkpt>\n";
