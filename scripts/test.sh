@@ -15,6 +15,9 @@ status=0
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
+echo "== format check"
+"$root/scripts/format-check.sh" || status=1
+
 echo "== tests"
 (cd "$root/build" && xvfb-run -a -s "-screen 0 1280x800x24" \
    ctest --output-on-failure -j 2 --timeout 600) 2>&1 | tee "$logs/tests.log" || status=1
