@@ -23,10 +23,11 @@ void PrintJson() {
   std::printf("[");
   bool first = true;
   for (const CameraLayout& l : CameraLayouts()) {
-    std::printf("%s\n{\"layout\":%s,\"variants\":%s,\"cameras\":%s,\"gives\":%s,\"checkedAgainst\":%s}",
-                first ? "" : ",", JsonQuote(l.id).c_str(), JsonQuote(l.variants).c_str(),
-                JsonQuote(l.families).c_str(), JsonQuote(GivesText(l.gives)).c_str(),
-                JsonQuote(l.checkedAgainst).c_str());
+    std::printf(
+        "%s\n{\"layout\":%s,\"variants\":%s,\"cameras\":%s,\"gives\":%s,\"checkedAgainst\":%s}",
+        first ? "" : ",", JsonQuote(l.id).c_str(), JsonQuote(l.variants).c_str(),
+        JsonQuote(l.families).c_str(), JsonQuote(GivesText(l.gives)).c_str(),
+        JsonQuote(l.checkedAgainst).c_str());
     first = false;
   }
   std::printf("\n]\n");
@@ -48,5 +49,6 @@ int RunFormats(const std::vector<std::string>& args) {
 
 }  // namespace
 
-VANTREL_CLI_COMMAND(formats, "formats", "formats [--json]       telemetry layouts read and what each gives",
+VANTREL_CLI_COMMAND(formats, "formats",
+                    "formats [--json]       telemetry layouts read and what each gives",
                     RunFormats);

@@ -29,7 +29,8 @@ struct FileResult {
   // A recording read whole that holds no GPS or G-sensor data at all.
   bool NoTelemetry() const {
     const MediaInfo& i = parsed.info;
-    return parsed.Ok() && track.Ok() && track.Empty() && i.trackFixCount == 0 && i.trackSampleCount == 0;
+    return parsed.Ok() && track.Ok() && track.Empty() && i.trackFixCount == 0 &&
+           i.trackSampleCount == 0;
   }
 };
 
@@ -97,7 +98,8 @@ void PrintText(const FileResult& r) {
     if (r.track.start.Known())
       std::printf("trackStart: %s\n", FormatTrackClockPrecise(r.track.start).c_str());
     std::printf("startFrom: %s\n", r.startFrom);
-    if (r.NoTelemetry()) std::printf("telemetry: none (no GPS or G-sensor data in this recording)\n");
+    if (r.NoTelemetry())
+      std::printf("telemetry: none (no GPS or G-sensor data in this recording)\n");
   }
   if (r.track.cutOff) std::printf("cutOff: the payload runs past the end of the file\n");
 }
@@ -133,12 +135,13 @@ int RunInfo(const std::vector<std::string>& args) {
       status = 1;
     }
     if (json) {
-      std::printf("%s{\"path\":%s,\"parser\":\"%s\",\"result\":%d,%s,\"status\":\"%s\",\"error\":%s,"
-                  "\"cutOff\":%s,\"startFrom\":\"%s\",\"telemetry\":%s}",
-                  n ? ",\n" : "\n", JsonQuote(r.path).c_str(), ParserKindName(r.kind), r.Result(),
-                  MediaInfoJsonMembers(r.parsed.info, &r.track).c_str(), ParseStatusName(outcome),
-                  JsonQuote(error).c_str(), r.track.cutOff ? "true" : "false", r.startFrom,
-                  r.parsed.Ok() && !r.NoTelemetry() ? "true" : "false");
+      std::printf(
+          "%s{\"path\":%s,\"parser\":\"%s\",\"result\":%d,%s,\"status\":\"%s\",\"error\":%s,"
+          "\"cutOff\":%s,\"startFrom\":\"%s\",\"telemetry\":%s}",
+          n ? ",\n" : "\n", JsonQuote(r.path).c_str(), ParserKindName(r.kind), r.Result(),
+          MediaInfoJsonMembers(r.parsed.info, &r.track).c_str(), ParseStatusName(outcome),
+          JsonQuote(error).c_str(), r.track.cutOff ? "true" : "false", r.startFrom,
+          r.parsed.Ok() && !r.NoTelemetry() ? "true" : "false");
     } else {
       if (n) std::printf("\n");
       PrintText(r);

@@ -16,9 +16,9 @@ constexpr std::uint64_t kMaxBox = 64ull << 20;
 constexpr std::int64_t kDayMs = 86400000;
 constexpr std::size_t kRecordSize = 10;
 
-constexpr std::uint32_t kOwnChildren[] = {MakeFourCC("cprt"), MakeFourCC("sttm"), MakeFourCC("ptnm"),
-                                          MakeFourCC("ptrh"), MakeFourCC("thum"), MakeFourCC("gps "),
-                                          MakeFourCC("3gf ")};
+constexpr std::uint32_t kOwnChildren[] = {
+    MakeFourCC("cprt"), MakeFourCC("sttm"), MakeFourCC("ptnm"), MakeFourCC("ptrh"),
+    MakeFourCC("thum"), MakeFourCC("gps "), MakeFourCC("3gf ")};
 
 bool IsOwnChild(std::uint32_t type) {
   for (const std::uint32_t t : kOwnChildren)
@@ -121,7 +121,8 @@ void DecodeBlackVueGps(std::string_view text, std::int64_t startMs, Track& out) 
   // outside a day of the recording is another clock, and the first fix
   // then marks the start.
   std::int64_t origin = startMs;
-  if (first < 0 || origin <= 0 || first - origin < -kDayMs || first - origin > kDayMs) origin = first;
+  if (first < 0 || origin <= 0 || first - origin < -kDayMs || first - origin > kDayMs)
+    origin = first;
   std::optional<std::int64_t> firstTime;
   for (std::size_t i = 0; i < fixes.size(); ++i) {
     TrackFix& f = fixes[i];
@@ -168,7 +169,8 @@ bool ProbeBlackVueSidecar(ByteReader&, const std::filesystem::path& path, const 
   return !ec && size >= kRecordSize && size % kRecordSize == 0;
 }
 
-bool ReadBlackVue(ByteReader& file, const std::filesystem::path& path, const MediaInfo&, Track& out) {
+bool ReadBlackVue(ByteReader& file, const std::filesystem::path& path, const MediaInfo&,
+                  Track& out) {
   BoxSpan box;
   OwnBoxes own;
   if (FindOwnBox(file, box) && ReadOwnBoxes(file, box, true, own) &&

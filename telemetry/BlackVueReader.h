@@ -32,7 +32,8 @@ void DecodeBlackVue3gf(std::span<const std::uint8_t> records, Track& out);
 // The probes: the camera's box in the file, or its files beside it (asked
 // after the layouts inside recordings); ProbeBlackVue is either.
 bool ProbeBlackVueBox(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
-bool ProbeBlackVueSidecar(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
+bool ProbeBlackVueSidecar(ByteReader& file, const std::filesystem::path& path,
+                          const MediaInfo& info);
 bool ProbeBlackVue(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
 bool ReadBlackVue(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
                   Track& out);

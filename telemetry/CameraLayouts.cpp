@@ -2,7 +2,8 @@
 
 namespace {
 
-constexpr unsigned kFix = kGivesPosition | kGivesTime | kGivesSpeed | kGivesHeading | kGivesAltitude;
+constexpr unsigned kFix =
+    kGivesPosition | kGivesTime | kGivesSpeed | kGivesHeading | kGivesAltitude;
 
 const CameraLayout kLayouts[] = {
     {"zel-payload", "", "the camera's own MOV, MP4, 3GP and AVI recordings", kFix | kGivesAccel,
@@ -12,8 +13,8 @@ const CameraLayout kLayouts[] = {
      kFix | kGivesAccel | kGivesGyro, "GoPro.pm ProcessGoPro (GPS5, GLPI/SYST)"},
     {"freegps", "classic, newer", "Novatek-based dash cameras (Viofo and rebrands)",
      kFix | kGivesAccel, "ProcessFreeGPS"},
-    {"blackvue", "box, sidecar", "BlackVue (Pittasoft) dash cameras",
-     kFix | kGivesAccel, "ProcessNMEA, Process_3gf"},
+    {"blackvue", "box, sidecar", "BlackVue (Pittasoft) dash cameras", kFix | kGivesAccel,
+     "ProcessNMEA, Process_3gf"},
     {"text-track",
      "nmea, thinkware, g-tags, mini0806, dji, roadhawk, eprance, xor-aa, garmin-pndm, yuneec, "
      "beginsensor",
@@ -32,8 +33,8 @@ const CameraLayout kLayouts[] = {
     {"srt", "dji, dji-bracket, yuneec", "DJI and Yuneec drones' per-frame subtitle files",
      kGivesPosition | kGivesTime | kGivesSpeed | kGivesAltitude,
      "Process_text (DJI form, via a text track)"},
-    {"text-log", "nmea, csv", "DDPAI (NMEA in FILE.gpx), loggers' FILE.txt/.log/.csv tables",
-     kFix, "ProcessNMEA (via a udat box)"},
+    {"text-log", "nmea, csv", "DDPAI (NMEA in FILE.gpx), loggers' FILE.txt/.log/.csv tables", kFix,
+     "ProcessNMEA (via a udat box)"},
 };
 
 }  // namespace
@@ -47,7 +48,8 @@ const CameraLayout* FindCameraLayout(std::string_view id) {
 }
 
 std::string GivesText(unsigned gives) {
-  static const char* const kNames[] = {"position", "time", "speed", "heading", "altitude", "accel", "gyro"};
+  static const char* const kNames[] = {"position", "time",  "speed", "heading",
+                                       "altitude", "accel", "gyro"};
   std::string out;
   for (unsigned i = 0; i < std::size(kNames); ++i) {
     if (!(gives & (1u << i))) continue;

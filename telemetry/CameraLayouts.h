@@ -19,11 +19,11 @@ enum LayoutGives : unsigned {
 };
 
 struct CameraLayout {
-  const char* id;             // as Track::layout
-  const char* variants;       // as Track::variant, comma separated; "" when one form
-  const char* families;       // the cameras that write it
-  unsigned gives;             // LayoutGives, what any of its variants gives
-  const char* checkedAgainst; // the ExifTool routine it is checked against
+  const char* id;              // as Track::layout
+  const char* variants;        // as Track::variant, comma separated; "" when one form
+  const char* families;        // the cameras that write it
+  unsigned gives;              // LayoutGives, what any of its variants gives
+  const char* checkedAgainst;  // the ExifTool routine it is checked against
 };
 
 std::span<const CameraLayout> CameraLayouts();

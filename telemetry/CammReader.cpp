@@ -14,7 +14,7 @@ constexpr std::uint32_t kMaxSample = 1u << 16;
 constexpr std::size_t kMaxSamples = 1u << 21;
 constexpr std::size_t kStartSamples = 2000;  // motion packets come many to each GPS one
 constexpr double kPi = 3.14159265358979323846;
-constexpr std::int64_t kGpsEpoch = 315964800;         // 1980-01-06 in Unix seconds
+constexpr std::int64_t kGpsEpoch = 315964800;  // 1980-01-06 in Unix seconds
 constexpr std::int64_t kFiveYears = 5LL * 365 * 86400;
 
 // Packet sizes by type, header included.
@@ -27,7 +27,9 @@ float FloatLe(ByteReader& r) {
   return v;
 }
 
-bool Finite3(double a, double b, double c) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); }
+bool Finite3(double a, double b, double c) {
+  return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
+}
 
 void TakeGps(ByteReader& r, double offsetMs, std::int64_t creationTime, Track& out) {
   double seconds = r.DoubleLe();
@@ -100,7 +102,8 @@ bool DecodeCammSample(std::span<const std::uint8_t> sample, double offsetMs,
 
 namespace {
 
-bool FindCamm(ByteReader& file, std::size_t maxSamples, Movie& movie, std::vector<TrackSample>& samples) {
+bool FindCamm(ByteReader& file, std::size_t maxSamples, Movie& movie,
+              std::vector<TrackSample>& samples) {
   if (ReadMovie(file, movie) != ParseStatus::kOk) return false;
   for (const MovieTrack& t : movie.tracks)
     if (IsCammTrack(t) && ListSamples(movie, t, samples, maxSamples) == ParseStatus::kOk &&
@@ -111,11 +114,11 @@ bool FindCamm(ByteReader& file, std::size_t maxSamples, Movie& movie, std::vecto
 
 ParseStatus Decode(ByteReader& file, const Movie& movie, const std::vector<TrackSample>& samples,
                    bool untilTimed, Track& out) {
-  return ForEachSample(file, samples, kMaxSample,
-                       [&](const TrackSample& s, std::span<const std::uint8_t> b) {
-                         DecodeCammSample(b, s.timeMs, movie.creationTime, out);
-                         return !(untilTimed && !out.fixes.empty() && out.fixes.back().time.Known());
-                       });
+  return ForEachSample(
+      file, samples, kMaxSample, [&](const TrackSample& s, std::span<const std::uint8_t> b) {
+        DecodeCammSample(b, s.timeMs, movie.creationTime, out);
+        return !(untilTimed && !out.fixes.empty() && out.fixes.back().time.Known());
+      });
 }
 
 void Finish(Track& out) {
@@ -147,7 +150,8 @@ bool ReadCamm(ByteReader& file, const std::filesystem::path&, const MediaInfo&, 
   return !out.Empty();
 }
 
-bool CammStartTime(ByteReader& file, const std::filesystem::path&, const MediaInfo&, TrackClock& out) {
+bool CammStartTime(ByteReader& file, const std::filesystem::path&, const MediaInfo&,
+                   TrackClock& out) {
   Movie movie;
   std::vector<TrackSample> samples;
   if (!FindCamm(file, kStartSamples, movie, samples)) return false;

@@ -33,6 +33,7 @@ bool DecodeCammSample(std::span<const std::uint8_t> sample, double offsetMs,
                       std::int64_t creationTime, Track& out);
 
 bool ProbeCamm(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
-bool ReadCamm(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info, Track& out);
+bool ReadCamm(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
+              Track& out);
 bool CammStartTime(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
                    TrackClock& out);

@@ -415,12 +415,14 @@ class PayloadDecoder {
       if (Placeable(latitude, longitude)) f.position = GeoPosition{latitude, longitude};
       const double altitude = Scaled(v, b + 3, s.scale, width);
       if (std::isfinite(altitude)) f.altitudeM = altitude;
-      const double speed = std::hypot(Scaled(v, b + 5, s.scale, width), Scaled(v, b + 6, s.scale, width));
+      const double speed =
+          std::hypot(Scaled(v, b + 5, s.scale, width), Scaled(v, b + 6, s.scale, width));
       if (std::isfinite(speed)) f.speedMps = speed;
       const double course = Scaled(v, b + 8, s.scale, width);
       if (course >= 0 && course < 360) f.headingDeg = course;
       // Before its first fix the drone reports 0/0.
-      f.state = f.position && (latitude != 0 || longitude != 0) ? FixState::kValid : FixState::kNone;
+      f.state =
+          f.position && (latitude != 0 || longitude != 0) ? FixState::kValid : FixState::kNone;
       m_out.ownClockPoints.emplace_back(m_out.fixes.size(), Scaled(v, b, s.scale, width));
       m_out.fixes.push_back(f);
     }
@@ -471,12 +473,14 @@ void TimeOwnClockFixes(GpmfData& data) {
     // The two pairs around `own`, or the nearest two at either end.
     double unix = own + (clock[0].second - clock[0].first);
     if (clock.size() > 1) {
-      std::size_t j = std::upper_bound(clock.begin(), clock.end(), std::make_pair(own, 1e300)) - clock.begin();
+      std::size_t j =
+          std::upper_bound(clock.begin(), clock.end(), std::make_pair(own, 1e300)) - clock.begin();
       j = std::clamp<std::size_t>(j, 1, clock.size() - 1);
       const auto& a = clock[j - 1];
       const auto& b = clock[j];
-      unix = b.first == a.first ? own + (a.second - a.first)
-                                : a.second + (b.second - a.second) * (own - a.first) / (b.first - a.first);
+      unix = b.first == a.first
+                 ? own + (a.second - a.first)
+                 : a.second + (b.second - a.second) * (own - a.first) / (b.first - a.first);
     }
     if (unix > 0 && unix < 32503680000.0) f.time = TrackClock::Utc(std::llround(unix * 1000));
   }
@@ -522,8 +526,7 @@ ParseStatus ReadGpmfPayloads(ByteReader& file, const GpmfTrack& track, std::size
     if (DecodeGpmfPayload(bytes, lengthMs * static_cast<double>(i), lengthMs, out) ==
         ParseStatus::kOk)
       ++decoded;
-    else
-      ++out.damaged;
+    else ++out.damaged;
     TimeOwnClockFixes(out);
     if (untilTimed && HasTimedFix(out)) break;
   }

@@ -80,7 +80,8 @@ bool TakeGps(const std::vector<std::uint8_t>& b, Track& out) {
     const double lat = std::fabs(DoubleAt(r + 11)) * (ns == 'S' ? -1 : 1);
     const double lon = std::fabs(DoubleAt(r + 20)) * (ew == 'E' ? 1 : -1);
     const double speed = DoubleAt(r + 29), course = DoubleAt(r + 37), alt = DoubleAt(r + 45);
-    if (!std::isfinite(lat) || !std::isfinite(lon) || lat > 90 || lat < -90 || lon > 180 || lon < -180)
+    if (!std::isfinite(lat) || !std::isfinite(lon) || lat > 90 || lat < -90 || lon > 180 ||
+        lon < -180)
       continue;
     TrackFix f;
     f.time = TrackClock::Utc(static_cast<std::int64_t>(UnsignedAt(r, 4)) * 1000);
@@ -133,8 +134,9 @@ void Place(Track& out) {
   }
   for (auto* series : {&out.accel, &out.gyro}) {
     if (series->empty()) continue;
-    std::stable_sort(series->begin(), series->end(),
-                     [](const MotionSample& a, const MotionSample& b) { return a.offsetMs < b.offsetMs; });
+    std::stable_sort(
+        series->begin(), series->end(),
+        [](const MotionSample& a, const MotionSample& b) { return a.offsetMs < b.offsetMs; });
     const double first = series->front().offsetMs;
     for (MotionSample& s : *series) s.offsetMs -= first;
   }

@@ -37,7 +37,8 @@ std::uint32_t SampleFormat(std::span<const std::uint8_t> moov, const BoxSpan& tr
 }
 
 // Version 0 or 1 header of mvhd/mdhd: creation time, time scale, duration.
-bool ReadTimes(ByteReader& r, std::int64_t& creation, std::uint32_t& scale, std::uint64_t& duration) {
+bool ReadTimes(ByteReader& r, std::int64_t& creation, std::uint32_t& scale,
+               std::uint64_t& duration) {
   const std::uint8_t version = r.U8();
   r.Skip(3);
   if (version == 1) {
@@ -85,7 +86,9 @@ bool SampleSizes(std::span<const std::uint8_t> moov, const BoxSpan& stbl, std::s
   for (std::uint32_t i = 0; i < count; ++i) {
     if (bits == 16) sizes[i] = r.U16Be();
     else if (bits == 8) sizes[i] = r.U8();
-    else sizes[i] = i % 2 == 0 ? moov[box.payload + 8 + i / 2] >> 4 : moov[box.payload + 8 + i / 2] & 15;
+    else
+      sizes[i] =
+          i % 2 == 0 ? moov[box.payload + 8 + i / 2] >> 4 : moov[box.payload + 8 + i / 2] & 15;
   }
   return r.Ok();
 }
@@ -215,7 +218,8 @@ ParseStatus ListSamples(const Movie& movie, const MovieTrack& track, std::vector
   out.clear();
   const std::span<const std::uint8_t> moov(movie.moov);
   BoxSpan stbl;
-  if (!FindPath(moov, track.trak, {MakeFourCC("mdia"), MakeFourCC("minf"), MakeFourCC("stbl")}, stbl))
+  if (!FindPath(moov, track.trak, {MakeFourCC("mdia"), MakeFourCC("minf"), MakeFourCC("stbl")},
+                stbl))
     return ParseStatus::kDamaged;
   std::vector<std::uint32_t> sizes;
   std::vector<std::uint64_t> chunks;
@@ -229,12 +233,12 @@ ParseStatus ListSamples(const Movie& movie, const MovieTrack& track, std::vector
   const auto times = SampleTimes(moov, stbl, std::min(sizes.size(), limit));
   const double msPerUnit = track.timeScale ? 1000.0 / track.timeScale : 0;
   std::size_t run = 0;
-  for (std::size_t chunk = 1; chunk <= chunks.size() && out.size() < sizes.size() && out.size() < limit;
-       ++chunk) {
+  for (std::size_t chunk = 1;
+       chunk <= chunks.size() && out.size() < sizes.size() && out.size() < limit; ++chunk) {
     while (run + 1 < runs.size() && runs[run + 1].firstChunk <= chunk) ++run;
     std::uint64_t offset = chunks[chunk - 1];
-    for (std::uint32_t k = 0; k < runs[run].perChunk && out.size() < sizes.size() && out.size() < limit;
-         ++k) {
+    for (std::uint32_t k = 0;
+         k < runs[run].perChunk && out.size() < sizes.size() && out.size() < limit; ++k) {
       TrackSample s;
       s.offset = offset;
       s.size = sizes[out.size()];
@@ -252,15 +256,16 @@ ParseStatus ListSamples(const Movie& movie, const MovieTrack& track, std::vector
 
 std::vector<std::uint8_t> ReadSample(ByteReader& file, const TrackSample& sample,
                                      std::uint32_t maxBytes) {
-  if (sample.size > maxBytes || sample.offset > file.Size() || sample.size > file.Size() - sample.offset)
+  if (sample.size > maxBytes || sample.offset > file.Size() ||
+      sample.size > file.Size() - sample.offset)
     return {};
   if (!file.Seek(sample.offset)) return {};
   return file.ReadBytes(sample.size);
 }
 
-ParseStatus ForEachSample(ByteReader& file, const std::vector<TrackSample>& samples,
-                          std::uint32_t maxBytes,
-                          const std::function<bool(const TrackSample&, std::span<const std::uint8_t>)>& take) {
+ParseStatus ForEachSample(
+    ByteReader& file, const std::vector<TrackSample>& samples, std::uint32_t maxBytes,
+    const std::function<bool(const TrackSample&, std::span<const std::uint8_t>)>& take) {
   for (const TrackSample& sample : samples) {
     const std::vector<std::uint8_t> bytes = ReadSample(file, sample, maxBytes);
     if (file.IoError()) return ParseStatus::kIoError;

@@ -34,9 +34,9 @@ std::vector<BoxSpan> ListTopLevelBoxes(ByteReader& file, std::size_t maxBoxes = 
 struct Movie {
   std::vector<std::uint8_t> moov;
   std::vector<MovieTrack> tracks;
-  std::uint32_t timeScale = 0;       // mvhd
-  std::uint64_t duration = 0;        // mvhd, in its time scale
-  std::int64_t creationTime = -1;    // mvhd, seconds since 1970 as stored; -1 when absent
+  std::uint32_t timeScale = 0;     // mvhd
+  std::uint64_t duration = 0;      // mvhd, in its time scale
+  std::int64_t creationTime = -1;  // mvhd, seconds since 1970 as stored; -1 when absent
 
   // The first track of `handler` (0: any) whose first sample description
   // is `format` (0: any); null when there is none.
@@ -64,9 +64,9 @@ ParseStatus ListSamples(const Movie& movie, const MovieTrack& track, std::vector
 // Reads the samples in order and hands each to `take` until it returns
 // false; samples outside the file or larger than `maxBytes` are passed
 // over. kIoError when the file failed to read, else kOk.
-ParseStatus ForEachSample(ByteReader& file, const std::vector<TrackSample>& samples,
-                          std::uint32_t maxBytes,
-                          const std::function<bool(const TrackSample&, std::span<const std::uint8_t>)>& take);
+ParseStatus ForEachSample(
+    ByteReader& file, const std::vector<TrackSample>& samples, std::uint32_t maxBytes,
+    const std::function<bool(const TrackSample&, std::span<const std::uint8_t>)>& take);
 
 // The sample's bytes; empty when it lies outside the file or exceeds
 // `maxBytes` (an I/O error stays in the reader).

@@ -27,8 +27,8 @@ std::vector<std::string_view> Fields(std::string_view body) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t comma = body.find(',', start);
-    f.push_back(body.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                                   : comma - start));
+    f.push_back(body.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     if (comma == std::string_view::npos) return f;
     start = comma + 1;
   }
@@ -77,7 +77,8 @@ bool TimeOfDay(std::string_view s, double& out) {
       sec > 60)
     return false;
   double fraction = 0;
-  if (s.size() > 6 && (s[6] != '.' || (s.size() > 7 && !Number(s.substr(6), fraction)))) return false;
+  if (s.size() > 6 && (s[6] != '.' || (s.size() > 7 && !Number(s.substr(6), fraction))))
+    return false;
   out = h * 3600 + m * 60 + sec + fraction;
   return true;
 }
@@ -85,7 +86,8 @@ bool TimeOfDay(std::string_view s, double& out) {
 // ddmmyy -> midnight UTC in ms; years from 70 are 19xx.
 bool Date(std::string_view s, std::int64_t& out) {
   int d, mo, y;
-  if (s.size() != 6 || !TwoDigits(s, 0, d) || !TwoDigits(s, 2, mo) || !TwoDigits(s, 4, y)) return false;
+  if (s.size() != 6 || !TwoDigits(s, 0, d) || !TwoDigits(s, 2, mo) || !TwoDigits(s, 4, y))
+    return false;
   const CalendarTime t = UtcFromFields(y >= 70 ? 1900 + y : 2000 + y, mo, d, 0, 0, 0);
   if (t < 0) return false;
   out = t * 1000;
@@ -134,7 +136,8 @@ std::optional<std::int64_t> Prefix(std::string_view text, std::size_t at) {
   if (at < 3 || text[at - 1] != ']') return std::nullopt;
   std::size_t open = at - 1;
   while (open > 0 && IsDigit(text[open - 1])) --open;
-  if (open == 0 || text[open - 1] != '[' || open == at - 1 || at - 1 - open > 15) return std::nullopt;
+  if (open == 0 || text[open - 1] != '[' || open == at - 1 || at - 1 - open > 15)
+    return std::nullopt;
   return std::strtoll(std::string(text.substr(open, at - 1 - open)).c_str(), nullptr, 10);
 }
 

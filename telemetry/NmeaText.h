@@ -21,12 +21,12 @@ struct NmeaSentence {
   std::optional<std::int64_t> dayMs;  // RMC: midnight UTC of its date, ms since 1970
   bool active = false;                // RMC status 'A'; GGA quality 1 to 8
   std::optional<GeoPosition> position;
-  std::optional<double> knots;                // RMC
-  std::optional<double> courseDeg;            // RMC
-  std::optional<int> satellites;              // GGA
-  std::optional<double> hdop;                 // GGA
-  std::optional<double> altitudeM;            // GGA
-  std::optional<std::int64_t> prefixMs;       // the "[ms]" in front of the sentence
+  std::optional<double> knots;           // RMC
+  std::optional<double> courseDeg;       // RMC
+  std::optional<int> satellites;         // GGA
+  std::optional<double> hdop;            // GGA
+  std::optional<double> altitudeM;       // GGA
+  std::optional<std::int64_t> prefixMs;  // the "[ms]" in front of the sentence
 };
 
 // Decodes the fields after the talker and type ("GPRMC,123519,A,...",

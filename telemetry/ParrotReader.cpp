@@ -72,8 +72,8 @@ bool ReadParrot(ByteReader& file, const std::filesystem::path&, const MediaInfo&
   Movie movie;
   std::vector<TrackSample> samples;
   if (!FindTrack(file, movie, samples)) return false;
-  const ParseStatus status =
-      ForEachSample(file, samples, kMaxSample, [&](const TrackSample& s, std::span<const std::uint8_t> b) {
+  const ParseStatus status = ForEachSample(
+      file, samples, kMaxSample, [&](const TrackSample& s, std::span<const std::uint8_t> b) {
         DecodeParrotSample(b, s.timeMs, out);
         return true;
       });

@@ -15,14 +15,14 @@ std::filesystem::path FindSidecar(const std::filesystem::path& recording,
 // The kinds of log a camera writes beside its recordings, each found by
 // its own naming rule (the one place these rules live):
 enum class SidecarKind {
-  kNmea,      // NMEA text: FILE.NMEA, .nmea, .gps
-  kGpx,       // FILE.gpx, .GPX
+  kNmea,         // NMEA text: FILE.NMEA, .nmea, .gps
+  kGpx,          // FILE.gpx, .GPX
   kBlackVueGps,  // BlackVue: the name without its camera letter, .gps
   kBlackVue3gf,  // ("20170708_221449_NF.mp4" -> "20170708_221449_N.gps", ".3gf")
-  kSubtitle,  // a drone's per-frame subtitles: FILE.SRT, .srt
-  kTextLog,   // a log whose content tells its form (NMEA text such as
-              // DDPAI's FILE.gpx, or a table with a header row): FILE.gpx,
-              // .GPX, .txt, .TXT, .log, .LOG, .csv, .CSV
+  kSubtitle,     // a drone's per-frame subtitles: FILE.SRT, .srt
+  kTextLog,      // a log whose content tells its form (NMEA text such as
+                 // DDPAI's FILE.gpx, or a table with a header row): FILE.gpx,
+                 // .GPX, .txt, .TXT, .log, .LOG, .csv, .CSV
 };
 
 // The existing files of that kind beside `recording`, in the order tried.

@@ -36,12 +36,14 @@ std::int64_t CueTime(std::string_view s, std::size_t at) {
 // The first "yyyy-mm-dd hh:mm:ss[.fff]" of the cue's text, as a wall clock.
 TrackClock WallClock(std::string_view text) {
   for (std::size_t at = 0; at + 19 <= text.size(); ++at) {
-    if (text[at + 4] != '-' || text[at + 7] != '-' || text[at + 10] != ' ' || text[at + 13] != ':' ||
-        text[at + 16] != ':')
+    if (text[at + 4] != '-' || text[at + 7] != '-' || text[at + 10] != ' ' ||
+        text[at + 13] != ':' || text[at + 16] != ':')
       continue;
     const int y = Digits(text, at, 4), mo = Digits(text, at + 5, 2), d = Digits(text, at + 8, 2);
-    const int h = Digits(text, at + 11, 2), mi = Digits(text, at + 14, 2), s = Digits(text, at + 17, 2);
-    if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || s < 0 || !IsValidDateTime(y, mo, d, h, mi, s))
+    const int h = Digits(text, at + 11, 2), mi = Digits(text, at + 14, 2),
+              s = Digits(text, at + 17, 2);
+    if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || s < 0 ||
+        !IsValidDateTime(y, mo, d, h, mi, s))
       continue;
     std::int64_t ms = UtcFromFields(y, mo, d, h, mi, s) * 1000;
     if (at + 20 < text.size() && (text[at + 19] == '.' || text[at + 19] == ',')) {
@@ -108,7 +110,8 @@ bool ReadSrt(ByteReader&, const std::filesystem::path& path, const MediaInfo&, T
   return !out.fixes.empty();
 }
 
-bool SrtStartTime(ByteReader&, const std::filesystem::path& path, const MediaInfo&, TrackClock& out) {
+bool SrtStartTime(ByteReader&, const std::filesystem::path& path, const MediaInfo&,
+                  TrackClock& out) {
   std::string head;
   if (!ReadSubtitles(path, kProbeBytes, head)) return false;
   Track t;

@@ -19,6 +19,7 @@ class ByteReader;
 void DecodeSrt(std::string_view text, Track& out);
 
 bool ProbeSrt(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
-bool ReadSrt(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info, Track& out);
+bool ReadSrt(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
+             Track& out);
 bool SrtStartTime(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
                   TrackClock& out);

@@ -10,10 +10,10 @@
 #include "telemetry/NovatekReader.h"
 #include "telemetry/ParrotReader.h"
 #include "telemetry/SrtSidecar.h"
+#include "telemetry/TelemetryUtil.h"
 #include "telemetry/TextLogSidecar.h"
 #include "telemetry/TextTrackReader.h"
 #include "telemetry/UdatReader.h"
-#include "telemetry/TelemetryUtil.h"
 
 namespace {
 

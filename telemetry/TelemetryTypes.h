@@ -76,7 +76,7 @@ struct MediaInfo {
   // UTC); 0 when it has none. A start of last resort, for cameras that
   // record no GPS and no date text: their recordings still chain into drives.
   CalendarTime containerStartTime = 0;
-  TimeSpan length = 0;         // whole seconds; only AVI recordings set it
+  TimeSpan length = 0;  // whole seconds; only AVI recordings set it
   std::uint32_t durationMs = 0;
   std::uint64_t fileSize = 0;
   std::array<std::uint8_t, 4> gpsAttr{};          // [0] fixes per second (0 = 1)

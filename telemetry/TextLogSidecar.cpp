@@ -21,7 +21,8 @@ constexpr double kYear3000Ms = 32503680000000.0;  // later times are no clock's
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '"' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '"' || s.front() == '\t'))
+    s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '"' || s.back() == '\r' || s.back() == '\t'))
     s.remove_suffix(1);
   return s;
@@ -71,7 +72,8 @@ TrackClock ParseTime(std::string_view s) {
   }
   const int y = Digits(s, 0, 4), mo = Digits(s, 5, 2), d = Digits(s, 8, 2);
   const int h = Digits(s, 11, 2), mi = Digits(s, 14, 2), sec = Digits(s, 17, 2);
-  if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || sec < 0 || !IsValidDateTime(y, mo, d, h, mi, sec))
+  if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || sec < 0 ||
+      !IsValidDateTime(y, mo, d, h, mi, sec))
     return {};
   std::int64_t ms = UtcFromFields(y, mo, d, h, mi, sec) * 1000;
   std::size_t at = 19;
@@ -116,15 +118,18 @@ Columns ReadHeader(const std::vector<std::string_view>& cells) {
     else if (is({"course", "heading", "bearing", "track", "direction", "dir"})) c.course = i;
     else if (is({"sats", "sat", "satellites"})) c.sats = i;
     else if (is({"date"})) c.date = i;
-    else if (is({"time", "datetime", "date time", "timestamp", "utc", "gps time", "gpstime"})) c.time = i;
+    else if (is({"time", "datetime", "date time", "timestamp", "utc", "gps time", "gpstime"}))
+      c.time = i;
     else if (h.rfind("speed", 0) == 0) {
       c.speed = i;
-      if (h.find("m/s") != std::string::npos || h.find("mps") != std::string::npos) c.speedToMps = 1;
+      if (h.find("m/s") != std::string::npos || h.find("mps") != std::string::npos)
+        c.speedToMps = 1;
       else if (h.find("mph") != std::string::npos) c.speedToMps = kMpsPerMph;
       else if (h.find("kn") != std::string::npos) c.speedToMps = kMpsPerKnot;
     }
   }
-  if (c.time < 0 && c.date >= 0) std::swap(c.time, c.date);  // one "date" column with the time in it
+  if (c.time < 0 && c.date >= 0)
+    std::swap(c.time, c.date);  // one "date" column with the time in it
   return c;
 }
 
@@ -144,7 +149,8 @@ char Separator(std::string_view header) {
 
 std::optional<double> Cell(const std::vector<std::string_view>& row, int column) {
   double v;
-  if (column < 0 || column >= static_cast<int>(row.size()) || !Number(row[column], v)) return std::nullopt;
+  if (column < 0 || column >= static_cast<int>(row.size()) || !Number(row[column], v))
+    return std::nullopt;
   return v;
 }
 
@@ -181,7 +187,8 @@ bool DecodeCsv(std::string_view text, Track& out) {
     f.altitudeM = Cell(row, c.alt);
     if (const auto v = Cell(row, c.speed)) f.speedMps = *v * c.speedToMps;
     if (const auto v = Cell(row, c.course); v && *v >= 0 && *v < 360) f.headingDeg = v;
-    if (const auto v = Cell(row, c.sats); v && *v >= 0 && *v < 1000) f.satellites = static_cast<int>(*v);
+    if (const auto v = Cell(row, c.sats); v && *v >= 0 && *v < 1000)
+      f.satellites = static_cast<int>(*v);
     out.fixes.push_back(f);
   }
   out.variant = "csv";
@@ -189,10 +196,12 @@ bool DecodeCsv(std::string_view text, Track& out) {
 }
 
 bool ReadLog(const std::filesystem::path& recording, std::size_t limit, std::string& text) {
-  for (const std::filesystem::path& candidate : SidecarCandidates(recording, SidecarKind::kTextLog)) {
+  for (const std::filesystem::path& candidate :
+       SidecarCandidates(recording, SidecarKind::kTextLog)) {
     std::string head;
     if (!ReadSidecarHead(candidate, kProbeBytes, head)) continue;
-    if (head.size() == kProbeBytes && head.rfind('\n') != std::string::npos) head.resize(head.rfind('\n'));
+    if (head.size() == kProbeBytes && head.rfind('\n') != std::string::npos)
+      head.resize(head.rfind('\n'));
     Track probe;
     DecodeTextLog(head, probe);
     if (probe.fixes.empty()) continue;

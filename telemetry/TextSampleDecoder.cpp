@@ -16,7 +16,9 @@ constexpr double kMpsPerMphFactor = kMpsPerMph;
 constexpr std::size_t kXorRecordMin = 282;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsWord(char c) { return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsWord(char c) {
+  return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
 
 std::string_view AsText(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -180,7 +182,8 @@ bool DecodeDollarTags(std::string_view text, TextSampleData& out) {
 
 std::string Unmask(std::span<const std::uint8_t> b, std::size_t at, std::size_t count) {
   std::string s;
-  for (std::size_t i = at; i < at + count && i < b.size(); ++i) s.push_back(static_cast<char>(b[i] ^ 0xAA));
+  for (std::size_t i = at; i < at + count && i < b.size(); ++i)
+    s.push_back(static_cast<char>(b[i] ^ 0xAA));
   return s;
 }
 
@@ -197,14 +200,16 @@ bool MaskedCoordinate(const std::string& s, std::size_t degreeDigits, char posit
   if (s.empty() || (s[0] != positive && s[0] != negative) || !AllDigits(s, 1) ||
       s.size() <= 1 + degreeDigits)
     return false;
-  out = DigitsAt(s, 1, degreeDigits) + std::strtod(s.c_str() + 1 + degreeDigits, nullptr) / 600000.0;
+  out =
+      DigitsAt(s, 1, degreeDigits) + std::strtod(s.c_str() + 1 + degreeDigits, nullptr) / 600000.0;
   if (s[0] == negative) out = -out;
   return true;
 }
 
 bool DecodeXorRecord(std::span<const std::uint8_t> b, TextSampleData& out) {
   const bool blueSky = b.size() >= 6 && b[4] == 0xAA && b[5] == 0xAA;
-  const bool ambarella = b.size() >= 6 && b[2] == 0xF2 && b[3] == 0xE1 && b[4] == 0xF0 && b[5] == 0xEE;
+  const bool ambarella =
+      b.size() >= 6 && b[2] == 0xF2 && b[3] == 0xE1 && b[4] == 0xF0 && b[5] == 0xEE;
   if (b.size() < kXorRecordMin || b[0] != 0 || b[1] != 0 || (!blueSky && !ambarella)) return false;
   const std::string when = Unmask(b, 8, 14);
   const auto ms = AllDigits(when) ? DateTimeAt(when, 0, false) : std::nullopt;
@@ -216,7 +221,8 @@ bool DecodeXorRecord(std::span<const std::uint8_t> b, TextSampleData& out) {
   TrackFix f = PositionFix(lat, lon);
   f.time = TrackClock::Local(*ms);
   const std::string alt = Unmask(b, 0x39, 5);
-  if ((alt[0] == '-' || alt[0] == '+') && AllDigits(alt, 1)) f.altitudeM = std::strtod(alt.c_str(), nullptr);
+  if ((alt[0] == '-' || alt[0] == '+') && AllDigits(alt, 1))
+    f.altitudeM = std::strtod(alt.c_str(), nullptr);
   const std::string speed = Unmask(b, 0x3e, 3);
   if (AllDigits(speed)) f.speedMps = std::strtod(speed.c_str(), nullptr) * kMpsPerKmh;
   out.fixes.push_back(f);
@@ -276,10 +282,12 @@ bool DecodeMini0806(std::string_view text, TextSampleData& out) {
   if (a.size() < 7) return false;
   const int d = DigitsAt(a[1], 0, 2), mo = DigitsAt(a[1], 2, 2), y = DigitsAt(a[1], 4, 2);
   const int h = DigitsAt(a[2], 0, 2), mi = DigitsAt(a[2], 2, 2), s = DigitsAt(a[2], 4, 2);
-  if (d < 0 || mo < 0 || y < 0 || h < 0 || mi < 0 || s < 0 || !IsValidDateTime(2000 + y, mo, d, h, mi, s))
+  if (d < 0 || mo < 0 || y < 0 || h < 0 || mi < 0 || s < 0 ||
+      !IsValidDateTime(2000 + y, mo, d, h, mi, s))
     return false;
   double lat, lon;
-  if (!FieldCoordinate(a[3], a[4], 2, 'N', 'S', lat) || !FieldCoordinate(a[5], a[6], 3, 'E', 'W', lon))
+  if (!FieldCoordinate(a[3], a[4], 2, 'N', 'S', lat) ||
+      !FieldCoordinate(a[5], a[6], 3, 'E', 'W', lon))
     return false;
   TrackFix f = PositionFix(lat, lon);
   double fraction = 0;
@@ -288,14 +296,16 @@ bool DecodeMini0806(std::string_view text, TextSampleData& out) {
                            std::llround(fraction * 1000));
   double v;
   std::size_t end;
-  if (a.size() > 7 && NumberAt(a[7], 0, v, &end) && end == a[7].size() && a[7].find('.') != std::string_view::npos)
+  if (a.size() > 7 && NumberAt(a[7], 0, v, &end) && end == a[7].size() &&
+      a[7].find('.') != std::string_view::npos)
     f.speedMps = v * kMpsPerKmh;
   if (a.size() > 8 && NumberAt(a[8], 0, v, &end) && end + 1 == a[8].size() && a[8].back() == 'M')
     f.altitudeM = v;
   double g[3];
-  if (a.size() > 11 && NumberAt(a[9], 0, g[0]) && NumberAt(a[10], 0, g[1]) && NumberAt(a[11], 0, g[2], &end) &&
-      end < a[11].size() && a[11][end] == ';')
-    out.accel.push_back({g[0] / kStandardGravity, g[1] / kStandardGravity, g[2] / kStandardGravity});
+  if (a.size() > 11 && NumberAt(a[9], 0, g[0]) && NumberAt(a[10], 0, g[1]) &&
+      NumberAt(a[11], 0, g[2], &end) && end < a[11].size() && a[11][end] == ';')
+    out.accel.push_back(
+        {g[0] / kStandardGravity, g[1] / kStandardGravity, g[2] / kStandardGravity});
   out.fixes.push_back(f);
   out.variant = "mini0806";
   return true;
@@ -323,7 +333,8 @@ bool DecodeAxes(std::string_view clear, TextSampleData& out) {
   // X<x>Y<y>Z<z>G<total>$
   const std::size_t x = clear.find('X'), dollar = clear.find('$');
   if (x == std::string_view::npos || dollar == std::string_view::npos) return false;
-  const std::size_t y = clear.find('Y', x), z = clear.find('Z', y == std::string_view::npos ? x : y);
+  const std::size_t y = clear.find('Y', x),
+                    z = clear.find('Z', y == std::string_view::npos ? x : y);
   const std::size_t g = clear.find('G', z == std::string_view::npos ? x : z);
   double v[3];
   if (y == std::string_view::npos || z == std::string_view::npos || g == std::string_view::npos ||
@@ -356,10 +367,12 @@ bool DecodeShifted(std::string_view text, TextSampleData& out) {
   for (char& c : clear) c = static_cast<char>((static_cast<unsigned char>(c) + shift) & 0xff);
   auto isRmc = [&](std::size_t at) { return std::string_view(clear).substr(at + 3, 4) == "RMC,"; };
   std::size_t rmc = clear.find('$');
-  while (rmc != std::string::npos && (rmc + 7 > clear.size() || !isRmc(rmc))) rmc = clear.find('$', rmc + 1);
+  while (rmc != std::string::npos && (rmc + 7 > clear.size() || !isRmc(rmc)))
+    rmc = clear.find('$', rmc + 1);
   if (rmc == std::string::npos) return false;
   TextSampleData data;
-  if (!DecodeDollarTags(std::string_view(clear).substr(rmc), data) || data.fixes.empty()) return false;
+  if (!DecodeDollarTags(std::string_view(clear).substr(rmc), data) || data.fixes.empty())
+    return false;
   out.fixes = std::move(data.fixes);
   out.variant = "eprance";
   return true;
@@ -387,7 +400,8 @@ bool DecodePndm(std::span<const std::uint8_t> b, TextSampleData& out) {
 // next pair or the end.
 std::optional<double> PairValue(std::string_view text, std::string_view key) {
   for (std::size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
-    if ((at > 0 && IsWord(text[at - 1])) || at + key.size() >= text.size() || text[at + key.size()] != ':')
+    if ((at > 0 && IsWord(text[at - 1])) || at + key.size() >= text.size() ||
+        text[at + key.size()] != ':')
       continue;
     double v;
     if (NumberAt(text, SkipSpaces(text, at + key.size() + 1), v)) return v;
@@ -436,7 +450,8 @@ bool DecodeDjiBracket(std::string_view text, TextSampleData& out) {
 // in front taken off.
 std::span<const std::uint8_t> SampleText(std::span<const std::uint8_t> b) {
   static constexpr std::uint8_t kEncd[] = {0, 0, 0, 0x0c, 'e', 'n', 'c', 'd', 0, 0, 1, 0};
-  if (b.size() >= sizeof kEncd && std::memcmp(b.data() + b.size() - sizeof kEncd, kEncd, sizeof kEncd) == 0)
+  if (b.size() >= sizeof kEncd &&
+      std::memcmp(b.data() + b.size() - sizeof kEncd, kEncd, sizeof kEncd) == 0)
     b = b.first(b.size() - sizeof kEncd);
   if (b.size() >= 2 && ((b[0] << 8) | b[1]) == static_cast<int>(b.size()) - 2) b = b.subspan(2);
   return b;
@@ -459,9 +474,9 @@ bool DecodeTextSample(std::span<const std::uint8_t> sample, bool subtitle, TextS
 
 bool DecodeSubtitleText(std::string_view text, TextSampleData& out) {
   out = TextSampleData{};
-  return DropImplausible(DecodeDji(text, out) || DecodeDjiBracket(text, out) ||
-                             DecodeYuneec(text, out, "yuneec"),
-                         out);
+  return DropImplausible(
+      DecodeDji(text, out) || DecodeDjiBracket(text, out) || DecodeYuneec(text, out, "yuneec"),
+      out);
 }
 
 namespace {

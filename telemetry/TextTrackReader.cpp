@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr std::uint32_t kMaxSample = 1u << 20;    // text samples are a few hundred bytes
-constexpr std::size_t kMaxSamples = 1u << 20;     // a day of 10 samples a second
-constexpr std::size_t kProbeSamples = 3;          // a track's first samples tell its form
-constexpr std::size_t kStartSamples = 120;        // a receiver searching for two minutes
+constexpr std::uint32_t kMaxSample = 1u << 20;  // text samples are a few hundred bytes
+constexpr std::size_t kMaxSamples = 1u << 20;   // a day of 10 samples a second
+constexpr std::size_t kProbeSamples = 3;        // a track's first samples tell its form
+constexpr std::size_t kStartSamples = 120;      // a receiver searching for two minutes
 
 struct TextTrack {
   Movie movie;
@@ -65,21 +65,21 @@ void AddAccel(const TrackSample& s, const TextSampleData& d, Track& out) {
 
 ParseStatus Decode(ByteReader& file, const TextTrack& t, bool untilTimed, Track& out) {
   out.layout = "text-track";
-  return ForEachSample(file, t.samples, kMaxSample,
-                       [&](const TrackSample& s, std::span<const std::uint8_t> b) {
-                         TextSampleData d;
-                         if (!DecodeTextSample(b, t.subtitle, d)) return true;
-                         if (out.variant.empty() || (out.variant == "beginsensor" && !d.fixes.empty()))
-                           out.variant = d.variant;
-                         for (TrackFix f : d.fixes) {
-                           f.offsetMs += s.timeMs;
-                           if (!out.fixes.empty() && f.offsetMs < out.fixes.back().offsetMs) continue;
-                           out.fixes.push_back(f);
-                         }
-                         AddAccel(s, d, out);
-                         out.start = StartOfFixes(out.fixes);
-                         return !(untilTimed && out.start.Known());
-                       });
+  return ForEachSample(
+      file, t.samples, kMaxSample, [&](const TrackSample& s, std::span<const std::uint8_t> b) {
+        TextSampleData d;
+        if (!DecodeTextSample(b, t.subtitle, d)) return true;
+        if (out.variant.empty() || (out.variant == "beginsensor" && !d.fixes.empty()))
+          out.variant = d.variant;
+        for (TrackFix f : d.fixes) {
+          f.offsetMs += s.timeMs;
+          if (!out.fixes.empty() && f.offsetMs < out.fixes.back().offsetMs) continue;
+          out.fixes.push_back(f);
+        }
+        AddAccel(s, d, out);
+        out.start = StartOfFixes(out.fixes);
+        return !(untilTimed && out.start.Known());
+      });
 }
 
 Track Failure(ByteReader& file) {

@@ -7,8 +7,8 @@
 #include "telemetry/ByteReader.h"
 #include "telemetry/MovieTracks.h"
 #include "telemetry/NmeaText.h"
-#include "telemetry/TelemetryUtil.h"
 #include "telemetry/SourceTrack.h"
+#include "telemetry/TelemetryUtil.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ bool DenverLine(std::string_view s, std::size_t at, TrackFix& f) {
   if (at + 12 > s.size() || !AllDigits(s.substr(at, 12))) return false;
   auto two = [&](std::size_t i) { return (s[at + i] - '0') * 10 + (s[at + i + 1] - '0'); };
   const CalendarTime t = UtcFromFields(2000 + two(0), two(2), two(4), two(6), two(8), two(10));
-  if (t < 0 || !IsValidDateTime(2000 + two(0), two(2), two(4), two(6), two(8), two(10))) return false;
+  if (t < 0 || !IsValidDateTime(2000 + two(0), two(2), two(4), two(6), two(8), two(10)))
+    return false;
   std::size_t p = at + 12;
   std::string_view valid, ns, lat, ew, lon, alt, speed, course, calories;
   if (!Bracket(s, p, valid) || valid != "1" || !Bracket(s, p, ns) || !Bracket(s, p, lat) ||
@@ -52,7 +53,8 @@ bool DenverLine(std::string_view s, std::size_t at, TrackFix& f) {
       !AllDigits(alt, alt.empty() || IsDigit(alt[0]) ? 0 : 1))
     return false;
   // At least one acceleration must follow, as the line's own end marker.
-  if (p + 4 > s.size() || (s[p] != '+' && s[p] != '-') || !AllDigits(s.substr(p + 1, 3))) return false;
+  if (p + 4 > s.size() || (s[p] != '+' && s[p] != '-') || !AllDigits(s.substr(p + 1, 3)))
+    return false;
   GeoPosition g;
   g.latitude = Value(lat.substr(0, 2)) + Value(lat.substr(2)) / 600000.0;
   g.longitude = Value(lon.substr(0, 3)) + Value(lon.substr(3)) / 600000.0;
@@ -73,7 +75,8 @@ bool DenverLine(std::string_view s, std::size_t at, TrackFix& f) {
 }
 
 void DecodeDenver(std::string_view text, Track& out) {
-  for (std::size_t at = text.find("[1]["); at != std::string_view::npos; at = text.find("[1][", at + 1)) {
+  for (std::size_t at = text.find("[1]["); at != std::string_view::npos;
+       at = text.find("[1][", at + 1)) {
     TrackFix f;
     if (at < 12 || (at > 12 && IsDigit(text[at - 13])) || !DenverLine(text, at - 12, f)) continue;
     out.fixes.push_back(f);
@@ -122,7 +125,8 @@ void DecodeGpsLog(std::string_view text, Track& out) {
 bool ProbeUdat(ByteReader& file, const std::filesystem::path&, const MediaInfo&) {
   std::string head;
   if (!ReadLog(file, kProbeBytes, head)) return false;
-  if (head.size() == kProbeBytes) head.resize(head.rfind('\n') == std::string::npos ? 0 : head.rfind('\n'));
+  if (head.size() == kProbeBytes)
+    head.resize(head.rfind('\n') == std::string::npos ? 0 : head.rfind('\n'));
   Track t;
   DecodeGpsLog(head, t);
   return !t.fixes.empty();

@@ -25,6 +25,7 @@ class ByteReader;
 void DecodeGpsLog(std::string_view text, Track& out);
 
 bool ProbeUdat(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
-bool ReadUdat(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info, Track& out);
+bool ReadUdat(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
+              Track& out);
 bool UdatStartTime(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
                    TrackClock& out);

@@ -119,7 +119,8 @@ void CZel3gpParser::ReadCreationTime(std::uint64_t position, std::uint64_t size)
   if (size < 12 || !m_reader->Seek(position)) return;
   const std::uint8_t version = m_reader->U8();
   m_reader->Skip(3);
-  const std::uint64_t created = version == 1 ? (size >= 16 ? m_reader->U64Be() : 0) : m_reader->U32Be();
+  const std::uint64_t created =
+      version == 1 ? (size >= 16 ? m_reader->U64Be() : 0) : m_reader->U32Be();
   if (!m_reader->Ok() || created <= static_cast<std::uint64_t>(kMacEpochToUnix) ||
       created > static_cast<std::uint64_t>(kMacEpochToUnix) + 32503680000ull)  // before 3000
     return;
@@ -201,17 +202,10 @@ ParseResult CZel3gpParser::Walk() {
         ok = ScanGpsPayloadForStartTime(payload, h.payloadSize);
         position = Advance(payload, 32 * (h.payloadSize / 32), UINT64_MAX);
         continue;
-      case kGpsa:
-        ReadAttribute(payload, size, m_gpsAttr);
-        break;
-      case kIdit:
-        ok = TakeDateText(payload, size);
-        break;
-      case kMvhd:
-        ReadCreationTime(payload, size);
-        break;
-      default:
-        break;
+      case kGpsa: ReadAttribute(payload, size, m_gpsAttr); break;
+      case kIdit: ok = TakeDateText(payload, size); break;
+      case kMvhd: ReadCreationTime(payload, size); break;
+      default: break;
     }
     position = Advance(payload, h.payloadSize, UINT64_MAX);
   }

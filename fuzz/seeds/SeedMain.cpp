@@ -129,7 +129,7 @@ void WriteLayoutSeeds(const fs::path& out) {
   const std::vector<Accel> accel = {{0, 0, 1}, {0.1, -0.2, 1}, {0, 0.3, 0.9}};
   Save(out / "blackvue" / "box", MakeBlackVueMovie(fixes, accel, 1715934614000));
   SaveText(out / "blackvue" / "gps", MakeBlackVueGps(fixes, 1715934614000));
-  const TextForm forms[] = {TextForm::kNmea,    TextForm::kThinkware,  TextForm::kGTags,
+  const TextForm forms[] = {TextForm::kNmea,     TextForm::kThinkware, TextForm::kGTags,
                             TextForm::kMini0806, TextForm::kDji,       TextForm::kRoadhawk,
                             TextForm::kEprance,  TextForm::kMaskedA12, TextForm::kGarminPndm,
                             TextForm::kYuneec};
@@ -174,8 +174,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path out = argv[1];
-  const char* const folders[] = {"box",  "avi",        "mp4",  "ini",      "scan_name",
-                                 "blackvue", "text_track", "camm", "insta360", "text_logs", "parrot", "gpmf"};
+  const char* const folders[] = {"box",       "avi",       "mp4",        "ini",
+                                 "scan_name", "blackvue",  "text_track", "camm",
+                                 "insta360",  "text_logs", "parrot",     "gpmf"};
   for (const char* f : folders) {
     std::error_code ec;
     fs::create_directories(out / f, ec);

@@ -176,7 +176,8 @@ TEST(CardScan, RecordingsWithoutOwnTimesChainByOtherTelemetryOrTheirContainer) {
     movie.durationMs = 60000;
     movie.creationUnix = t0 + 60 * i;
     const recgen::Bytes b = recgen::MakeMovie(movie);
-    WriteFile(dir.path() / ("NOGP000" + std::to_string(i + 1) + ".MP4"), std::string(b.begin(), b.end()));
+    WriteFile(dir.path() / ("NOGP000" + std::to_string(i + 1) + ".MP4"),
+              std::string(b.begin(), b.end()));
   }
   for (int i = 0; i < 2; ++i) {
     recgen::GpmfRecipe gpmf;
@@ -190,7 +191,8 @@ TEST(CardScan, RecordingsWithoutOwnTimesChainByOtherTelemetryOrTheirContainer) {
       gpmf.fixes.push_back(f);
     }
     const recgen::Bytes b = recgen::MakeGpmfMovie(gpmf);
-    WriteFile(dir.path() / ("GOPR000" + std::to_string(i + 1) + ".MP4"), std::string(b.begin(), b.end()));
+    WriteFile(dir.path() / ("GOPR000" + std::to_string(i + 1) + ".MP4"),
+              std::string(b.begin(), b.end()));
   }
   std::string out;
   ASSERT_EQ(RunCommand(kCli + " scan --json '" + dir.path().string() + "'", &out), 0) << out;

@@ -35,8 +35,10 @@ struct Probe {
 
 Probe ProbeVideo(const std::string& file) {
   const std::string command =
-      "ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,codec_tag_string,width,height"
-      ":format=duration -of default=noprint_wrappers=1 '" + file + "'";
+      "ffprobe -v error -select_streams v:0 -show_entries "
+      "stream=codec_name,codec_tag_string,width,height"
+      ":format=duration -of default=noprint_wrappers=1 '" +
+      file + "'";
   Probe p;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return p;

@@ -55,11 +55,13 @@ struct ToolRead {
 std::optional<std::int64_t> ToolTime(const std::string& text) {
   int y, mo, d, h, mi;
   double s;
-  if (std::sscanf(text.c_str(), "%d:%d:%d %d:%d:%lf", &y, &mo, &d, &h, &mi, &s) != 6) return std::nullopt;
+  if (std::sscanf(text.c_str(), "%d:%d:%d %d:%d:%lf", &y, &mo, &d, &h, &mi, &s) != 6)
+    return std::nullopt;
   // A clock converted from a drone's own keeps its fraction after the zone
   // ("23:59:50+00:00.25").
   const std::size_t dot = text.rfind('.');
-  if (dot != std::string::npos && dot > 19 && s == std::floor(s)) s += std::strtod(text.c_str() + dot, nullptr);
+  if (dot != std::string::npos && dot > 19 && s == std::floor(s))
+    s += std::strtod(text.c_str() + dot, nullptr);
   return UtcFromFields(y, mo, d, h, mi, 0) * 1000 + std::llround(s * 1000);
 }
 
@@ -67,8 +69,10 @@ std::optional<std::int64_t> ToolTime(const std::string& text) {
 // i-th latitude of a document goes with its i-th longitude and so on.
 ToolRead ReadWithExifTool(const fs::path& path) {
   const std::string out = RunCommand(
-      "TZ=UTC exiftool -ee -n -a -G3 -s -api QuickTimeUTC=1 -GPSDateTime -GPSLatitude -GPSLongitude "
-      "-GPSAltitude -GPSSpeed -GPSTrack -SampleTime -Accelerometer -Acceleration -AngularVelocity '" +
+      "TZ=UTC exiftool -ee -n -a -G3 -s -api QuickTimeUTC=1 -GPSDateTime -GPSLatitude "
+      "-GPSLongitude "
+      "-GPSAltitude -GPSSpeed -GPSTrack -SampleTime -Accelerometer -Acceleration -AngularVelocity "
+      "'" +
       path.string() + "' 2>/dev/null");
   std::map<std::string, std::int64_t> docTime;
   std::map<std::string, double> docSample;
@@ -80,7 +84,8 @@ ToolRead ReadWithExifTool(const fs::path& path) {
   while (std::getline(lines, line)) {
     char doc[32] = {}, tag[40] = {};
     int used = 0;
-    if (std::sscanf(line.c_str(), "[%31[^]]] %39s : %n", doc, tag, &used) < 2 || used == 0) continue;
+    if (std::sscanf(line.c_str(), "[%31[^]]] %39s : %n", doc, tag, &used) < 2 || used == 0)
+      continue;
     const std::string value = line.substr(used), t = tag;
     if (t == "GPSDateTime") {
       if (const auto ms = ToolTime(value)) docTime[doc] = *ms;
@@ -192,7 +197,10 @@ Written Gpmf(const TempDir& d, const std::vector<TrackFix>& fixes, bool karma) {
 const LayoutReader kTextLog{ProbeTextLog, ReadTextLog, TextLogStartTime};
 
 LayoutRow TextRow(const char* name, recgen::TextForm form, unsigned gives) {
-  return {name, "text-track", name, kText,
+  return {name,
+          "text-track",
+          name,
+          kText,
           [form](const TempDir& d, const auto& fixes, const auto& accel) {
             return One(d, "TEXT0001.MOV", recgen::MakeTextTrackMovie(form, fixes, accel));
           },
@@ -204,16 +212,19 @@ const std::vector<LayoutRow>& Rows() {
   static const std::vector<LayoutRow> rows = {
       {"blackvue_box", "blackvue", "box", kBlackVue,
        [](const TempDir& d, const auto& fixes, const auto& accel) {
-         return One(d, "20241231_235950_NF.mp4", recgen::MakeBlackVueMovie(fixes, accel, kCameraStart));
+         return One(d, "20241231_235950_NF.mp4",
+                    recgen::MakeBlackVueMovie(fixes, accel, kCameraStart));
        },
        kTime | kAltitude | kSpeed | kTrack | kMotion},
       {"blackvue_sidecar", "blackvue", "sidecar", kBlackVue,
        [](const TempDir& d, const auto& fixes, const auto& accel) {
          WriteText(d / "20241231_235950_N.gps", recgen::MakeBlackVueGps(fixes, kCameraStart));
-         WriteFile(d / "20241231_235950_N.3gf", recgen::MakeBlackVue3gf(accel, 1000 * fixes.size() / accel.size()));
-         return Written{WriteFile(d / "20241231_235950_NF.mp4",
-                                  recgen::MakeBlackVueMovie(fixes, accel, kCameraStart, false)),
-                        WriteFile(d / "oracle.mp4", recgen::MakeBlackVueMovie(fixes, accel, kCameraStart))};
+         WriteFile(d / "20241231_235950_N.3gf",
+                   recgen::MakeBlackVue3gf(accel, 1000 * fixes.size() / accel.size()));
+         return Written{
+             WriteFile(d / "20241231_235950_NF.mp4",
+                       recgen::MakeBlackVueMovie(fixes, accel, kCameraStart, false)),
+             WriteFile(d / "oracle.mp4", recgen::MakeBlackVueMovie(fixes, accel, kCameraStart))};
        },
        kTime | kAltitude | kSpeed | kTrack | kMotion},
       TextRow("nmea", recgen::TextForm::kNmea, kTime | kAltitude | kSpeed | kTrack),
@@ -280,8 +291,9 @@ const std::vector<LayoutRow>& Rows() {
       {"log_nmea_gpx", "text-log", "nmea", kTextLog,
        [](const TempDir& d, const auto& fixes, const auto&) {
          WriteText(d / "DDPAI001.gpx", recgen::MakeNmeaLog(fixes));
-         return Written{WriteFile(d / "DDPAI001.MP4", recgen::MakeUdatMovie("", 60000)),
-                        WriteFile(d / "oracle.mp4", recgen::MakeUdatMovie(recgen::MakeNmeaLog(fixes), 60000))};
+         return Written{
+             WriteFile(d / "DDPAI001.MP4", recgen::MakeUdatMovie("", 60000)),
+             WriteFile(d / "oracle.mp4", recgen::MakeUdatMovie(recgen::MakeNmeaLog(fixes), 60000))};
        },
        kTime | kAltitude | kSpeed | kTrack},
   };
@@ -314,7 +326,8 @@ TEST_P(LayoutCrossCheck, FixesMatchExifTool) {
   // The layout and variant are among those `formats` lists.
   const CameraLayout* listed = FindCameraLayout(ours.layout);
   ASSERT_NE(listed, nullptr);
-  EXPECT_NE(std::string(listed->variants).find(ours.variant), std::string::npos) << listed->variants;
+  EXPECT_NE(std::string(listed->variants).find(ours.variant), std::string::npos)
+      << listed->variants;
   const ToolRead theirs = ReadWithExifTool(files.oracle);
   ASSERT_EQ(ours.fixes.size(), drive.size());
   ASSERT_EQ(theirs.fixes.size(), ours.fixes.size());
@@ -421,11 +434,14 @@ TEST(LayoutClaims, LookalikesAreRefused) {
       {"insta360 magic changed", noMagic, nullptr, "", &kInsta},
       {"insta360 trailer longer than the file", longTrailer, nullptr, "", &kInsta},
       {"empty free box", recgen::MakeMovie(emptyFree), nullptr, "", &kBlackVue},
-      {"udat of prose", recgen::MakeUdatMovie("recorded with a phone\n", 1000), nullptr, "", &kUdat},
-      {"film subtitles", recgen::MakeMovie({}), ".srt", "1\n00:00:01,000 --> 00:00:02,000\nHello\n\n", &kSrt},
-      {"a readme", recgen::MakeMovie({}), ".txt", "latitude and longitude are not given here\n", &kTextLog},
-      {"a table without positions", recgen::MakeMovie({}), ".csv", "time,speed\n2024-05-17T08:30:00Z,50\n",
+      {"udat of prose", recgen::MakeUdatMovie("recorded with a phone\n", 1000), nullptr, "",
+       &kUdat},
+      {"film subtitles", recgen::MakeMovie({}), ".srt",
+       "1\n00:00:01,000 --> 00:00:02,000\nHello\n\n", &kSrt},
+      {"a readme", recgen::MakeMovie({}), ".txt", "latitude and longitude are not given here\n",
        &kTextLog},
+      {"a table without positions", recgen::MakeMovie({}), ".csv",
+       "time,speed\n2024-05-17T08:30:00Z,50\n", &kTextLog},
       {"NMEA with wrong checksums", recgen::MakeMovie({}), ".gpx",
        "$GPRMC,083000.00,A,4807.0380,N,01131.0000,E,10.0,90.0,170524,,,A*00\n", &kTextLog},
       {"blackvue 3gf of odd size", recgen::MakeMovie({}), nullptr, "", &kBlackVue},
@@ -446,8 +462,8 @@ TEST(LayoutClaims, LookalikesAreRefused) {
 TEST(LayoutClaims, FuzzFindingsStayMended) {
   const fs::path root = fs::path(VANTREL_SOURCE_DIR) / "tests/hostile/regressions";
   const std::pair<const char*, const LayoutReader*> targets[] = {
-      {"blackvue", &kBlackVue}, {"text_track", &kText}, {"camm", &kCamm}, {"insta360", &kInsta},
-      {"text_logs", &kUdat}, {"parrot", &kParrot}};
+      {"blackvue", &kBlackVue}, {"text_track", &kText}, {"camm", &kCamm},
+      {"insta360", &kInsta},    {"text_logs", &kUdat},  {"parrot", &kParrot}};
   for (const auto& [target, reader] : targets) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(root / target, ec)) {
@@ -470,7 +486,8 @@ TEST(LayoutClaims, FuzzFindingsStayMended) {
                                       std::fabs(f.position->longitude) <= 180))
               << entry.path();
         for (const auto* series : {&track->accel, &track->gyro})
-          for (const MotionSample& s : *series) EXPECT_TRUE(std::isfinite(s.x + s.y + s.z)) << entry.path();
+          for (const MotionSample& s : *series)
+            EXPECT_TRUE(std::isfinite(s.x + s.y + s.z)) << entry.path();
       }
     }
   }

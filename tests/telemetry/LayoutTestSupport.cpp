@@ -19,7 +19,8 @@ Track ReadLayout(const std::filesystem::path& path, const LayoutReader& reader) 
   return track;
 }
 
-bool ReadLayoutStart(const std::filesystem::path& path, const LayoutReader& reader, TrackClock& out) {
+bool ReadLayoutStart(const std::filesystem::path& path, const LayoutReader& reader,
+                     TrackClock& out) {
   FileHandle file;
   if (!file.Open(path)) return false;
   const MediaInfo info;

@@ -21,7 +21,8 @@ struct LayoutReader {
 // the read finds nothing.
 Track ReadLayout(const std::filesystem::path& path, const LayoutReader& reader);
 // The start the reader's `start` gives (after its probe).
-bool ReadLayoutStart(const std::filesystem::path& path, const LayoutReader& reader, TrackClock& out);
+bool ReadLayoutStart(const std::filesystem::path& path, const LayoutReader& reader,
+                     TrackClock& out);
 
 bool HaveExifTool();
 

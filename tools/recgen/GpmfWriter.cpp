@@ -112,7 +112,8 @@ Bytes KarmaDevice(const GpmfRecipe& recipe, std::size_t first, std::size_t count
   Bytes gps = Klv("STNM", 'c', 1, 12, Text("GPS position"));
   Append(gps, Klv("TYPE", 'c', 1, 9, Text("LllllsssS")));
   Bytes scal;
-  for (std::int32_t v : {1000, 10000000, 10000000, 1000, 1000, 100, 100, 100, 100}) PutBe(scal, v, 4);
+  for (std::int32_t v : {1000, 10000000, 10000000, 1000, 1000, 100, 100, 100, 100})
+    PutBe(scal, v, 4);
   Append(gps, Klv("SCAL", 'l', 4, 9, scal));
   Bytes data;
   for (std::size_t i = first; i < first + count; ++i) {
@@ -120,10 +121,14 @@ Bytes KarmaDevice(const GpmfRecipe& recipe, std::size_t first, std::size_t count
     const double heading = f.headingDeg.value_or(0);
     const double h = heading * 3.14159265358979323846 / 180, v = Speed(f);
     // Each fix a quarter second after its time.
-    PutBe(data, static_cast<std::uint32_t>(std::lround((DroneSeconds(recipe, f.time.ms) + 0.25) * 1000)), 4);
-    for (std::int32_t x : {Scaled(Lat(f), 1e7), Scaled(Lon(f), 1e7), Scaled(Alt(f), 1000), Scaled(Alt(f) - 20, 1000)})
+    PutBe(data,
+          static_cast<std::uint32_t>(std::lround((DroneSeconds(recipe, f.time.ms) + 0.25) * 1000)),
+          4);
+    for (std::int32_t x : {Scaled(Lat(f), 1e7), Scaled(Lon(f), 1e7), Scaled(Alt(f), 1000),
+                           Scaled(Alt(f) - 20, 1000)})
       PutBe(data, static_cast<std::uint32_t>(x), 4);
-    for (std::int32_t x : {Scaled(v * std::cos(h), 100), Scaled(v * std::sin(h), 100), 0, Scaled(heading, 100)})
+    for (std::int32_t x :
+         {Scaled(v * std::cos(h), 100), Scaled(v * std::sin(h), 100), 0, Scaled(heading, 100)})
       PutBe(data, static_cast<std::uint16_t>(x), 2);
   }
   Append(gps, Klv("GLPI", '?', 28, static_cast<std::uint16_t>(count), data));
@@ -134,7 +139,10 @@ Bytes KarmaDevice(const GpmfRecipe& recipe, std::size_t first, std::size_t count
   for (std::int32_t v : {1000000, 1000}) PutBe(clockScale, v, 4);
   Append(clock, Klv("SCAL", 'l', 4, 2, clockScale));
   Bytes pair;
-  PutBe(pair, static_cast<std::uint64_t>(std::llround(DroneSeconds(recipe, recipe.fixes[first].time.ms) * 1e6)), 8);
+  PutBe(pair,
+        static_cast<std::uint64_t>(
+            std::llround(DroneSeconds(recipe, recipe.fixes[first].time.ms) * 1e6)),
+        8);
   PutBe(pair, static_cast<std::uint64_t>(recipe.fixes[first].time.ms), 8);
   Append(clock, Klv("SYST", '?', 16, 1, pair));
   Bytes devc = Klv("DVID", 'L', 4, 1, Bytes{0, 0, 0, 2});
@@ -211,7 +219,8 @@ Bytes MakeGpmfMovie(const GpmfRecipe& recipe) {
     Append(devc, Klv("DVNM", 'c', 1, 6, Text("Camera")));
     if (!recipe.karma) Append(devc, Nest("STRM", GpsStream(recipe, first, count)));
     if (accelPer)
-      Append(devc, Nest("STRM", AccelStream(recipe.accel, recipe.accelScale, p * accelPer, accelPer)));
+      Append(devc,
+             Nest("STRM", AccelStream(recipe.accel, recipe.accelScale, p * accelPer, accelPer)));
     Bytes payload = Nest("DEVC", devc);
     if (recipe.karma) Append(payload, KarmaDevice(recipe, first, count));
     samples.push_back(payload);

@@ -68,11 +68,12 @@ Bytes Trak(const MovieTrackPart& t, std::uint32_t id, const std::vector<std::uin
   Bytes stco;
   PutBe(stco, static_cast<std::uint32_t>(offsets.size()), 4);
   for (std::uint32_t o : offsets) PutBe(stco, o, 4);
-  const Bytes stbl = Box("stbl", Concat({FullBox("stsd", 0, stsd), FullBox("stts", 0, stts),
-                                         FullBox("stsc", 0, stsc), FullBox("stsz", 0, stsz),
-                                         FullBox("stco", 0, stco)}));
+  const Bytes stbl = Box(
+      "stbl", Concat({FullBox("stsd", 0, stsd), FullBox("stts", 0, stts), FullBox("stsc", 0, stsc),
+                      FullBox("stsz", 0, stsz), FullBox("stco", 0, stco)}));
   const Bytes minf = Box("minf", Concat({Box("gmhd", {}), stbl}));
-  const Bytes mdia = Box("mdia", Concat({FullBox("mdhd", 0, mdhd), FullBox("hdlr", 0, hdlr), minf}));
+  const Bytes mdia =
+      Box("mdia", Concat({FullBox("mdhd", 0, mdhd), FullBox("hdlr", 0, hdlr), minf}));
   return Box("trak", Concat({FullBox("tkhd", 7, tkhd), mdia}));
 }
 

@@ -25,16 +25,16 @@ Bytes PictureTrak(std::uint32_t durationMs, std::uint16_t width = 1920,
 std::vector<TrackFix> InUtc(std::vector<TrackFix> route);
 
 struct GpmfRecipe {
-  std::vector<TrackFix> fixes;                 // a fix without a good state: GPSF 0
-  int fixesPerPayload = 5;                     // positions in each 1 s payload
-  std::vector<std::array<double, 3>> accel;    // m/s², spread evenly over the payloads
-  int accelScale = 418;                        // ACCL's SCAL (int16 values: ±32767 / scale)
-  bool gps9 = false;                           // GPS9 (own time) instead of GPS5 + GPSU
+  std::vector<TrackFix> fixes;               // a fix without a good state: GPSF 0
+  int fixesPerPayload = 5;                   // positions in each 1 s payload
+  std::vector<std::array<double, 3>> accel;  // m/s², spread evenly over the payloads
+  int accelScale = 418;                      // ACCL's SCAL (int16 values: ±32767 / scale)
+  bool gps9 = false;                         // GPS9 (own time) instead of GPS5 + GPSU
   // A GoPro Karma drone's device instead of the camera's GPS: GLPI on the
   // drone's own clock (each fix a quarter second into its UTC second) and a
   // SYST pair of that clock and UTC each payload.
   bool karma = false;
-  int fix = 3;                                 // GPSF of every payload
+  int fix = 3;  // GPSF of every payload
 };
 // An MP4 whose only track is the metadata track (`meta`, `gpmd`).
 Bytes MakeGpmfMovie(const GpmfRecipe& recipe);

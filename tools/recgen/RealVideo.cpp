@@ -99,8 +99,7 @@ void AddVideoCodec(const RecordingRecipe& recipe, std::vector<std::string>& a, i
   if (recipe.hevc)
     a.insert(a.end(), {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error",
                        "-tag:v", "hvc1"});
-  else
-    a.insert(a.end(), {"-c:v", "libx264", "-preset", "veryfast"});
+  else a.insert(a.end(), {"-c:v", "libx264", "-preset", "veryfast"});
   a.insert(a.end(), {"-pix_fmt", "yuv420p", "-b:v", rate, "-maxrate", peak, "-bufsize", peak, "-g",
                      std::to_string(2 * recipe.fps)});
 }

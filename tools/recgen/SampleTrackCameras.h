@@ -46,10 +46,10 @@ Bytes MakeUdatMovie(const std::string& log, std::uint32_t durationMs);
 
 struct CammRecipe {
   std::vector<TrackFix> fixes;
-  bool gps = true;            // type 6 packets (time, fix, velocity); false: type 5
-  bool unixTime = false;      // type 6 times in Unix seconds rather than GPS seconds
-  std::vector<Accel> accel;   // type 3 packets, spread evenly over the fixes' seconds
-  std::vector<Accel> gyro;    // type 2 packets in rad/s, alike
+  bool gps = true;           // type 6 packets (time, fix, velocity); false: type 5
+  bool unixTime = false;     // type 6 times in Unix seconds rather than GPS seconds
+  std::vector<Accel> accel;  // type 3 packets, spread evenly over the fixes' seconds
+  std::vector<Accel> gyro;   // type 2 packets in rad/s, alike
 };
 Bytes MakeCammMovie(const CammRecipe& recipe);
 

@@ -105,23 +105,24 @@ void PutDoubleLe(Bytes& b, double v) {
 
 std::string GTags(const Fix& f, const Accel* a) {
   const std::tm t = Utc(f.utc);
-  std::string s = Format("$G:%04d-%02d-%02d %02d:%02d:%02d-%c%.6f-%c%.6f-S%ld", t.tm_year + 1900,
-                         t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
-                         f.latitude < 0 ? 'S' : 'N', std::fabs(f.latitude), f.longitude < 0 ? 'W' : 'E',
-                         std::fabs(f.longitude), std::lround(f.speedKmh));
+  std::string s = Format(
+      "$G:%04d-%02d-%02d %02d:%02d:%02d-%c%.6f-%c%.6f-S%ld", t.tm_year + 1900, t.tm_mon + 1,
+      t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, f.latitude < 0 ? 'S' : 'N', std::fabs(f.latitude),
+      f.longitude < 0 ? 'W' : 'E', std::fabs(f.longitude), std::lround(f.speedKmh));
   if (a)
-    s += Format("$GS:%ld,%ld,%ld", std::lround((*a)[2] * 1000 + 3708), std::lround((*a)[0] * 1000 - 2432),
-                std::lround((*a)[1] * 1000 - 361));
+    s += Format("$GS:%ld,%ld,%ld", std::lround((*a)[2] * 1000 + 3708),
+                std::lround((*a)[0] * 1000 - 2432), std::lround((*a)[1] * 1000 - 361));
   return s;
 }
 
 std::string Mini0806(const Fix& f, const Accel* a) {
   const std::tm t = Utc(f.utc);
   const Accel g = a ? *a : Accel{0, 0, 1};
-  return Format("A,%02d%02d%02d,%02d%02d%02d.000,%s,%c,%s,%c,%05.1f,%.1fM,%+06.2f,%+06.2f,%+06.2f;\n",
-                t.tm_mday, t.tm_mon + 1, t.tm_year % 100, t.tm_hour, t.tm_min, t.tm_sec,
-                Ddmm(f.latitude, 2).c_str(), f.latitude < 0 ? 'S' : 'N', Ddmm(f.longitude, 3).c_str(),
-                f.longitude < 0 ? 'W' : 'E', f.speedKmh, f.altitude, g[0] * kG, g[1] * kG, g[2] * kG);
+  return Format(
+      "A,%02d%02d%02d,%02d%02d%02d.000,%s,%c,%s,%c,%05.1f,%.1fM,%+06.2f,%+06.2f,%+06.2f;\n",
+      t.tm_mday, t.tm_mon + 1, t.tm_year % 100, t.tm_hour, t.tm_min, t.tm_sec,
+      Ddmm(f.latitude, 2).c_str(), f.latitude < 0 ? 'S' : 'N', Ddmm(f.longitude, 3).c_str(),
+      f.longitude < 0 ? 'W' : 'E', f.speedKmh, f.altitude, g[0] * kG, g[1] * kG, g[2] * kG);
 }
 
 std::string Roadhawk(const Fix& f, const Accel* a) {
@@ -129,13 +130,13 @@ std::string Roadhawk(const Fix& f, const Accel* a) {
   const Accel g = a ? *a : Accel{0, 0, 1};
   const std::tm t = Utc(f.utc);
   const std::string rmc =
-      Format("GPRMC,%02d%02d%02d,A,%s,%c,%s,%c,%05.1f,%.2f,%02d%02d%02d,002.1,A", t.tm_hour, t.tm_min,
-             t.tm_sec, Ddmm(f.latitude, 2).c_str(), f.latitude < 0 ? 'S' : 'N',
+      Format("GPRMC,%02d%02d%02d,A,%s,%c,%s,%c,%05.1f,%.2f,%02d%02d%02d,002.1,A", t.tm_hour,
+             t.tm_min, t.tm_sec, Ddmm(f.latitude, 2).c_str(), f.latitude < 0 ? 'S' : 'N',
              Ddmm(f.longitude, 3).c_str(), f.longitude < 0 ? 'W' : 'E', f.speedKmh / 1.852,
              f.headingDeg, t.tm_mday, t.tm_mon + 1, t.tm_year % 100);
-  const std::string clear =
-      Format("X%09.4fY%09.4fZ%09.4fG%09.4f$", g[0], g[1], g[2], std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2])) +
-      rmc;
+  const std::string clear = Format("X%09.4fY%09.4fZ%09.4fG%09.4f$", g[0], g[1], g[2],
+                                   std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2])) +
+                            rmc;
   std::string coded;
   for (char c : clear) coded.push_back(static_cast<char>(std::strchr(kTable, c) - kTable + 43));
   unsigned sum = 0;
@@ -146,9 +147,9 @@ std::string Roadhawk(const Fix& f, const Accel* a) {
 Bytes Eprance(const Fix& f, const Accel* a) {
   constexpr int kShift = 11;
   const Accel g = a ? *a : Accel{0, 0, 1};
-  const std::string clear =
-      Format("%ld\t%ld\t%ld\t", std::lround(g[0] * 1000), std::lround(g[1] * 1000), std::lround(g[2] * 1000)) +
-      RmcSentence(f);
+  const std::string clear = Format("%ld\t%ld\t%ld\t", std::lround(g[0] * 1000),
+                                   std::lround(g[1] * 1000), std::lround(g[2] * 1000)) +
+                            RmcSentence(f);
   Bytes b{0};
   for (unsigned char c : clear) b.push_back(static_cast<std::uint8_t>((c - kShift) & 0xff));
   b.push_back('\n');
@@ -160,7 +161,9 @@ Bytes MaskedA12(const Fix& f) {
   const std::uint8_t head[8] = {0xAA, 0xAA, 'X', 'K', 'Z', 'D', 0xFE, 0xFE};
   std::memcpy(clear.data(), head, sizeof head);
   const std::tm t = Utc(f.utc);
-  auto put = [&](std::size_t at, const std::string& s) { std::memcpy(clear.data() + at, s.data(), s.size()); };
+  auto put = [&](std::size_t at, const std::string& s) {
+    std::memcpy(clear.data() + at, s.data(), s.size());
+  };
   put(8, Format("%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
                 t.tm_min, t.tm_sec));
   auto coordinate = [](double v, int degreeDigits, char positive, char negative) {
@@ -184,8 +187,14 @@ Bytes GarminPndm(const Fix& f) {
   PutZeros(b, 4);
   PutBe(b, static_cast<std::uint64_t>(std::lround(f.speedKmh / 1.60934)), 2);
   PutBe(b, 0x0100, 2);
-  PutBe(b, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(f.latitude * 2147483648.0 / 180))), 4);
-  PutBe(b, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(f.longitude * 2147483648.0 / 180))), 4);
+  PutBe(b,
+        static_cast<std::uint32_t>(
+            static_cast<std::int32_t>(std::lround(f.latitude * 2147483648.0 / 180))),
+        4);
+  PutBe(b,
+        static_cast<std::uint32_t>(
+            static_cast<std::int32_t>(std::lround(f.longitude * 2147483648.0 / 180))),
+        4);
   return b;
 }
 
@@ -214,9 +223,10 @@ std::vector<Accel> Second(const std::vector<Accel>& all, std::size_t i, std::siz
 
 std::string DjiSubtitle(const TrackFix& fix) {
   const Fix f = Plain(fix);
-  return Format("F/3.5, SS 1000, ISO 100, EV 0, GPS (%.6f, %.6f, 18), D 24.26m, H %.2fm, H.S %.2fm/s, "
-                "V.S 0.00m/s \n",
-                f.longitude, f.latitude, f.altitude, f.speedKmh / 3.6);
+  return Format(
+      "F/3.5, SS 1000, ISO 100, EV 0, GPS (%.6f, %.6f, 18), D 24.26m, H %.2fm, H.S %.2fm/s, "
+      "V.S 0.00m/s \n",
+      f.longitude, f.latitude, f.altitude, f.speedKmh / 3.6);
 }
 
 Bytes TextSample(TextForm form, const TrackFix& fix, const Accel* a) {
@@ -224,7 +234,8 @@ Bytes TextSample(TextForm form, const TrackFix& fix, const Accel* a) {
   switch (form) {
     case TextForm::kNmea: return Text(MakeNmeaLog({Tracked(f)}));
     case TextForm::kThinkware:
-      return Text("gsensori,4,512,-67,-12,100;" + RmcSentence(f).substr(1) + ";CAR,0,0,0,0.0,0,0,0,0,0,0,0,0");
+      return Text("gsensori,4,512,-67,-12,100;" + RmcSentence(f).substr(1) +
+                  ";CAR,0,0,0,0.0,0,0,0,0,0,0,0,0");
     case TextForm::kGTags: return Text(GTags(f, a));
     case TextForm::kMini0806: return Text(Mini0806(f, a));
     case TextForm::kDji: return Text(DjiSubtitle(fix));
@@ -233,20 +244,22 @@ Bytes TextSample(TextForm form, const TrackFix& fix, const Accel* a) {
     case TextForm::kMaskedA12: return MaskedA12(f);
     case TextForm::kGarminPndm: return GarminPndm(f);
     case TextForm::kYuneec:
-      return WithLength(Format("Lat:%.6f Lon:%.6f Alt:%.1f m Yaw:12.5 Pitch:0.0 Roll:0.0", f.latitude,
-                               f.longitude, f.altitude));
+      return WithLength(Format("Lat:%.6f Lon:%.6f Alt:%.1f m Yaw:12.5 Pitch:0.0 Roll:0.0",
+                               f.latitude, f.longitude, f.altitude));
   }
   return {};
 }
 
-Bytes MakeTextTrackMovie(TextForm form, const std::vector<TrackFix>& route, const std::vector<Accel>& accel) {
+Bytes MakeTextTrackMovie(TextForm form, const std::vector<TrackFix>& route,
+                         const std::vector<Accel>& accel) {
   const std::vector<Fix> fixes = Plain(route);
   MovieParts parts;
   parts.brand = "qt  ";
   parts.creationUnix = fixes.empty() ? 0 : fixes.front().utc;
-  MovieTrackPart t = form == TextForm::kYuneec      ? TextTrack("sbtl", SampleEntry("tx3g", Bytes(38, 0)))
-                     : form == TextForm::kMaskedA12 ? TextTrack("meta", SampleEntry("gpmd"))
-                                                    : TextTrack("text", SampleEntry("text", Bytes(43, 0)));
+  MovieTrackPart t =
+      form == TextForm::kYuneec      ? TextTrack("sbtl", SampleEntry("tx3g", Bytes(38, 0)))
+      : form == TextForm::kMaskedA12 ? TextTrack("meta", SampleEntry("gpmd"))
+                                     : TextTrack("text", SampleEntry("text", Bytes(43, 0)));
   for (std::size_t i = 0; i < fixes.size(); ++i)
     t.samples.push_back(TextSample(form, route[i], i < accel.size() ? &accel[i] : nullptr));
   parts.tracks.push_back(t);
@@ -263,9 +276,10 @@ std::string MakeDenverLog(const std::vector<TrackFix>& route) {
       const double whole = std::floor(a);
       return Format("%0*.0f%06ld", degreeDigits, whole, std::lround((a - whole) * 600000));
     };
-    out += Format("%02d%02d%02d%02d%02d%02d[1][%c][%s][%c][%s][%+06ld][%03ld][%05ld][C000000]", t.tm_year % 100,
-                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, f.latitude < 0 ? 'S' : 'N',
-                  field(f.latitude, 2).c_str(), f.longitude < 0 ? 'W' : 'E', field(f.longitude, 3).c_str(),
+    out += Format("%02d%02d%02d%02d%02d%02d[1][%c][%s][%c][%s][%+06ld][%03ld][%05ld][C000000]",
+                  t.tm_year % 100, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                  f.latitude < 0 ? 'S' : 'N', field(f.latitude, 2).c_str(),
+                  f.longitude < 0 ? 'W' : 'E', field(f.longitude, 3).c_str(),
                   std::lround(f.altitude * 10), std::lround(f.speedKmh), std::lround(f.headingDeg));
     out += "+000+000+000+000+000+000\n";
   }
@@ -340,9 +354,14 @@ Bytes MakeParrotMovie(const std::vector<TrackFix>& route) {
     Bytes b;
     PutBe(b, ('P' << 24) | ('3' << 16) | 17, 4);  // id, then 17 words of record
     PutBe(b, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(12.5 * 65536))), 4);
-    PutBe(b, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(f.latitude * 4194304))), 4);
-    PutBe(b, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(f.longitude * 4194304))), 4);
-    PutBe(b, (static_cast<std::uint32_t>(std::lround(f.altitude * 256)) << 8) | 12, 4);  // 12 satellites
+    PutBe(b,
+          static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(f.latitude * 4194304))),
+          4);
+    PutBe(b,
+          static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(f.longitude * 4194304))),
+          4);
+    PutBe(b, (static_cast<std::uint32_t>(std::lround(f.altitude * 256)) << 8) | 12,
+          4);  // 12 satellites
     const double v = f.speedKmh / 3.6, h = f.headingDeg * kPi / 180;
     for (double c : {v * std::cos(h), v * std::sin(h), 0.0})
       PutBe(b, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(c * 256))), 2);
@@ -419,7 +438,8 @@ Bytes MakeBlackVue3gf(const std::vector<Accel>& accel, std::uint32_t stepMs) {
   Bytes b;
   for (std::size_t i = 0; i < accel.size(); ++i) {
     PutBe(b, i * stepMs, 4);
-    for (double v : accel[i]) PutBe(b, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 10))), 2);
+    for (double v : accel[i])
+      PutBe(b, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 10))), 2);
   }
   return b;
 }
@@ -433,9 +453,11 @@ Bytes MakeBlackVueMovie(const std::vector<TrackFix>& route, const std::vector<Ac
   PutBe(sttm, static_cast<std::uint64_t>(startMs), 8);
   Bytes gps = Text(MakeBlackVueGps(route, startMs));
   PutZeros(gps, 4);
-  const std::uint32_t step = accel.empty() ? 100 : static_cast<std::uint32_t>(parts.durationMs / accel.size());
+  const std::uint32_t step =
+      accel.empty() ? 100 : static_cast<std::uint32_t>(parts.durationMs / accel.size());
   parts.boxesBeforeMedia.push_back(
-      Box("free", embedded ? Concat({Box("sttm", sttm), Box("gps ", gps), Box("3gf ", MakeBlackVue3gf(accel, step))})
+      Box("free", embedded ? Concat({Box("sttm", sttm), Box("gps ", gps),
+                                     Box("3gf ", MakeBlackVue3gf(accel, step))})
                            : Box("sttm", sttm)));
   return MakeMovie(parts);
 }
@@ -446,13 +468,15 @@ std::string MakeSrt(const std::vector<TrackFix>& route, bool bracketed, int zone
   for (std::size_t i = 0; i < fixes.size(); ++i) {
     const Fix& f = fixes[i];
     const std::tm t = Utc(f.utc + zoneMinutes * 60);
-    out += Format("%zu\n00:%02zu:%02zu,000 --> 00:%02zu:%02zu,000\n", i + 1, i / 60, i % 60, (i + 1) / 60,
-                  (i + 1) % 60);
-    out += Format("<font size=\"28\">SrtCnt : %zu, DiffTime : 1000ms\n%04d-%02d-%02d %02d:%02d:%02d.000\n",
-                  i + 1, t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-    out += bracketed ? Format("[iso : 100] [shutter : 1/500.0] [fnum : 2.8] [ev : 0] [latitude: %.6f] "
-                              "[longitude: %.6f] [rel_alt: 1.500 abs_alt: %.3f] </font>\n",
-                              f.latitude, f.longitude, f.altitude)
+    out += Format("%zu\n00:%02zu:%02zu,000 --> 00:%02zu:%02zu,000\n", i + 1, i / 60, i % 60,
+                  (i + 1) / 60, (i + 1) % 60);
+    out += Format(
+        "<font size=\"28\">SrtCnt : %zu, DiffTime : 1000ms\n%04d-%02d-%02d %02d:%02d:%02d.000\n",
+        i + 1, t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    out += bracketed ? Format(
+                           "[iso : 100] [shutter : 1/500.0] [fnum : 2.8] [ev : 0] [latitude: %.6f] "
+                           "[longitude: %.6f] [rel_alt: 1.500 abs_alt: %.3f] </font>\n",
+                           f.latitude, f.longitude, f.altitude)
                      : DjiSubtitle(route[i]) + "</font>\n";
     out += "\n";
   }
@@ -468,9 +492,9 @@ std::string MakeCsvLog(const std::vector<TrackFix>& route) {
   std::string out = "time,lat,lon,alt,speed,course\n";
   for (const Fix& f : fixes) {
     const std::tm t = Utc(f.utc);
-    out += Format("%04d-%02d-%02dT%02d:%02d:%02dZ,%.7f,%.7f,%.1f,%.1f,%.1f\n", t.tm_year + 1900, t.tm_mon + 1,
-                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, f.latitude, f.longitude, f.altitude, f.speedKmh,
-                  f.headingDeg);
+    out += Format("%04d-%02d-%02dT%02d:%02d:%02dZ,%.7f,%.7f,%.1f,%.1f,%.1f\n", t.tm_year + 1900,
+                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, f.latitude, f.longitude,
+                  f.altitude, f.speedKmh, f.headingDeg);
   }
   return out;
 }
