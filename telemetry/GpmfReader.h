@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "telemetry/MovieBoxes.h"
 #include "telemetry/ParseResult.h"
 #include "telemetry/SourceFix.h"
 
@@ -21,10 +22,7 @@ struct TelemetrySeries;
 // speed in m/s), GPS9 (the same and its own day and time), ACCL (three
 // axes in m/s²).
 
-struct GpmfSample {
-  std::uint64_t offset = 0;
-  std::uint32_t size = 0;
-};
+using GpmfSample = MovieSample;
 
 struct GpmfTrack {
   std::vector<GpmfSample> samples;
