@@ -33,4 +33,9 @@ class CZel3gpParser : public CZelVideoParser {
   bool ReadMediaHeader(std::uint64_t position, std::uint64_t size);
   bool ReadSampleDescription(std::uint64_t position, std::uint64_t size);
   void ReadAttribute(std::uint64_t position, std::uint64_t size, std::array<std::uint8_t, 4>& out);
+  // True when the `gps0` payload at `position` holds another camera's XOR
+  // text records rather than this family's 32-byte records.
+  bool IsTextGps0(std::uint64_t position, std::uint64_t size);
+
+  bool m_foreignTelemetry = false;  // a `gps0` of another camera was met
 };
