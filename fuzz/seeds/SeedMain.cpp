@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/seeds/LayoutSeeds.h"
 #include "tools/recgen/RecordingGenerator.h"
 
 namespace fs = std::filesystem;
@@ -137,5 +138,6 @@ int main(int argc, char** argv) {
   WriteMp4Seeds(out / "mp4");
   WriteIniSeeds(out / "ini");
   WriteNameSeeds(out / "scan_name");
+  if (!WriteLayoutSeeds(out)) ++g_failures;
   return g_failures == 0 ? 0 : 1;
 }
