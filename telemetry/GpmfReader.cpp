@@ -303,7 +303,10 @@ ParseStatus FindGpmfTrack(ByteReader& file, GpmfTrack& track) {
   std::vector<std::uint8_t> moov;
   const ParseStatus status = ReadMovieBox(file, moov);
   if (status != ParseStatus::kOk) return status;
-  const std::span<const std::uint8_t> bytes(moov);
+  return FindGpmfTrack(moov, track);
+}
+
+ParseStatus FindGpmfTrack(std::span<const std::uint8_t> bytes, GpmfTrack& track) {
   for (const BoxSpan& trak : ChildBoxes(bytes, 0, bytes.size())) {
     if (trak.type != MakeFourCC("trak") || !IsGpmfTrack(bytes, trak)) continue;
     BoxSpan stbl;

@@ -33,6 +33,8 @@ struct GpmfTrack {
 // file is no MP4/MOV or has no such track; kDamaged when the track's
 // sample tables are cut off or inconsistent.
 ParseStatus FindGpmfTrack(ByteReader& file, GpmfTrack& track);
+// The same in a movie box already read.
+ParseStatus FindGpmfTrack(std::span<const std::uint8_t> moov, GpmfTrack& track);
 
 // What the payloads held: positions, G-sensor counts and the items that
 // were skipped because they were malformed.

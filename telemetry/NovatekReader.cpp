@@ -20,8 +20,10 @@ constexpr std::uint8_t kMarker[] = {'f', 'r', 'e', 'e', 'G', 'P', 'S', ' '};
 // How far a probe looks into `mdat` for a first block, and a full read.
 constexpr std::uint64_t kProbeBudget = 4u << 20;
 constexpr std::uint64_t kReadBudget = 20'000'000;
-// Blocks a start search reads before it gives up on a timed fix.
+// Blocks a start search reads before it gives up on a timed fix (listed
+// ones cost a read each; scanned ones a search of `mdat` too).
 constexpr std::size_t kStartBlocks = 120;
+constexpr std::size_t kStartScanned = 8;
 
 struct Range {
   std::uint64_t begin = 0, end = 0;
@@ -115,9 +117,9 @@ ParseStatus FindListed(std::span<const std::uint8_t> moov, NovatekBlocks& out) {
 }
 
 // A `gpmd` track whose samples are records of the listed kind.
-ParseStatus FindGpmd(ByteReader& file, NovatekBlocks& out) {
+ParseStatus FindGpmd(ByteReader& file, std::span<const std::uint8_t> moov, NovatekBlocks& out) {
   GpmfTrack track;
-  if (FindGpmfTrack(file, track) != ParseStatus::kOk || track.samples.empty())
+  if (FindGpmfTrack(moov, track) != ParseStatus::kOk || track.samples.empty())
     return ParseStatus::kNotThisFormat;
   const MovieSample& first = track.samples.front();
   if (first.size > kMaxBlock || first.offset > file.Size() || first.size > file.Size() - first.offset ||
@@ -145,10 +147,10 @@ bool HasTimedFix(const Track& t) {
   return std::any_of(t.fixes.begin(), t.fixes.end(), [](const TrackFix& f) { return f.time.Known(); });
 }
 
-bool ReadTrack(ByteReader& file, std::size_t maxBlocks, std::uint64_t budget, bool untilTimed,
-               Track& out) {
+bool ReadTrack(ByteReader& file, std::size_t maxBlocks, std::uint64_t budget, std::size_t maxScanned,
+               bool untilTimed, Track& out) {
   NovatekBlocks blocks;
-  const ParseStatus found = FindNovatekBlocks(file, blocks, untilTimed ? kStartBlocks : kMaxBlocks, budget);
+  const ParseStatus found = FindNovatekBlocks(file, blocks, maxScanned, budget);
   if (found == ParseStatus::kIoError) {
     out.status = ParseStatus::kIoError;
     out.error = file.IoErrorText();
@@ -161,6 +163,24 @@ bool ReadTrack(ByteReader& file, std::size_t maxBlocks, std::uint64_t budget, bo
     out.error = file.IoErrorText();
   }
   return read == ParseStatus::kOk;
+}
+
+// A fix the form placed without a time: the form keeps none.
+bool HasUntimedValidFix(const Track& t) {
+  return std::any_of(t.fixes.begin(), t.fixes.end(),
+                     [](const TrackFix& f) { return f.Valid() && !f.time.Known(); });
+}
+
+// The first timed fix. Blocks in `mdat` are looked for one, two, four ...
+// at a time, as the first is timed unless the camera had no fix yet.
+bool FindStart(ByteReader& file, Track& out) {
+  for (std::size_t scanned = 1;; scanned *= 2) {
+    out = Track{};
+    const bool read = ReadTrack(file, kStartBlocks, kProbeBudget, scanned, true, out);
+    if (!read || HasTimedFix(out) || HasUntimedValidFix(out) || scanned >= kStartScanned ||
+        out.fixes.size() < scanned)
+      return read && out.start.Known();
+  }
 }
 
 }  // namespace
@@ -176,7 +196,7 @@ ParseStatus FindNovatekBlocks(ByteReader& file, NovatekBlocks& out, std::size_t 
   if (status != ParseStatus::kOk) return status;
   status = FindListed(moov, out);
   if (status != ParseStatus::kNotThisFormat) return status;
-  status = FindGpmd(file, out);
+  status = FindGpmd(file, moov, out);
   if (status != ParseStatus::kNotThisFormat) return status;
   return FindScanned(file, top, moov, maxScanned, scanBudget, out);
 }
@@ -234,13 +254,13 @@ bool ProbeNovatek(ByteReader& file, const std::filesystem::path&, const MediaInf
 
 bool ReadNovatek(ByteReader& file, const std::filesystem::path&, const MediaInfo&, Track& out) {
   out = Track{};
-  return ReadTrack(file, kMaxBlocks, kReadBudget, false, out) && !out.Empty();
+  return ReadTrack(file, kMaxBlocks, kReadBudget, kMaxBlocks, false, out) && !out.Empty();
 }
 
 bool NovatekStartTime(ByteReader& file, const std::filesystem::path&, const MediaInfo&,
                       TrackClock& out) {
   Track track;
-  if (!ReadTrack(file, kStartBlocks, kProbeBudget, true, track) || !track.start.Known()) return false;
+  if (!FindStart(file, track)) return false;
   out = track.start;
   return true;
 }

@@ -277,7 +277,8 @@ TEST_P(CameraLayout, FixesMatchExifTool) {
     EXPECT_TRUE(t.fixes[2].position.has_value());  // a void fix keeps its position
   }
 
-  std::vector<Doc> docs = ReadWithExifTool(path);
+  const std::vector<Doc> all = ReadWithExifTool(path);
+  std::vector<Doc> docs = all;
   std::erase_if(docs, [](const Doc& d) { return !d.count("GPSLatitude"); });
   ASSERT_EQ(docs.size(), listed.size());
   double worstPosition = 0;
@@ -318,7 +319,6 @@ TEST_P(CameraLayout, FixesMatchExifTool) {
     accel -= std::count_if(t.accel.begin(), t.accel.end(), [&](const MotionSample& m) {
       return m.offsetMs >= t.fixes[2].offsetMs && m.offsetMs < t.fixes[3].offsetMs;
     });
-  const std::vector<Doc> all = ReadWithExifTool(path);
   EXPECT_EQ(Triples(all, {"Accelerometer", "AccelYPR"}) * c.toolStride, accel);
   EXPECT_EQ(Triples(all, {"AngularVelocity", "GyroYPR"}), t.gyro.size());
   for (std::size_t i = 1; i < t.fixes.size(); ++i) EXPECT_LT(t.fixes[i - 1].offsetMs, t.fixes[i].offsetMs);
