@@ -16,6 +16,7 @@
 #include "telemetry/GarminReader.h"
 #include "telemetry/Gps0Reader.h"
 #include "telemetry/KenwoodReader.h"
+#include "telemetry/NovatekBlocks.h"
 #include "telemetry/NovatekReader.h"
 #include "telemetry/RiffTrailerReader.h"
 #include "telemetry/SeventyMaiReader.h"
@@ -66,7 +67,7 @@ struct Drive {
   std::int64_t created = 0;
 };
 
-Drive MakeDrive(int seconds = 16) {
+Drive MakeDrive(int seconds = 34) {
   const std::vector<recgen::Waypoint> legs = {
       {-34.6037, -58.3816, 40}, {-34.6080, -58.3700, 70}, {-34.6010, -58.3650, 30}};
   Drive d;
@@ -361,6 +362,38 @@ TEST(CameraLayouts, ReadersClaimOnlyTheirOwn) {
   const ReadOutcome text = ReadFile(kGps0, textPath, textParse.info);
   EXPECT_TRUE(text.probed);
   EXPECT_EQ(text.track.fixes.size(), 4u);
+}
+
+// What ExifTool does not show: several records in one block of big-endian
+// records (it reads the first), a `gps ` list that claims more entries
+// than it holds, and a form enciphered throughout.
+TEST(CameraLayouts, NovatekBlocksBeyondExifTool) {
+  const Drive d = MakeDrive(3);
+  Bytes block = recgen::MakeFreeGpsBlock(d.fixes[0], FreeGpsForm::kBeRecords, nullptr, 0x400);
+  for (std::size_t r = 1; r < 3; ++r) {
+    std::copy_n(block.begin() + 0x30, 0x20, block.begin() + 0x30 + 0x20 * r);
+    block[0x3D + 0x20 * r] = static_cast<std::uint8_t>(block[0x3D] + 3 * r);  // 0.3 s later each
+  }
+  FreeGpsBlock out;
+  FreeGpsScanState state;
+  ASSERT_EQ(DecodeScannedBlock(block, state, out), ParseStatus::kOk);
+  ASSERT_EQ(out.fixes.size(), 3u);
+  EXPECT_EQ(out.fixes[2].time.ms - out.fixes[0].time.ms, 600);
+
+  Bytes movie = recgen::MakeFreeGpsMovie(d.fixes, FreeGpsForm::kClassic);
+  const std::size_t list = std::search(movie.begin(), movie.end(), std::begin("gps "), std::end("gps ") - 1) - movie.begin();
+  movie[list + 4 + 7] = 9;  // nine entries claimed, three held
+  ByteReader reader(movie);
+  Track track;
+  ASSERT_TRUE(ReadNovatek(reader, {}, {}, track));
+  EXPECT_EQ(track.fixes.size(), 3u);
+  EXPECT_TRUE(track.cutOff);
+
+  Bytes enciphered = recgen::MakeFreeGpsBlock(d.fixes[0], FreeGpsForm::kClassic, nullptr, 0x400);
+  enciphered[12] = 0xAC;
+  ASSERT_EQ(DecodeListedBlock(enciphered, out), ParseStatus::kOk);
+  EXPECT_STREQ(out.variant, "eachpai");
+  EXPECT_TRUE(out.fixes.empty());
 }
 
 // Cut short anywhere or with bytes flipped, a recording reads without a
