@@ -114,7 +114,7 @@ std::optional<double> Heading(double degrees) {
   if (!std::isfinite(degrees)) return std::nullopt;
   double h = std::fmod(degrees, 360.0);
   if (h < 0) h += 360.0;
-  return h;
+  return h < 360.0 ? h : 0.0;  // a tiny negative value rounds up to 360
 }
 
 void SetTrackStart(Track& track) {
