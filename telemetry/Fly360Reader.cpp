@@ -15,7 +15,8 @@ constexpr std::size_t kRecord = 32;
 constexpr std::uint64_t kMaxPayload = 256u << 20;
 
 bool HasUuid(std::span<const std::uint8_t> payload) {
-  return payload.size() >= sizeof kUuid && std::equal(std::begin(kUuid), std::end(kUuid), payload.begin());
+  return payload.size() >= sizeof kUuid &&
+         std::equal(std::begin(kUuid), std::end(kUuid), payload.begin());
 }
 
 // The box's payload, or only its first `limit` bytes.
@@ -56,8 +57,12 @@ bool DecodeFly360Payload(std::span<const std::uint8_t> payload, Track& out) {
   for (std::size_t at = sizeof kUuid; at + kRecord <= payload.size(); at += kRecord) {
     const double offsetMs = v.U64Be(at + 2) / 1000.0;
     switch (v.U8(at)) {
-      case 1: AddMotion(v, at, offsetMs, out.accel); break;
-      case 2: AddMotion(v, at, offsetMs, out.gyro); break;
+      case 1:
+        AddMotion(v, at, offsetMs, out.accel);
+        break;
+      case 2:
+        AddMotion(v, at, offsetMs, out.gyro);
+        break;
       case 5: {
         if (!out.fixes.empty() && offsetMs < out.fixes.back().offsetMs) break;  // out of time order
         TrackFix f;
@@ -71,7 +76,8 @@ bool DecodeFly360Payload(std::span<const std::uint8_t> payload, Track& out) {
         out.fixes.push_back(f);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   return !out.Empty();

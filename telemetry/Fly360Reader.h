@@ -24,7 +24,8 @@ class ByteReader;
 bool DecodeFly360Payload(std::span<const std::uint8_t> payload, Track& out);
 
 bool ProbeFly360(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
-bool ReadFly360(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info, Track& out);
+bool ReadFly360(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
+                Track& out);
 // The records carry no time: the start is never known from them.
 bool Fly360StartTime(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
                      TrackClock& out);

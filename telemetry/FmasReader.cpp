@@ -16,7 +16,8 @@ bool ReadTrack(ByteReader& file, std::size_t maxSamples, bool untilTimed, Track&
   out = Track{};
   GpmfTrack track;
   if (FindGpmfTrack(file, track) != ParseStatus::kOk || track.samples.empty()) return false;
-  const double step = track.durationMs ? static_cast<double>(track.durationMs) / track.samples.size() : 1000.0;
+  const double step =
+      track.durationMs ? static_cast<double>(track.durationMs) / track.samples.size() : 1000.0;
   for (std::size_t i = 0; i < track.samples.size() && i < maxSamples; ++i) {
     const MovieSample& s = track.samples[i];
     if (s.size > kMaxSample || s.offset > file.Size() || s.size > file.Size() - s.offset) {
@@ -47,7 +48,8 @@ bool IsFmasSample(std::span<const std::uint8_t> sample) {
 bool DecodeFmasSample(std::span<const std::uint8_t> sample, double offsetMs, Track& out) {
   FieldView v(sample);
   const std::uint8_t status = v.U8(120);
-  if (!IsFmasSample(sample) || sample.size() < kFmasRecord || (status != 'A' && status != 'V')) return false;
+  if (!IsFmasSample(sample) || sample.size() < kFmasRecord || (status != 'A' && status != 'V'))
+    return false;
   out.layout = "fmas";
   TrackFix f;
   f.offsetMs = offsetMs;
@@ -60,7 +62,8 @@ bool DecodeFmasSample(std::span<const std::uint8_t> sample, double offsetMs, Tra
   f.state = status == 'A' && f.position ? FixState::kValid : FixState::kNone;
   out.fixes.push_back(f);
   const double x = v.FloatLe(108), y = v.FloatLe(112), z = v.FloatLe(116);
-  if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) out.accel.push_back({offsetMs, x, y, z});
+  if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z))
+    out.accel.push_back({offsetMs, x, y, z});
   return true;
 }
 
@@ -68,7 +71,8 @@ bool ProbeFmas(ByteReader& file, const std::filesystem::path&, const MediaInfo&)
   GpmfTrack track;
   if (FindGpmfTrack(file, track) != ParseStatus::kOk || track.samples.empty()) return false;
   const MovieSample& s = track.samples.front();
-  if (s.size < kFmasRecord || s.offset > file.Size() || s.size > file.Size() - s.offset || !file.Seek(s.offset))
+  if (s.size < kFmasRecord || s.offset > file.Size() || s.size > file.Size() - s.offset ||
+      !file.Seek(s.offset))
     return false;
   return IsFmasSample(file.ReadBytes(kFmasRecord));
 }
@@ -77,7 +81,8 @@ bool ReadFmas(ByteReader& file, const std::filesystem::path&, const MediaInfo&, 
   return ReadTrack(file, SIZE_MAX, false, out);
 }
 
-bool FmasStartTime(ByteReader& file, const std::filesystem::path&, const MediaInfo&, TrackClock& out) {
+bool FmasStartTime(ByteReader& file, const std::filesystem::path&, const MediaInfo&,
+                   TrackClock& out) {
   Track track;
   if (!ReadTrack(file, kStartSamples, true, track) || !track.start.Known()) return false;
   out = track.start;

@@ -25,6 +25,7 @@ bool IsFmasSample(std::span<const std::uint8_t> sample);
 bool DecodeFmasSample(std::span<const std::uint8_t> sample, double offsetMs, Track& out);
 
 bool ProbeFmas(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
-bool ReadFmas(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info, Track& out);
+bool ReadFmas(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
+              Track& out);
 bool FmasStartTime(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
                    TrackClock& out);

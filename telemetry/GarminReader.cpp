@@ -16,13 +16,15 @@ constexpr std::int64_t kFrom1904 = 2082844800;
 constexpr double kStep = 180.0 / 2147483648.0;
 
 bool HasUuid(std::span<const std::uint8_t> payload) {
-  return payload.size() >= sizeof kUuid && std::equal(std::begin(kUuid), std::end(kUuid), payload.begin());
+  return payload.size() >= sizeof kUuid &&
+         std::equal(std::begin(kUuid), std::end(kUuid), payload.begin());
 }
 
 bool FindPayload(ByteReader& file, std::vector<std::uint8_t>& out) {
   TopLevelBoxes top;
   std::vector<std::uint8_t> moov;
-  if (ReadTopLevelBoxes(file, top) != ParseStatus::kOk || ReadMovieBox(file, top, moov) != ParseStatus::kOk)
+  if (ReadTopLevelBoxes(file, top) != ParseStatus::kOk ||
+      ReadMovieBox(file, top, moov) != ParseStatus::kOk)
     return false;
   for (const BoxSpan& b : ChildBoxes(moov, 0, moov.size())) {
     const auto payload = std::span<const std::uint8_t>(moov).subspan(b.payload, b.size);
@@ -77,7 +79,8 @@ bool ReadGarmin(ByteReader& file, const std::filesystem::path&, const MediaInfo&
   return ReadTrack(file, out);
 }
 
-bool GarminStartTime(ByteReader& file, const std::filesystem::path&, const MediaInfo&, TrackClock& out) {
+bool GarminStartTime(ByteReader& file, const std::filesystem::path&, const MediaInfo&,
+                     TrackClock& out) {
   Track track;
   if (!ReadTrack(file, track) || !track.start.Known()) return false;
   out = track.start;

@@ -17,6 +17,7 @@ class ByteReader;
 bool DecodeGarminPayload(std::span<const std::uint8_t> payload, Track& out);
 
 bool ProbeGarmin(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
-bool ReadGarmin(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info, Track& out);
+bool ReadGarmin(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
+                Track& out);
 bool GarminStartTime(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
                      TrackClock& out);

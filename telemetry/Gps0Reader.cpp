@@ -74,7 +74,8 @@ enum class Form { kNone, kBinary, kText };
 Form FormOf(std::span<const std::uint8_t> payload) {
   if (payload.size() >= kGps0TextRecord && IsXorTextRecord(payload)) return Form::kText;
   FieldView v(payload);
-  for (std::size_t at = 0; at + kGps0Record <= payload.size() && at < 8 * kGps0Record; at += kGps0Record) {
+  for (std::size_t at = 0; at + kGps0Record <= payload.size() && at < 8 * kGps0Record;
+       at += kGps0Record) {
     if (!PlausibleRecord(v, at)) continue;
     const int year = v.U8(at + 0x16), month = v.U8(at + 0x17), day = v.U8(at + 0x18);
     if (year == 0 || (month >= 1 && month <= 12 && day >= 1 && day <= 31)) return Form::kBinary;
@@ -123,7 +124,8 @@ bool DecodeGps0Payload(std::span<const std::uint8_t> payload, double perSecond, 
       r.fix.offsetMs = offset;
       out.fixes.push_back(r.fix);
       for (std::size_t k = 0; k < r.accel.size(); ++k)
-        out.accel.push_back({offset + step * k / r.accel.size(), r.accel[k][0], r.accel[k][1], r.accel[k][2]});
+        out.accel.push_back(
+            {offset + step * k / r.accel.size(), r.accel[k][0], r.accel[k][1], r.accel[k][2]});
     }
   } else {
     FieldView v(payload);
@@ -144,13 +146,18 @@ void DecodeGsenPayload(std::span<const std::uint8_t> payload, double perSecond,
   if (count == 0) return;
   double step = 1;
   out.accelTimed = true;
-  if (perSecond > 0) step = 1000.0 / perSecond;
-  else if (durationMs > 0) step = static_cast<double>(durationMs) / count;
-  else out.accelTimed = false;
+  if (perSecond > 0)
+    step = 1000.0 / perSecond;
+  else if (durationMs > 0)
+    step = static_cast<double>(durationMs) / count;
+  else
+    out.accelTimed = false;
   out.accel.clear();
   out.accel.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const auto s = [&](std::size_t k) { return static_cast<std::int8_t>(payload[3 * i + k]) / 16.0; };
+    const auto s = [&](std::size_t k) {
+      return static_cast<std::int8_t>(payload[3 * i + k]) / 16.0;
+    };
     out.accel.push_back({i * step, s(0), s(1), s(2)});
   }
   out.accelRangeG = 8;
@@ -162,8 +169,10 @@ bool ProbeGps0(ByteReader& file, const std::filesystem::path&, const MediaInfo& 
   Gps0Boxes boxes;
   if (!FindBoxes(file, boxes) || boxes.gps0.size < kGps0Record || !file.Seek(boxes.gps0.payload))
     return false;
-  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(boxes.gps0.size, 8 * kGps0Record));
-  std::vector<std::uint8_t> head = file.ReadBytes(std::max(n, std::min<std::size_t>(kGps0TextRecord, boxes.gps0.size)));
+  const std::size_t n =
+      static_cast<std::size_t>(std::min<std::uint64_t>(boxes.gps0.size, 8 * kGps0Record));
+  std::vector<std::uint8_t> head =
+      file.ReadBytes(std::max(n, std::min<std::size_t>(kGps0TextRecord, boxes.gps0.size)));
   return FormOf(head) != Form::kNone;
 }
 
@@ -171,7 +180,8 @@ bool ReadGps0(ByteReader& file, const std::filesystem::path&, const MediaInfo&, 
   return ReadTrack(file, false, out) && !out.Empty();
 }
 
-bool Gps0StartTime(ByteReader& file, const std::filesystem::path&, const MediaInfo&, TrackClock& out) {
+bool Gps0StartTime(ByteReader& file, const std::filesystem::path&, const MediaInfo&,
+                   TrackClock& out) {
   Track track;
   if (!ReadTrack(file, true, track) || !track.start.Known()) return false;
   out = track.start;

@@ -42,6 +42,7 @@ void DecodeGsenPayload(std::span<const std::uint8_t> payload, double perSecond,
                        std::uint32_t durationMs, Track& out);
 
 bool ProbeGps0(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
-bool ReadGps0(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info, Track& out);
+bool ReadGps0(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
+              Track& out);
 bool Gps0StartTime(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
                    TrackClock& out);

@@ -31,7 +31,8 @@ class Cursor {
   // One or more digits, as many as there are (at most 18).
   std::optional<std::int64_t> Run() {
     std::size_t n = 0;
-    while (m_at + n < m_text.size() && n < 18 && m_text[m_at + n] >= '0' && m_text[m_at + n] <= '9') ++n;
+    while (m_at + n < m_text.size() && n < 18 && m_text[m_at + n] >= '0' && m_text[m_at + n] <= '9')
+      ++n;
     if (n == 0) return std::nullopt;
     return Digits(n);
   }
@@ -69,9 +70,10 @@ bool DecodeRecord(std::string_view text, double offsetMs, Track& out) {
   if (!lat || !lon) return false;
   TrackFix f;
   f.offsetMs = offsetMs;
-  f.time = ClockFromFields(false, static_cast<int>(*date / 10000), static_cast<int>(*date / 100 % 100),
-                           static_cast<int>(*date % 100), static_cast<int>(*time / 10000),
-                           static_cast<int>(*time / 100 % 100), static_cast<double>(*time % 100));
+  f.time =
+      ClockFromFields(false, static_cast<int>(*date / 10000), static_cast<int>(*date / 100 % 100),
+                      static_cast<int>(*date % 100), static_cast<int>(*time / 10000),
+                      static_cast<int>(*time / 100 % 100), static_cast<double>(*time % 100));
   const double latitude = DegreesFromDdmm(*lat / 1e4), longitude = DegreesFromDdmm(*lon / 1e4);
   f.position = MakePosition(ns == 'S' ? -latitude : latitude, ew == 'W' ? -longitude : longitude);
   f.state = f.position ? FixState::kValid : FixState::kNone;
@@ -88,7 +90,8 @@ bool DecodeRecord(std::string_view text, double offsetMs, Track& out) {
     triples.push_back({*x / 1000.0, *y / 1000.0, *z / 1000.0});
   }
   for (std::size_t k = 0; k < triples.size(); ++k)
-    out.accel.push_back({offsetMs + 1000.0 * k / triples.size(), triples[k][0], triples[k][1], triples[k][2]});
+    out.accel.push_back(
+        {offsetMs + 1000.0 * k / triples.size(), triples[k][0], triples[k][1], triples[k][2]});
   return true;
 }
 
@@ -110,7 +113,8 @@ bool ReadTrack(ByteReader& file, Track& out) {
   out = Track{};
   BoxSpan box;
   std::vector<std::uint8_t> bytes;
-  if (FindBox(file, box) && ReadPayload(file, box, kMaxPayload, bytes)) return DecodeKenwoodPayload(bytes, out);
+  if (FindBox(file, box) && ReadPayload(file, box, kMaxPayload, bytes))
+    return DecodeKenwoodPayload(bytes, out);
   if (file.IoError()) {
     out.status = ParseStatus::kIoError;
     out.error = file.IoErrorText();
@@ -125,7 +129,8 @@ bool DecodeKenwoodPayload(std::span<const std::uint8_t> payload, Track& out) {
   if (text.substr(0, kMarker.size()) != kMarker) return false;
   out.layout = "kenwood";
   std::size_t records = 0;
-  for (std::size_t at = text.find("\xFE\xFE"); at != std::string_view::npos; at = text.find("\xFE\xFE", at)) {
+  for (std::size_t at = text.find("\xFE\xFE"); at != std::string_view::npos;
+       at = text.find("\xFE\xFE", at)) {
     at += 2;
     const std::size_t end = std::min(text.find('\xFE', at), text.size());
     if (DecodeRecord(text.substr(at, end - at), records * 1000.0, out)) ++records;
@@ -144,7 +149,8 @@ bool ReadKenwood(ByteReader& file, const std::filesystem::path&, const MediaInfo
   return ReadTrack(file, out);
 }
 
-bool KenwoodStartTime(ByteReader& file, const std::filesystem::path&, const MediaInfo&, TrackClock& out) {
+bool KenwoodStartTime(ByteReader& file, const std::filesystem::path&, const MediaInfo&,
+                      TrackClock& out) {
   Track track;
   if (!ReadTrack(file, track) || !track.start.Known()) return false;
   out = track.start;

@@ -20,6 +20,7 @@ class ByteReader;
 bool DecodeKenwoodPayload(std::span<const std::uint8_t> payload, Track& out);
 
 bool ProbeKenwood(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
-bool ReadKenwood(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info, Track& out);
+bool ReadKenwood(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
+                 Track& out);
 bool KenwoodStartTime(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
                       TrackClock& out);

@@ -167,7 +167,8 @@ void SeriesFromTrack(const Track& track, TelemetrySeries& out) {
   out.sampleRate = 0;
   if (track.accelTimed && track.accel.size() >= 2 &&
       track.accel.back().offsetMs > track.accel.front().offsetMs)
-    out.sampleRate = (track.accel.size() - 1) / (track.accel.back().offsetMs - track.accel.front().offsetMs);
+    out.sampleRate =
+        (track.accel.size() - 1) / (track.accel.back().offsetMs - track.accel.front().offsetMs);
   else if (track.accel.size() == 1)
     out.sampleRate = out.fixRate / 1000.0;
   out.cutOff = track.cutOff;

@@ -96,7 +96,8 @@ bool ReadPayload(ByteReader& file, const BoxSpan& box, std::uint64_t maxSize,
   return file.Ok();
 }
 
-ParseStatus ReadMovieBox(ByteReader& file, const TopLevelBoxes& top, std::vector<std::uint8_t>& moov) {
+ParseStatus ReadMovieBox(ByteReader& file, const TopLevelBoxes& top,
+                         std::vector<std::uint8_t>& moov) {
   BoxSpan box;
   if (!FindTopLevel(top, MakeFourCC("moov"), box)) return ParseStatus::kNotThisFormat;
   if (ReadPayload(file, box, kMaxMovieBox, moov)) return ParseStatus::kOk;
@@ -168,7 +169,8 @@ ParseStatus ReadSampleTable(std::span<const std::uint8_t> moov, const BoxSpan& s
                             std::vector<MovieSample>& out) {
   BoxSpan stsz, stsc, stco;
   bool wide = false;
-  if (!FindChild(moov, stbl, MakeFourCC("stsz"), stsz) || !FindChild(moov, stbl, MakeFourCC("stsc"), stsc))
+  if (!FindChild(moov, stbl, MakeFourCC("stsz"), stsz) ||
+      !FindChild(moov, stbl, MakeFourCC("stsc"), stsc))
     return ParseStatus::kDamaged;
   if (!FindChild(moov, stbl, MakeFourCC("stco"), stco)) {
     if (!FindChild(moov, stbl, MakeFourCC("co64"), stco)) return ParseStatus::kDamaged;
@@ -178,8 +180,7 @@ ParseStatus ReadSampleTable(std::span<const std::uint8_t> moov, const BoxSpan& s
   sz.Skip(4);
   const std::uint32_t fixedSize = sz.U32Be();
   const std::uint32_t sampleCount = sz.U32Be();
-  if (!sz.Ok() || sampleCount > kMaxSamples ||
-      (fixedSize == 0 && sz.Remaining() / 4 < sampleCount))
+  if (!sz.Ok() || sampleCount > kMaxSamples || (fixedSize == 0 && sz.Remaining() / 4 < sampleCount))
     return ParseStatus::kDamaged;
 
   ByteReader co(moov.subspan(stco.payload, stco.size));

@@ -25,8 +25,8 @@ struct BoxSpan {
 // `maxBoxes` boxes, or where a RIFF trailer starts (chunks "gpsa", "gps0",
 // "gsen" or "gsea" with little-endian lengths after the last box).
 struct TopLevelBoxes {
-  std::vector<BoxSpan> boxes;      // payload offsets and sizes in the file
-  std::uint64_t trailerAt = 0;     // offset of a RIFF trailer; 0 when none
+  std::vector<BoxSpan> boxes;   // payload offsets and sizes in the file
+  std::uint64_t trailerAt = 0;  // offset of a RIFF trailer; 0 when none
 };
 // kNotThisFormat unless the file starts with one of ftyp, moov, mdat, wide,
 // free or skip; kIoError on a read error.
@@ -39,7 +39,8 @@ bool ReadPayload(ByteReader& file, const BoxSpan& box, std::uint64_t maxSize,
 
 // Reads the `moov` the walk found (at most 64 MiB): kNotThisFormat without
 // one, kDamaged when it runs past the end, kIoError on a read error.
-ParseStatus ReadMovieBox(ByteReader& file, const TopLevelBoxes& top, std::vector<std::uint8_t>& moov);
+ParseStatus ReadMovieBox(ByteReader& file, const TopLevelBoxes& top,
+                         std::vector<std::uint8_t>& moov);
 
 // Reads the top-level `moov` of a file that starts with an `ftyp` box.
 // kNotThisFormat without ftyp or moov; kDamaged when moov runs past the

@@ -53,7 +53,8 @@ TrackFix MakeFix(const Reading& r) {
   TrackFix f;
   f.time = r.time;
   if (!r.hidePosition) f.position = MakePosition(r.latitude, r.longitude);
-  if (r.speedKmh && std::isfinite(*r.speedKmh) && *r.speedKmh >= 0) f.speedMps = *r.speedKmh * kMpsPerKmh;
+  if (r.speedKmh && std::isfinite(*r.speedKmh) && *r.speedKmh >= 0)
+    f.speedMps = *r.speedKmh * kMpsPerKmh;
   if (r.heading) f.headingDeg = Heading(*r.heading);
   if (r.altitude && std::isfinite(*r.altitude)) f.altitudeM = r.altitude;
   f.state = r.valid && f.position ? FixState::kValid : FixState::kNone;
@@ -103,10 +104,11 @@ std::vector<std::string_view> Fields(std::string_view sentence) {
 // The sentence "..xxx," (talker, then `type`) found in `text`, up to its
 // checksum or line end; empty when there is none.
 std::string_view FindSentence(std::string_view text, std::string_view type) {
-  for (std::size_t at = text.find(type); at != std::string_view::npos; at = text.find(type, at + 1)) {
+  for (std::size_t at = text.find(type); at != std::string_view::npos;
+       at = text.find(type, at + 1)) {
     if (at < 2 || !std::isupper(static_cast<unsigned char>(text[at - 2])) ||
-        !std::isupper(static_cast<unsigned char>(text[at - 1])) || at + type.size() >= text.size() ||
-        text[at + type.size()] != ',')
+        !std::isupper(static_cast<unsigned char>(text[at - 1])) ||
+        at + type.size() >= text.size() || text[at + type.size()] != ',')
       continue;
     std::size_t end = at;
     while (end < text.size() && text[end] >= ' ' && text[end] != '*') ++end;
@@ -127,9 +129,12 @@ std::optional<double> Number(std::string_view s) {
   if (s.empty() || s.size() > 32) return std::nullopt;
   std::size_t points = 0, digits = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '.') ++points;
-    else if (s[i] >= '0' && s[i] <= '9') ++digits;
-    else if (!(s[i] == '-' && i == 0)) return std::nullopt;
+    if (s[i] == '.')
+      ++points;
+    else if (s[i] >= '0' && s[i] <= '9')
+      ++digits;
+    else if (!(s[i] == '-' && i == 0))
+      return std::nullopt;
   }
   if (points > 1 || digits == 0) return std::nullopt;
   const std::string text(s);
@@ -161,7 +166,8 @@ std::optional<double> Coordinate(std::string_view value, std::string_view ref, b
 // An RMC sentence with status 'A' (or none) and a date.
 bool ReadRmc(std::string_view body, Reading& r) {
   const std::vector<std::string_view> f = Fields(body);
-  if (f.size() < 9 || (f[1] != "A" && !f[1].empty()) || f[8].size() < 6 || !AllDigits(f[8])) return false;
+  if (f.size() < 9 || (f[1] != "A" && !f[1].empty()) || f[8].size() < 6 || !AllDigits(f[8]))
+    return false;
   int hour = 0, minute = 0;
   double second = 0;
   const auto lat = Coordinate(f[2], f[3], true), lon = Coordinate(f[4], f[5], false);
@@ -200,7 +206,8 @@ bool ReadGga(std::string_view body, bool havePosition, Reading& r, TrackFix& ext
 
 ParseStatus XorText(std::span<const std::uint8_t> block, FreeGpsBlock& out) {
   XorTextRecord record;
-  if (!DecodeXorText(XorTextPlain(block, 18, 0x101), true, false, record)) return ParseStatus::kDamaged;
+  if (!DecodeXorText(XorTextPlain(block, 18, 0x101), true, false, record))
+    return ParseStatus::kDamaged;
   out.variant = "xor-text";
   record.fix.altitudeM.reset();  // this form's altitude field does not hold one
   out.fixes.push_back(record.fix);
@@ -346,7 +353,8 @@ bool StatusAt(FieldView& v, std::size_t at) {
 // ---------------------------------------------------------------------------
 // Scanned forms.
 
-ParseStatus AtcRing(std::span<const std::uint8_t> block, FreeGpsScanState& state, FreeGpsBlock& out) {
+ParseStatus AtcRing(std::span<const std::uint8_t> block, FreeGpsScanState& state,
+                    FreeGpsBlock& out) {
   static constexpr int kMax[6] = {2200, 12, 31, 24, 59, 59};
   out.variant = "atc-ring";
   bool found = false;
@@ -359,7 +367,7 @@ ParseStatus AtcRing(std::span<const std::uint8_t> block, FreeGpsScanState& state
     b[0x1C] ^= key2;
     for (std::size_t i = 0x20; i <= 0x32; ++i) b[i] ^= key2;
     FieldView v{std::span<const std::uint8_t>(b)};
-    const std::array<int, 6> now = {v.U16Le(0x2C), v.U8(0x2E), v.U8(0x2F),
+    const std::array<int, 6> now = {v.U16Le(0x2C),           v.U8(0x2E), v.U8(0x2F),
                                     (v.U8(0x0D) + 1) & 0xFF, v.U8(0x0E), v.U8(0x0F)};
     bool plausible = true;
     for (int i = 0; i < 6; ++i) plausible = plausible && now[i] <= kMax[i];
@@ -487,8 +495,8 @@ ParseStatus BeRecords(std::span<const std::uint8_t> block, FreeGpsBlock& out) {
     FieldView v(block.subspan(at, 21));
     const int year = v.U16Be(4), month = v.U8(6), day = v.U8(7), hour = v.U8(8), minute = v.U8(9);
     const int tenths = v.U16Be(10);
-    if (year < 2000 || year > 2200 || month < 1 || month > 12 || day < 1 || day > 31 ||
-        hour > 23 || minute > 59 || tenths >= 600)
+    if (year < 2000 || year > 2200 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
+        minute > 59 || tenths >= 600)
       break;
     Reading r;
     r.time = ClockFromFields(true, year, month, day, hour, minute, tenths / 10.0);
@@ -514,8 +522,8 @@ ParseStatus ListedForm(std::span<const std::uint8_t> block, FreeGpsBlock& out) {
   if (v.Digits(52, 14)) return NmeaText(block, out);
   if (Zeros(v, 37, 3) && StatusAt(v, 40)) return FloatRecord(v, 0x10, "at-0x10", true, out);
   if (IsGpmdBlock(block)) return DecodeGpmdBlock(block, out);
-  if ((v.U8(60) == 'A' || v.U8(60) == 'V') && Zeros(v, 61, 3) && IsNs(v.U8(68)) && Zeros(v, 69, 3) &&
-      IsEw(v.U8(76)) && Zeros(v, 77, 3))
+  if ((v.U8(60) == 'A' || v.U8(60) == 'V') && Zeros(v, 61, 3) && IsNs(v.U8(68)) &&
+      Zeros(v, 69, 3) && IsEw(v.U8(76)) && Zeros(v, 77, 3))
     return Akaso(v, out);
   if (v.Is(60, "4W`b]S<") && block.size() >= 140) return ShiftedRmc(v, out);
   const std::uint32_t month = v.U32Le(64), day = v.U32Le(68);
@@ -542,7 +550,8 @@ ParseStatus ScannedForm(std::span<const std::uint8_t> block, FreeGpsScanState& s
   if (v.U8(60) == 'A' && v.U8(61) == 0 && IsNs(v.U8(68)) && v.U8(69) == 0 && IsEw(v.U8(76)) &&
       v.U8(77) == 0 && block.size() >= 112)
     return Float40(v, out);
-  if (v.U8(16) == 'A' && IsNs(v.U8(17)) && IsEw(v.U8(18)) && v.U8(19) == 0) return Innovv(block, out);
+  if (v.U8(16) == 'A' && IsNs(v.U8(17)) && IsEw(v.U8(18)) && v.U8(19) == 0)
+    return Innovv(block, out);
   if (v.U8(28) == 'A' && IsNs(v.U8(40)) && IsEw(v.U8(56))) return Double20(v, out);
   return BeRecords(block, out);
 }
@@ -568,7 +577,8 @@ ParseStatus DecodeGpmdBlock(std::span<const std::uint8_t> sample, FreeGpsBlock& 
   const MotionSample accel = Motion(v.FloatLe(0x2C), v.FloatLe(0x30), v.FloatLe(0x34));
   if (!v.Ok()) return ParseStatus::kDamaged;
   const bool finite = std::isfinite(accel.x) && std::isfinite(accel.y) && std::isfinite(accel.z);
-  const ParseStatus status = Finish(out, "gpmd-0x00", r, finite ? std::optional(accel) : std::nullopt);
+  const ParseStatus status =
+      Finish(out, "gpmd-0x00", r, finite ? std::optional(accel) : std::nullopt);
   Spread(out);
   return status;
 }

@@ -36,8 +36,9 @@ std::vector<Range> Gaps(const TopLevelBoxes& top, const std::vector<MovieSample>
     if (box.type != MakeFourCC("mdat")) continue;
     const std::uint64_t end = box.payload + box.size;
     std::uint64_t cursor = box.payload;
-    auto it = std::lower_bound(samples.begin(), samples.end(), box.payload,
-                               [](const MovieSample& s, std::uint64_t at) { return s.offset < at; });
+    auto it =
+        std::lower_bound(samples.begin(), samples.end(), box.payload,
+                         [](const MovieSample& s, std::uint64_t at) { return s.offset < at; });
     for (; it != samples.end() && it->offset < end; ++it) {
       if (it->offset > cursor) gaps.push_back({cursor, it->offset});
       cursor = std::max(cursor, it->offset + it->size);
@@ -56,7 +57,8 @@ bool ScanRange(ByteReader& file, Range range, std::size_t maxBlocks, std::uint64
                std::vector<NovatekBlock>& out) {
   std::uint64_t pos = range.begin;
   while (pos + 12 <= range.end && out.size() < maxBlocks && (budget > 0 || !out.empty())) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kScanChunk, range.end - pos));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kScanChunk, range.end - pos));
     file.Seek(pos);
     const std::vector<std::uint8_t> bytes = file.ReadBytes(n);
     if (!file.Ok()) return false;
@@ -66,7 +68,8 @@ bool ScanRange(ByteReader& file, Range range, std::size_t maxBlocks, std::uint64
     for (auto at = hit; at != bytes.end();
          at = std::search(at + 1, bytes.end(), std::begin(kMarker), std::end(kMarker))) {
       const std::size_t h = static_cast<std::size_t>(at - bytes.begin()) - 4;
-      const std::uint32_t size = (std::uint32_t(bytes[h]) << 24) | (std::uint32_t(bytes[h + 1]) << 16) |
+      const std::uint32_t size = (std::uint32_t(bytes[h]) << 24) |
+                                 (std::uint32_t(bytes[h + 1]) << 16) |
                                  (std::uint32_t(bytes[h + 2]) << 8) | bytes[h + 3];
       if (bytes[h] != 0 || bytes[h + 3] != 0 || size < 12) continue;
       const std::uint64_t start = pos + h;
@@ -84,8 +87,9 @@ bool ScanRange(ByteReader& file, Range range, std::size_t maxBlocks, std::uint64
   return true;
 }
 
-ParseStatus FindScanned(ByteReader& file, const TopLevelBoxes& top, std::span<const std::uint8_t> moov,
-                        std::size_t maxBlocks, std::uint64_t budget, NovatekBlocks& out) {
+ParseStatus FindScanned(ByteReader& file, const TopLevelBoxes& top,
+                        std::span<const std::uint8_t> moov, std::size_t maxBlocks,
+                        std::uint64_t budget, NovatekBlocks& out) {
   out.origin = NovatekBlocks::Origin::kScanned;
   for (const Range& gap : Gaps(top, AllSamples(moov))) {
     if (!ScanRange(file, gap, maxBlocks, budget, out.blocks)) return ParseStatus::kIoError;
@@ -96,7 +100,8 @@ ParseStatus FindScanned(ByteReader& file, const TopLevelBoxes& top, std::span<co
 
 ParseStatus FindListed(std::span<const std::uint8_t> moov, NovatekBlocks& out) {
   BoxSpan list;
-  if (!FindChild(moov, {0, 0, moov.size()}, MakeFourCC("gps "), list)) return ParseStatus::kNotThisFormat;
+  if (!FindChild(moov, {0, 0, moov.size()}, MakeFourCC("gps "), list))
+    return ParseStatus::kNotThisFormat;
   ByteReader r(moov.subspan(list.payload, list.size));
   r.Skip(4);  // version and flags
   std::uint32_t count = r.U32Be();
@@ -122,8 +127,8 @@ ParseStatus FindGpmd(ByteReader& file, std::span<const std::uint8_t> moov, Novat
   if (FindGpmfTrack(moov, track) != ParseStatus::kOk || track.samples.empty())
     return ParseStatus::kNotThisFormat;
   const MovieSample& first = track.samples.front();
-  if (first.size > kMaxBlock || first.offset > file.Size() || first.size > file.Size() - first.offset ||
-      !file.Seek(first.offset))
+  if (first.size > kMaxBlock || first.offset > file.Size() ||
+      first.size > file.Size() - first.offset || !file.Seek(first.offset))
     return ParseStatus::kNotThisFormat;
   if (!IsGpmdBlock(file.ReadBytes(std::min<std::uint32_t>(first.size, 32))))
     return file.IoError() ? ParseStatus::kIoError : ParseStatus::kNotThisFormat;
@@ -136,19 +141,23 @@ ParseStatus FindGpmd(ByteReader& file, std::span<const std::uint8_t> moov, Novat
 ParseStatus Decode(const NovatekBlocks& blocks, std::span<const std::uint8_t> bytes,
                    FreeGpsScanState& state, FreeGpsBlock& out) {
   switch (blocks.origin) {
-    case NovatekBlocks::Origin::kListed: return DecodeListedBlock(bytes, out);
-    case NovatekBlocks::Origin::kGpmd: return DecodeGpmdBlock(bytes, out);
-    case NovatekBlocks::Origin::kScanned: break;
+    case NovatekBlocks::Origin::kListed:
+      return DecodeListedBlock(bytes, out);
+    case NovatekBlocks::Origin::kGpmd:
+      return DecodeGpmdBlock(bytes, out);
+    case NovatekBlocks::Origin::kScanned:
+      break;
   }
   return DecodeScannedBlock(bytes, state, out);
 }
 
 bool HasTimedFix(const Track& t) {
-  return std::any_of(t.fixes.begin(), t.fixes.end(), [](const TrackFix& f) { return f.time.Known(); });
+  return std::any_of(t.fixes.begin(), t.fixes.end(),
+                     [](const TrackFix& f) { return f.time.Known(); });
 }
 
-bool ReadTrack(ByteReader& file, std::size_t maxBlocks, std::uint64_t budget, std::size_t maxScanned,
-               bool untilTimed, Track& out) {
+bool ReadTrack(ByteReader& file, std::size_t maxBlocks, std::uint64_t budget,
+               std::size_t maxScanned, bool untilTimed, Track& out) {
   NovatekBlocks blocks;
   const ParseStatus found = FindNovatekBlocks(file, blocks, maxScanned, budget);
   if (found == ParseStatus::kIoError) {
@@ -247,7 +256,8 @@ bool ProbeNovatek(ByteReader& file, const std::filesystem::path&, const MediaInf
   // The first listed block must carry the marker: a `gps ` box of another
   // kind (a text log) cannot claim the file.
   const NovatekBlock& b = blocks.blocks.front();
-  if (b.offset > file.Size() || file.Size() - b.offset < 12 || !file.Seek(b.offset + 4)) return false;
+  if (b.offset > file.Size() || file.Size() - b.offset < 12 || !file.Seek(b.offset + 4))
+    return false;
   std::uint8_t marker[sizeof kMarker];
   return file.Read(marker, sizeof marker) && std::memcmp(marker, kMarker, sizeof kMarker) == 0;
 }

@@ -15,7 +15,8 @@ constexpr std::size_t kGsenRecord = 0x0C;
 
 bool IsChunkName(std::span<const std::uint8_t> name) {
   for (std::uint8_t c : name)
-    if (!(c == ' ' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+    if (!(c == ' ' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+          (c >= 'a' && c <= 'z')))
       return false;
   return true;
 }
@@ -24,10 +25,13 @@ void DecodeGps(std::span<const std::uint8_t> chunk, Track& out) {
   FieldView v(chunk);
   for (std::size_t at = 0; at + kGpsRecord <= chunk.size() && v.Is(at, "AITG"); at += kGpsRecord) {
     const double lat = v.DoubleLe(at + 4), lon = v.DoubleLe(at + 12);
-    if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 9000 || std::fabs(lon) > 18000) break;
+    if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 9000 ||
+        std::fabs(lon) > 18000)
+      break;
     TrackFix f;
     f.offsetMs = v.U32Le(at + 0x24);
-    if (!out.fixes.empty() && f.offsetMs < out.fixes.back().offsetMs) continue;  // out of time order
+    if (!out.fixes.empty() && f.offsetMs < out.fixes.back().offsetMs)
+      continue;  // out of time order
     f.position = MakePosition(DegreesFromDdmm(lat) * (v.U8(at + 0x21) == 2 ? -1 : 1),
                               DegreesFromDdmm(lon) * (v.U8(at + 0x22) == 2 ? -1 : 1));
     f.speedMps = v.U16Le(at + 0x18) * kMpsPerKnot;
@@ -41,7 +45,8 @@ void DecodeGps(std::span<const std::uint8_t> chunk, Track& out) {
 
 void DecodeGsen(std::span<const std::uint8_t> chunk, Track& out) {
   FieldView v(chunk);
-  for (std::size_t at = 0; at + kGsenRecord <= chunk.size() && v.Is(at, "AITS"); at += kGsenRecord) {
+  for (std::size_t at = 0; at + kGsenRecord <= chunk.size() && v.Is(at, "AITS");
+       at += kGsenRecord) {
     const double offsetMs = v.U32Le(at + 8);
     if (!out.accel.empty() && offsetMs < out.accel.back().offsetMs) continue;  // out of time order
     out.accel.push_back({offsetMs, v.I8(at + 4) / 24.0, v.I8(at + 5) / 24.0, v.I8(at + 6) / 24.0});
@@ -51,7 +56,8 @@ void DecodeGsen(std::span<const std::uint8_t> chunk, Track& out) {
 bool ReadTrailer(ByteReader& file, std::vector<std::uint8_t>& out) {
   TopLevelBoxes top;
   if (ReadTopLevelBoxes(file, top) != ParseStatus::kOk || top.trailerAt == 0) return false;
-  BoxSpan trailer{0, top.trailerAt, std::min<std::uint64_t>(file.Size() - top.trailerAt, kMaxTrailer)};
+  BoxSpan trailer{0, top.trailerAt,
+                  std::min<std::uint64_t>(file.Size() - top.trailerAt, kMaxTrailer)};
   return ReadPayload(file, trailer, kMaxTrailer, out);
 }
 
@@ -78,8 +84,10 @@ bool DecodeRiffTrailer(std::span<const std::uint8_t> trailer, Track& out) {
         !v.Has(at + 8, length))
       break;
     const auto chunk = trailer.subspan(at + 8, length);
-    if (v.Is(at, "gps0")) DecodeGps(chunk, out);
-    else if (v.Is(at, "gsen")) DecodeGsen(chunk, out);
+    if (v.Is(at, "gps0"))
+      DecodeGps(chunk, out);
+    else if (v.Is(at, "gsen"))
+      DecodeGsen(chunk, out);
     at += 8 + length;
   }
   SetTrackStart(out);

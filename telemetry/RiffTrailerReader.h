@@ -28,5 +28,5 @@ bool DecodeRiffTrailer(std::span<const std::uint8_t> trailer, Track& out);
 bool ProbeRiffTrailer(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
 bool ReadRiffTrailer(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
                      Track& out);
-bool RiffTrailerStartTime(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
-                          TrackClock& out);
+bool RiffTrailerStartTime(ByteReader& file, const std::filesystem::path& path,
+                          const MediaInfo& info, TrackClock& out);

@@ -26,7 +26,8 @@ bool IsRecord(FieldView& v, std::size_t at) {
 
 bool FindBox(ByteReader& file, BoxSpan& box) {
   TopLevelBoxes top;
-  return ReadTopLevelBoxes(file, top) == ParseStatus::kOk && FindTopLevel(top, MakeFourCC("GPS "), box);
+  return ReadTopLevelBoxes(file, top) == ParseStatus::kOk &&
+         FindTopLevel(top, MakeFourCC("GPS "), box);
 }
 
 }  // namespace
@@ -34,7 +35,8 @@ bool FindBox(ByteReader& file, BoxSpan& box) {
 bool DecodeSeventyMaiPayload(std::span<const std::uint8_t> payload, Track& out) {
   FieldView v(payload);
   bool any = false;
-  for (std::size_t at = 0; at + kSeventyMaiRecord <= payload.size() && !any && at < kProbeRecords * kSeventyMaiRecord;
+  for (std::size_t at = 0;
+       at + kSeventyMaiRecord <= payload.size() && !any && at < kProbeRecords * kSeventyMaiRecord;
        at += kSeventyMaiRecord)
     any = IsRecord(v, at);
   if (!any) return false;

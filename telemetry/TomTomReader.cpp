@@ -10,15 +10,22 @@ namespace {
 
 constexpr std::size_t kFirstRecord = 76;
 constexpr std::uint8_t kTimecode = 0xFF;
-constexpr std::uint32_t kMaxStep = 250;   // a timecode follows the last within this
+constexpr std::uint32_t kMaxStep = 250;  // a timecode follows the last within this
 constexpr std::size_t kMaxSkipped = 0x100;
 
 std::size_t BodySize(std::uint8_t type) {
   switch (type) {
-    case 0: case 2: case 3: return 12;
-    case 1: case kTimecode: return 4;
-    case 5: return 92;
-    default: return 0;
+    case 0:
+    case 2:
+    case 3:
+      return 12;
+    case 1:
+    case kTimecode:
+      return 4;
+    case 5:
+      return 92;
+    default:
+      return 0;
   }
 }
 
@@ -46,8 +53,10 @@ bool FindPayload(ByteReader& file, std::vector<std::uint8_t>& out) {
   TopLevelBoxes top;
   std::vector<std::uint8_t> moov;
   BoxSpan ttad;
-  if (ReadTopLevelBoxes(file, top) != ParseStatus::kOk || ReadMovieBox(file, top, moov) != ParseStatus::kOk ||
-      !FindPath(moov, {0, 0, moov.size()}, {MakeFourCC("udta"), MakeFourCC("TTMD"), MakeFourCC("TTAD")}, ttad) ||
+  if (ReadTopLevelBoxes(file, top) != ParseStatus::kOk ||
+      ReadMovieBox(file, top, moov) != ParseStatus::kOk ||
+      !FindPath(moov, {0, 0, moov.size()},
+                {MakeFourCC("udta"), MakeFourCC("TTMD"), MakeFourCC("TTAD")}, ttad) ||
       ttad.size < kFirstRecord)
     return false;
   out.assign(moov.begin() + ttad.payload, moov.begin() + ttad.payload + ttad.size);
@@ -124,7 +133,8 @@ bool ReadTomTom(ByteReader& file, const std::filesystem::path&, const MediaInfo&
   return ReadTrack(file, out);
 }
 
-bool TomTomStartTime(ByteReader& file, const std::filesystem::path&, const MediaInfo&, TrackClock& out) {
+bool TomTomStartTime(ByteReader& file, const std::filesystem::path&, const MediaInfo&,
+                     TrackClock& out) {
   Track track;
   if (!ReadTrack(file, track) || !track.start.Known()) return false;
   out = track.start;

@@ -25,6 +25,7 @@ class ByteReader;
 bool DecodeTtad(std::span<const std::uint8_t> payload, Track& out);
 
 bool ProbeTomTom(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
-bool ReadTomTom(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info, Track& out);
+bool ReadTomTom(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
+                Track& out);
 bool TomTomStartTime(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
                      TrackClock& out);

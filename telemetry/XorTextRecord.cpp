@@ -63,9 +63,10 @@ bool DecodeXorText(std::span<const std::uint8_t> plain, bool utc, bool allTriple
   if (!date || !time || !lat || !lon || !(north || south) || !(east || west)) return false;
 
   TrackFix& f = out.fix;
-  f.time = ClockFromFields(utc, static_cast<int>(*date / 10000), static_cast<int>(*date / 100 % 100),
-                           static_cast<int>(*date % 100), static_cast<int>(*time / 10000),
-                           static_cast<int>(*time / 100 % 100), static_cast<double>(*time % 100));
+  f.time =
+      ClockFromFields(utc, static_cast<int>(*date / 10000), static_cast<int>(*date / 100 % 100),
+                      static_cast<int>(*date % 100), static_cast<int>(*time / 10000),
+                      static_cast<int>(*time / 100 % 100), static_cast<double>(*time % 100));
   f.position = MakePosition(DegreesFromDdmm(*lat / 1e4) * (south ? -1 : 1),
                             DegreesFromDdmm(*lon / 1e4) * (west ? -1 : 1));
   f.state = f.position ? FixState::kValid : FixState::kNone;

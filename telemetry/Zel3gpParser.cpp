@@ -91,7 +91,8 @@ std::uint64_t CZel3gpParser::FindBoxPath(std::initializer_list<std::uint32_t> pa
 
 bool CZel3gpParser::IsTextGps0(std::uint64_t position, std::uint64_t size) {
   std::uint8_t head[8] = {};
-  if (size < sizeof head || !m_reader->Seek(position) || !m_reader->Read(head, sizeof head)) return false;
+  if (size < sizeof head || !m_reader->Seek(position) || !m_reader->Read(head, sizeof head))
+    return false;
   return IsXorTextRecord(head);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "tools/recgen/CameraLayouts.h"
+#include "tools/recgen/MovieBuilder.h"
 
 namespace fs = std::filesystem;
 using namespace recgen;
@@ -34,15 +35,32 @@ bool Save(const fs::path& dir, const std::string& name, const Bytes& bytes) {
   return false;
 }
 
+// A form of blocks in `mdat` with small blocks (the reader takes any size),
+// so that the fuzzer's inputs stay short.
+Bytes SmallScannedMovie(const std::vector<PlainFix>& fixes, FreeGpsForm form,
+                        const std::vector<Accel>& accel) {
+  MovieBuilder movie;
+  std::vector<PlainFix> before;
+  for (std::size_t i = 0; i < fixes.size(); ++i) {
+    movie.AddVideoSample(64);
+    movie.AddData(MakeFreeGpsBlock(fixes[i], form, &accel[i], 0x700, before));
+    before.push_back(fixes[i]);
+  }
+  return movie.Finish(static_cast<std::uint32_t>(fixes.size() * 1000), fixes.front().utc);
+}
+
 }  // namespace
 
 bool WriteLayoutSeeds(const fs::path& out) {
   const std::vector<PlainFix> fixes = ShortFixes();
   const std::vector<Accel> accel = {{0.1, -0.2, 1.0}, {0.0, 0.3, 0.9}};
   bool ok = true;
-  for (int form = 0; form <= static_cast<int>(FreeGpsForm::kBeRecords); ++form)
-    ok = Save(out / "freegps", "freegps-" + std::to_string(form),
-              MakeFreeGpsMovie(fixes, static_cast<FreeGpsForm>(form), accel)) && ok;
+  for (int i = 0; i <= static_cast<int>(FreeGpsForm::kBeRecords); ++i) {
+    const FreeGpsForm form = static_cast<FreeGpsForm>(i);
+    const Bytes movie = IsScannedForm(form) ? SmallScannedMovie(fixes, form, accel)
+                                            : MakeFreeGpsMovie(fixes, form, accel);
+    ok = Save(out / "freegps", "freegps-" + std::to_string(i), movie) && ok;
+  }
   ok = Save(out / "gps0", "gps0-0", MakeGps0Movie({fixes, accel, 2, false, false})) && ok;
   ok = Save(out / "gps0", "gps0-1", MakeGps0Movie({fixes, accel, 2, true, false})) && ok;
   ok = Save(out / "70mai", "70mai-0", MakeGpsBoxMovie(fixes, fixes.front().utc)) && ok;

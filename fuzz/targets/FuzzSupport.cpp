@@ -195,7 +195,8 @@ void FuzzCheckTrack(const std::vector<TrackFix>& fixes, const std::vector<Motion
   last = -1e300;
   for (const MotionSample& m : motion) {
     FuzzCheck(std::isfinite(m.offsetMs) && m.offsetMs >= last, "motion offsets out of time order");
-    FuzzCheck(std::isfinite(m.x) && std::isfinite(m.y) && std::isfinite(m.z), "motion that is not a number");
+    FuzzCheck(std::isfinite(m.x) && std::isfinite(m.y) && std::isfinite(m.z),
+              "motion that is not a number");
     last = m.offsetMs;
   }
 }

@@ -54,7 +54,8 @@ void RunCatalogue(const FuzzScratch& scratch, const std::string& name);
 // A telemetry reader's three functions (see the readers' headers).
 using FuzzProbe = bool (*)(ByteReader&, const std::filesystem::path&, const MediaInfo&);
 using FuzzRead = bool (*)(ByteReader&, const std::filesystem::path&, const MediaInfo&, Track&);
-using FuzzStart = bool (*)(ByteReader&, const std::filesystem::path&, const MediaInfo&, TrackClock&);
+using FuzzStart = bool (*)(ByteReader&, const std::filesystem::path&, const MediaInfo&,
+                           TrackClock&);
 
 // Runs the reader over the bytes as a recording in memory and checks its
 // promises: memory never fails to read, every track passes

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FreeGpsBlock out;
   FreeGpsScanState state;
   if (DecodeListedBlock(block, out) == ParseStatus::kOk) FuzzCheckTrack(out.fixes, out.accel);
-  if (DecodeScannedBlock(block, state, out) == ParseStatus::kOk) FuzzCheckTrack(out.fixes, out.accel);
+  if (DecodeScannedBlock(block, state, out) == ParseStatus::kOk)
+    FuzzCheckTrack(out.fixes, out.accel);
   if (DecodeGpmdBlock(block, out) == ParseStatus::kOk) FuzzCheckTrack(out.fixes, out.accel);
   return 0;
 }

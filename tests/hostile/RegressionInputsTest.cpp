@@ -4,9 +4,9 @@
 
 #include "HostileSupport.h"
 #include "app/AppSettings.h"
-#include "platform/PrivateProfile.h"
 #include "catalog/KmlWriter.h"
 #include "catalog/MediaCatalog.h"
+#include "platform/PrivateProfile.h"
 #include "telemetry/ByteReader.h"
 #include "telemetry/GpmfReader.h"
 #include "telemetry/NovatekReader.h"

@@ -11,8 +11,8 @@
 
 #include "ParserTestSupport.h"
 #include "telemetry/ByteReader.h"
-#include "telemetry/FmasReader.h"
 #include "telemetry/Fly360Reader.h"
+#include "telemetry/FmasReader.h"
 #include "telemetry/GarminReader.h"
 #include "telemetry/Gps0Reader.h"
 #include "telemetry/KenwoodReader.h"
@@ -54,8 +54,8 @@ const Reader kTomTom{"ttad", ProbeTomTom, ReadTomTom, TomTomStartTime};
 const Reader kGarmin{"garmin-uuid", ProbeGarmin, ReadGarmin, GarminStartTime};
 const Reader kFmas{"fmas", ProbeFmas, ReadFmas, FmasStartTime};
 const Reader kFly360{"360fly", ProbeFly360, ReadFly360, Fly360StartTime};
-const Reader* const kReaders[] = {&kNovatek, &kGps0, &kSeventyMai, &kKenwood, &kRiff,
-                                  &kTomTom,  &kGarmin, &kFmas,     &kFly360};
+const Reader* const kReaders[] = {&kNovatek, &kGps0,   &kSeventyMai, &kKenwood, &kRiff,
+                                  &kTomTom,  &kGarmin, &kFmas,       &kFly360};
 
 // ---------------------------------------------------------------------------
 // A drive: a turning route with a climb through sea level, two
@@ -91,7 +91,8 @@ using Doc = std::map<std::string, std::string>;
 
 std::vector<Doc> ReadWithExifTool(const std::filesystem::path& path) {
   const std::string out = RunCommand(
-      "TZ=UTC exiftool -ee -n -a -G3 -s -GPSDateTime -GPSLatitude -GPSLongitude -GPSAltitude -GPSSpeed "
+      "TZ=UTC exiftool -ee -n -a -G3 -s -GPSDateTime -GPSLatitude -GPSLongitude -GPSAltitude "
+      "-GPSSpeed "
       "-GPSTrack -Accelerometer -AccelYPR -AngularVelocity -GyroYPR '" +
       path.string() + "' 2>/dev/null");
   std::map<int, Doc> docs;
@@ -152,14 +153,16 @@ struct LayoutCase {
   const Reader* reader;
   const char* variant;
   Bytes (*make)(const Drive&);
-  unsigned gives;                  // what ExifTool and we both give
-  TrackClock::Kind clock;          // the fixes' clock (kNone: timed from the file's creation)
-  double speedUnit = 1;            // km/h per unit of ExifTool's GPSSpeed
-  int toolStride = 1;              // ExifTool reads every n-th record only
-  Void voids = Void::kNone;        // fix 2 is written without a fix
+  unsigned gives;            // what ExifTool and we both give
+  TrackClock::Kind clock;    // the fixes' clock (kNone: timed from the file's creation)
+  double speedUnit = 1;      // km/h per unit of ExifTool's GPSSpeed
+  int toolStride = 1;        // ExifTool reads every n-th record only
+  Void voids = Void::kNone;  // fix 2 is written without a fix
 };
 
-Bytes FreeGps(const Drive& d, FreeGpsForm form) { return recgen::MakeFreeGpsMovie(d.fixes, form, d.accel); }
+Bytes FreeGps(const Drive& d, FreeGpsForm form) {
+  return recgen::MakeFreeGpsMovie(d.fixes, form, d.accel);
+}
 
 constexpr unsigned kAll = kTime | kSpeed | kTrack | kPosition;
 constexpr TrackClock::Kind kUtc = TrackClock::Kind::kUtc;
@@ -170,7 +173,8 @@ constexpr TrackClock::Kind kNone = TrackClock::Kind::kNone;
 
 const LayoutCase kCases[] = {
     {"xor_text", &kNovatek, "xor-text", FREEGPS(kXorText), kTime | kSpeed | kPosition, kUtc},
-    {"xor_text_long_speed", &kNovatek, "xor-text", FREEGPS(kXorTextLongSpeed), kTime | kSpeed | kPosition, kUtc},
+    {"xor_text_long_speed", &kNovatek, "xor-text", FREEGPS(kXorTextLongSpeed),
+     kTime | kSpeed | kPosition, kUtc},
     {"nmea_text", &kNovatek, "nmea-text", FREEGPS(kNmeaText), kAll | kAltitude, kUtc},
     {"at_0x10", &kNovatek, "at-0x10", FREEGPS(kAt0x10), kAll, kUtc, 1, 1, Void::kToolSkips},
     {"at_0x10_wall_clock", &kNovatek, "at-0x10", FREEGPS(kAt0x10WallClock), kAll, kLocal},
@@ -179,36 +183,45 @@ const LayoutCase kCases[] = {
     {"double_0x50", &kNovatek, "double-0x50", FREEGPS(kDouble0x50), kTime | kSpeed | kTrack, kUtc},
     {"at_0x40", &kNovatek, "at-0x40", FREEGPS(kAt0x40), kAll | kAltitude, kUtc},
     {"classic", &kNovatek, "classic", FREEGPS(kClassic), kAll, kUtc, 1, 1, Void::kToolSkips},
-    {"classic_double", &kNovatek, "classic-double", FREEGPS(kClassicDouble), kAll | kAltitude, kUtc},
+    {"classic_double", &kNovatek, "classic-double", FREEGPS(kClassicDouble), kAll | kAltitude,
+     kUtc},
     {"gpmd_0x00", &kNovatek, "gpmd-0x00", FREEGPS(kGpmd0x00), kTime | kSpeed | kTrack, kUtc},
     {"atc_ring", &kNovatek, "atc-ring", FREEGPS(kAtcRing), kAll | kAltitude, kUtc},
     {"type2_double", &kNovatek, "type2-double", FREEGPS(kType2Double), kAll, kUtc},
-    {"iqs_int", &kNovatek, "iqs-int", FREEGPS(kIqsInt), kTime | kSpeed | kAltitude | kPosition, kUtc},
+    {"iqs_int", &kNovatek, "iqs-int", FREEGPS(kIqsInt), kTime | kSpeed | kAltitude | kPosition,
+     kUtc},
     {"type3_float", &kNovatek, "type3-float", FREEGPS(kType3Float), kAll, kUtc},
     {"float_0x40", &kNovatek, "float-0x40", FREEGPS(kFloat0x40), kAll, kUtc},
     {"innovv", &kNovatek, "innovv", FREEGPS(kInnovv), kSpeed | kTrack | kPosition, kNone},
     {"double_0x20", &kNovatek, "double-0x20", FREEGPS(kDouble0x20), kAll, kUtc},
     {"be_records", &kNovatek, "be-records", FREEGPS(kBeRecords), kAll, kUtc},
     {"gps0_binary", &kGps0, "binary",
-     [](const Drive& d) { return recgen::MakeGps0Movie({d.fixes, d.accel, 2, false, true}); },
+     [](const Drive& d) {
+       return recgen::MakeGps0Movie({d.fixes, d.accel, 2, false, true});
+     },
      kAll | kAltitude, kUtc, 1, 1, Void::kToolKeeps},
     {"gps0_xor_text", &kGps0, "xor-text",
-     [](const Drive& d) { return recgen::MakeGps0Movie({d.fixes, d.accel, 2, true, true}); },
+     [](const Drive& d) {
+       return recgen::MakeGps0Movie({d.fixes, d.accel, 2, true, true});
+     },
      kTime | kSpeed | kAltitude | kPosition, kLocal, 1, 2},
     {"seventymai", &kSeventyMai, "",
-     [](const Drive& d) { return recgen::MakeGpsBoxMovie(d.fixes, d.created); }, kSpeed | kPosition, kNone},
+     [](const Drive& d) { return recgen::MakeGpsBoxMovie(d.fixes, d.created); }, kSpeed | kPosition,
+     kNone},
     {"kenwood", &kKenwood, "",
      [](const Drive& d) { return recgen::MakeKenwoodMovie(d.fixes, d.accel, 2); },
      kTime | kSpeed | kAltitude | kPosition, kLocal},
-    {"riff_trailer", &kRiff, "", [](const Drive& d) { return recgen::MakeRiffTrailerMovie(d.fixes, d.accel); },
-     kAll, kUtc},
-    {"ttad", &kTomTom, "", [](const Drive& d) { return recgen::MakeTomTomMovie(d.fixes, d.accel, d.gyro); },
+    {"riff_trailer", &kRiff, "",
+     [](const Drive& d) { return recgen::MakeRiffTrailerMovie(d.fixes, d.accel); }, kAll, kUtc},
+    {"ttad", &kTomTom, "",
+     [](const Drive& d) { return recgen::MakeTomTomMovie(d.fixes, d.accel, d.gyro); },
      kAll | kAltitude, kUtc},
     {"garmin_uuid", &kGarmin, "", [](const Drive& d) { return recgen::MakeGarminMovie(d.fixes); },
      kTime | kSpeed | kPosition, kUtc, 1.609344},
-    {"fmas", &kFmas, "", [](const Drive& d) { return recgen::MakeFmasMovie(d.fixes, d.accel); }, kAll,
-     kLocal},
-    {"fly360", &kFly360, "", [](const Drive& d) { return recgen::MakeFly360Movie(d.fixes, d.accel, d.gyro); },
+    {"fmas", &kFmas, "", [](const Drive& d) { return recgen::MakeFmasMovie(d.fixes, d.accel); },
+     kAll, kLocal},
+    {"fly360", &kFly360, "",
+     [](const Drive& d) { return recgen::MakeFly360Movie(d.fixes, d.accel, d.gyro); },
      kSpeed | kTrack | kAltitude | kPosition, kNone},
 };
 
@@ -226,7 +239,8 @@ struct ReadOutcome {
   TrackClock start;
 };
 
-ReadOutcome ReadFile(const Reader& r, const std::filesystem::path& path, const MediaInfo& info = {}) {
+ReadOutcome ReadFile(const Reader& r, const std::filesystem::path& path,
+                     const MediaInfo& info = {}) {
   ReadOutcome o;
   FileHandle file(path);
   ByteReader probe(file), read(file), start(file);
@@ -289,8 +303,9 @@ TEST_P(CameraLayout, FixesMatchExifTool) {
     const TrackFix& f = *listed[i];
     if (c.gives & kPosition) {
       ASSERT_TRUE(f.position);
-      worstPosition = std::max({worstPosition, std::fabs(Num(d, "GPSLatitude") - f.position->latitude),
-                                std::fabs(Num(d, "GPSLongitude") - f.position->longitude)});
+      worstPosition =
+          std::max({worstPosition, std::fabs(Num(d, "GPSLatitude") - f.position->latitude),
+                    std::fabs(Num(d, "GPSLongitude") - f.position->longitude)});
     } else {
       EXPECT_FALSE(f.position);  // enciphered coordinates are not shown
     }
@@ -322,7 +337,8 @@ TEST_P(CameraLayout, FixesMatchExifTool) {
     });
   EXPECT_EQ(Triples(all, {"Accelerometer", "AccelYPR"}) * c.toolStride, accel);
   EXPECT_EQ(Triples(all, {"AngularVelocity", "GyroYPR"}), t.gyro.size());
-  for (std::size_t i = 1; i < t.fixes.size(); ++i) EXPECT_LT(t.fixes[i - 1].offsetMs, t.fixes[i].offsetMs);
+  for (std::size_t i = 1; i < t.fixes.size(); ++i)
+    EXPECT_LT(t.fixes[i - 1].offsetMs, t.fixes[i].offsetMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, CameraLayout, ::testing::ValuesIn(kCases),
@@ -354,7 +370,8 @@ TEST(CameraLayouts, ReadersClaimOnlyTheirOwn) {
 
   // Another camera's text records: the box parser leaves gps0 and gsen alone.
   Drive d = MakeDrive(4);
-  const auto textPath = WriteFile(dir / "FILE0002.MOV", recgen::MakeGps0Movie({d.fixes, d.accel, 2, true, false}));
+  const auto textPath =
+      WriteFile(dir / "FILE0002.MOV", recgen::MakeGps0Movie({d.fixes, d.accel, 2, true, false}));
   const ParseOutcome textParse = ParseFile(textPath);
   ASSERT_EQ(textParse.result, 0);
   EXPECT_EQ(textParse.info.gpsSize, 0u);
@@ -381,7 +398,9 @@ TEST(CameraLayouts, NovatekBlocksBeyondExifTool) {
   EXPECT_EQ(out.fixes[2].time.ms - out.fixes[0].time.ms, 600);
 
   Bytes movie = recgen::MakeFreeGpsMovie(d.fixes, FreeGpsForm::kClassic);
-  const std::size_t list = std::search(movie.begin(), movie.end(), std::begin("gps "), std::end("gps ") - 1) - movie.begin();
+  const std::size_t list =
+      std::search(movie.begin(), movie.end(), std::begin("gps "), std::end("gps ") - 1) -
+      movie.begin();
   movie[list + 4 + 7] = 9;  // nine entries claimed, three held
   ByteReader reader(movie);
   Track track;

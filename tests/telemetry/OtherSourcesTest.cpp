@@ -235,7 +235,7 @@ TEST(OtherSources, DamagedPartsAreSkippedAndCounted) {
   ByteReader novaReader(nova);
   NovatekBlocks blocks;
   ASSERT_EQ(FindNovatekBlocks(novaReader, blocks, 1, 0), ParseStatus::kOk);
-  nova[blocks.blocks[1].offset + 0x4C + 3] = 0x7F;  // latitude becomes NaN
+  nova[blocks.blocks[1].offset + 0x4C + 3] = 0x7F;   // latitude becomes NaN
   blocks.blocks.push_back({nova.size() - 10, 256});  // runs past the end
   ByteReader novaDamaged(nova);
   Track nd;

@@ -17,7 +17,9 @@ std::uint32_t DurationMs(const std::vector<PlainFix>& fixes) {
   return static_cast<std::uint32_t>(fixes.size() * 1000);
 }
 
-std::int64_t FirstUtc(const std::vector<PlainFix>& fixes) { return fixes.empty() ? 0 : fixes.front().utc; }
+std::int64_t FirstUtc(const std::vector<PlainFix>& fixes) {
+  return fixes.empty() ? 0 : fixes.front().utc;
+}
 
 std::int32_t Round32(double v) { return static_cast<std::int32_t>(std::lround(v)); }
 
@@ -33,7 +35,8 @@ std::vector<Accel> AccelOf(const std::vector<Accel>& accel, std::size_t fixes, s
 
 std::string Stamp(const DateTime& t) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
   return buf;
 }
 
@@ -42,7 +45,7 @@ Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 }  // namespace
 
 Bytes MakeGps0Movie(const Gps0Recipe& recipe) {
-  MovieBuilder movie(recipe.lowerCaseMp4Brand ? "mp42" : "qt  ");
+  MovieBuilder movie(recipe.mp4Brand ? "mp42" : "qt  ");
   for (std::size_t i = 0; i < recipe.fixes.size(); ++i) movie.AddVideoSample(1500);
   Bytes gps;
   for (std::size_t i = 0; i < recipe.fixes.size(); ++i) {
@@ -76,7 +79,9 @@ Bytes MakeGps0Movie(const Gps0Recipe& recipe) {
   if (!recipe.xorText && !recipe.gsen.empty()) {
     Bytes gsen;
     for (const Accel& a : recipe.gsen)
-      for (double v : a) gsen.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(std::clamp(std::lround(v * 16), -128L, 127L))));
+      for (double v : a)
+        gsen.push_back(static_cast<std::uint8_t>(
+            static_cast<std::int8_t>(std::clamp(std::lround(v * 16), -128L, 127L))));
     movie.AddTopLevel(Box("gsea", EncodeAttr(static_cast<std::uint8_t>(recipe.gsenRate), 8)));
     movie.AddTopLevel(Box("gsen", gsen));
   }
@@ -105,7 +110,8 @@ Bytes MakeGpsBoxMovie(const std::vector<PlainFix>& fixes, std::int64_t createdUt
   return movie.Finish(DurationMs(fixes), createdUtc);
 }
 
-Bytes MakeKenwoodMovie(const std::vector<PlainFix>& fixes, const std::vector<Accel>& accel, int perFix) {
+Bytes MakeKenwoodMovie(const std::vector<PlainFix>& fixes, const std::vector<Accel>& accel,
+                       int perFix) {
   MovieBuilder movie;
   std::string text = "VIDEO" + std::string(22, 'U');
   for (std::size_t i = 0; i < fixes.size(); ++i) {
@@ -113,10 +119,11 @@ Bytes MakeKenwoodMovie(const std::vector<PlainFix>& fixes, const std::vector<Acc
     movie.AddVideoSample(1500);
     const DateTime t = DateTime::FromUtcSeconds(f.utc);
     char record[96];
-    std::snprintf(record, sizeof record, "\xFE\xFE%s.%s\x03%c%08lld%c%09lld%+05ld%03ld", Stamp(t).c_str(),
-                  Stamp(t.Plus(1)).c_str(), Ns(f), static_cast<long long>(std::llround(Ddmm(f.latitude) * 1e4)),
-                  Ew(f), static_cast<long long>(std::llround(Ddmm(f.longitude) * 1e4)), std::lround(f.altitude),
-                  std::lround(f.speedKmh));
+    std::snprintf(record, sizeof record, "\xFE\xFE%s.%s\x03%c%08lld%c%09lld%+05ld%03ld",
+                  Stamp(t).c_str(), Stamp(t.Plus(1)).c_str(), Ns(f),
+                  static_cast<long long>(std::llround(Ddmm(f.latitude) * 1e4)), Ew(f),
+                  static_cast<long long>(std::llround(Ddmm(f.longitude) * 1e4)),
+                  std::lround(f.altitude), std::lround(f.speedKmh));
     text += record;
     for (int k = 0; k < perFix; ++k) {
       const std::size_t n = i * perFix + k;
@@ -159,9 +166,12 @@ Bytes MakeRiffTrailerMovie(const std::vector<PlainFix>& fixes, const std::vector
     Bytes r(0x0C, 0);
     std::memcpy(r.data(), "AITS", 4);
     for (int k = 0; k < 3; ++k)
-      r[4 + k] = static_cast<std::uint8_t>(static_cast<std::int8_t>(std::clamp(std::lround(accel[i][k] * 24), -128L, 127L)));
+      r[4 + k] = static_cast<std::uint8_t>(
+          static_cast<std::int8_t>(std::clamp(std::lround(accel[i][k] * 24), -128L, 127L)));
     r[7] = 0xFF;
-    PokeLe32(r, 8, static_cast<std::uint32_t>(i * fixes.size() * 1000 / std::max<std::size_t>(1, accel.size())));
+    PokeLe32(r, 8,
+             static_cast<std::uint32_t>(i * fixes.size() * 1000 /
+                                        std::max<std::size_t>(1, accel.size())));
     Append(gsen, r);
   }
   PutZeros(gsen, 4);
@@ -200,7 +210,8 @@ Bytes MakeTomTomMovie(const std::vector<PlainFix>& fixes, const std::vector<Acce
     PokeDouble(gps, 1 + 0x30, f.headingDeg);
     PokeLe16(gps, 1 + 0x58, 5);
     Append(ttad, gps);
-    const std::vector<Accel> a = AccelOf(accel, fixes.size(), i), g = AccelOf(gyro, fixes.size(), i);
+    const std::vector<Accel> a = AccelOf(accel, fixes.size(), i),
+                             g = AccelOf(gyro, fixes.size(), i);
     for (std::size_t k = 0; k < std::max(a.size(), g.size()); ++k) {
       timecode(static_cast<std::uint32_t>(i * 1000 + k * 1000 / std::max(a.size(), g.size())));
       if (k < a.size()) triple(3, a[k]);
@@ -252,7 +263,8 @@ Bytes MakeFmasMovie(const std::vector<PlainFix>& fixes, const std::vector<Accel>
       const double a = std::fabs(degrees), minutes = (a - std::floor(a)) * 60;
       s[at] = static_cast<std::uint8_t>(std::floor(a));
       s[at + 1] = static_cast<std::uint8_t>(std::floor(minutes));
-      PokeLe16(s, fractionAt, static_cast<std::uint16_t>(std::floor((minutes - std::floor(minutes)) * 6000)));
+      PokeLe16(s, fractionAt,
+               static_cast<std::uint16_t>(std::floor((minutes - std::floor(minutes)) * 6000)));
     };
     put(123, 126, f.longitude);
     put(128, 130, f.latitude);
@@ -286,13 +298,16 @@ Bytes MakeFly360Movie(const std::vector<PlainFix>& fixes, const std::vector<Acce
     PokeBe16(r, 22, static_cast<std::uint16_t>(std::lround(f.speedKmh / 3.6 * 100)));
     PokeBe16(r, 24, static_cast<std::uint16_t>(std::lround(f.headingDeg * 100)));
     Append(payload, r);
-    const std::vector<Accel> a = AccelOf(accel, fixes.size(), i), g = AccelOf(gyro, fixes.size(), i);
+    const std::vector<Accel> a = AccelOf(accel, fixes.size(), i),
+                             g = AccelOf(gyro, fixes.size(), i);
     for (std::size_t k = 0; k < std::max(a.size(), g.size()); ++k) {
-      const std::uint64_t us = i * 1000000ull + (k + 1) * 1000000ull / (std::max(a.size(), g.size()) + 1);
+      const std::uint64_t us =
+          i * 1000000ull + (k + 1) * 1000000ull / (std::max(a.size(), g.size()) + 1);
       for (int type : {1, 2}) {
         const std::vector<Accel>& v = type == 1 ? a : g;
         if (k >= v.size()) continue;
-        Bytes m = record(static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(type == 1 ? 2 : 1), us);
+        Bytes m = record(static_cast<std::uint8_t>(type),
+                         static_cast<std::uint8_t>(type == 1 ? 2 : 1), us);
         for (int c = 0; c < 3; ++c) PokeFloatBe(m, 10 + 4 * c, static_cast<float>(v[k][c]));
         Append(payload, m);
       }

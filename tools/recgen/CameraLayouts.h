@@ -23,19 +23,35 @@ using Accel = std::array<double, 3>;  // g, or degrees per second for rotation
 // 32 KiB blocks between video samples of `mdat`, listed by nothing.
 enum class FreeGpsForm {
   // listed
-  kXorText, kXorTextLongSpeed, kNmeaText, kAt0x10, kAt0x10WallClock, kAkaso, kShiftedRmc,
-  kDouble0x50, kAt0x40, kClassic, kClassicDouble,
+  kXorText,
+  kXorTextLongSpeed,
+  kNmeaText,
+  kAt0x10,
+  kAt0x10WallClock,
+  kAkaso,
+  kShiftedRmc,
+  kDouble0x50,
+  kAt0x40,
+  kClassic,
+  kClassicDouble,
   // gpmd samples
   kGpmd0x00,
   // scanned
-  kAtcRing, kType2Double, kIqsInt, kType3Float, kFloat0x40, kInnovv, kDouble0x20, kBeRecords,
+  kAtcRing,
+  kType2Double,
+  kIqsInt,
+  kType3Float,
+  kFloat0x40,
+  kInnovv,
+  kDouble0x20,
+  kBeRecords,
 };
 bool IsScannedForm(FreeGpsForm form);
 
 // One block of a listed or scanned form (`size` bytes), or one gpmd sample;
 // `ring` gives the ATC ring buffer's other records (the fixes before it).
-Bytes MakeFreeGpsBlock(const PlainFix& fix, FreeGpsForm form, const Accel* accel,
-                       std::size_t size, const std::vector<PlainFix>& ring = {});
+Bytes MakeFreeGpsBlock(const PlainFix& fix, FreeGpsForm form, const Accel* accel, std::size_t size,
+                       const std::vector<PlainFix>& ring = {});
 // A MOV with one block (or sample) per fix; accelerations where the form
 // keeps them (missing entries as the form's "no reading").
 Bytes MakeFreeGpsMovie(const std::vector<PlainFix>& fixes, FreeGpsForm form,
@@ -50,7 +66,7 @@ struct Gps0Recipe {
   std::vector<Accel> gsen;
   int gsenRate = 5;
   bool xorText = false;
-  bool lowerCaseMp4Brand = false;  // an "mp42" brand instead of "qt  "
+  bool mp4Brand = false;  // an "mp42" brand instead of "qt  "
 };
 Bytes MakeGps0Movie(const Gps0Recipe& recipe);
 
@@ -60,7 +76,8 @@ Bytes MakeGpsBoxMovie(const std::vector<PlainFix>& fixes, std::int64_t createdUt
 // A top-level `udta` of "VIDEO" and U's, then records of text between
 // 0xFE 0xFE marks: local time, time again, coordinates, altitude, speed
 // and accelerations in 1/1000 g (`perFix` triples each).
-Bytes MakeKenwoodMovie(const std::vector<PlainFix>& fixes, const std::vector<Accel>& accel, int perFix);
+Bytes MakeKenwoodMovie(const std::vector<PlainFix>& fixes, const std::vector<Accel>& accel,
+                       int perFix);
 // A MOV followed by RIFF chunks gpsa, gps0 ("AITG" records) and gsen
 // ("AITS" records, 1/24 g), each record with its milliseconds since the start.
 Bytes MakeRiffTrailerMovie(const std::vector<PlainFix>& fixes, const std::vector<Accel>& accel);

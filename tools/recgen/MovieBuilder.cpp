@@ -101,17 +101,17 @@ Bytes MovieBuilder::Trak(std::uint32_t id, const char handler[5], const Bytes& s
   Bytes stco;
   PutBe(stco, samples.size(), 4);
   for (const Sample& s : samples) PutBe(stco, s.offset, 4);
-  const Bytes stbl = Box("stbl", Concat({Full("stsd", 0, stsd), Full("stts", 0, stts),
-                                         Full("stsc", 0, stsc), Full("stsz", 0, stsz),
-                                         Full("stco", 0, stco)}));
+  const Bytes stbl =
+      Box("stbl", Concat({Full("stsd", 0, stsd), Full("stts", 0, stts), Full("stsc", 0, stsc),
+                          Full("stsz", 0, stsz), Full("stco", 0, stco)}));
   return Box("trak", Concat({Tkhd(id, durationMs, id == 1),
-                             Box("mdia", Concat({MdhdBox(0, 1000, durationMs), Full("hdlr", 0, hdlr),
-                                                 Box("minf", stbl)}))}));
+                             Box("mdia", Concat({MdhdBox(0, 1000, durationMs),
+                                                 Full("hdlr", 0, hdlr), Box("minf", stbl)}))}));
 }
 
 Bytes MovieBuilder::Finish(std::uint32_t durationMs, std::int64_t createdUtc) const {
-  Bytes moovPayload = Concat({Mvhd(durationMs, createdUtc),
-                              Trak(1, "vide", Avc1Entry(1920, 1080), m_video, durationMs)});
+  Bytes moovPayload = Concat(
+      {Mvhd(durationMs, createdUtc), Trak(1, "vide", Avc1Entry(1920, 1080), m_video, durationMs)});
   if (!m_meta.empty()) {
     Bytes entry;
     PutZeros(entry, 6);

@@ -20,15 +20,16 @@ constexpr std::size_t kAtcRecord = 52;
 
 // Hour, minute, second, year (from 2000 or absolute), month, day as int32.
 void PokeStamp(Bytes& b, std::size_t at, const DateTime& t, bool absoluteYear) {
-  const int fields[6] = {t.hour, t.minute, t.second, absoluteYear ? t.year : t.year - 2000, t.month,
-                         t.day};
+  const int fields[6] = {t.hour,  t.minute, t.second, absoluteYear ? t.year : t.year - 2000,
+                         t.month, t.day};
   for (int i = 0; i < 6; ++i) PokeLe32(b, at + 4 * i, static_cast<std::uint32_t>(fields[i]));
 }
 
 void PokeAccel(Bytes& b, std::size_t at, const Accel* a, double scale) {
   if (!a) return;
   for (int i = 0; i < 3; ++i)
-    PokeLe32(b, at + 4 * i, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround((*a)[i] * scale))));
+    PokeLe32(b, at + 4 * i,
+             static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround((*a)[i] * scale))));
 }
 
 double Knots(const PlainFix& f) { return f.speedKmh / 1.852; }
@@ -41,7 +42,8 @@ std::string NmeaTime(const DateTime& t) {
 
 std::string NmeaCoordinates(const PlainFix& f) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%09.4f,%c,%010.4f,%c", Ddmm(f.latitude), Ns(f), Ddmm(f.longitude), Ew(f));
+  std::snprintf(buf, sizeof buf, "%09.4f,%c,%010.4f,%c", Ddmm(f.latitude), Ns(f), Ddmm(f.longitude),
+                Ew(f));
   return buf;
 }
 
@@ -49,8 +51,8 @@ std::string Rmc(const PlainFix& f) {
   const DateTime t = DateTime::FromUtcSeconds(f.utc);
   char buf[128];
   std::snprintf(buf, sizeof buf, "GPRMC,%s,%c,%s,%.3f,%.2f,%02d%02d%02d,,,A", NmeaTime(t).c_str(),
-                f.valid ? 'A' : 'V', NmeaCoordinates(f).c_str(), Knots(f), f.headingDeg, t.day, t.month,
-                t.year % 100);
+                f.valid ? 'A' : 'V', NmeaCoordinates(f).c_str(), Knots(f), f.headingDeg, t.day,
+                t.month, t.year % 100);
   return NmeaSentence(buf);
 }
 
@@ -91,12 +93,17 @@ void AtcRecord(Bytes& b, std::size_t at, const PlainFix* f, std::uint8_t key1, s
     r[0x0D] = static_cast<std::uint8_t>((t.hour + 255) & 0xFF);  // hour less one
     r[0x0E] = static_cast<std::uint8_t>(t.minute);
     r[0x0F] = static_cast<std::uint8_t>(t.second);
-    PokeLe32(r, 0x10, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(f->latitude * 1e7))));
-    PokeLe32(r, 0x18, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(f->longitude * 1e7))));
+    PokeLe32(r, 0x10,
+             static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(f->latitude * 1e7))));
+    PokeLe32(
+        r, 0x18,
+        static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(f->longitude * 1e7))));
     PokeLe32(r, 0x20, static_cast<std::uint32_t>(std::lround(f->speedKmh / 3.6 * 100)));
     const double h = f->headingDeg > 180 ? f->headingDeg - 360 : f->headingDeg;
     PokeLe16(r, 0x24, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(h * 100))));
-    PokeLe32(r, 0x28, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(f->altitude * 1000))));
+    PokeLe32(
+        r, 0x28,
+        static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(f->altitude * 1000))));
     PokeLe16(r, 0x2C, static_cast<std::uint16_t>(t.year));
     r[0x2E] = static_cast<std::uint8_t>(t.month);
     r[0x2F] = static_cast<std::uint8_t>(t.day);
@@ -295,7 +302,8 @@ void ScannedBlock(Bytes& b, const PlainFix& f, FreeGpsForm form, const Accel* a,
       std::memcpy(b.data() + 0x30, "$S", 2);
       const double h = f.headingDeg > 180 ? f.headingDeg - 360 : f.headingDeg;
       PokeBe16(b, 0x32, static_cast<std::uint16_t>(std::lround(f.speedKmh / 3.6 * 100)));
-      PokeBe16(b, 0x34, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(h * 100))));
+      PokeBe16(b, 0x34,
+               static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(h * 100))));
       PokeBe16(b, 0x36, static_cast<std::uint16_t>(t.year));
       b[0x38] = static_cast<std::uint8_t>(t.month);
       b[0x39] = static_cast<std::uint8_t>(t.day);
@@ -303,8 +311,12 @@ void ScannedBlock(Bytes& b, const PlainFix& f, FreeGpsForm form, const Accel* a,
       b[0x3B] = static_cast<std::uint8_t>(t.minute);
       PokeBe16(b, 0x3C, static_cast<std::uint16_t>(t.second * 10));
       b[0x3E] = 2;
-      PokeBe32(b, 0x3F, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(f.latitude * 1e7))));
-      PokeBe32(b, 0x43, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(f.longitude * 1e7))));
+      PokeBe32(
+          b, 0x3F,
+          static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(f.latitude * 1e7))));
+      PokeBe32(
+          b, 0x43,
+          static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(f.longitude * 1e7))));
       b[0x47] = 16;
       return;
     }
@@ -321,7 +333,8 @@ Bytes GpmdSample(const PlainFix& f, const Accel* a) {
   b[0x19] = static_cast<std::uint8_t>(Ns(f));
   b[0x1A] = static_cast<std::uint8_t>(Ew(f));
   b[0x1B] = '1';
-  PokeFloat(b, 0x1C, static_cast<float>(Ddmm(f.latitude) * 1.5));  // stands for the enciphered value
+  PokeFloat(b, 0x1C,
+            static_cast<float>(Ddmm(f.latitude) * 1.5));  // stands for the enciphered value
   PokeFloat(b, 0x20, static_cast<float>(Ddmm(f.longitude) * 1.5));
   PokeFloat(b, 0x24, static_cast<float>(Knots(f)));
   PokeFloat(b, 0x28, static_cast<float>(f.headingDeg));
@@ -333,11 +346,12 @@ Bytes GpmdSample(const PlainFix& f, const Accel* a) {
 
 }  // namespace
 
-Bytes XorTextBytes(const PlainFix& f, const std::vector<Accel>& triples, bool longSpeed, std::size_t size) {
+Bytes XorTextBytes(const PlainFix& f, const std::vector<Accel>& triples, bool longSpeed,
+                   std::size_t size) {
   const DateTime t = DateTime::FromUtcSeconds(f.utc);
   char head[128];
-  std::snprintf(head, sizeof head, "%04d%02d%02d%02d%02d%02d\x0c%-15s%c%08lld%c%09lld", t.year, t.month,
-                t.day, t.hour, t.minute, t.second, "5567GP", Ns(f),
+  std::snprintf(head, sizeof head, "%04d%02d%02d%02d%02d%02d\x0c%-15s%c%08lld%c%09lld", t.year,
+                t.month, t.day, t.hour, t.minute, t.second, "5567GP", Ns(f),
                 static_cast<long long>(std::llround(Ddmm(f.latitude) * 1e4)), Ew(f),
                 static_cast<long long>(std::llround(Ddmm(f.longitude) * 1e4)));
   std::string plain = std::string("\0\0XKZD\xFE\xFE", 8) + head;
@@ -345,14 +359,15 @@ Bytes XorTextBytes(const PlainFix& f, const std::vector<Accel>& triples, bool lo
   if (longSpeed)
     std::snprintf(tail, sizeof tail, "%08ld", std::lround(f.speedKmh));
   else
-    std::snprintf(tail, sizeof tail, "%+05ld%03ld", std::lround(f.altitude), std::lround(f.speedKmh));
+    std::snprintf(tail, sizeof tail, "%+05ld%03ld", std::lround(f.altitude),
+                  std::lround(f.speedKmh));
   plain += tail;
   plain.resize(std::max<std::size_t>(size, 185), '\0');
   std::size_t at = longSpeed ? 173 : 65;
   for (const Accel& a : triples) {
     char acc[16];
-    std::snprintf(acc, sizeof acc, "%+04ld%+04ld%+04ld", std::lround(a[0] * 100), std::lround(a[1] * 100),
-                  std::lround(a[2] * 100));
+    std::snprintf(acc, sizeof acc, "%+04ld%+04ld%+04ld", std::lround(a[0] * 100),
+                  std::lround(a[1] * 100), std::lround(a[2] * 100));
     if (at + 12 > size) break;
     plain.replace(at, 12, acc);
     at += 12;
@@ -369,12 +384,15 @@ Bytes MakeFreeGpsBlock(const PlainFix& fix, FreeGpsForm form, const Accel* accel
                        const std::vector<PlainFix>& ring) {
   if (form == FreeGpsForm::kGpmd0x00) return GpmdSample(fix, accel);
   Bytes b = BlockHead(size);
-  if (IsScannedForm(form)) ScannedBlock(b, fix, form, accel, ring);
-  else ListedBlock(b, fix, form, accel);
+  if (IsScannedForm(form))
+    ScannedBlock(b, fix, form, accel, ring);
+  else
+    ListedBlock(b, fix, form, accel);
   return b;
 }
 
-Bytes MakeFreeGpsMovie(const std::vector<PlainFix>& fixes, FreeGpsForm form, const std::vector<Accel>& accel) {
+Bytes MakeFreeGpsMovie(const std::vector<PlainFix>& fixes, FreeGpsForm form,
+                       const std::vector<Accel>& accel) {
   MovieBuilder movie;
   Bytes list;
   PutBe(list, 0, 4);
@@ -398,21 +416,25 @@ Bytes MakeFreeGpsMovie(const std::vector<PlainFix>& fixes, FreeGpsForm form, con
     PutBe(list, at, 4);
     PutBe(list, kListedSize, 4);
   }
-  if (!IsScannedForm(form) && form != FreeGpsForm::kGpmd0x00) movie.AddMovieChild(Box("gps ", list));
+  if (!IsScannedForm(form) && form != FreeGpsForm::kGpmd0x00)
+    movie.AddMovieChild(Box("gps ", list));
   const std::int64_t created = fixes.empty() ? 0 : fixes.front().utc;
   return movie.Finish(static_cast<std::uint32_t>(fixes.size() * 1000), created);
 }
 
 // The two forms the older interface names.
-Bytes MakeNovatekBlock(const PlainFix& fix, NovatekLayout layout, const std::array<double, 3>* accelG) {
-  return MakeFreeGpsBlock(fix, layout == NovatekLayout::kNewer ? FreeGpsForm::kAt0x10 : FreeGpsForm::kClassic,
-                          accelG, kListedSize);
+Bytes MakeNovatekBlock(const PlainFix& fix, NovatekLayout layout,
+                       const std::array<double, 3>* accelG) {
+  return MakeFreeGpsBlock(
+      fix, layout == NovatekLayout::kNewer ? FreeGpsForm::kAt0x10 : FreeGpsForm::kClassic, accelG,
+      kListedSize);
 }
 
 Bytes MakeNovatekMovie(const std::vector<PlainFix>& fixes, NovatekLayout layout,
                        const std::vector<std::array<double, 3>>& accelG) {
-  return MakeFreeGpsMovie(fixes, layout == NovatekLayout::kNewer ? FreeGpsForm::kAt0x10 : FreeGpsForm::kClassic,
-                          accelG);
+  return MakeFreeGpsMovie(
+      fixes, layout == NovatekLayout::kNewer ? FreeGpsForm::kAt0x10 : FreeGpsForm::kClassic,
+      accelG);
 }
 
 }  // namespace recgen
