@@ -13,7 +13,6 @@
 namespace {
 
 constexpr std::uint32_t kMaxPayload = 16u << 20;  // far beyond any real payload
-constexpr std::size_t kMaxSamples = 1u << 20;     // a day of 1 s payloads, ten times over
 constexpr int kMaxDepth = 4;                      // DEVC > STRM > nested items
 constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
 constexpr std::int64_t kGpsEpochMs = 946684800000;  // 2000-01-01 00:00:00 UTC
@@ -59,58 +58,6 @@ std::uint32_t TrackDurationMs(std::span<const std::uint8_t> moov, const BoxSpan&
   if (!r.Ok() || scale == 0) return 0;
   const double ms = static_cast<double>(duration) * 1000.0 / scale;
   return ms < 4e9 ? static_cast<std::uint32_t>(ms) : 0;
-}
-
-// Sizes from stsz, chunk offsets from stco/co64, samples per chunk from
-// stsc: the offset and size of every payload.
-ParseStatus BuildSamples(std::span<const std::uint8_t> moov, const BoxSpan& stbl,
-                         std::vector<GpmfSample>& out) {
-  BoxSpan stsz, stsc, stco;
-  bool wide = false;
-  if (!FindChild(moov, stbl, MakeFourCC("stsz"), stsz) ||
-      !FindChild(moov, stbl, MakeFourCC("stsc"), stsc))
-    return ParseStatus::kDamaged;
-  if (!FindChild(moov, stbl, MakeFourCC("stco"), stco)) {
-    if (!FindChild(moov, stbl, MakeFourCC("co64"), stco)) return ParseStatus::kDamaged;
-    wide = true;
-  }
-  ByteReader sz(moov.subspan(stsz.payload, stsz.size));
-  sz.Skip(4);
-  const std::uint32_t fixedSize = sz.U32Be();
-  const std::uint32_t sampleCount = sz.U32Be();
-  if (!sz.Ok() || sampleCount > kMaxSamples || (fixedSize == 0 && sz.Remaining() / 4 < sampleCount))
-    return ParseStatus::kDamaged;
-
-  ByteReader co(moov.subspan(stco.payload, stco.size));
-  co.Skip(4);
-  const std::uint32_t chunks = co.U32Be();
-  if (!co.Ok() || co.Remaining() / (wide ? 8 : 4) < chunks) return ParseStatus::kDamaged;
-
-  ByteReader sc(moov.subspan(stsc.payload, stsc.size));
-  sc.Skip(4);
-  const std::uint32_t runs = sc.U32Be();
-  if (!sc.Ok() || sc.Remaining() / 12 < runs || runs == 0) return ParseStatus::kDamaged;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> table;  // first chunk (from 1), samples
-  for (std::uint32_t i = 0; i < runs; ++i) {
-    const std::uint32_t first = sc.U32Be();
-    const std::uint32_t perChunk = sc.U32Be();
-    sc.Skip(4);
-    table.emplace_back(first, perChunk);
-  }
-
-  out.clear();
-  std::size_t run = 0;
-  for (std::uint32_t chunk = 1; chunk <= chunks && out.size() < sampleCount; ++chunk) {
-    while (run + 1 < table.size() && table[run + 1].first <= chunk) ++run;
-    std::uint64_t offset = wide ? co.U64Be() : co.U32Be();
-    for (std::uint32_t k = 0; k < table[run].second && out.size() < sampleCount; ++k) {
-      const std::uint32_t size = fixedSize != 0 ? fixedSize : sz.U32Be();
-      out.push_back({offset, size});
-      offset += size;
-    }
-  }
-  if (out.size() != sampleCount) return ParseStatus::kDamaged;
-  return ParseStatus::kOk;
 }
 
 // ---------------------------------------------------------------------------
@@ -490,14 +437,17 @@ ParseStatus FindGpmfTrack(ByteReader& file, GpmfTrack& track) {
   std::vector<std::uint8_t> moov;
   const ParseStatus status = ReadMovieBox(file, moov);
   if (status != ParseStatus::kOk) return status;
-  const std::span<const std::uint8_t> bytes(moov);
+  return FindGpmfTrack(moov, track);
+}
+
+ParseStatus FindGpmfTrack(std::span<const std::uint8_t> bytes, GpmfTrack& track) {
   for (const BoxSpan& trak : ChildBoxes(bytes, 0, bytes.size())) {
     if (trak.type != MakeFourCC("trak") || !IsGpmfTrack(bytes, trak)) continue;
     BoxSpan stbl;
     if (!FindPath(bytes, trak, {MakeFourCC("mdia"), MakeFourCC("minf"), MakeFourCC("stbl")}, stbl))
       return ParseStatus::kDamaged;
     track.durationMs = TrackDurationMs(bytes, trak);
-    return BuildSamples(bytes, stbl, track.samples);
+    return ReadSampleTable(bytes, stbl, track.samples);
   }
   return ParseStatus::kNotThisFormat;
 }

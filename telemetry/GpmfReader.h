@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "telemetry/MovieBoxes.h"
 #include "telemetry/ParseResult.h"
 #include "telemetry/Track.h"
 
@@ -28,10 +29,7 @@ class ByteReader;
 // latitude, longitude, altitude, relative altitude, velocity x, y, z,
 // course) are timed by SYST pairs of its clock and UTC.
 
-struct GpmfSample {
-  std::uint64_t offset = 0;
-  std::uint32_t size = 0;
-};
+using GpmfSample = MovieSample;
 
 struct GpmfTrack {
   std::vector<GpmfSample> samples;
@@ -42,6 +40,8 @@ struct GpmfTrack {
 // file is no MP4/MOV or has no such track; kDamaged when the track's
 // sample tables are cut off or inconsistent.
 ParseStatus FindGpmfTrack(ByteReader& file, GpmfTrack& track);
+// The same in a movie box already read.
+ParseStatus FindGpmfTrack(std::span<const std::uint8_t> moov, GpmfTrack& track);
 
 // What the payloads held: fixes and motion samples on the recording's time
 // line, and the items that were skipped because they were malformed.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -17,6 +19,29 @@ struct BoxSpan {
   std::uint64_t size = 0;     // payload bytes, within the enclosing span
 };
 
+// The top-level boxes of a QuickTime or ISO file, read header by header
+// (one read per box whose header lies outside the block last read). The
+// walk ends at the end of the file, at a header that does not fit, after
+// `maxBoxes` boxes, or where a RIFF trailer starts (chunks "gpsa", "gps0",
+// "gsen" or "gsea" with little-endian lengths after the last box).
+struct TopLevelBoxes {
+  std::vector<BoxSpan> boxes;   // payload offsets and sizes in the file
+  std::uint64_t trailerAt = 0;  // offset of a RIFF trailer; 0 when none
+};
+// kNotThisFormat unless the file starts with one of ftyp, moov, mdat, wide,
+// free or skip; kIoError on a read error.
+ParseStatus ReadTopLevelBoxes(ByteReader& file, TopLevelBoxes& out, std::size_t maxBoxes = 4096);
+// The first top-level box of `type`; false when there is none.
+bool FindTopLevel(const TopLevelBoxes& top, std::uint32_t type, BoxSpan& out);
+// Reads a box's payload from the file when it is at most `maxSize` bytes.
+bool ReadPayload(ByteReader& file, const BoxSpan& box, std::uint64_t maxSize,
+                 std::vector<std::uint8_t>& out);
+
+// Reads the `moov` the walk found (at most 64 MiB): kNotThisFormat without
+// one, kDamaged when it runs past the end, kIoError on a read error.
+ParseStatus ReadMovieBox(ByteReader& file, const TopLevelBoxes& top,
+                         std::vector<std::uint8_t>& moov);
+
 // Reads the top-level `moov` of a file that starts with an `ftyp` box.
 // kNotThisFormat without ftyp or moov; kDamaged when moov runs past the
 // end or is larger than any real index (64 MiB); kIoError on a read error.
@@ -32,3 +57,22 @@ bool FindChild(std::span<const std::uint8_t> bytes, const BoxSpan& parent, std::
 // Follows a path of child types from `parent`.
 bool FindPath(std::span<const std::uint8_t> bytes, BoxSpan parent,
               std::initializer_list<std::uint32_t> path, BoxSpan& out);
+
+// The movie's duration from `mvhd`; 0 when it has none or no time scale.
+std::uint32_t MovieDurationMs(std::span<const std::uint8_t> moov);
+// The movie's creation time from `mvhd` in seconds since 1970 (the field
+// counts from 1904); 0 when it has none.
+std::int64_t MovieCreationTime(std::span<const std::uint8_t> moov);
+
+// One sample of a track: where its bytes lie in the file.
+struct MovieSample {
+  std::uint64_t offset = 0;
+  std::uint32_t size = 0;
+};
+// Sizes from stsz, chunk offsets from stco/co64, samples per chunk from
+// stsc (all inside the `stbl` box of `moov`): every sample of the track.
+// kDamaged when a table is missing, cut off or inconsistent.
+ParseStatus ReadSampleTable(std::span<const std::uint8_t> moov, const BoxSpan& stbl,
+                            std::vector<MovieSample>& out);
+// The samples of every track of the movie box, sorted by offset.
+std::vector<MovieSample> AllSamples(std::span<const std::uint8_t> moov);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "telemetry/XorTextRecord.h"
+
 namespace {
 
 constexpr std::uint32_t kFtyp = MakeFourCC("ftyp");
@@ -92,6 +94,13 @@ std::uint64_t CZel3gpParser::FindBoxPath(std::initializer_list<std::uint32_t> pa
   return size;
 }
 
+bool CZel3gpParser::IsTextGps0(std::uint64_t position, std::uint64_t size) {
+  std::uint8_t head[8] = {};
+  if (size < sizeof head || !m_reader->Seek(position) || !m_reader->Read(head, sizeof head))
+    return false;
+  return IsXorTextRecord(head);
+}
+
 bool CZel3gpParser::ReadMediaHeader(std::uint64_t position, std::uint64_t size) {
   if (size < 4 || !m_reader->Seek(position)) return false;
   const std::uint8_t version = m_reader->U8();
@@ -172,6 +181,7 @@ void CZel3gpParser::ReadAttribute(std::uint64_t position, std::uint64_t size,
 }
 
 ParseResult CZel3gpParser::Walk() {
+  m_foreignTelemetry = false;
   std::uint64_t position = 0;
   const BoxHeader first = ReadBoxHeader(position, m_fileSize);
   if (m_reader->IoError()) return ReadFailure("");
@@ -197,6 +207,10 @@ ParseResult CZel3gpParser::Walk() {
         continue;
       case kGsea: ReadAttribute(payload, size, m_gsensorAttr); break;
       case kGps0:
+        if (IsTextGps0(payload, size)) {
+          m_foreignTelemetry = true;
+          break;
+        }
         m_gpsOffset = payload;
         m_gpsSize = Clamp32(h.payloadSize);
         ok = ScanGpsPayloadForStartTime(payload, h.payloadSize);
@@ -213,5 +227,12 @@ ParseResult CZel3gpParser::Walk() {
   // the file (or the disk) and the parse does not pass.
   if (m_reader->Failed()) ok = false;
   if (!ok) return ReadFailure("a box is cut off or holds a date that cannot be converted");
+  if (m_foreignTelemetry) {
+    // Another camera's boxes: its `gps0` holds text records, so its `gsen`
+    // and attributes are not this family's either; other readers take them.
+    m_gpsOffset = m_gsensorOffset = 0;
+    m_gpsSize = m_gsensorSize = 0;
+    m_gpsAttr = m_gsensorAttr = {};
+  }
   return FinishWalk();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/seeds/LayoutSeeds.h"
 #include "tools/recgen/RecordingGenerator.h"
 #include "tools/recgen/SampleTrackCameras.h"
 
@@ -191,5 +192,6 @@ int main(int argc, char** argv) {
   WriteIniSeeds(out / "ini");
   WriteNameSeeds(out / "scan_name");
   WriteLayoutSeeds(out);
+  if (!WriteCameraLayoutSeeds(out)) ++g_failures;
   return g_failures == 0 ? 0 : 1;
 }

@@ -113,15 +113,16 @@ TEST(OtherSources, DamagedPartsAreSkippedAndCounted) {
   const auto drive = SouthWestDrive(3);
   recgen::Bytes nova = recgen::MakeNovatekMovie(drive, recgen::NovatekLayout::kClassic);
   ByteReader novaReader(nova);
-  std::vector<NovatekBlock> blocks;
-  ASSERT_EQ(FindNovatekBlocks(novaReader, blocks), ParseStatus::kOk);
-  nova[blocks[1].offset + 0x4C + 3] = 0x7F;   // latitude becomes NaN
-  blocks.push_back({nova.size() - 10, 256});  // runs past the end
+  NovatekBlocks blocks;
+  ASSERT_EQ(FindNovatekBlocks(novaReader, blocks, 1, 0), ParseStatus::kOk);
+  nova[blocks.blocks[1].offset + 0x4C + 3] = 0x7F;   // latitude becomes NaN
+  blocks.blocks.push_back({nova.size() - 10, 256});  // runs past the end
   ByteReader novaDamaged(nova);
-  NovatekData nd;
-  ASSERT_EQ(ReadNovatekBlocks(novaDamaged, blocks, 10, false, nd), ParseStatus::kOk);
+  Track nd;
+  std::size_t skipped = 0;
+  ASSERT_EQ(ReadNovatekBlocks(novaDamaged, blocks, 10, false, nd, skipped), ParseStatus::kOk);
   EXPECT_EQ(nd.fixes.size(), 2u);
-  EXPECT_EQ(nd.damaged, 2u);
+  EXPECT_EQ(skipped, 2u);
 }
 
 // ---------------------------------------------------------------------------
