@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <memory>
 
 #include "telemetry/ByteReader.h"
 
@@ -53,14 +54,18 @@ bool IsRiffTrailer(ByteReader& r, std::uint64_t at, std::uint64_t end) {
 
 }  // namespace
 
-ParseStatus ReadTopLevelBoxes(ByteReader& file, TopLevelBoxes& out, std::size_t maxBoxes) {
+namespace {
+
+constexpr std::size_t kMaxTopLevelBoxes = 4096;
+
+ParseStatus WalkTopLevel(ByteReader& file, TopLevelBoxes& out) {
   out = TopLevelBoxes{};
   const std::uint64_t end = file.Size();
   Header h;
   std::uint64_t at = 0;
   if (!ReadHeader(file, 0, end, h) || !IsFirstBox(h.type))
     return file.IoError() ? ParseStatus::kIoError : ParseStatus::kNotThisFormat;
-  while (out.boxes.size() < maxBoxes && at < end) {
+  while (out.boxes.size() < kMaxTopLevelBoxes && at < end) {
     if (IsRiffTrailer(file, at, end)) {
       out.trailerAt = at;
       break;
@@ -70,11 +75,32 @@ ParseStatus ReadTopLevelBoxes(ByteReader& file, TopLevelBoxes& out, std::size_t 
     b.type = h.type;
     b.payload = at + h.headerSize;
     b.size = std::min(h.total, end - at) - h.headerSize;
+    if (h.total > end - at) out.cutAt = b.payload;
     out.boxes.push_back(b);
     if (h.total >= end - at) break;
     at += h.total;
   }
   return file.IoError() ? ParseStatus::kIoError : ParseStatus::kOk;
+}
+
+// The walk of the file `file` reads: the one its open file keeps, else a
+// new one, kept there unless it met a read error.
+std::shared_ptr<FileBoxes> Boxes(ByteReader& file) {
+  const FileHandle* handle = file.File();
+  if (handle && handle->Boxes()) return handle->Boxes();
+  auto boxes = std::make_shared<FileBoxes>();
+  boxes->topStatus = WalkTopLevel(file, boxes->top);
+  if (handle && boxes->topStatus != ParseStatus::kIoError) handle->Boxes() = boxes;
+  return boxes;
+}
+
+}  // namespace
+
+ParseStatus ReadTopLevelBoxes(ByteReader& file, TopLevelBoxes& out, std::size_t maxBoxes) {
+  const std::shared_ptr<FileBoxes> boxes = Boxes(file);
+  out = boxes->top;
+  if (out.boxes.size() > maxBoxes) out.boxes.resize(maxBoxes);
+  return boxes->topStatus;
 }
 
 bool FindTopLevel(const TopLevelBoxes& top, std::uint32_t type, BoxSpan& out) {
@@ -98,32 +124,41 @@ bool ReadPayload(ByteReader& file, const BoxSpan& box, std::uint64_t maxSize,
 
 ParseStatus ReadMovieBox(ByteReader& file, const TopLevelBoxes& top,
                          std::vector<std::uint8_t>& moov) {
+  moov.clear();
   BoxSpan box;
   if (!FindTopLevel(top, MakeFourCC("moov"), box)) return ParseStatus::kNotThisFormat;
-  if (ReadPayload(file, box, kMaxMovieBox, moov)) return ParseStatus::kOk;
-  return file.IoError() ? ParseStatus::kIoError : ParseStatus::kDamaged;
+  // The kept movie box serves a walk of the same file only.
+  const FileHandle* handle = file.File();
+  FileBoxes* kept = handle ? handle->Boxes().get() : nullptr;
+  BoxSpan keptBox;
+  const bool same = kept && FindTopLevel(kept->top, MakeFourCC("moov"), keptBox) &&
+                    keptBox.payload == box.payload && keptBox.size == box.size;
+  if (same && kept->moovRead) {
+    moov = kept->moov;
+    return kept->moovStatus;
+  }
+  ParseStatus status = ParseStatus::kOk;
+  if (!ReadPayload(file, box, kMaxMovieBox, moov))
+    status = file.IoError() ? ParseStatus::kIoError : ParseStatus::kDamaged;
+  if (same && status != ParseStatus::kIoError) {
+    kept->moovRead = true;
+    kept->moovStatus = status;
+    kept->moov = moov;
+  }
+  return status;
 }
 
 ParseStatus ReadMovieBox(ByteReader& file, std::vector<std::uint8_t>& moov) {
   moov.clear();
-  const std::uint64_t end = file.Size();
-  Header h;
-  if (!ReadHeader(file, 0, end, h) || h.type != MakeFourCC("ftyp"))
-    return file.IoError() ? ParseStatus::kIoError : ParseStatus::kNotThisFormat;
-  std::uint64_t at = 0;
-  while (ReadHeader(file, at, end, h)) {
-    if (h.type == MakeFourCC("moov")) {
-      const std::uint64_t payload = h.total - h.headerSize;
-      if (payload > end - at - h.headerSize || payload > kMaxMovieBox) return ParseStatus::kDamaged;
-      file.Seek(at + h.headerSize);
-      moov = file.ReadBytes(static_cast<std::size_t>(payload));
-      if (!file.Ok()) return file.IoError() ? ParseStatus::kIoError : ParseStatus::kDamaged;
-      return ParseStatus::kOk;
-    }
-    if (h.total > end - at) break;
-    at += h.total;
-  }
-  return file.IoError() ? ParseStatus::kIoError : ParseStatus::kNotThisFormat;
+  TopLevelBoxes top;
+  const ParseStatus status = ReadTopLevelBoxes(file, top);
+  if (status != ParseStatus::kOk) return status;
+  if (top.boxes.empty() || top.boxes.front().type != MakeFourCC("ftyp"))
+    return ParseStatus::kNotThisFormat;
+  BoxSpan box;
+  if (FindTopLevel(top, MakeFourCC("moov"), box) && box.payload == top.cutAt)
+    return ParseStatus::kDamaged;  // runs past the end of the file
+  return ReadMovieBox(file, top, moov);
 }
 
 std::vector<BoxSpan> ChildBoxes(std::span<const std::uint8_t> bytes, std::uint64_t begin,

@@ -27,6 +27,7 @@ struct BoxSpan {
 struct TopLevelBoxes {
   std::vector<BoxSpan> boxes;   // payload offsets and sizes in the file
   std::uint64_t trailerAt = 0;  // offset of a RIFF trailer; 0 when none
+  std::uint64_t cutAt = 0;      // payload offset of a box cut by the file's end; 0 when none
 };
 // kNotThisFormat unless the file starts with one of ftyp, moov, mdat, wide,
 // free or skip; kIoError on a read error.
@@ -46,6 +47,20 @@ ParseStatus ReadMovieBox(ByteReader& file, const TopLevelBoxes& top,
 // kNotThisFormat without ftyp or moov; kDamaged when moov runs past the
 // end or is larger than any real index (64 MiB); kIoError on a read error.
 ParseStatus ReadMovieBox(ByteReader& file, std::vector<std::uint8_t>& moov);
+
+// What one walk of an open file found: its top-level boxes and, once a
+// reader asked for it, its movie box. Every telemetry source probes the
+// same file in turn; the walk and the movie box are read by the first and
+// kept in the FileHandle for the others, so probing them all costs the
+// reads of one. A reader over memory walks each time (it costs no reads).
+// A walk that met a read error is not kept.
+struct FileBoxes {
+  ParseStatus topStatus = ParseStatus::kNotThisFormat;
+  TopLevelBoxes top;
+  bool moovRead = false;
+  ParseStatus moovStatus = ParseStatus::kNotThisFormat;
+  std::vector<std::uint8_t> moov;
+};
 
 // The boxes directly inside bytes[begin, end); a header that does not fit
 // ends the list, and a box claiming more than its container is cut to it.

@@ -156,26 +156,11 @@ std::vector<std::pair<std::uint64_t, std::uint32_t>> SampleTimes(std::span<const
 }  // namespace
 
 std::vector<BoxSpan> ListTopLevelBoxes(ByteReader& file, std::size_t maxBoxes) {
-  std::vector<BoxSpan> out;
-  const std::uint64_t end = file.Size();
-  std::uint64_t at = 0;
-  while (out.size() < maxBoxes && end - at >= 8 && file.Seek(at)) {
-    std::uint64_t total = file.U32Be();
-    const std::uint32_t type = file.FourCC();
-    std::uint64_t header = 8;
-    if (total == 1) {
-      if (end - at < 16) break;
-      total = file.U64Be();
-      header = 16;
-    } else if (total == 0) {
-      total = end - at;  // runs to the end of the file
-    }
-    if (!file.Ok() || total < header || (out.empty() && type != MakeFourCC("ftyp"))) break;
-    out.push_back({type, at + header, std::min(total, end - at) - header});
-    if (total >= end - at) break;
-    at += total;
-  }
-  return out;
+  TopLevelBoxes top;
+  if (ReadTopLevelBoxes(file, top, maxBoxes) != ParseStatus::kOk || top.boxes.empty() ||
+      top.boxes.front().type != MakeFourCC("ftyp"))
+    return {};
+  return top.boxes;
 }
 
 const MovieTrack* Movie::Find(std::uint32_t handler, std::uint32_t format) const {

@@ -25,10 +25,9 @@ struct MovieTrack {
   BoxSpan trak;                // inside Movie::moov
 };
 
-// The top-level boxes of a file that starts with an `ftyp` box, header by
-// header, at most `maxBoxes` of them (payload offsets and sizes in the
-// file; a box running past the end is cut to it). Empty without ftyp; a
-// read error stays in the reader.
+// The top-level boxes of a file that starts with an `ftyp` box, at most
+// `maxBoxes` of them, from the file's one walk (ReadTopLevelBoxes). Empty
+// without ftyp or on a read error.
 std::vector<BoxSpan> ListTopLevelBoxes(ByteReader& file, std::size_t maxBoxes = 256);
 
 struct Movie {
