@@ -3,34 +3,53 @@
 #include "telemetry/BlackVueReader.h"
 #include "telemetry/ByteReader.h"
 #include "telemetry/CammReader.h"
+#include "telemetry/Fly360Reader.h"
+#include "telemetry/FmasReader.h"
+#include "telemetry/GarminReader.h"
 #include "telemetry/GpmfReader.h"
+#include "telemetry/Gps0Reader.h"
 #include "telemetry/GpxSidecar.h"
 #include "telemetry/Insta360Reader.h"
+#include "telemetry/KenwoodReader.h"
 #include "telemetry/NmeaSidecar.h"
 #include "telemetry/NovatekReader.h"
 #include "telemetry/ParrotReader.h"
+#include "telemetry/RiffTrailerReader.h"
+#include "telemetry/SeventyMaiReader.h"
 #include "telemetry/SrtSidecar.h"
 #include "telemetry/TelemetryUtil.h"
 #include "telemetry/TextLogSidecar.h"
 #include "telemetry/TextTrackReader.h"
+#include "telemetry/TomTomReader.h"
 #include "telemetry/UdatReader.h"
 
 namespace {
 
 // Telemetry inside the file first, then logs beside it: a recording that
 // carries its own track is not overridden by a log someone put next to it.
-// Each probe checks a marker of its own (a `gpmd` track of GPMF devices,
-// a "freeGPS " block, BlackVue's own boxes, Insta360's magic, a `camm` or
-// `mett` track, a text track in a known form, a `udat` log, a checksummed
-// sentence, a <gpx> root, a subtitle cue with a position, a log's content),
-// so no source claims another's file.
+// Each probe checks a marker of its own, the strictest first (a `gpmd`
+// track of GPMF devices, a 16-byte uuid, a box path, a sample magic, a
+// "freeGPS " block, BlackVue's own boxes, Insta360's magic, a `camm` or
+// `mett` track, a record whose fields a camera writes, a text track in a
+// known form, a `udat` log; beside it a checksummed sentence, a <gpx>
+// root, a subtitle cue with a position, a log's content), so no source
+// claims another's file. All of them probe one walk of the file's boxes
+// (FileBoxes), read once.
 const TelemetrySource kSources[] = {
     {"gpmf", ProbeGpmf, ReadGpmf, GpmfStartTime},
+    {"garmin-uuid", ProbeGarmin, ReadGarmin, GarminStartTime},
+    {"360fly", ProbeFly360, ReadFly360, Fly360StartTime},
+    {"ttad", ProbeTomTom, ReadTomTom, TomTomStartTime},
+    {"fmas", ProbeFmas, ReadFmas, FmasStartTime},
     {"freegps", ProbeNovatek, ReadNovatek, NovatekStartTime},
     {"blackvue", ProbeBlackVueBox, ReadBlackVue, BlackVueStartTime},
     {"insta360", ProbeInsta360, ReadInsta360, Insta360StartTime},
     {"camm", ProbeCamm, ReadCamm, CammStartTime},
     {"parrot", ProbeParrot, ReadParrot, nullptr},
+    {"riff-trailer", ProbeRiffTrailer, ReadRiffTrailer, RiffTrailerStartTime},
+    {"kenwood", ProbeKenwood, ReadKenwood, KenwoodStartTime},
+    {"gps0", ProbeGps0, ReadGps0, Gps0StartTime},
+    {"70mai-gps", ProbeSeventyMai, ReadSeventyMai, SeventyMaiStartTime},
     {"text-track", ProbeTextTrack, ReadTextTrack, TextTrackStartTime},
     {"udat", ProbeUdat, ReadUdat, UdatStartTime},
     // Logs beside the recording.

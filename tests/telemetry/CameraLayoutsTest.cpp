@@ -18,8 +18,10 @@
 #include "telemetry/KenwoodReader.h"
 #include "telemetry/NovatekBlocks.h"
 #include "telemetry/NovatekReader.h"
+#include "telemetry/ReadTelemetry.h"
 #include "telemetry/RiffTrailerReader.h"
 #include "telemetry/SeventyMaiReader.h"
+#include "telemetry/TelemetrySource.h"
 #include "telemetry/TelemetryUtil.h"
 #include "telemetry/TomTomReader.h"
 #include "tools/recgen/CameraLayouts.h"
@@ -54,8 +56,6 @@ const Reader kTomTom{"ttad", ProbeTomTom, ReadTomTom, TomTomStartTime};
 const Reader kGarmin{"garmin-uuid", ProbeGarmin, ReadGarmin, GarminStartTime};
 const Reader kFmas{"fmas", ProbeFmas, ReadFmas, FmasStartTime};
 const Reader kFly360{"360fly", ProbeFly360, ReadFly360, Fly360StartTime};
-const Reader* const kReaders[] = {&kNovatek, &kGps0,   &kSeventyMai, &kKenwood, &kRiff,
-                                  &kTomTom,  &kGarmin, &kFmas,       &kFly360};
 
 // ---------------------------------------------------------------------------
 // A drive: a turning route with a climb through sea level, two
@@ -275,6 +275,16 @@ TEST_P(CameraLayout, FixesMatchExifTool) {
   EXPECT_EQ(t.layout, c.reader->name);
   EXPECT_EQ(t.variant, c.variant);
   ASSERT_EQ(t.fixes.size(), drive.fixes.size());
+  // The player's own road reaches the same track: the parser the name
+  // chooses, then the telemetry sources in their order.
+  const ParseOutcome parsed = ParseFile(path);
+  ASSERT_EQ(parsed.result, 0);
+  const Track viaSources = ReadTelemetry(path, parsed.info);
+  // The family's own binary gps0 records are the box parser's.
+  const bool own = std::string_view(c.name) == "gps0_binary";
+  EXPECT_EQ(viaSources.layout, own ? "zel-payload" : t.layout);
+  if (!own) EXPECT_EQ(viaSources.variant, t.variant);
+  EXPECT_EQ(viaSources.fixes.size(), t.fixes.size());
   EXPECT_EQ(t.fixes.front().time.kind, c.clock);
   if (c.clock != kNone) {
     ASSERT_TRUE(ours.started);
@@ -352,10 +362,13 @@ TEST(CameraLayouts, ReadersClaimOnlyTheirOwn) {
   for (const LayoutCase& c : kCases) {
     SCOPED_TRACE(c.name);
     const auto path = WriteFile(dir / (std::string(c.name) + ".MOV"), c.make(DriveFor(c)));
-    for (const Reader* r : kReaders) {
+    // Every source the player asks, not only these readers.
+    for (const TelemetrySource& source : TelemetrySources()) {
       FileHandle file(path);
       ByteReader reader(file);
-      EXPECT_EQ(r->probe(reader, path, MediaInfo{}), r == c.reader) << r->name;
+      EXPECT_EQ(source.probe(reader, path, MediaInfo{}),
+                std::string_view(source.name) == c.reader->name)
+          << source.name;
     }
   }
 

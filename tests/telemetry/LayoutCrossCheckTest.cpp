@@ -397,6 +397,14 @@ TEST(LayoutClaims, EachLayoutIsClaimedByItsOwnReaderOnly) {
       const bool own = reader->probe == row.reader.probe;
       EXPECT_EQ(ReadLayout(files.ours, *reader).Ok(), own) << row.name;
     }
+    // No other source the player asks claims it either.
+    for (const TelemetrySource& source : TelemetrySources()) {
+      FileHandle file(files.ours);
+      ByteReader reader(file);
+      if (std::string_view(source.name) != row.layout)
+        EXPECT_FALSE(source.probe(reader, files.ours, MediaInfo{}))
+            << row.name << " " << source.name;
+    }
     // The recording cut in the middle of its telemetry.
     const auto size = fs::file_size(files.ours);
     fs::resize_file(files.ours, size - size / 3);
