@@ -9,6 +9,7 @@
 #include "telemetry/NmeaText.h"
 #include "telemetry/SourceTrack.h"
 #include "telemetry/TelemetryUtil.h"
+#include "telemetry/XorTextRecord.h"
 
 namespace {
 
@@ -180,52 +181,18 @@ bool DecodeDollarTags(std::string_view text, TextSampleData& out) {
 // ---------------------------------------------------------------------------
 // Binary records XORed with 0xAA.
 
-std::string Unmask(std::span<const std::uint8_t> b, std::size_t at, std::size_t count) {
-  std::string s;
-  for (std::size_t i = at; i < at + count && i < b.size(); ++i)
-    s.push_back(static_cast<char>(b[i] ^ 0xAA));
-  return s;
-}
-
-bool AllDigits(std::string_view s, std::size_t from = 0) {
-  if (s.size() <= from) return false;
-  for (std::size_t i = from; i < s.size(); ++i)
-    if (!IsDigit(s[i])) return false;
-  return true;
-}
-
-// "N" + 2 (3 for longitude) degree digits + minutes x 10000.
-bool MaskedCoordinate(const std::string& s, std::size_t degreeDigits, char positive, char negative,
-                      double& out) {
-  if (s.empty() || (s[0] != positive && s[0] != negative) || !AllDigits(s, 1) ||
-      s.size() <= 1 + degreeDigits)
-    return false;
-  out =
-      DigitsAt(s, 1, degreeDigits) + std::strtod(s.c_str() + 1 + degreeDigits, nullptr) / 600000.0;
-  if (s[0] == negative) out = -out;
-  return true;
-}
-
+// Ambarella's records (the mark "XKZD" enciphered at byte 2) or
+// BlueSkySea's (two zero bytes enciphered at 4): the camera's wall clock.
+// Ambarella keeps every acceleration triple from byte 65, BlueSkySea one.
 bool DecodeXorRecord(std::span<const std::uint8_t> b, TextSampleData& out) {
   const bool blueSky = b.size() >= 6 && b[4] == 0xAA && b[5] == 0xAA;
   const bool ambarella =
       b.size() >= 6 && b[2] == 0xF2 && b[3] == 0xE1 && b[4] == 0xF0 && b[5] == 0xEE;
   if (b.size() < kXorRecordMin || b[0] != 0 || b[1] != 0 || (!blueSky && !ambarella)) return false;
-  const std::string when = Unmask(b, 8, 14);
-  const auto ms = AllDigits(when) ? DateTimeAt(when, 0, false) : std::nullopt;
-  if (!ms) return false;
-  double lat, lon;
-  if (!MaskedCoordinate(Unmask(b, 38, 9), 2, 'N', 'S', lat) ||
-      !MaskedCoordinate(Unmask(b, 47, 10), 3, 'E', 'W', lon))
-    return false;
-  TrackFix f = PositionFix(lat, lon);
-  f.time = TrackClock::Local(*ms);
-  const std::string alt = Unmask(b, 0x39, 5);
-  if ((alt[0] == '-' || alt[0] == '+') && AllDigits(alt, 1))
-    f.altitudeM = std::strtod(alt.c_str(), nullptr);
-  const std::string speed = Unmask(b, 0x3e, 3);
-  if (AllDigits(speed)) f.speedMps = std::strtod(speed.c_str(), nullptr) * kMpsPerKmh;
-  out.fixes.push_back(f);
+  XorTextRecord record;
+  if (!DecodeXorText(XorTextPlain(b, 0, b.size()), false, ambarella, record)) return false;
+  out.fixes.push_back(record.fix);
+  out.accel.insert(out.accel.end(), record.accel.begin(), record.accel.end());
   out.variant = "xor-aa";
   return true;
 }
