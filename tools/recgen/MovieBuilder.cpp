@@ -1,5 +1,6 @@
 #include "tools/recgen/MovieBuilder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tools/recgen/ByteBlocks.h"
@@ -15,8 +16,16 @@ Bytes Full(const char type[5], std::uint32_t versionFlags, const Bytes& rest) {
   return Box(type, b);
 }
 
-Bytes Mvhd(std::uint32_t durationMs, std::int64_t createdUtc) {
-  const std::uint32_t created = static_cast<std::uint32_t>(createdUtc + kQuickTimeEpochOffset);
+// Four characters, cut or padded with spaces.
+Bytes Code(const std::string& s) {
+  Bytes b(4, ' ');
+  std::copy_n(s.begin(), std::min<std::size_t>(4, s.size()), b.begin());
+  return b;
+}
+
+Bytes Mvhd(std::uint32_t durationMs, std::int64_t createdUtc, std::uint32_t nextTrack) {
+  const std::uint32_t created =
+      createdUtc ? static_cast<std::uint32_t>(createdUtc + kQuickTimeEpochOffset) : 0;
   Bytes b;
   PutBe(b, created, 4);
   PutBe(b, created, 4);
@@ -27,7 +36,7 @@ Bytes Mvhd(std::uint32_t durationMs, std::int64_t createdUtc) {
   PutZeros(b, 10);
   for (std::uint32_t v : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u}) PutBe(b, v, 4);
   PutZeros(b, 24);
-  PutBe(b, 3, 4);  // next track id
+  PutBe(b, nextTrack, 4);
   return Full("mvhd", 0, b);
 }
 
@@ -44,17 +53,22 @@ Bytes Tkhd(std::uint32_t id, std::uint32_t durationMs, bool video) {
   return Full("tkhd", 7, b);
 }
 
-}  // namespace
-
-MovieBuilder::MovieBuilder(const char brand[5]) {
-  Bytes payload;
-  PutCode(payload, brand);
-  PutBe(payload, 0, 4);
-  PutCode(payload, brand);
-  m_ftyp = Box("ftyp", payload);
+Bytes Ftyp(const std::string& brand) {
+  Bytes payload = Code(brand);
+  PutBe(payload, 0x200, 4);
+  Append(payload, Code(brand));
+  return Box("ftyp", payload);
 }
 
-std::uint64_t MovieBuilder::DataStart() const { return m_ftyp.size() + 8; }
+}  // namespace
+
+MovieBuilder::MovieBuilder(const std::string& brand) : m_head(Ftyp(brand)) {
+  m_tracks.push_back({"vide", Avc1Entry(1920, 1080), {}});
+}
+
+void MovieBuilder::AddBeforeMedia(const Bytes& box) { Append(m_head, box); }
+
+std::uint64_t MovieBuilder::DataStart() const { return m_head.size() + 8; }
 
 std::uint64_t MovieBuilder::AddData(const Bytes& bytes) {
   const std::uint64_t at = DataStart() + m_data.size();
@@ -64,62 +78,82 @@ std::uint64_t MovieBuilder::AddData(const Bytes& bytes) {
 
 void MovieBuilder::AddVideoSample(std::size_t size) {
   // A filler no layout marker can be read in.
-  const std::uint64_t at = AddData(Bytes(size, 0x11));
-  m_video.push_back({at, static_cast<std::uint32_t>(size), 0});
+  AddSample(0, Bytes(size, 0x11));
+}
+
+std::size_t MovieBuilder::AddTrack(const std::string& handler, const Bytes& sampleEntry) {
+  m_tracks.push_back({handler, sampleEntry, {}});
+  return m_tracks.size() - 1;
+}
+
+std::uint64_t MovieBuilder::AddSample(std::size_t track, const Bytes& sample,
+                                      std::uint32_t durationMs) {
+  const std::uint64_t at = AddData(sample);
+  m_tracks.at(track).samples.push_back({at, static_cast<std::uint32_t>(sample.size()), durationMs});
+  return at;
 }
 
 std::uint64_t MovieBuilder::AddMetaSample(const Bytes& sample, std::uint32_t durationMs,
                                           const char format[5]) {
-  std::memcpy(m_metaFormat, format, 5);
-  const std::uint64_t at = AddData(sample);
-  m_meta.push_back({at, static_cast<std::uint32_t>(sample.size()), durationMs});
-  return at;
+  if (m_metaTrack == 0) {
+    Bytes entry;
+    PutZeros(entry, 6);
+    PutBe(entry, 1, 2);
+    m_metaTrack = AddTrack("meta", Box(format, entry));
+  }
+  return AddSample(m_metaTrack, sample, durationMs);
 }
 
-Bytes MovieBuilder::Trak(std::uint32_t id, const char handler[5], const Bytes& sampleEntry,
-                         const std::vector<Sample>& samples, std::uint32_t durationMs) const {
+// One chunk per sample: the offsets are the samples' places in the file.
+Bytes MovieBuilder::Trak(std::uint32_t id, const Track& track, std::uint32_t movieMs) const {
+  std::uint32_t durationMs = 0;
+  for (const Sample& s : track.samples) durationMs += s.durationMs;
+  if (track.samples.empty()) durationMs = movieMs;
   Bytes hdlr;
   PutCode(hdlr, "mhlr");
-  PutCode(hdlr, handler);
+  Append(hdlr, Code(track.handler));
   PutZeros(hdlr, 13);
   Bytes stsd;
   PutBe(stsd, 1, 4);
-  Append(stsd, sampleEntry);
+  Append(stsd, track.sampleEntry);
   Bytes stts;
-  PutBe(stts, samples.size(), 4);
-  for (const Sample& s : samples) {
+  PutBe(stts, track.samples.size(), 4);
+  for (const Sample& s : track.samples) {
     PutBe(stts, 1, 4);
-    PutBe(stts, s.durationMs ? s.durationMs : 1000, 4);
+    PutBe(stts, s.durationMs, 4);
   }
   Bytes stsc;
   PutBe(stsc, 1, 4);
   for (std::uint32_t v : {1u, 1u, 1u}) PutBe(stsc, v, 4);
   Bytes stsz;
   PutBe(stsz, 0, 4);
-  PutBe(stsz, samples.size(), 4);
-  for (const Sample& s : samples) PutBe(stsz, s.size, 4);
+  PutBe(stsz, track.samples.size(), 4);
+  for (const Sample& s : track.samples) PutBe(stsz, s.size, 4);
   Bytes stco;
-  PutBe(stco, samples.size(), 4);
-  for (const Sample& s : samples) PutBe(stco, s.offset, 4);
+  PutBe(stco, track.samples.size(), 4);
+  for (const Sample& s : track.samples) PutBe(stco, s.offset, 4);
   const Bytes stbl =
       Box("stbl", Concat({Full("stsd", 0, stsd), Full("stts", 0, stts), Full("stsc", 0, stsc),
                           Full("stsz", 0, stsz), Full("stco", 0, stco)}));
-  return Box("trak", Concat({Tkhd(id, durationMs, id == 1),
-                             Box("mdia", Concat({MdhdBox(0, 1000, durationMs),
-                                                 Full("hdlr", 0, hdlr), Box("minf", stbl)}))}));
+  const bool video = track.handler == "vide";
+  const Bytes minf = video ? Box("minf", stbl) : Box("minf", Concat({Box("gmhd", {}), stbl}));
+  return Box(
+      "trak",
+      Concat({Tkhd(id, durationMs, video),
+              Box("mdia", Concat({MdhdBox(0, 1000, durationMs), Full("hdlr", 0, hdlr), minf}))}));
 }
 
 Bytes MovieBuilder::Finish(std::uint32_t durationMs, std::int64_t createdUtc) const {
-  Bytes moovPayload = Concat(
-      {Mvhd(durationMs, createdUtc), Trak(1, "vide", Avc1Entry(1920, 1080), m_video, durationMs)});
-  if (!m_meta.empty()) {
-    Bytes entry;
-    PutZeros(entry, 6);
-    PutBe(entry, 1, 2);
-    Append(moovPayload, Trak(2, "meta", Box(m_metaFormat, entry), m_meta, durationMs));
+  for (const Track& t : m_tracks) {
+    std::uint32_t ms = 0;
+    for (const Sample& s : t.samples) ms += s.durationMs;
+    durationMs = std::max(durationMs, ms);
   }
+  Bytes moovPayload = Mvhd(durationMs, createdUtc, static_cast<std::uint32_t>(m_tracks.size() + 1));
+  for (std::size_t i = 0; i < m_tracks.size(); ++i)
+    Append(moovPayload, Trak(static_cast<std::uint32_t>(i + 1), m_tracks[i], durationMs));
   for (const Bytes& child : m_movieChildren) Append(moovPayload, child);
-  Bytes file = Concat({m_ftyp, Box("mdat", m_data), Box("moov", moovPayload)});
+  Bytes file = Concat({m_head, Box("mdat", m_data), Box("moov", moovPayload)});
   for (const Bytes& box : m_topLevel) Append(file, box);
   Append(file, m_trailer);
   return file;

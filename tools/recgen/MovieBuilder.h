@@ -1,11 +1,13 @@
 #pragma once
 
-// A QuickTime movie put together piece by piece, for the writers of other
-// cameras' layouts: what goes into `mdat` (video samples, a metadata
-// track's samples, blocks no track lists), boxes inside `moov` and boxes
-// after it, and bytes after the last box.
+// A QuickTime/MP4 movie put together piece by piece, the one movie writer
+// of the layouts of other cameras: what goes into `mdat` in the order it
+// is added (samples of timed tracks of any handler, video samples, blocks
+// no track lists), boxes before `mdat`, inside `moov` and after it, and
+// bytes after the last box.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tools/recgen/RecordingGenerator.h"
@@ -14,15 +16,25 @@ namespace recgen {
 
 class MovieBuilder {
  public:
-  // `brand`: the ftyp's major brand ("qt  ", "mp42", ...).
-  explicit MovieBuilder(const char brand[5] = "qt  ");
+  // `brand`: the ftyp's major brand ("qt  ", "mp42", "isom" ...).
+  explicit MovieBuilder(const std::string& brand = "qt  ");
 
+  // A top-level box between ftyp and mdat; only before any data is added.
+  void AddBeforeMedia(const Bytes& box);
   // Appends to `mdat` bytes no track lists; returns their file offset.
   std::uint64_t AddData(const Bytes& bytes);
-  // Appends a video sample of `size` filler bytes, listed by the video track.
+  // Appends a video sample of `size` filler bytes, listed by the picture
+  // track (1920x1080, always present, first).
   void AddVideoSample(std::size_t size);
-  // Appends a sample of the metadata track (handler `meta`, sample entry
-  // `format`) lasting `durationMs`; returns its file offset.
+  // A timed track of `handler` ("meta", "text", "sbtl", "camm" ...) whose
+  // samples `sampleEntry` (a whole stsd entry box) describes; returns its
+  // index for AddSample.
+  std::size_t AddTrack(const std::string& handler, const Bytes& sampleEntry);
+  // Appends a sample of track `track` lasting `durationMs`; returns its
+  // file offset.
+  std::uint64_t AddSample(std::size_t track, const Bytes& sample, std::uint32_t durationMs = 1000);
+  // A sample of the one metadata track (handler `meta`, entry `format`),
+  // made on its first sample.
   std::uint64_t AddMetaSample(const Bytes& sample, std::uint32_t durationMs = 1000,
                               const char format[5] = "gpmd");
   // A box inside `moov`, after the tracks.
@@ -31,9 +43,10 @@ class MovieBuilder {
   void AddTopLevel(const Bytes& box) { m_topLevel.push_back(box); }
   void SetTrailer(const Bytes& bytes) { m_trailer = bytes; }
 
-  // The file: ftyp, mdat, moov (mvhd with `createdUtc` as its creation
-  // time, the video track, the metadata track when it has samples, the
-  // extra children), the top-level boxes and the trailer.
+  // The file: ftyp, the boxes before media, mdat, moov (mvhd with
+  // `createdUtc` as its creation time, 0 for none; the picture track, the
+  // other tracks, the extra children), the top-level boxes, the trailer.
+  // The movie lasts `durationMs`, or its longest track when that is longer.
   Bytes Finish(std::uint32_t durationMs, std::int64_t createdUtc) const;
   // File offset where the mdat payload starts.
   std::uint64_t DataStart() const;
@@ -44,14 +57,17 @@ class MovieBuilder {
     std::uint32_t size;
     std::uint32_t durationMs;
   };
-  Bytes Trak(std::uint32_t id, const char handler[5], const Bytes& sampleEntry,
-             const std::vector<Sample>& samples, std::uint32_t durationMs) const;
+  struct Track {
+    std::string handler;
+    Bytes sampleEntry;
+    std::vector<Sample> samples;
+  };
+  Bytes Trak(std::uint32_t id, const Track& track, std::uint32_t movieMs) const;
 
-  Bytes m_ftyp;
+  Bytes m_head;  // ftyp and the boxes before media
   Bytes m_data;
-  std::vector<Sample> m_video;
-  std::vector<Sample> m_meta;
-  char m_metaFormat[5] = "gpmd";
+  std::vector<Track> m_tracks;  // [0] the picture track
+  std::size_t m_metaTrack = 0;  // 0: none yet
   std::vector<Bytes> m_movieChildren;
   std::vector<Bytes> m_topLevel;
   Bytes m_trailer;

@@ -1,8 +1,8 @@
 #pragma once
 
-// An MP4/MOV built from parts: timed tracks of any handler and sample
-// description, extra top-level boxes and bytes after the movie. The layouts
-// of other cameras' timed metadata are written on it.
+// An MP4/MOV described by its parts: timed tracks of any handler and sample
+// description, extra top-level boxes and bytes after the movie, written by
+// the one movie writer (MovieBuilder.h).
 
 #include <cstdint>
 #include <string>
