@@ -69,12 +69,18 @@ SourceStart ProbeSourceStart(const std::filesystem::path& path, const MediaInfo&
   SourceStart result;
   FileHandle file;
   if (!file.Open(path)) return result;
+  // One reader for every probe while none has failed it: the blocks one
+  // probe read (a track's first sample, the bytes after the movie) serve
+  // the next without another read.
+  ByteReader shared(file);
   for (const TelemetrySource& source : sources) {
-    ByteReader probeReader(file);
+    ByteReader fresh(file);
+    ByteReader& probeReader = shared.Seek(0) ? shared : fresh;
     if (!source.probe(probeReader, path, info)) continue;
     result.source = source.name;
     TrackClock start;
-    ByteReader reader(file);
+    ByteReader own(file);
+    ByteReader& reader = shared.Seek(0) ? shared : own;
     if (source.start && source.start(reader, path, info, start) && start.Known()) {
       result.start = start;
       result.startTime = CalendarOf(start);
