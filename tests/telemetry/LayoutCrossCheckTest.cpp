@@ -1,7 +1,8 @@
-// Every layout of the sample-track, text-track, trailer and sidecar readers
-// against ExifTool, fix for fix: the generator writes each from the public
-// layout, our reader and `exiftool -ee -n` read it. Sidecars, which ExifTool
-// does not open, are checked against the same data in a form it reads.
+// Every camera layout against ExifTool, fix for fix: the generator writes
+// each from the public layout, our reader and `exiftool -ee -n` read it, and
+// the player's own road (ReadTelemetry) reaches the same track. Sidecars,
+// which ExifTool does not open, are checked against the same data in a form
+// it reads. Then one table of damaged files and lookalikes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "LayoutTestSupport.h"
@@ -20,17 +22,28 @@
 #include "telemetry/ByteReader.h"
 #include "telemetry/CameraLayouts.h"
 #include "telemetry/CammReader.h"
+#include "telemetry/Fly360Reader.h"
+#include "telemetry/FmasReader.h"
+#include "telemetry/GarminReader.h"
 #include "telemetry/GpmfReader.h"
+#include "telemetry/Gps0Reader.h"
 #include "telemetry/Insta360Reader.h"
+#include "telemetry/KenwoodReader.h"
+#include "telemetry/NovatekBlocks.h"
+#include "telemetry/NovatekReader.h"
 #include "telemetry/ParrotReader.h"
 #include "telemetry/ReadTelemetry.h"
+#include "telemetry/RiffTrailerReader.h"
+#include "telemetry/SeventyMaiReader.h"
 #include "telemetry/SrtSidecar.h"
 #include "telemetry/TelemetrySource.h"
 #include "telemetry/TelemetryUtil.h"
 #include "telemetry/TextLogSidecar.h"
 #include "telemetry/TextTrackReader.h"
+#include "telemetry/TomTomReader.h"
 #include "telemetry/UdatReader.h"
 #include "tools/recgen/ByteBlocks.h"
+#include "tools/recgen/CameraLayouts.h"
 #include "tools/recgen/MovieWriter.h"
 #include "tools/recgen/OtherCameras.h"
 #include "tools/recgen/SampleTrackCameras.h"
@@ -49,8 +62,17 @@ struct ToolFix {
 
 struct ToolRead {
   std::vector<ToolFix> fixes;
-  std::size_t motion = 0;  // Accelerometer and Acceleration values
+  std::size_t accel = 0, gyro = 0;  // triples of values in the motion tags
 };
+
+std::size_t Triples(const std::string& values) {
+  std::string text = values;
+  std::replace(text.begin(), text.end(), ',', ' ');
+  std::istringstream in(text);
+  std::size_t n = 0;
+  for (double v; in >> v;) ++n;
+  return n / 3;
+}
 
 std::optional<std::int64_t> ToolTime(const std::string& text) {
   int y, mo, d, h, mi;
@@ -70,9 +92,8 @@ std::optional<std::int64_t> ToolTime(const std::string& text) {
 ToolRead ReadWithExifTool(const fs::path& path) {
   const std::string out = RunCommand(
       "TZ=UTC exiftool -ee -n -a -G3 -s -api QuickTimeUTC=1 -GPSDateTime -GPSLatitude "
-      "-GPSLongitude "
-      "-GPSAltitude -GPSSpeed -GPSTrack -SampleTime -Accelerometer -Acceleration -AngularVelocity "
-      "'" +
+      "-GPSLongitude -GPSAltitude -GPSSpeed -GPSTrack -SampleTime -Accelerometer -Acceleration "
+      "-AccelYPR -AngularVelocity -GyroYPR '" +
       path.string() + "' 2>/dev/null");
   std::map<std::string, std::int64_t> docTime;
   std::map<std::string, double> docSample;
@@ -91,8 +112,10 @@ ToolRead ReadWithExifTool(const fs::path& path) {
       if (const auto ms = ToolTime(value)) docTime[doc] = *ms;
     } else if (t == "SampleTime") {
       docSample[doc] = std::strtod(value.c_str(), nullptr) * 1000;
-    } else if (t == "Accelerometer" || t == "Acceleration" || t == "AngularVelocity") {
-      ++read.motion;
+    } else if (t == "Accelerometer" || t == "Acceleration" || t == "AccelYPR") {
+      read.accel += Triples(value);
+    } else if (t == "AngularVelocity" || t == "GyroYPR") {
+      read.gyro += Triples(value);
     } else {
       if (!docs.count(doc)) order.push_back(doc);
       docs[doc][t].push_back(std::strtod(value.c_str(), nullptr));
@@ -121,15 +144,31 @@ ToolRead ReadWithExifTool(const fs::path& path) {
   return read;
 }
 
-// A drive through Wellington: southern and eastern hemispheres, whole
-// seconds, climbing and turning.
-std::vector<TrackFix> Drive(int seconds) {
-  const std::vector<recgen::Waypoint> legs = {
-      {-41.2865, 174.7762, 40}, {-41.2900, 174.7800, 60}, {-41.2850, 174.7850, 30}};
+// A drive through Wellington (southern and eastern hemispheres), or through
+// Buenos Aires down through sea level (western); whole seconds, climbing
+// and turning, long enough for a 30-record ring to wrap.
+std::vector<TrackFix> Drive(int seconds, bool west = false) {
+  const std::vector<recgen::Waypoint> legs =
+      west ? std::vector<recgen::Waypoint>{{-34.6037, -58.3816, 40},
+                                           {-34.6080, -58.3700, 70},
+                                           {-34.6010, -58.3650, 30}}
+           : std::vector<recgen::Waypoint>{
+                 {-41.2865, 174.7762, 40}, {-41.2900, 174.7800, 60}, {-41.2850, 174.7850, 30}};
   auto route = recgen::InUtc(recgen::MakeRouteAlong(legs, {2024, 12, 31, 23, 59, 50}, 1, 35));
   route.resize(std::min<std::size_t>(route.size(), seconds));
-  for (std::size_t i = 0; i < route.size(); ++i) route[i].altitudeM = 35 + 0.5 * i;
+  for (std::size_t i = 0; i < route.size(); ++i) route[i].altitudeM = west ? i - 5.0 : 35 + 0.5 * i;
   return route;
+}
+
+// Two accelerations and two rotations a fix, as the atom and trailer
+// layouts are written.
+std::vector<recgen::Accel> PairsOf(std::size_t fixes, bool gyro) {
+  std::vector<recgen::Accel> out;
+  for (std::size_t i = 0; i < fixes; ++i)
+    for (int k = 0; k < 2; ++k)
+      out.push_back(gyro ? recgen::Accel{1.5 * k, -2.0, 0.25 * i}
+                         : recgen::Accel{0.01 * i, -0.25 + 0.05 * k, 0.98});
+  return out;
 }
 
 std::vector<recgen::Accel> Shake(std::size_t n) {
@@ -152,8 +191,20 @@ void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// What a row gives, beyond the position.
-enum Gives : unsigned { kTime = 1, kAltitude = 2, kSpeed = 4, kTrack = 8, kMotion = 16 };
+// What a row gives, beyond the position (kNoPosition: enciphered
+// coordinates ExifTool shows and we do not).
+enum Gives : unsigned {
+  kTime = 1,
+  kAltitude = 2,
+  kSpeed = 4,
+  kTrack = 8,
+  kMotion = 16,
+  kNoPosition = 32,
+};
+
+// A row whose third fix is written without a fix: ExifTool leaves it out,
+// or lists it.
+enum class Void { kNone, kToolSkips, kToolKeeps };
 
 struct Written {
   fs::path ours;    // what our reader reads
@@ -171,6 +222,13 @@ struct LayoutRow {
   unsigned gives;
   double speedToMps = 1 / 3.6;  // ExifTool's speeds are km/h here
   double timeStepMs = 1;        // the layout's time resolution
+  // The fixes' clock where checked (kNone: no time of their own; ExifTool
+  // times them from the movie's creation).
+  std::optional<TrackClock::Kind> clock;
+  int toolStride = 1;  // ExifTool lists every n-th record only
+  Void voids = Void::kNone;
+  bool west = false;                 // the western drive
+  const char* viaSources = nullptr;  // where ReadTelemetry gets it when not from `layout`
 };
 
 Written One(const TempDir& dir, const char* name, const recgen::Bytes& bytes) {
@@ -207,9 +265,114 @@ LayoutRow TextRow(const char* name, recgen::TextForm form, unsigned gives) {
           gives};
 }
 
+const LayoutReader kNovatek{ProbeNovatek, ReadNovatek, NovatekStartTime};
+const LayoutReader kGps0{ProbeGps0, ReadGps0, Gps0StartTime};
+const LayoutReader kSeventyMai{ProbeSeventyMai, ReadSeventyMai, SeventyMaiStartTime};
+const LayoutReader kKenwood{ProbeKenwood, ReadKenwood, KenwoodStartTime};
+const LayoutReader kRiff{ProbeRiffTrailer, ReadRiffTrailer, RiffTrailerStartTime};
+const LayoutReader kTomTom{ProbeTomTom, ReadTomTom, TomTomStartTime};
+const LayoutReader kGarmin{ProbeGarmin, ReadGarmin, GarminStartTime};
+const LayoutReader kFmas{ProbeFmas, ReadFmas, FmasStartTime};
+const LayoutReader kFly360{ProbeFly360, ReadFly360, Fly360StartTime};
+
+using AtomWriter = recgen::Bytes (*)(const std::vector<recgen::PlainFix>& fixes,
+                                     const std::vector<recgen::Accel>& accel,
+                                     const std::vector<recgen::Accel>& gyro);
+
+// A row of the atom and trailer layouts: the western drive as they store
+// it, two accelerations and two rotations a fix, motion always compared.
+LayoutRow AtomRow(const char* name, const char* layout, const char* variant, LayoutReader reader,
+                  AtomWriter make, unsigned gives, TrackClock::Kind clock) {
+  LayoutRow row{name,
+                layout,
+                variant,
+                reader,
+                [make](const TempDir& d, const auto& fixes, const auto&) {
+                  return One(d, "REC_0001.MOV",
+                             make(recgen::PlainRoute(fixes), PairsOf(fixes.size(), false),
+                                  PairsOf(fixes.size(), true)));
+                },
+                gives | kMotion};
+  row.clock = clock;
+  row.west = true;
+  return row;
+}
+
+#define ATOM(expr)                                                                \
+  [](const std::vector<recgen::PlainFix>& f, const std::vector<recgen::Accel>& a, \
+     const std::vector<recgen::Accel>& g) -> recgen::Bytes {                      \
+    (void)a;                                                                      \
+    (void)g;                                                                      \
+    return expr;                                                                  \
+  }
+#define FREEGPS(name, variant, form, gives, clock) \
+  AtomRow(name, "freegps", variant, kNovatek,      \
+          ATOM(recgen::MakeFreeGpsMovie(f, recgen::FreeGpsForm::form, a)), gives, clock)
+
+std::vector<LayoutRow> AtomRows() {
+  constexpr auto kUtc = TrackClock::Kind::kUtc;
+  constexpr auto kLocal = TrackClock::Kind::kLocal;
+  constexpr auto kNone = TrackClock::Kind::kNone;
+  constexpr unsigned kAll = kTime | kSpeed | kTrack;
+  std::vector<LayoutRow> rows = {
+      FREEGPS("xor_text", "xor-text", kXorText, kTime | kSpeed, kUtc),
+      FREEGPS("xor_text_long_speed", "xor-text", kXorTextLongSpeed, kTime | kSpeed, kUtc),
+      FREEGPS("nmea_text", "nmea-text", kNmeaText, kAll | kAltitude, kUtc),
+      FREEGPS("at_0x10", "at-0x10", kAt0x10, kAll, kUtc),
+      FREEGPS("at_0x10_wall_clock", "at-0x10", kAt0x10WallClock, kAll, kLocal),
+      FREEGPS("akaso", "akaso", kAkaso, kAll, kUtc),
+      FREEGPS("shifted_rmc", "shifted-rmc", kShiftedRmc, kAll, kUtc),
+      FREEGPS("double_0x50", "double-0x50", kDouble0x50, kAll | kNoPosition, kUtc),
+      FREEGPS("at_0x40", "at-0x40", kAt0x40, kAll | kAltitude, kUtc),
+      FREEGPS("classic", "classic", kClassic, kAll, kUtc),
+      FREEGPS("classic_double", "classic-double", kClassicDouble, kAll | kAltitude, kUtc),
+      FREEGPS("gpmd_0x00", "gpmd-0x00", kGpmd0x00, kAll | kNoPosition, kUtc),
+      FREEGPS("atc_ring", "atc-ring", kAtcRing, kAll | kAltitude, kUtc),
+      FREEGPS("type2_double", "type2-double", kType2Double, kAll, kUtc),
+      FREEGPS("iqs_int", "iqs-int", kIqsInt, kTime | kSpeed | kAltitude, kUtc),
+      FREEGPS("type3_float", "type3-float", kType3Float, kAll, kUtc),
+      FREEGPS("float_0x40", "float-0x40", kFloat0x40, kAll, kUtc),
+      FREEGPS("innovv", "innovv", kInnovv, kSpeed | kTrack, kNone),
+      FREEGPS("double_0x20", "double-0x20", kDouble0x20, kAll, kUtc),
+      FREEGPS("be_records", "be-records", kBeRecords, kAll, kUtc),
+      AtomRow("gps0_binary", "gps0", "binary", kGps0,
+              ATOM(recgen::MakeGps0Movie({f, a, 2, false, true})), kAll | kAltitude, kUtc),
+      AtomRow("gps0_xor_text", "gps0", "xor-text", kGps0,
+              ATOM(recgen::MakeGps0Movie({f, a, 2, true, true})), kTime | kSpeed | kAltitude,
+              kLocal),
+      AtomRow("seventymai", "70mai-gps", "", kSeventyMai,
+              ATOM(recgen::MakeGpsBoxMovie(f, f.front().utc)), kSpeed, kNone),
+      AtomRow("kenwood", "kenwood", "", kKenwood, ATOM(recgen::MakeKenwoodMovie(f, a, 2)),
+              kTime | kSpeed | kAltitude, kLocal),
+      AtomRow("riff_trailer", "riff-trailer", "", kRiff, ATOM(recgen::MakeRiffTrailerMovie(f, a)),
+              kAll, kUtc),
+      AtomRow("ttad", "ttad", "", kTomTom, ATOM(recgen::MakeTomTomMovie(f, a, g)), kAll | kAltitude,
+              kUtc),
+      AtomRow("garmin_uuid", "garmin-uuid", "", kGarmin, ATOM(recgen::MakeGarminMovie(f)),
+              kTime | kSpeed, kUtc),
+      AtomRow("fmas", "fmas", "", kFmas, ATOM(recgen::MakeFmasMovie(f, a)), kAll, kLocal),
+      AtomRow("fly360", "360fly", "", kFly360, ATOM(recgen::MakeFly360Movie(f, a, g)),
+              kSpeed | kTrack | kAltitude, kNone),
+  };
+  for (LayoutRow& r : rows) {
+    const std::string name = r.name;
+    if (name == "at_0x10" || name == "classic") r.voids = Void::kToolSkips;
+    if (name == "gps0_binary") {
+      r.voids = Void::kToolKeeps;
+      r.viaSources = "zel-payload";  // the camera family's own records, read by the box parser
+    }
+    if (name == "gps0_xor_text") r.toolStride = 2;
+    if (name == "garmin_uuid") r.speedToMps = kMpsPerMph;
+  }
+  return rows;
+}
+
+#undef FREEGPS
+#undef ATOM
+
 const std::vector<LayoutRow>& Rows() {
   constexpr std::int64_t kCameraStart = 1735689590000 + 13 * 3600000LL;  // the camera's own clock
-  static const std::vector<LayoutRow> rows = {
+  static std::vector<LayoutRow> rows = {
       {"blackvue_box", "blackvue", "box", kBlackVue,
        [](const TempDir& d, const auto& fixes, const auto& accel) {
          return One(d, "20241231_235950_NF.mp4",
@@ -297,6 +460,11 @@ const std::vector<LayoutRow>& Rows() {
        },
        kTime | kAltitude | kSpeed | kTrack},
   };
+  static const bool once = [] {
+    for (LayoutRow& r : AtomRows()) rows.push_back(r);
+    return true;
+  }();
+  (void)once;
   return rows;
 }
 
@@ -308,41 +476,63 @@ TEST_P(LayoutCrossCheck, FixesMatchExifTool) {
   if (!HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
   const LayoutRow& row = GetParam();
   TempDir dir(std::string("layout-") + row.name);
-  const auto drive = Drive(30);
-  const auto accel = Shake(90);
+  auto drive = Drive(34, row.west);
+  if (row.voids != Void::kNone) drive[2].state = FixState::kNone;
+  const auto accel = Shake(3 * drive.size());
   const Written files = row.write(dir, drive, accel);
 
   const Track ours = ReadLayout(files.ours, row.reader);
   ASSERT_TRUE(ours.Ok()) << ours.error;
   EXPECT_EQ(ours.layout, row.layout);
   EXPECT_EQ(ours.variant, row.variant);
+  ASSERT_EQ(ours.fixes.size(), drive.size());
+  if (row.clock) EXPECT_EQ(ours.fixes.front().time.kind, *row.clock);
   // The player's own road reaches the same track: the parser the name
   // chooses, then the telemetry sources in their order.
   const ParseOutcome parsed = ParseFile(files.ours);
   ASSERT_EQ(parsed.result, 0);
   const Track viaSources = ReadTelemetry(files.ours, parsed.info);
-  EXPECT_EQ(viaSources.layout, ours.layout);
+  EXPECT_EQ(viaSources.layout, row.viaSources ? row.viaSources : ours.layout);
   EXPECT_EQ(viaSources.fixes.size(), ours.fixes.size());
   // The layout and variant are among those `formats` lists.
   const CameraLayout* listed = FindCameraLayout(ours.layout);
   ASSERT_NE(listed, nullptr);
   EXPECT_NE(std::string(listed->variants).find(ours.variant), std::string::npos)
       << listed->variants;
+
+  // The fixes ExifTool lists: every toolStride-th, without a void one it
+  // skips. A void fix keeps its position.
+  std::vector<std::size_t> shown;
+  for (std::size_t i = 0; i < ours.fixes.size(); i += row.toolStride)
+    if (!(row.voids == Void::kToolSkips && i == 2)) shown.push_back(i);
+  if (row.voids != Void::kNone) {
+    EXPECT_FALSE(ours.fixes[2].Valid());
+    EXPECT_TRUE(ours.fixes[2].position.has_value());
+  }
   const ToolRead theirs = ReadWithExifTool(files.oracle);
-  ASSERT_EQ(ours.fixes.size(), drive.size());
-  ASSERT_EQ(theirs.fixes.size(), ours.fixes.size());
+  ASSERT_EQ(theirs.fixes.size(), shown.size());
+  const std::int64_t createdMs = drive.front().time.ms / 1000 * 1000;
   double worst = 0;
-  for (std::size_t i = 0; i < ours.fixes.size(); ++i) {
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    const std::size_t i = shown[k];
     const TrackFix& f = ours.fixes[i];
-    const ToolFix& t = theirs.fixes[i];
-    ASSERT_TRUE(f.Valid()) << i;
-    worst = std::max({worst, std::fabs(t.latitude - f.position->latitude),
-                      std::fabs(t.longitude - f.position->longitude)});
+    const ToolFix& t = theirs.fixes[k];
+    if (row.gives & kNoPosition) {
+      EXPECT_FALSE(f.position) << i;  // enciphered coordinates are not shown
+    } else {
+      ASSERT_TRUE(f.position) << i;
+      EXPECT_EQ(f.Valid(), row.voids == Void::kNone || i != 2) << i;
+      worst = std::max({worst, std::fabs(t.latitude - f.position->latitude),
+                        std::fabs(t.longitude - f.position->longitude)});
+    }
     // Where ExifTool places the sample, there; else a fix a second.
     EXPECT_NEAR(f.offsetMs, t.sampleMs.value_or(i * 1000.0), 1.0) << i;
     if (row.gives & kTime) {
       ASSERT_TRUE(t.ms && f.time.Known()) << i;
       EXPECT_NEAR(static_cast<double>(f.time.ms), static_cast<double>(*t.ms), row.timeStepMs) << i;
+    } else if (row.clock == TrackClock::Kind::kNone && t.ms) {
+      // ExifTool's time is the movie's creation plus the record's offset.
+      EXPECT_NEAR(static_cast<double>(*t.ms - createdMs), f.offsetMs, 1.0) << i;
     }
     if (row.gives & kAltitude) {
       ASSERT_TRUE(t.altitude && f.altitudeM) << i;
@@ -354,22 +544,33 @@ TEST_P(LayoutCrossCheck, FixesMatchExifTool) {
     }
     if (row.gives & kTrack) {
       ASSERT_TRUE(t.track && f.headingDeg) << i;
-      EXPECT_NEAR(*f.headingDeg, *t.track, 1e-6) << i;
+      const double gap = std::fmod(std::fabs(*f.headingDeg - *t.track), 360.0);
+      EXPECT_LT(std::min(gap, 360.0 - gap), 1e-3) << i;
     }
   }
   EXPECT_LT(worst, 1e-7);
   if (row.gives & kMotion) {
-    EXPECT_EQ(ours.accel.size() + ours.gyro.size(), theirs.motion);
+    // Samples of a block ExifTool leaves out are not in its count.
+    std::size_t accelShown = ours.accel.size();
+    if (row.voids == Void::kToolSkips)
+      accelShown -= std::count_if(ours.accel.begin(), ours.accel.end(), [&](const MotionSample& m) {
+        return m.offsetMs >= ours.fixes[2].offsetMs && m.offsetMs < ours.fixes[3].offsetMs;
+      });
+    EXPECT_EQ(theirs.accel * row.toolStride, accelShown);
+    EXPECT_EQ(theirs.gyro, ours.gyro.size());
   }
   // The start the scan asks for is the one the whole read gives, found in
-  // a few reads.
-  if (row.gives & kTime) {
+  // a few reads; a layout without times gives none.
+  if (row.reader.start && (row.gives & kTime)) {
     TrackClock start;
     const unsigned long long before = ReadCalls();
     EXPECT_TRUE(ReadLayoutStart(files.ours, row.reader, start));
     const unsigned long long reads = ReadCalls() - before;
     EXPECT_LE(reads, 8u);
     EXPECT_EQ(start, ours.start);
+  } else if (row.reader.start && row.clock == TrackClock::Kind::kNone) {
+    TrackClock start;
+    EXPECT_FALSE(ReadLayoutStart(files.ours, row.reader, start));
   }
 }
 
@@ -385,32 +586,108 @@ INSTANTIATE_TEST_SUITE_P(Layouts, LayoutCrossCheck, ::testing::ValuesIn(Rows()),
 // Each reader claims its own files only, and a file cut anywhere reads no
 // more than it holds.
 
-TEST(LayoutClaims, EachLayoutIsClaimedByItsOwnReaderOnly) {
-  const LayoutReader* const readers[] = {&kBlackVue, &kText,    &kUdat,   &kCamm, &kInsta,
-                                         &kSrt,      &kTextLog, &kParrot, &kGpmf};
-  const auto drive = Drive(12);
-  const auto accel = Shake(24);
+TEST(LayoutClaims, EachLayoutIsClaimedByItsOwnSourceOnly) {
   for (const LayoutRow& row : Rows()) {
+    SCOPED_TRACE(row.name);
     TempDir dir(std::string("claims-") + row.name);
-    const Written files = row.write(dir, drive, accel);
-    for (const LayoutReader* reader : readers) {
-      const bool own = reader->probe == row.reader.probe;
-      EXPECT_EQ(ReadLayout(files.ours, *reader).Ok(), own) << row.name;
-    }
-    // No other source the player asks claims it either.
+    const auto drive = Drive(12, row.west);
+    const Written files = row.write(dir, drive, Shake(24));
+    // No source the player asks claims it but its own (a layout may have
+    // one source for the file and one for the logs beside it).
+    std::set<std::string> claimedBy;
     for (const TelemetrySource& source : TelemetrySources()) {
       FileHandle file(files.ours);
       ByteReader reader(file);
-      if (std::string_view(source.name) != row.layout)
-        EXPECT_FALSE(source.probe(reader, files.ours, MediaInfo{}))
-            << row.name << " " << source.name;
+      if (source.probe(reader, files.ours, MediaInfo{})) claimedBy.insert(source.name);
     }
-    // The recording cut in the middle of its telemetry.
-    const auto size = fs::file_size(files.ours);
-    fs::resize_file(files.ours, size - size / 3);
-    const Track cut = ReadLayout(files.ours, row.reader);
-    EXPECT_LE(cut.fixes.size(), drive.size()) << row.name;
+    EXPECT_EQ(claimedBy, std::set<std::string>{row.layout});
+    // Cut anywhere or with bytes flipped, in memory as a fuzzer reads it:
+    // no crash, no position off the globe; cut, no more fixes than written.
+    std::ifstream in(files.ours, std::ios::binary);
+    const std::vector<std::uint8_t> whole{std::istreambuf_iterator<char>(in), {}};
+    for (int variant = 0; variant < 24; ++variant) {
+      std::vector<std::uint8_t> bytes = whole;
+      if (variant < 12) bytes.resize(whole.size() * variant / 12);
+      else
+        for (std::size_t i = variant; i < bytes.size(); i += 97 + variant) bytes[i] ^= 0x5A;
+      ByteReader probe(bytes), read(bytes), start(bytes);
+      Track t;
+      TrackClock clock;
+      row.reader.probe(probe, {}, {});
+      row.reader.read(read, {}, {}, t);
+      if (row.reader.start) row.reader.start(start, {}, {}, clock);
+      if (variant < 12) EXPECT_LE(t.fixes.size(), drive.size()) << variant;
+      for (const TrackFix& f : t.fixes)
+        EXPECT_TRUE(!f.position || (std::fabs(f.position->latitude) <= 90 &&
+                                    std::fabs(f.position->longitude) <= 180))
+            << variant;
+    }
   }
+}
+
+// The camera family's own `gps0` boxes stay with the box parser while
+// another camera's text form goes to the `gps0` reader.
+TEST(LayoutClaims, Gps0BoxesGoToTheirOwnReader) {
+  TempDir dir("gps0");
+  recgen::RecordingRecipe own;
+  own.route = TestRoute(5);
+  const auto ownPath = WriteRec(dir / "FILE0001.MOV", own);
+  const ParseOutcome ownParse = ParseFile(ownPath);
+  ASSERT_EQ(ownParse.result, 0);
+  EXPECT_GT(ownParse.info.gpsSize, 0u);
+  {
+    FileHandle file(ownPath);
+    ByteReader reader(file);
+    EXPECT_FALSE(ProbeGps0(reader, ownPath, ownParse.info));
+  }
+  EXPECT_EQ(ReadTelemetry(ownPath, ownParse.info).layout, "zel-payload");
+
+  const auto plain = recgen::PlainRoute(Drive(4, true));
+  const auto textPath = WriteFile(
+      dir / "FILE0002.MOV", recgen::MakeGps0Movie({plain, PairsOf(4, false), 2, true, false}));
+  const ParseOutcome textParse = ParseFile(textPath);
+  ASSERT_EQ(textParse.result, 0);
+  EXPECT_EQ(textParse.info.gpsSize, 0u);
+  EXPECT_EQ(textParse.info.gsensorSize, 0u);
+  const Track text = ReadTelemetry(textPath, textParse.info);
+  EXPECT_EQ(text.layout, "gps0");
+  EXPECT_EQ(text.fixes.size(), 4u);
+}
+
+// What ExifTool does not show: several records in one block of big-endian
+// records (it reads the first), a `gps ` list that claims more entries
+// than it holds, and a form enciphered throughout.
+TEST(LayoutClaims, NovatekBlocksBeyondExifTool) {
+  const auto plain = recgen::PlainRoute(Drive(3, true));
+  recgen::Bytes block =
+      recgen::MakeFreeGpsBlock(plain[0], recgen::FreeGpsForm::kBeRecords, nullptr, 0x400);
+  for (std::size_t r = 1; r < 3; ++r) {
+    std::copy_n(block.begin() + 0x30, 0x20, block.begin() + 0x30 + 0x20 * r);
+    block[0x3D + 0x20 * r] = static_cast<std::uint8_t>(block[0x3D] + 3 * r);  // 0.3 s later each
+  }
+  FreeGpsBlock out;
+  FreeGpsScanState state;
+  ASSERT_EQ(DecodeScannedBlock(block, state, out), ParseStatus::kOk);
+  ASSERT_EQ(out.fixes.size(), 3u);
+  EXPECT_EQ(out.fixes[2].time.ms - out.fixes[0].time.ms, 600);
+
+  recgen::Bytes movie = recgen::MakeFreeGpsMovie(plain, recgen::FreeGpsForm::kClassic);
+  const std::size_t list =
+      std::search(movie.begin(), movie.end(), std::begin("gps "), std::end("gps ") - 1) -
+      movie.begin();
+  movie[list + 4 + 7] = 9;  // nine entries claimed, three held
+  ByteReader reader(movie);
+  Track track;
+  ASSERT_TRUE(ReadNovatek(reader, {}, {}, track));
+  EXPECT_EQ(track.fixes.size(), 3u);
+  EXPECT_TRUE(track.cutOff);
+
+  recgen::Bytes enciphered =
+      recgen::MakeFreeGpsBlock(plain[0], recgen::FreeGpsForm::kClassic, nullptr, 0x400);
+  enciphered[12] = 0xAC;
+  ASSERT_EQ(DecodeListedBlock(enciphered, out), ParseStatus::kOk);
+  EXPECT_STREQ(out.variant, "eachpai");
+  EXPECT_TRUE(out.fixes.empty());
 }
 
 TEST(LayoutClaims, LookalikesAreRefused) {
