@@ -15,11 +15,6 @@
 
 namespace recgen {
 
-// A video track with no samples: its picture size and duration, which
-// the box parser needs before it accepts a movie.
-Bytes PictureTrak(std::uint32_t durationMs, std::uint16_t width = 1920,
-                  std::uint16_t height = 1080);
-
 // The fixes of a generated route with its wall-clock times read as UTC,
 // as other cameras' and loggers' fixes carry them.
 std::vector<TrackFix> InUtc(std::vector<TrackFix> route);
@@ -36,7 +31,7 @@ struct GpmfRecipe {
   bool karma = false;
   int fix = 3;  // GPSF of every payload
 };
-// An MP4 whose only track is the metadata track (`meta`, `gpmd`).
+// An MP4 of an empty picture track and the metadata track (`meta`, `gpmd`).
 Bytes MakeGpmfMovie(const GpmfRecipe& recipe);
 
 enum class NovatekLayout { kClassic, kNewer };
