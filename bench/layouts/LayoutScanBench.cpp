@@ -56,7 +56,8 @@ void DropCache(const fs::path& path) {
 
 void Write(const fs::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 void WriteText(const fs::path& path, const std::string& text) {
@@ -95,10 +96,10 @@ std::vector<Recording> MakeCard(const fs::path& dir) {
     return path;
   };
   using F = recgen::FreeGpsForm;
-  for (F form : {F::kXorText, F::kNmeaText, F::kAt0x10, F::kAkaso, F::kShiftedRmc, F::kDouble0x50,
-                 F::kAt0x40, F::kClassic, F::kClassicDouble, F::kGpmd0x00, F::kAtcRing,
-                 F::kType2Double, F::kIqsInt, F::kType3Float, F::kFloat0x40, F::kInnovv,
-                 F::kDouble0x20, F::kBeRecords})
+  for (F form :
+       {F::kXorText, F::kNmeaText, F::kAt0x10, F::kAkaso, F::kShiftedRmc, F::kDouble0x50,
+        F::kAt0x40, F::kClassic, F::kClassicDouble, F::kGpmd0x00, F::kAtcRing, F::kType2Double,
+        F::kIqsInt, F::kType3Float, F::kFloat0x40, F::kInnovv, F::kDouble0x20, F::kBeRecords})
     add("freegps", ".MOV", recgen::MakeFreeGpsMovie(plain, form, accel));
   add("gps0", ".MOV", recgen::MakeGps0Movie({plain, accel, 2, false, true}));
   add("gps0", ".MOV", recgen::MakeGps0Movie({plain, accel, 2, true, true}));
@@ -207,12 +208,13 @@ int main(int argc, char** argv) {
   std::printf("| scan | cache | reads / recording (mean) | reads (most) | ms / recording |\n");
   std::printf("|---|---|---:|---:|---:|\n");
   std::map<std::string, double> perFamily;
-  for (const auto& [name, scan] : {std::pair{"shared walk", &ScanShared},
-                                   std::pair{"walk per probe", &ScanApart}}) {
+  for (const auto& [name, scan] :
+       {std::pair{"shared walk", &ScanShared}, std::pair{"walk per probe", &ScanApart}}) {
     for (const bool cold : {true, false}) {
       std::vector<Figures> runs;
       for (int k = 0; k < repeat; ++k)
-        runs.push_back(Measure(card, scan, cold, scan == &ScanShared && cold ? &perFamily : nullptr));
+        runs.push_back(
+            Measure(card, scan, cold, scan == &ScanShared && cold ? &perFamily : nullptr));
       std::sort(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.ms < b.ms; });
       const Figures& m = runs[runs.size() / 2];
       std::printf("| %s | %s | %.1f | %.0f | %.2f |\n", name, cold ? "cold" : "warm", m.reads,
@@ -220,8 +222,9 @@ int main(int argc, char** argv) {
       if (m.unclaimed) std::printf("  (%d recordings claimed by no source)\n", m.unclaimed);
     }
   }
-  std::printf("\nmost reads of one recording by family (shared walk, cold), and of them the\n"
-              "parse's:\n");
+  std::printf(
+      "\nmost reads of one recording by family (shared walk, cold), and of them the\n"
+      "parse's:\n");
   for (const auto& [family, reads] : perFamily) {
     double parse = 0;
     for (const Recording& r : card) {
