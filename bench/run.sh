@@ -11,6 +11,10 @@ echo "## Loading one recording and following playback"
 echo
 "$build/bench/telemetry/bench_telemetry" 2>/dev/null
 echo
+echo "## Cold scan of a card of every camera layout"
+echo
+"$build/bench/layouts/bench_layout_scan"
+echo
 echo "## Driving events"
 echo
 "$root/bench/events/bench_events.sh" -b "$build"

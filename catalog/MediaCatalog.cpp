@@ -34,7 +34,9 @@ bool HasGMark(const std::string& name) { return name.size() >= 4 && name[3] == '
 // Fills entry.info with the parser the name selects; a failed parse
 // leaves the facts all zero but the file's size, and marks the entry. A
 // cut-off recording keeps what its headers told, and takes its start from
-// its name when they tell none.
+// its name when they tell none. A recording whose own records name no start
+// takes it from another camera's telemetry in or beside it, else from its
+// container's creation time, so that it still chains into its drive.
 void ParseInto(MediaEntry& entry, const std::string& path) {
   ParseResult result = CreateParser(ChooseParser(path))->ParseFile(path);
   entry.cutOff = result.status == ParseStatus::kCutOff;
@@ -42,6 +44,12 @@ void ParseInto(MediaEntry& entry, const std::string& path) {
   entry.info = result.Ok() || entry.cutOff ? std::move(result.info) : MediaInfo{};
   if (entry.cutOff && entry.info.startTime == 0)
     entry.info.startTime = MediaCatalog::StartTimeFromName(entry.name);
+  if (result.Ok()) {
+    MediaInfo& info = entry.info;
+    if (info.startTime == 0) info.startTime = ProbeSourceStart(path, info).startTime;
+    if (info.startTime == 0) info.startTime = info.containerStartTime;
+    return;
+  }
   if (!entry.unreadable) return;
   std::error_code ec;
   const auto size = fs::file_size(path, ec);

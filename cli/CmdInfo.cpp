@@ -21,7 +21,17 @@ struct FileResult {
   ParserKind kind = ParserKind::kBox;
   ParseResult parsed;
   Track track;  // read only when the parse is ok
+  // Where the start came from: "records" (the camera's own), "telemetry"
+  // (another camera's fixes), "container" (the movie's creation time) or
+  // "none".
+  const char* startFrom = "none";
   int Result() const { return parsed.Ok() ? 0 : -1; }
+  // A recording read whole that holds no GPS or G-sensor data at all.
+  bool NoTelemetry() const {
+    const MediaInfo& i = parsed.info;
+    return parsed.Ok() && track.Ok() && track.Empty() && i.trackFixCount == 0 &&
+           i.trackSampleCount == 0;
+  }
 };
 
 FileResult ParseOne(const std::string& path) {
@@ -34,9 +44,18 @@ FileResult ParseOne(const std::string& path) {
   const MediaInfo& i = r.parsed.info;
   const bool trackCounted = i.gpsFixes.empty() && (i.trackFixCount || i.trackSampleCount);
   if (r.parsed.Ok() && !trackCounted) r.track = ReadTelemetry(path, r.parsed.info);
-  // A container that names no start takes it from a further source's fixes.
-  if (r.parsed.info.startTime == 0 && r.track.layout.rfind("zel-", 0) != 0)
-    r.parsed.info.startTime = CalendarOf(r.track.start);
+  // A container that names no start takes it from a further source's
+  // fixes, else from its creation time (a camera without GPS).
+  MediaInfo& info = r.parsed.info;
+  if (info.startTime != 0) r.startFrom = "records";
+  if (info.startTime == 0 && r.track.layout.rfind("zel-", 0) != 0) {
+    info.startTime = CalendarOf(r.track.start);
+    if (info.startTime != 0) r.startFrom = "telemetry";
+  }
+  if (info.startTime == 0 && info.containerStartTime != 0) {
+    info.startTime = info.containerStartTime;
+    r.startFrom = "container";
+  }
   return r;
 }
 
@@ -78,6 +97,9 @@ void PrintText(const FileResult& r) {
     if (!r.track.layout.empty()) std::printf("layout: %s\n", TrackLayoutName(r.track).c_str());
     if (r.track.start.Known())
       std::printf("trackStart: %s\n", FormatTrackClockPrecise(r.track.start).c_str());
+    std::printf("startFrom: %s\n", r.startFrom);
+    if (r.NoTelemetry())
+      std::printf("telemetry: none (no GPS or G-sensor data in this recording)\n");
   }
   if (r.track.cutOff) std::printf("cutOff: the payload runs past the end of the file\n");
 }
@@ -115,10 +137,11 @@ int RunInfo(const std::vector<std::string>& args) {
     if (json) {
       std::printf(
           "%s{\"path\":%s,\"parser\":\"%s\",\"result\":%d,%s,\"status\":\"%s\",\"error\":%s,"
-          "\"cutOff\":%s}",
+          "\"cutOff\":%s,\"startFrom\":\"%s\",\"telemetry\":%s}",
           n ? ",\n" : "\n", JsonQuote(r.path).c_str(), ParserKindName(r.kind), r.Result(),
           MediaInfoJsonMembers(r.parsed.info, &r.track).c_str(), ParseStatusName(outcome),
-          JsonQuote(error).c_str(), r.track.cutOff ? "true" : "false");
+          JsonQuote(error).c_str(), r.track.cutOff ? "true" : "false", r.startFrom,
+          r.parsed.Ok() && !r.NoTelemetry() ? "true" : "false");
     } else {
       if (n) std::printf("\n");
       PrintText(r);

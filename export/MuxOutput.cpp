@@ -29,7 +29,10 @@ AVStream* MuxOutput::AddStream(const AVCodecParameters* codec, AVRational timeBa
   AVStream* s = avformat_new_stream(m_context, nullptr);
   if (!s) return nullptr;
   if (avcodec_parameters_copy(s->codecpar, codec) < 0) return nullptr;
-  s->codecpar->codec_tag = 0;  // let the MP4 muxer choose
+  // The MP4 muxer chooses the tag, but would mark H.265 `hev1`, which many
+  // players refuse; `hvc1` (parameter sets in the sample description) is
+  // what cameras write and what plays everywhere.
+  s->codecpar->codec_tag = codec->codec_id == AV_CODEC_ID_HEVC ? MKTAG('h', 'v', 'c', '1') : 0;
   s->time_base = timeBase;
   return s;
 }

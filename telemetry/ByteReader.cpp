@@ -12,6 +12,7 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
     Close();
     m_fd = other.m_fd;
+    m_boxes = std::move(other.m_boxes);
     other.m_fd = -1;
   }
   return *this;
@@ -39,6 +40,7 @@ bool FileHandle::Open(const std::filesystem::path& path) {
 void FileHandle::Close() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
+  m_boxes.reset();
 }
 
 bool FileHandle::Size(std::uint64_t& size) const {

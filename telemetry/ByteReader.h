@@ -3,9 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
+
+struct FileBoxes;  // MovieBoxes.h
 
 // A file opened read-only, closed when the handle goes away.
 class FileHandle {
@@ -13,7 +16,9 @@ class FileHandle {
   FileHandle() = default;
   explicit FileHandle(const std::filesystem::path& path) { Open(path); }
   ~FileHandle() { Close(); }
-  FileHandle(FileHandle&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+  FileHandle(FileHandle&& other) noexcept : m_fd(other.m_fd), m_boxes(std::move(other.m_boxes)) {
+    other.m_fd = -1;
+  }
   FileHandle& operator=(FileHandle&& other) noexcept;
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
@@ -33,8 +38,14 @@ class FileHandle {
   // the number of bytes read (less at the end of the file) or -1 on error.
   long long ReadAt(std::uint64_t offset, void* dst, std::size_t count) const;
 
+  // The file's box structure as the first telemetry reader walked it, kept
+  // here so the readers probing the same open file after it read it once
+  // (MovieBoxes.cpp fills it; dropped when the handle closes).
+  std::shared_ptr<FileBoxes>& Boxes() const { return m_boxes; }
+
  private:
   int m_fd = -1;
+  mutable std::shared_ptr<FileBoxes> m_boxes;
 };
 
 // Four-character code as a 32-bit value in file order ("ftyp" -> 0x66747970).
@@ -61,6 +72,8 @@ class ByteReader {
 
   bool Ok() const { return !m_failed; }
   bool Failed() const { return m_failed; }
+  // The open file read; null in memory mode.
+  const FileHandle* File() const { return m_file; }
   // True when the failure was an I/O error rather than a read past the end.
   bool IoError() const { return m_ioError; }
   // The system's text for the first I/O error ("Input/output error" ...);

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr std::uint32_t kMaxPayload = 16u << 20;  // far beyond any real payload
-constexpr std::size_t kMaxSamples = 1u << 20;     // a day of 1 s payloads, ten times over
 constexpr int kMaxDepth = 4;                      // DEVC > STRM > nested items
 constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
 constexpr std::int64_t kGpsEpochMs = 946684800000;  // 2000-01-01 00:00:00 UTC
@@ -59,58 +58,6 @@ std::uint32_t TrackDurationMs(std::span<const std::uint8_t> moov, const BoxSpan&
   if (!r.Ok() || scale == 0) return 0;
   const double ms = static_cast<double>(duration) * 1000.0 / scale;
   return ms < 4e9 ? static_cast<std::uint32_t>(ms) : 0;
-}
-
-// Sizes from stsz, chunk offsets from stco/co64, samples per chunk from
-// stsc: the offset and size of every payload.
-ParseStatus BuildSamples(std::span<const std::uint8_t> moov, const BoxSpan& stbl,
-                         std::vector<GpmfSample>& out) {
-  BoxSpan stsz, stsc, stco;
-  bool wide = false;
-  if (!FindChild(moov, stbl, MakeFourCC("stsz"), stsz) ||
-      !FindChild(moov, stbl, MakeFourCC("stsc"), stsc))
-    return ParseStatus::kDamaged;
-  if (!FindChild(moov, stbl, MakeFourCC("stco"), stco)) {
-    if (!FindChild(moov, stbl, MakeFourCC("co64"), stco)) return ParseStatus::kDamaged;
-    wide = true;
-  }
-  ByteReader sz(moov.subspan(stsz.payload, stsz.size));
-  sz.Skip(4);
-  const std::uint32_t fixedSize = sz.U32Be();
-  const std::uint32_t sampleCount = sz.U32Be();
-  if (!sz.Ok() || sampleCount > kMaxSamples || (fixedSize == 0 && sz.Remaining() / 4 < sampleCount))
-    return ParseStatus::kDamaged;
-
-  ByteReader co(moov.subspan(stco.payload, stco.size));
-  co.Skip(4);
-  const std::uint32_t chunks = co.U32Be();
-  if (!co.Ok() || co.Remaining() / (wide ? 8 : 4) < chunks) return ParseStatus::kDamaged;
-
-  ByteReader sc(moov.subspan(stsc.payload, stsc.size));
-  sc.Skip(4);
-  const std::uint32_t runs = sc.U32Be();
-  if (!sc.Ok() || sc.Remaining() / 12 < runs || runs == 0) return ParseStatus::kDamaged;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> table;  // first chunk (from 1), samples
-  for (std::uint32_t i = 0; i < runs; ++i) {
-    const std::uint32_t first = sc.U32Be();
-    const std::uint32_t perChunk = sc.U32Be();
-    sc.Skip(4);
-    table.emplace_back(first, perChunk);
-  }
-
-  out.clear();
-  std::size_t run = 0;
-  for (std::uint32_t chunk = 1; chunk <= chunks && out.size() < sampleCount; ++chunk) {
-    while (run + 1 < table.size() && table[run + 1].first <= chunk) ++run;
-    std::uint64_t offset = wide ? co.U64Be() : co.U32Be();
-    for (std::uint32_t k = 0; k < table[run].second && out.size() < sampleCount; ++k) {
-      const std::uint32_t size = fixedSize != 0 ? fixedSize : sz.U32Be();
-      out.push_back({offset, size});
-      offset += size;
-    }
-  }
-  if (out.size() != sampleCount) return ParseStatus::kDamaged;
-  return ParseStatus::kOk;
 }
 
 // ---------------------------------------------------------------------------
@@ -309,6 +256,8 @@ class PayloadDecoder {
       case MakeFourCC("GPS9"): TakeGps9(item, s); break;
       case MakeFourCC("ACCL"): TakeMotion(item, s, 1.0 / kStandardGravity, m_out.accel); break;
       case MakeFourCC("GYRO"): TakeMotion(item, s, kDegreesPerRadian, m_out.gyro); break;
+      case MakeFourCC("GLPI"): TakeGlpi(item, s); break;
+      case MakeFourCC("SYST"): TakeSyst(item, s); break;
       default: break;
     }
   }
@@ -394,6 +343,53 @@ class PayloadDecoder {
     }
   }
 
+  // A Karma drone's positions on its own clock: clock, latitude, longitude,
+  // altitude, relative altitude, velocity x, y, z (m/s), course.
+  void TakeGlpi(const Item& item, const Stream& s) {
+    const std::vector<double> v = ComplexNumbers(item, s.layout);
+    const std::size_t width = s.layout.size();
+    if (v.empty() || width < 9) {
+      ++m_out.damaged;
+      return;
+    }
+    const std::size_t n = v.size() / width;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t b = i * width;
+      TrackFix f;
+      f.offsetMs = OffsetOf(i, n);
+      const double latitude = Scaled(v, b + 1, s.scale, width);
+      const double longitude = Scaled(v, b + 2, s.scale, width);
+      if (Placeable(latitude, longitude)) f.position = GeoPosition{latitude, longitude};
+      const double altitude = Scaled(v, b + 3, s.scale, width);
+      if (std::isfinite(altitude)) f.altitudeM = altitude;
+      const double speed =
+          std::hypot(Scaled(v, b + 5, s.scale, width), Scaled(v, b + 6, s.scale, width));
+      if (std::isfinite(speed)) f.speedMps = speed;
+      const double course = Scaled(v, b + 8, s.scale, width);
+      if (course >= 0 && course < 360) f.headingDeg = course;
+      // Before its first fix the drone reports 0/0.
+      f.state =
+          f.position && (latitude != 0 || longitude != 0) ? FixState::kValid : FixState::kNone;
+      m_out.ownClockPoints.emplace_back(m_out.fixes.size(), Scaled(v, b, s.scale, width));
+      m_out.fixes.push_back(f);
+    }
+    m_out.karma = true;
+  }
+
+  // Pairs of the drone's clock and UTC, both in seconds.
+  void TakeSyst(const Item& item, const Stream& s) {
+    const std::vector<double> v = ComplexNumbers(item, s.layout);
+    if (v.empty() || s.layout.size() != 2) {
+      ++m_out.damaged;
+      return;
+    }
+    for (std::size_t b = 0; b + 2 <= v.size(); b += 2) {
+      const double own = Scaled(v, b, s.scale, 2), unix = Scaled(v, b + 1, s.scale, 2);
+      if (std::isfinite(own) && std::isfinite(unix) && unix > 0 && unix < 32503680000.0)
+        m_out.ownClock.emplace_back(own, unix);
+    }
+  }
+
   double m_startMs;
   double m_lengthMs;
   GpmfData& m_out;
@@ -414,18 +410,44 @@ double PayloadMs(const GpmfTrack& track) {
 
 }  // namespace
 
+void TimeOwnClockFixes(GpmfData& data) {
+  auto& clock = data.ownClock;
+  if (clock.empty()) return;
+  std::stable_sort(clock.begin(), clock.end());
+  for (const auto& [index, own] : data.ownClockPoints) {
+    TrackFix& f = data.fixes[index];
+    if (f.time.Known() || !std::isfinite(own)) continue;
+    // The two pairs around `own`, or the nearest two at either end.
+    double unix = own + (clock[0].second - clock[0].first);
+    if (clock.size() > 1) {
+      std::size_t j =
+          std::upper_bound(clock.begin(), clock.end(), std::make_pair(own, 1e300)) - clock.begin();
+      j = std::clamp<std::size_t>(j, 1, clock.size() - 1);
+      const auto& a = clock[j - 1];
+      const auto& b = clock[j];
+      unix = b.first == a.first
+                 ? own + (a.second - a.first)
+                 : a.second + (b.second - a.second) * (own - a.first) / (b.first - a.first);
+    }
+    if (unix > 0 && unix < 32503680000.0) f.time = TrackClock::Utc(std::llround(unix * 1000));
+  }
+}
+
 ParseStatus FindGpmfTrack(ByteReader& file, GpmfTrack& track) {
   std::vector<std::uint8_t> moov;
   const ParseStatus status = ReadMovieBox(file, moov);
   if (status != ParseStatus::kOk) return status;
-  const std::span<const std::uint8_t> bytes(moov);
+  return FindGpmfTrack(moov, track);
+}
+
+ParseStatus FindGpmfTrack(std::span<const std::uint8_t> bytes, GpmfTrack& track) {
   for (const BoxSpan& trak : ChildBoxes(bytes, 0, bytes.size())) {
     if (trak.type != MakeFourCC("trak") || !IsGpmfTrack(bytes, trak)) continue;
     BoxSpan stbl;
     if (!FindPath(bytes, trak, {MakeFourCC("mdia"), MakeFourCC("minf"), MakeFourCC("stbl")}, stbl))
       return ParseStatus::kDamaged;
     track.durationMs = TrackDurationMs(bytes, trak);
-    return BuildSamples(bytes, stbl, track.samples);
+    return ReadSampleTable(bytes, stbl, track.samples);
   }
   return ParseStatus::kNotThisFormat;
 }
@@ -455,6 +477,7 @@ ParseStatus ReadGpmfPayloads(ByteReader& file, const GpmfTrack& track, std::size
         ParseStatus::kOk)
       ++decoded;
     else ++out.damaged;
+    TimeOwnClockFixes(out);
     if (untilTimed && HasTimedFix(out)) break;
   }
   return decoded > 0 ? ParseStatus::kOk : ParseStatus::kDamaged;
@@ -462,7 +485,13 @@ ParseStatus ReadGpmfPayloads(ByteReader& file, const GpmfTrack& track, std::size
 
 bool ProbeGpmf(ByteReader& file, const std::filesystem::path&, const MediaInfo&) {
   GpmfTrack track;
-  return FindGpmfTrack(file, track) == ParseStatus::kOk && !track.samples.empty();
+  if (FindGpmfTrack(file, track) != ParseStatus::kOk || track.samples.empty()) return false;
+  // Other cameras keep their own records in `gpmd` tracks too (masked text,
+  // FMAS, freeGPS records); a GPMF payload starts with a device.
+  const GpmfSample& first = track.samples.front();
+  std::uint8_t head[5] = {};
+  return first.size >= 8 && file.Seek(first.offset) && file.Read(head, sizeof head) &&
+         std::memcmp(head, "DEVC", 4) == 0 && head[4] == 0;
 }
 
 bool ReadGpmf(ByteReader& file, const std::filesystem::path&, const MediaInfo& info, Track& out) {
@@ -477,7 +506,7 @@ bool ReadGpmf(ByteReader& file, const std::filesystem::path&, const MediaInfo& i
   out.accel = std::move(data.accel);
   out.gyro = std::move(data.gyro);
   out.layout = "gpmf";
-  out.variant = data.gps9 ? "gps9" : "gps5";
+  out.variant = data.gps9 ? "gps9" : data.karma ? "karma" : "gps5";
   out.start = StartOfFixes(out.fixes);
   return !out.Empty();
 }

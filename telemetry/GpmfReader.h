@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <utility>
 #include <vector>
 
+#include "telemetry/MovieBoxes.h"
 #include "telemetry/ParseResult.h"
 #include "telemetry/Track.h"
 
@@ -22,12 +24,12 @@ class ByteReader;
 // read in the model's units: m/s stay m/s, ACCL becomes g (m/s² / 9.80665,
 // whatever its size), GYRO degrees per second; a GPS5 fix's time is the
 // payload's GPSU moved by the fix's share of the payload, a GPS9 fix's its
-// own, both to the millisecond and UTC.
+// own, both to the millisecond and UTC. A GoPro Karma drone adds a device
+// of its own whose GLPI items (TYPE "LllllsssS": its clock in ms,
+// latitude, longitude, altitude, relative altitude, velocity x, y, z,
+// course) are timed by SYST pairs of its clock and UTC.
 
-struct GpmfSample {
-  std::uint64_t offset = 0;
-  std::uint32_t size = 0;
-};
+using GpmfSample = MovieSample;
 
 struct GpmfTrack {
   std::vector<GpmfSample> samples;
@@ -38,6 +40,8 @@ struct GpmfTrack {
 // file is no MP4/MOV or has no such track; kDamaged when the track's
 // sample tables are cut off or inconsistent.
 ParseStatus FindGpmfTrack(ByteReader& file, GpmfTrack& track);
+// The same in a movie box already read.
+ParseStatus FindGpmfTrack(std::span<const std::uint8_t> moov, GpmfTrack& track);
 
 // What the payloads held: fixes and motion samples on the recording's time
 // line, and the items that were skipped because they were malformed.
@@ -47,7 +51,19 @@ struct GpmfData {
   std::vector<MotionSample> gyro;
   bool gps9 = false;  // the fixes came from GPS9 items
   std::size_t damaged = 0;
+  bool karma = false;  // the fixes came from a Karma drone's GLPI items
+  // GoPro Karma drones time their positions (GLPI) by their own clock:
+  // (index into fixes, own seconds), and tie it to UTC by SYST pairs
+  // (own seconds, Unix seconds). TimeOwnClockFixes turns the one into the
+  // other.
+  std::vector<std::pair<std::size_t, double>> ownClockPoints;
+  std::vector<std::pair<double, double>> ownClock;
 };
+
+// Gives the fixes timed by the drone's clock their UTC: between two SYST
+// pairs by their straight line (beyond the first or last, that of the
+// nearest two), with one pair by its offset. Fixes already timed stay.
+void TimeOwnClockFixes(GpmfData& data);
 
 // Decodes one payload, which covers [startMs, startMs + lengthMs) of the
 // recording: the fixes and samples of each of its items spread evenly over

@@ -14,7 +14,7 @@ constexpr std::size_t kProbeBytes = 4096;
 constexpr double kEarthRadius = 6371008.8;  // metres
 
 std::filesystem::path SidecarOf(const std::filesystem::path& recording) {
-  return FindSidecar(recording, {".gpx", ".GPX"});
+  return FindSidecarOf(recording, SidecarKind::kGpx);
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }

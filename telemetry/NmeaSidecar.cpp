@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kProbeBytes = 4096;
 
 std::filesystem::path SidecarOf(const std::filesystem::path& recording) {
-  return FindSidecar(recording, {".NMEA", ".nmea", ".gps"});
+  return FindSidecarOf(recording, SidecarKind::kNmea);
 }
 
 int HexDigit(char c) {

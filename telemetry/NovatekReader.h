@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <span>
 #include <vector>
 
 #include "telemetry/ParseResult.h"
@@ -11,55 +10,46 @@
 
 class ByteReader;
 
-// GPS blocks of cameras built on Novatek chips: a `gps ` box inside moov
-// lists (offset, size) pairs, big-endian, after its version and count;
-// each points at a `free` box whose payload starts "GPS " (so the block
-// reads "....freeGPS " from its start) and holds one fix, little-endian.
-// Two layouts are read, told apart by where the status letter sits:
+// Telemetry of cameras built on Novatek chips: one "freeGPS " block a
+// second (their forms in NovatekBlocks.h), found in one of three ways:
 //
-//   record at 0x10 (newer firmware)   record at 0x30 (classic)
+//   listed   a `gps ` box inside moov lists (offset, size) pairs,
+//            big-endian, after its version and count;
+//   gpmd     the samples of a `gpmd` metadata track hold the record of a
+//            listed block from their first byte;
+//   scanned  no box lists them: they lie in `mdat` between the samples of
+//            the movie's tracks, each starting with a big-endian size whose
+//            first and last bytes are zero and "freeGPS ".
 //
-// The record: hour, minute, second, year (from 2000, or absolute),
-// month, day as 32-bit integers; status 'A' (valid) or 'V'; 'N'/'S';
-// 'E'/'W'; a pad byte; then floats latitude and longitude (ddmm.mmmm),
-// speed in knots and course in degrees. The newer layout follows with
-// three 32-bit accelerations in 1/256 G. The time is UTC, whole seconds.
-// Blocks are written once a second: block k lies k seconds into the
-// recording.
+// The track's layout is "freegps", its variant the form of the first block
+// read. Fix offsets count one block a second (the gpmd samples' own
+// durations for those).
 
 struct NovatekBlock {
   std::uint64_t offset = 0;
   std::uint32_t size = 0;
 };
 
-// The blocks the `gps ` box lists. kNotThisFormat when the file has no
-// movie box or no `gps ` box; kDamaged when the list is cut off.
-ParseStatus FindNovatekBlocks(ByteReader& file, std::vector<NovatekBlock>& blocks);
-
-// One block's fix (offset 0) and, where it carries one, its acceleration
-// in g.
-struct NovatekFix {
-  TrackFix fix;
-  std::optional<MotionSample> acceleration;
-  bool newer = false;  // the newer layout
+struct NovatekBlocks {
+  enum class Origin { kListed, kGpmd, kScanned };
+  Origin origin = Origin::kListed;
+  std::vector<NovatekBlock> blocks;
+  double secondsPerBlock = 1.0;
+  bool cutOff = false;  // the list claimed more entries than it holds
 };
 
-// Decodes one block. kNotThisFormat without the "freeGPS " marker or in a
-// layout not read here; kDamaged when the fields are out of range.
-ParseStatus DecodeNovatekBlock(std::span<const std::uint8_t> block, NovatekFix& out);
+// Finds the blocks. A scan of `mdat` stops after `maxScanned` blocks and
+// gives up when none is found in the first `scanBudget` bytes it looks at.
+// kNotThisFormat when the file has none of the three.
+ParseStatus FindNovatekBlocks(ByteReader& file, NovatekBlocks& out, std::size_t maxScanned,
+                              std::uint64_t scanBudget);
 
-// The fixes and samples of the blocks read, placed a second apart.
-struct NovatekData {
-  std::vector<TrackFix> fixes;
-  std::vector<MotionSample> accel;
-  bool newer = false;  // some block had the newer layout
-  std::size_t damaged = 0;
-};
-
-// Reads at most `maxBlocks` blocks, stopping early when `untilTimed` is
-// set and a timed fix has been found.
-ParseStatus ReadNovatekBlocks(ByteReader& file, const std::vector<NovatekBlock>& blocks,
-                              std::size_t maxBlocks, bool untilTimed, NovatekData& out);
+// Reads at most `maxBlocks` blocks into `out` (fixes, accelerations,
+// variant), stopping early when `untilTimed` is set and a timed fix has
+// been found. Blocks outside the file or of no known form are skipped and
+// counted in `damaged`. kOk when at least one block was read.
+ParseStatus ReadNovatekBlocks(ByteReader& file, const NovatekBlocks& blocks, std::size_t maxBlocks,
+                              bool untilTimed, Track& out, std::size_t& damaged);
 
 bool ProbeNovatek(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
 bool ReadNovatek(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,

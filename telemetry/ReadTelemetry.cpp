@@ -99,8 +99,12 @@ void DecodeSamples(const std::vector<Sample>& samples, const MediaInfo& info, De
 
 void AskSources(const FileHandle& file, const std::filesystem::path& path, const MediaInfo& info,
                 std::span<const TelemetrySource> sources, Track& track) {
+  // The probes share one reader while none has failed it (see
+  // ProbeSourceStart); each read has its own.
+  ByteReader shared(file);
   for (const TelemetrySource& source : sources) {
-    ByteReader probeReader(file);
+    ByteReader fresh(file);
+    ByteReader& probeReader = shared.Seek(0) ? shared : fresh;
     if (!source.probe(probeReader, path, info)) continue;
     Track candidate;
     ByteReader reader(file);

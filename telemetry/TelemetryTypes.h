@@ -72,7 +72,11 @@ struct MediaInfo {
   std::uint16_t width = 0;
   std::uint16_t height = 0;
   CalendarTime startTime = 0;  // 0 when unknown
-  TimeSpan length = 0;         // whole seconds; only AVI recordings set it
+  // The container's own creation time (a movie's mvhd, seconds since 1970
+  // UTC); 0 when it has none. A start of last resort, for cameras that
+  // record no GPS and no date text: their recordings still chain into drives.
+  CalendarTime containerStartTime = 0;
+  TimeSpan length = 0;  // whole seconds; only AVI recordings set it
   std::uint32_t durationMs = 0;
   std::uint64_t fileSize = 0;
   std::array<std::uint8_t, 4> gpsAttr{};          // [0] fixes per second (0 = 1)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "telemetry/XorTextRecord.h"
+
 namespace {
 
 constexpr std::uint32_t kFtyp = MakeFourCC("ftyp");
@@ -11,10 +13,14 @@ constexpr std::uint32_t kMdat = MakeFourCC("mdat");
 constexpr std::uint32_t kTrak = MakeFourCC("trak");
 constexpr std::uint32_t kMdia = MakeFourCC("mdia");
 constexpr std::uint32_t kMdhd = MakeFourCC("mdhd");
+constexpr std::uint32_t kMvhd = MakeFourCC("mvhd");
+constexpr std::int64_t kMacEpochToUnix = 2082844800;  // 1904-01-01 -> 1970-01-01
 constexpr std::uint32_t kMinf = MakeFourCC("minf");
 constexpr std::uint32_t kStbl = MakeFourCC("stbl");
 constexpr std::uint32_t kStsd = MakeFourCC("stsd");
 constexpr std::uint32_t kAvc1 = MakeFourCC("avc1");
+constexpr std::uint32_t kHvc1 = MakeFourCC("hvc1");
+constexpr std::uint32_t kHev1 = MakeFourCC("hev1");
 constexpr std::uint32_t kGps0 = MakeFourCC("gps0");
 constexpr std::uint32_t kGsen = MakeFourCC("gsen");
 constexpr std::uint32_t kGpsa = MakeFourCC("gpsa");
@@ -89,6 +95,13 @@ std::uint64_t CZel3gpParser::FindBoxPath(std::initializer_list<std::uint32_t> pa
   return size;
 }
 
+bool CZel3gpParser::IsTextGps0(std::uint64_t position, std::uint64_t size) {
+  std::uint8_t head[8] = {};
+  if (size < sizeof head || !m_reader->Seek(position) || !m_reader->Read(head, sizeof head))
+    return false;
+  return IsXorTextRecord(head);
+}
+
 bool CZel3gpParser::ReadMediaHeader(std::uint64_t position, std::uint64_t size) {
   if (size < 4 || !m_reader->Seek(position)) return false;
   const std::uint8_t version = m_reader->U8();
@@ -111,21 +124,40 @@ bool CZel3gpParser::ReadMediaHeader(std::uint64_t position, std::uint64_t size) 
   return true;
 }
 
+void CZel3gpParser::ReadCreationTime(std::uint64_t position, std::uint64_t size) {
+  // Seconds since 1904 (UTC), 32 or 64 bits by the version; 0 means unset.
+  if (size < 12 || !m_reader->Seek(position)) return;
+  const std::uint8_t version = m_reader->U8();
+  m_reader->Skip(3);
+  const std::uint64_t created =
+      version == 1 ? (size >= 16 ? m_reader->U64Be() : 0) : m_reader->U32Be();
+  if (!m_reader->Ok() || created <= static_cast<std::uint64_t>(kMacEpochToUnix) ||
+      created > static_cast<std::uint64_t>(kMacEpochToUnix) + 32503680000ull)  // before 3000
+    return;
+  m_containerStartTime = static_cast<CalendarTime>(created) - kMacEpochToUnix;
+}
+
 bool CZel3gpParser::ReadSampleDescription(std::uint64_t position, std::uint64_t size) {
   // Version and flags, then the entry count; the entries follow as boxes.
   if (size < 8 || !m_reader->Seek(position + 4)) return true;
   const std::uint32_t entries = m_reader->U32Be();
   if (!m_reader->Ok()) return false;
   if (entries == 0) return true;
-  std::uint64_t at = position + 8;
-  const std::uint64_t entrySize = FindChildBox(kAvc1, at, size - 8);
-  if (entrySize == 0) return true;
-  if (entrySize < kAvc1Size || !m_reader->Seek(at + 24)) return false;
-  const std::uint16_t width = m_reader->U16Be();
-  const std::uint16_t height = m_reader->U16Be();
-  if (!m_reader->Ok()) return false;
-  m_width = width;
-  m_height = height;
+  // The picture's entry: H.264 (avc1), or H.265 as 4K cameras write it
+  // (hvc1, or hev1 with its parameter sets in the stream). Their fields
+  // up to the picture size are the same.
+  for (const std::uint32_t type : {kAvc1, kHvc1, kHev1}) {
+    std::uint64_t at = position + 8;
+    const std::uint64_t entrySize = FindChildBox(type, at, size - 8);
+    if (entrySize == 0) continue;
+    if (entrySize < kAvc1Size || !m_reader->Seek(at + 24)) return false;
+    const std::uint16_t width = m_reader->U16Be();
+    const std::uint16_t height = m_reader->U16Be();
+    if (!m_reader->Ok()) return false;
+    m_width = width;
+    m_height = height;
+    return true;
+  }
   return true;
 }
 
@@ -150,6 +182,7 @@ void CZel3gpParser::ReadAttribute(std::uint64_t position, std::uint64_t size,
 }
 
 ParseResult CZel3gpParser::Walk() {
+  m_foreignTelemetry = false;
   std::uint64_t position = 0;
   const BoxHeader first = ReadBoxHeader(position, m_fileSize);
   if (m_reader->IoError()) return ReadFailure("");
@@ -179,6 +212,10 @@ ParseResult CZel3gpParser::Walk() {
         continue;
       case kGsea: ReadAttribute(payload, size, m_gsensorAttr); break;
       case kGps0:
+        if (IsTextGps0(payload, size)) {
+          m_foreignTelemetry = true;
+          break;
+        }
         m_gpsOffset = payload;
         m_gpsSize = Clamp32(h.payloadSize);
         ok = ScanGpsPayloadForStartTime(payload, h.payloadSize);
@@ -186,6 +223,7 @@ ParseResult CZel3gpParser::Walk() {
         continue;
       case kGpsa: ReadAttribute(payload, size, m_gpsAttr); break;
       case kIdit: ok = TakeDateText(payload, size); break;
+      case kMvhd: ReadCreationTime(payload, size); break;
       default: break;
     }
     position = Advance(payload, h.payloadSize, UINT64_MAX);
@@ -194,6 +232,13 @@ ParseResult CZel3gpParser::Walk() {
   // the file (or the disk) and the parse does not pass.
   if (m_reader->Failed()) ok = false;
   if (!ok) return ReadFailure("a box is cut off or holds a date that cannot be converted");
+  if (m_foreignTelemetry) {
+    // Another camera's boxes: its `gps0` holds text records, so its `gsen`
+    // and attributes are not this family's either; other readers take them.
+    m_gpsOffset = m_gsensorOffset = 0;
+    m_gpsSize = m_gsensorSize = 0;
+    m_gpsAttr = m_gsensorAttr = {};
+  }
   ParseResult result = FinishWalk();
   // Only a movie box written ahead of the data can miss its last samples.
   if (mdatAfterMoov) CheckUnindexedTail(result);

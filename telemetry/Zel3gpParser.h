@@ -35,5 +35,12 @@ class CZel3gpParser : public CZelVideoParser {
   bool ReadMovie(std::uint64_t position, std::uint64_t size);
   bool ReadMediaHeader(std::uint64_t position, std::uint64_t size);
   bool ReadSampleDescription(std::uint64_t position, std::uint64_t size);
+  // The movie's creation time as the container's start of last resort.
+  void ReadCreationTime(std::uint64_t position, std::uint64_t size);
   void ReadAttribute(std::uint64_t position, std::uint64_t size, std::array<std::uint8_t, 4>& out);
+  // True when the `gps0` payload at `position` holds another camera's XOR
+  // text records rather than this family's 32-byte records.
+  bool IsTextGps0(std::uint64_t position, std::uint64_t size);
+
+  bool m_foreignTelemetry = false;  // a `gps0` of another camera was met
 };

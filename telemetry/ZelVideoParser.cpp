@@ -8,6 +8,7 @@
 
 void CZelVideoParser::ResetResults() {
   m_startTime = 0;
+  m_containerStartTime = 0;
   m_length = 0;
   m_gpsOffset = 0;
   m_gpsSize = 0;
@@ -141,6 +142,7 @@ MediaInfo CZelVideoParser::Results() const {
   info.width = m_width;
   info.height = m_height;
   info.startTime = m_startTimeKnown ? m_startTime : 0;
+  info.containerStartTime = m_containerStartTime;
   info.length = m_length;
   info.durationMs = m_durationMs;
   info.fileSize = m_fileSize;

@@ -89,6 +89,7 @@ class CZelVideoParser {
   ByteReader* m_reader = nullptr;  // set while a parse runs
 
   CalendarTime m_startTime = 0;
+  CalendarTime m_containerStartTime = 0;  // see MediaInfo::containerStartTime
   TimeSpan m_length = 0;
   std::uint32_t m_durationMs = 0;
   std::uint64_t m_gpsOffset = 0;

@@ -1,8 +1,9 @@
 // vantrel-fuzz-seeds OUTDIR: writes a starting corpus per fuzz target
-// (OUTDIR/box, avi, mp4, ini, scan_name, repair) from the recording
-// generator and a few hand-made settings files and names. The data-track
-// recordings and the repair seeds need the ffmpeg command; without it those
-// folders stay empty.
+// (OUTDIR/box, avi, mp4, ini, scan_name, repair, and for the camera
+// layouts blackvue, text_track, camm, insta360, text_logs, parrot, gpmf)
+// from the recording generator and a few hand-made settings files and
+// names. The data-track recordings and the repair seeds need the ffmpeg
+// command; without it those folders stay empty.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/seeds/LayoutSeeds.h"
 #include "tools/recgen/RecordingGenerator.h"
+#include "tools/recgen/SampleTrackCameras.h"
 
 namespace fs = std::filesystem;
 using namespace recgen;
@@ -126,6 +129,52 @@ void WriteNameSeeds(const fs::path& dir) {
   for (const char* name : names) SaveText(dir / ("name-" + std::to_string(n++)), name);
 }
 
+// A few seconds of each layout of the timed-track, trailer and log readers.
+void WriteLayoutSeeds(const fs::path& out) {
+  RouteProfile profile;
+  profile.count = 3;
+  profile.start = DateTime{2024, 5, 17, 8, 30, 14};
+  const std::vector<TrackFix> fixes = InUtc(MakeRoute(profile));
+  const std::vector<Accel> accel = {{0, 0, 1}, {0.1, -0.2, 1}, {0, 0.3, 0.9}};
+  Save(out / "blackvue" / "box", MakeBlackVueMovie(fixes, accel, 1715934614000));
+  SaveText(out / "blackvue" / "gps", MakeBlackVueGps(fixes, 1715934614000));
+  const TextForm forms[] = {TextForm::kNmea,     TextForm::kThinkware, TextForm::kGTags,
+                            TextForm::kMini0806, TextForm::kDji,       TextForm::kRoadhawk,
+                            TextForm::kEprance,  TextForm::kMaskedA12, TextForm::kGarminPndm,
+                            TextForm::kYuneec};
+  int n = 0;
+  for (const TextForm form : forms) {
+    const std::string name = std::to_string(n++);
+    Save(out / "text_track" / ("movie-" + name), MakeTextTrackMovie(form, fixes, accel));
+    Save(out / "text_track" / ("sample-" + name), TextSample(form, fixes[0], &accel[0]));
+  }
+  CammRecipe camm;
+  camm.fixes = fixes;
+  camm.accel = accel;
+  camm.gyro = accel;
+  Save(out / "camm" / "gps", MakeCammMovie(camm));
+  camm.gps = false;
+  Save(out / "camm" / "position", MakeCammMovie(camm));
+  Save(out / "parrot" / "v3", MakeParrotMovie(fixes));
+  GpmfRecipe gpmf;
+  gpmf.fixes = fixes;
+  gpmf.fixesPerPayload = 1;
+  Save(out / "gpmf" / "gps5", MakeGpmfMovie(gpmf));
+  gpmf.gps9 = true;
+  Save(out / "gpmf" / "gps9", MakeGpmfMovie(gpmf));
+  gpmf.gps9 = false;
+  gpmf.karma = true;
+  Save(out / "gpmf" / "karma", MakeGpmfMovie(gpmf));
+  Save(out / "insta360" / "narrow", MakeInsta360Movie(fixes, accel, accel, false));
+  Save(out / "insta360" / "wide", MakeInsta360Movie(fixes, accel, accel, true));
+  Save(out / "text_logs" / "udat", MakeUdatMovie(MakeDenverLog(fixes), 3000));
+  SaveText(out / "text_logs" / "nmea", MakeNmeaLog(fixes));
+  SaveText(out / "text_logs" / "denver", MakeDenverLog(fixes));
+  SaveText(out / "text_logs" / "srt", MakeSrt(fixes, false));
+  SaveText(out / "text_logs" / "srt-bracketed", MakeSrt(fixes, true));
+  SaveText(out / "text_logs" / "csv", MakeCsvLog(fixes));
+}
+
 }  // namespace
 
 // fuzz_repair: a mode byte, a template's length and bytes, then a copy of
@@ -167,7 +216,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path out = argv[1];
-  const char* const folders[] = {"box", "avi", "mp4", "ini", "scan_name", "repair"};
+  const char* const folders[] = {"box",      "avi",        "mp4",   "ini",      "scan_name",
+                                 "blackvue", "text_track", "camm",  "insta360", "text_logs",
+                                 "parrot",   "gpmf",       "repair"};
   for (const char* f : folders) {
     std::error_code ec;
     fs::create_directories(out / f, ec);
@@ -182,5 +233,7 @@ int main(int argc, char** argv) {
   WriteIniSeeds(out / "ini");
   WriteNameSeeds(out / "scan_name");
   WriteRepairSeeds(out / "repair");
+  WriteLayoutSeeds(out);
+  if (!WriteCameraLayoutSeeds(out)) ++g_failures;
   return g_failures == 0 ? 0 : 1;
 }

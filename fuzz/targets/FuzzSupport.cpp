@@ -15,6 +15,7 @@
 #include "catalog/DriveTrack.h"
 #include "catalog/MediaCatalog.h"
 #include "mainwindow/core/DrivePresenter.h"
+#include "telemetry/ByteReader.h"
 #include "telemetry/ZelVideoParser.h"
 
 namespace fs = std::filesystem;
@@ -167,4 +168,46 @@ void RunCatalogue(const FuzzScratch& scratch, const std::string& name) {
       "the KML document holds a coordinate that is not a number");
   std::error_code ec;
   fs::remove(out, ec);
+}
+
+void FuzzCheckTrack(const std::vector<TrackFix>& fixes, const std::vector<MotionSample>& motion) {
+  double last = -1e300;
+  for (const TrackFix& f : fixes) {
+    FuzzCheck(std::isfinite(f.offsetMs) && f.offsetMs >= last, "fix offsets out of time order");
+    last = f.offsetMs;
+    if (f.position) {
+      FuzzCheck(std::fabs(f.position->latitude) <= 90 && std::fabs(f.position->longitude) <= 180,
+                "position off the globe");
+    }
+    FuzzCheck(!f.Valid() || f.position.has_value(), "a valid fix without a position");
+    for (const auto& v : {f.altitudeM, f.speedMps, f.headingDeg, f.dop})
+      FuzzCheck(!v || std::isfinite(*v), "a value that is not a number");
+    FuzzCheck(!f.headingDeg || (*f.headingDeg >= 0 && *f.headingDeg < 360), "heading out of range");
+  }
+  last = -1e300;
+  for (const MotionSample& m : motion) {
+    FuzzCheck(std::isfinite(m.offsetMs) && m.offsetMs >= last, "motion offsets out of time order");
+    FuzzCheck(std::isfinite(m.x) && std::isfinite(m.y) && std::isfinite(m.z),
+              "motion that is not a number");
+    last = m.offsetMs;
+  }
+}
+
+void FuzzTelemetryReader(const std::uint8_t* data, std::size_t size, FuzzProbe probe, FuzzRead read,
+                         FuzzStart start) {
+  const std::filesystem::path name("FUZZ0001.MOV");
+  const MediaInfo info;
+  ByteReader probeReader(data, size);
+  probe(probeReader, name, info);
+  ByteReader readReader(data, size);
+  Track track;
+  const bool ok = read(readReader, name, info, track);
+  FuzzCheck(track.status != ParseStatus::kIoError, "memory cannot fail to read");
+  if (ok) {
+    FuzzCheckTrack(track.fixes, track.accel);
+    FuzzCheckTrack({}, track.gyro);
+  }
+  ByteReader startReader(data, size);
+  TrackClock clock;
+  if (start(startReader, name, info, clock)) FuzzCheck(clock.Known(), "a start that is not a time");
 }

@@ -2,9 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "telemetry/TelemetryTypes.h"
+#include "telemetry/Track.h"
+
+class ByteReader;
 
 class CZelVideoParser;
 
@@ -46,3 +51,17 @@ void ParseWithContract(CZelVideoParser& parser, const std::uint8_t* data, std::s
 // into the scratch folder. Checks what the views get and that the exported
 // document is complete when it is written.
 void RunCatalogue(const FuzzScratch& scratch, const std::string& name);
+
+// A telemetry reader's three functions (see the readers' headers).
+using FuzzProbe = bool (*)(ByteReader&, const std::filesystem::path&, const MediaInfo&);
+using FuzzRead = bool (*)(ByteReader&, const std::filesystem::path&, const MediaInfo&, Track&);
+using FuzzStart = bool (*)(ByteReader&, const std::filesystem::path&, const MediaInfo&,
+                           TrackClock&);
+
+// Runs the reader over the bytes as a recording in memory and checks its
+// promises: memory never fails to read, every track passes
+// FuzzCheckTrack, and a start comes only with a timed fix.
+void FuzzTelemetryReader(const std::uint8_t* data, std::size_t size, FuzzProbe probe, FuzzRead read,
+                         FuzzStart start);
+// Positions on the globe, finite values, offsets in time order.
+void FuzzCheckTrack(const std::vector<TrackFix>& fixes, const std::vector<MotionSample>& motion);

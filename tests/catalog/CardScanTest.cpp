@@ -15,6 +15,8 @@
 #include "catalog/CatalogRows.h"
 #include "catalog/FolderScan.h"
 #include "catalog/MediaCatalog.h"
+#include "tools/recgen/MovieWriter.h"
+#include "tools/recgen/OtherCameras.h"
 #include "tools/recgen/RecordingGenerator.h"
 
 namespace fs = std::filesystem;
@@ -217,6 +219,62 @@ TEST(CardScan, ThreeAndFourChannelCardsInTwoNamingsEach) {
     }
     EXPECT_EQ(described, expected) << out.substr(0, 3000);
   }
+}
+
+TEST(CardScan, RecordingsWithoutOwnTimesChainByOtherTelemetryOrTheirContainer) {
+  // Three minutes of a camera without GPS (only its movies' creation
+  // times), then ten minutes later two of an action camera whose start
+  // only its GPMF fixes give.
+  TempDir dir("no-gps");
+  const std::int64_t t0 = 1735689600;  // 2025-01-01 00:00:00 UTC
+  for (int i = 0; i < 3; ++i) {
+    recgen::MovieParts movie;
+    movie.durationMs = 60000;
+    movie.creationUnix = t0 + 60 * i;
+    const recgen::Bytes b = recgen::MakeMovie(movie);
+    WriteFile(dir.path() / ("NOGP000" + std::to_string(i + 1) + ".MP4"),
+              std::string(b.begin(), b.end()));
+  }
+  for (int i = 0; i < 2; ++i) {
+    recgen::GpmfRecipe gpmf;
+    gpmf.fixesPerPayload = 1;
+    for (int s = 0; s < 60; ++s) {
+      TrackFix f;
+      f.position = GeoPosition{-41.29, 174.78 + s * 1e-4};
+      f.speedMps = 11;
+      f.time = TrackClock::Utc((t0 + 780 + 60 * i + s) * 1000);
+      f.state = FixState::k3D;
+      gpmf.fixes.push_back(f);
+    }
+    const recgen::Bytes b = recgen::MakeGpmfMovie(gpmf);
+    WriteFile(dir.path() / ("GOPR000" + std::to_string(i + 1) + ".MP4"),
+              std::string(b.begin(), b.end()));
+  }
+  std::string out;
+  ASSERT_EQ(RunCommand(kCli + " scan --json '" + dir.path().string() + "'", &out), 0) << out;
+  const std::vector<JsonEntry> entries = ParseEntries(out);
+  ASSERT_EQ(entries.size(), 5u) << out;
+  const long long starts[] = {t0, t0 + 60, t0 + 120, t0 + 780, t0 + 840};
+  const int groupStarts[] = {1, 0, 0, 1, 0};
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].startTime, starts[i]) << entries[i].name;
+    EXPECT_EQ(entries[i].groupStart, groupStarts[i]) << entries[i].name;
+  }
+  // `info` says where each start came from, and that the first camera has
+  // no telemetry at all.
+  ASSERT_EQ(RunCommand(kCli + " info '" + (dir.path() / "NOGP0001.MP4").string() + "' '" +
+                           (dir.path() / "GOPR0001.MP4").string() + "'",
+                       &out),
+            0)
+      << out;
+  const std::size_t second = out.find("path: " + (dir.path() / "GOPR0001.MP4").string());
+  ASSERT_NE(second, std::string::npos) << out;
+  const std::string first = out.substr(0, second), rest = out.substr(second);
+  EXPECT_NE(first.find("startFrom: container\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("telemetry: none"), std::string::npos) << first;
+  EXPECT_NE(rest.find("startFrom: telemetry\n"), std::string::npos) << rest;
+  EXPECT_NE(rest.find("layout: gpmf/gps5\n"), std::string::npos) << rest;
+  EXPECT_EQ(rest.find("telemetry: none"), std::string::npos) << rest;
 }
 
 TEST(CardScan, EveryContainerThroughItsParserAndTelemetry) {

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -489,6 +490,34 @@ TEST_F(DriveE2ETest, ThreeAndFourCameraCardsPlayInStepExportAndSnapshot) {
     for (int c = 0; c < card.channels; ++c)
       EXPECT_EQ(VideoSize(CameraFilePath(each.string(), kAllCameras[c])), QSize(320, 180)) << c;
   }
+}
+
+// Recordings of a 4K-style camera, coded H.265: they play through as one
+// drive and the picture is there to save.
+TEST_F(DriveE2ETest, H265RecordingsPlayAndGiveASnapshot) {
+  const fs::path card = g_work / "hevc";
+  const fs::path f1 = card / "20240601_100000_F.MOV", f2 = card / "20240601_100007_F.MOV";
+  const QStringList hevc = {QStringLiteral("--hevc"), QStringLiteral("--size"),
+                            QStringLiteral("640x360")};
+  ASSERT_TRUE(e2e::MakeRecording(f1, "2024-06-01 10:00:00", hevc));
+  ASSERT_TRUE(e2e::MakeRecording(f2, "2024-06-01 10:00:07", hevc));
+
+  CZELDlg dlg;
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  BusSampler sampler;
+  ASSERT_EQ(dlg.OpenMediaPath(QString::fromStdString(card.string())), 1);
+  ASSERT_TRUE(WaitFor([&] { return !dlg.IsScanning(); }, 20000));
+  ASSERT_EQ(dlg.Catalog().Groups().size(), 1u) << "one drive";
+  ASSERT_TRUE(WaitFor([&] { return dlg.Playback().IsPlaying(); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return dlg.Channel(1).GetTime() > 1500; }, 10000));
+  const fs::path snap = g_work / "hevc-snapshot.png";
+  ASSERT_EQ(dlg.Channel(1).TakeSnapshot(snap.string(), 0), 0);
+  ASSERT_TRUE(
+      WaitFor([&] { return QImage(QString::fromStdString(snap.string())).width() == 640; }, 10000))
+      << "no decoded picture saved";
+  ASSERT_TRUE(WaitFor([&] { return !dlg.Playback().IsPlaying(); }, 30000));
+  EXPECT_EQ(PlayedInOrder(sampler.Samples()), (std::vector<std::string>{FileUrl(f1), FileUrl(f2)}));
 }
 
 }  // namespace

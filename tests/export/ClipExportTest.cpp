@@ -28,13 +28,15 @@ namespace {
 
 struct Probe {
   std::string codec;
+  std::string tag;  // the sample description's four characters
   int width = 0, height = 0;
   double duration = 0;
 };
 
 Probe ProbeVideo(const std::string& file) {
   const std::string command =
-      "ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height"
+      "ffprobe -v error -select_streams v:0 -show_entries "
+      "stream=codec_name,codec_tag_string,width,height"
       ":format=duration -of default=noprint_wrappers=1 '" +
       file + "'";
   Probe p;
@@ -45,12 +47,24 @@ Probe ProbeVideo(const std::string& file) {
     const std::string s(line);
     const std::string value = s.substr(s.find('=') + 1);
     if (s.rfind("codec_name=", 0) == 0) p.codec = value.substr(0, value.find('\n'));
+    if (s.rfind("codec_tag_string=", 0) == 0) p.tag = value.substr(0, value.find('\n'));
     if (s.rfind("width=", 0) == 0) p.width = std::stoi(value);
     if (s.rfind("height=", 0) == 0) p.height = std::stoi(value);
     if (s.rfind("duration=", 0) == 0) p.duration = std::stod(value);
   }
   pclose(pipe);
   return p;
+}
+
+// True when ffmpeg decodes every picture of the file without an error.
+bool DecodesCleanly(const std::string& file) {
+  FILE* pipe = popen(("ffmpeg -v error -nostdin -i '" + file + "' -f null - 2>&1").c_str(), "r");
+  if (!pipe) return false;
+  char buf[256];
+  std::string errors;
+  while (std::fgets(buf, sizeof buf, pipe)) errors += buf;
+  const int status = pclose(pipe);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && errors.empty();
 }
 
 int CountText(const std::string& file, const std::string& needle) {
@@ -103,6 +117,11 @@ class ClipExportTest : public ::testing::Test {
     card.rear = false;
     card.count = 1;
     ASSERT_TRUE(recgen::WriteCard(card, s_root / "front", nullptr, &error)) << error;
+    // Two minutes of a 4K-style camera: H.265 in MOV and MP4.
+    card.count = 2;
+    card.hevc = true;
+    card.containers = {recgen::Container::kMov, recgen::Container::kMp4Boxes};
+    ASSERT_TRUE(recgen::WriteCard(card, s_root / "hevc", nullptr, &error)) << error;
   }
   static void TearDownTestSuite() { fs::remove_all(s_root); }
 
@@ -232,148 +251,167 @@ TEST_F(ClipExportTest, EveryCameraOfAThreeCameraSpan) {
       EXPECT_GE(p.duration, video == "clip-interior.mp4" ? 1.9 : 7.9) << video;
     }
   }
-}
 
-TEST_F(ClipExportTest, TwoCameraLayoutWithoutRearFallsBackToFront) {
-  ExportRequest r = Request("front", "2024-05-17 08:30:01", "2024-05-17 08:30:03");
-  r.layout = ExportLayout::kSideBySide;
-  const ExportResult result = ExportClip(r);
-  ASSERT_TRUE(result.ok) << result.error.English();
-  ASSERT_EQ(result.notices.size(), 1u);
-  EXPECT_EQ(result.notices[0].text, kStrExportFrontOnly);
-  EXPECT_EQ(ProbeVideo(r.outPath).width, 320);
-}
+  // H.265 recordings: a copy keeps the coding in MP4 as `hvc1`; a composed
+  // clip decodes them. Both play through without a decoding error.
+  TEST_F(ClipExportTest, H265CopiedAsHvc1AndComposedFromIt) {
+    for (const bool copy : {true, false}) {
+      SCOPED_TRACE(copy ? "copy" : "composed");
+      ExportRequest r = Request("hevc", "2024-05-17 08:30:01", "2024-05-17 08:30:07");
+      r.copy = copy;
+      const ExportResult result = ExportClip(r);
+      ASSERT_TRUE(result.ok) << result.error.English();
+      const Probe p = ProbeVideo(r.outPath);
+      EXPECT_EQ(p.codec, copy ? "hevc" : "h264");
+      if (copy) {
+        EXPECT_EQ(p.tag, "hvc1");
+      }
+      EXPECT_EQ(p.width, 320);
+      EXPECT_GE(p.duration, 5.9);
+      EXPECT_TRUE(DecodesCleanly(r.outPath));
+    }
+  }
 
-// Each refusal says what is wrong in words for people, in every language,
-// without the command line's flags.
-TEST_F(ClipExportTest, BadRequestsFailWithAMessageAndWriteNothing) {
-  struct Case {
-    const char* name;
-    const char* start;
-    const char* end;
-    ExportLayout layout;
-    bool copy;
-    int message;
-  } cases[] = {
-      {"end before start", "2024-05-17 08:30:05", "2024-05-17 08:30:02", ExportLayout::kFront,
-       false, kStrExportStartAfterEnd},
-      {"empty span", "2024-05-17 08:30:05", "2024-05-17 08:30:05", ExportLayout::kFront, false,
-       kStrExportStartAfterEnd},
-      {"start before the drive", "2024-05-17 08:29:00", "2024-05-17 08:30:02", ExportLayout::kFront,
-       false, kStrExportOutsideDrive},
-      {"end after the drive", "2024-05-17 08:30:02", "2024-05-17 08:31:00", ExportLayout::kFront,
-       false, kStrExportOutsideDrive},
-      {"two cameras copied", "2024-05-17 08:30:02", "2024-05-17 08:30:04",
-       ExportLayout::kPictureInPicture, true, kStrExportCopyOneCamera},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ExportRequest r = Request("two", c.start, c.end);
-    r.layout = c.layout;
-    r.copy = c.copy;
+  TEST_F(ClipExportTest, TwoCameraLayoutWithoutRearFallsBackToFront) {
+    ExportRequest r = Request("front", "2024-05-17 08:30:01", "2024-05-17 08:30:03");
+    r.layout = ExportLayout::kSideBySide;
     const ExportResult result = ExportClip(r);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error.text, c.message);
-    const std::string english = result.error.English();
-    EXPECT_EQ(english.find("--"), std::string::npos) << english;
-    EXPECT_EQ(english.find('%'), std::string::npos) << english;
-    EXPECT_EQ(FileCount(m_out), 0);
+    ASSERT_TRUE(result.ok) << result.error.English();
+    ASSERT_EQ(result.notices.size(), 1u);
+    EXPECT_EQ(result.notices[0].text, kStrExportFrontOnly);
+    EXPECT_EQ(ProbeVideo(r.outPath).width, 320);
   }
-}
 
-TEST_F(ClipExportTest, CancelLeavesNothingBehind) {
-  for (const bool copy : {false, true}) {
-    ExportRequest r = Request("two", "2024-05-17 08:30:01", "2024-05-17 08:30:11");
-    r.copy = copy;
-    const ExportResult result = ExportClip(r, [](double f) { return f < 0.5; });
-    EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(result.cancelled);
-    EXPECT_EQ(FileCount(m_out), 0);
+  // Each refusal says what is wrong in words for people, in every language,
+  // without the command line's flags.
+  TEST_F(ClipExportTest, BadRequestsFailWithAMessageAndWriteNothing) {
+    struct Case {
+      const char* name;
+      const char* start;
+      const char* end;
+      ExportLayout layout;
+      bool copy;
+      int message;
+    } cases[] = {
+        {"end before start", "2024-05-17 08:30:05", "2024-05-17 08:30:02", ExportLayout::kFront,
+         false, kStrExportStartAfterEnd},
+        {"empty span", "2024-05-17 08:30:05", "2024-05-17 08:30:05", ExportLayout::kFront, false,
+         kStrExportStartAfterEnd},
+        {"start before the drive", "2024-05-17 08:29:00", "2024-05-17 08:30:02",
+         ExportLayout::kFront, false, kStrExportOutsideDrive},
+        {"end after the drive", "2024-05-17 08:30:02", "2024-05-17 08:31:00", ExportLayout::kFront,
+         false, kStrExportOutsideDrive},
+        {"two cameras copied", "2024-05-17 08:30:02", "2024-05-17 08:30:04",
+         ExportLayout::kPictureInPicture, true, kStrExportCopyOneCamera},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      ExportRequest r = Request("two", c.start, c.end);
+      r.layout = c.layout;
+      r.copy = c.copy;
+      const ExportResult result = ExportClip(r);
+      EXPECT_FALSE(result.ok);
+      EXPECT_EQ(result.error.text, c.message);
+      const std::string english = result.error.English();
+      EXPECT_EQ(english.find("--"), std::string::npos) << english;
+      EXPECT_EQ(english.find('%'), std::string::npos) << english;
+      EXPECT_EQ(FileCount(m_out), 0);
+    }
   }
-}
 
-// One recording named on the command line: its rear, in the sibling camera
-// folder or beside it, is found, and the clip runs on into the next
-// recording of its drive. A recording without a rear still says so and
-// exports the front.
-TEST_F(ClipExportTest, OneRecordingOnTheCommandLineFindsItsRear) {
-  const fs::path flat = s_root / "flat";
-  fs::create_directories(flat);
-  for (const char* file : {"F/MP4_0002F.MP4", "R/MP4_0002R.MP4"})
-    fs::copy_file(s_root / "two/DCIM/Movie" / file, flat / fs::path(file).filename(),
-                  fs::copy_options::overwrite_existing);
-  struct Case {
-    const char* name;
-    fs::path file;
-    const char* start;
-    const char* end;
-    int width;
-    double seconds;
-    bool notice;
-  } cases[] = {
-      {"front with a rear", s_root / "two/DCIM/Movie/F/MP4_0002F.MP4", "2024-05-17 08:30:05",
-       "2024-05-17 08:30:10", 640, 5.0, false},
-      {"both cameras in one folder", flat / "MP4_0002F.MP4", "2024-05-17 08:30:05",
-       "2024-05-17 08:30:07", 640, 2.0, false},
-      {"front alone", s_root / "front/DCIM/Movie/F/MOV_0001F.MOV", "2024-05-17 08:30:01",
-       "2024-05-17 08:30:03", 320, 2.0, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  TEST_F(ClipExportTest, CancelLeavesNothingBehind) {
+    for (const bool copy : {false, true}) {
+      ExportRequest r = Request("two", "2024-05-17 08:30:01", "2024-05-17 08:30:11");
+      r.copy = copy;
+      const ExportResult result = ExportClip(r, [](double f) { return f < 0.5; });
+      EXPECT_FALSE(result.ok);
+      EXPECT_TRUE(result.cancelled);
+      EXPECT_EQ(FileCount(m_out), 0);
+    }
+  }
+
+  // One recording named on the command line: its rear, in the sibling camera
+  // folder or beside it, is found, and the clip runs on into the next
+  // recording of its drive. A recording without a rear still says so and
+  // exports the front.
+  TEST_F(ClipExportTest, OneRecordingOnTheCommandLineFindsItsRear) {
+    const fs::path flat = s_root / "flat";
+    fs::create_directories(flat);
+    for (const char* file : {"F/MP4_0002F.MP4", "R/MP4_0002R.MP4"})
+      fs::copy_file(s_root / "two/DCIM/Movie" / file, flat / fs::path(file).filename(),
+                    fs::copy_options::overwrite_existing);
+    struct Case {
+      const char* name;
+      fs::path file;
+      const char* start;
+      const char* end;
+      int width;
+      double seconds;
+      bool notice;
+    } cases[] = {
+        {"front with a rear", s_root / "two/DCIM/Movie/F/MP4_0002F.MP4", "2024-05-17 08:30:05",
+         "2024-05-17 08:30:10", 640, 5.0, false},
+        {"both cameras in one folder", flat / "MP4_0002F.MP4", "2024-05-17 08:30:05",
+         "2024-05-17 08:30:07", 640, 2.0, false},
+        {"front alone", s_root / "front/DCIM/Movie/F/MOV_0001F.MOV", "2024-05-17 08:30:01",
+         "2024-05-17 08:30:03", 320, 2.0, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string out = (m_out / "clip.mp4").string();
+      const std::string command = std::string("'" VANTREL_BINARY_DIR "/cli/vantrel-cli' export '") +
+                                  c.file.string() + "' --start '" + c.start + "' --end '" + c.end +
+                                  "' --layout side-by-side --preset ultrafast --out '" + out +
+                                  "' 2>&1";
+      FILE* pipe = popen(command.c_str(), "r");
+      ASSERT_TRUE(pipe);
+      std::string output;
+      char line[512];
+      while (std::fgets(line, sizeof line, pipe)) output += line;
+      ASSERT_EQ(pclose(pipe), 0) << output;
+      EXPECT_EQ(output.find("no rear camera") != std::string::npos, c.notice) << output;
+      const Probe p = ProbeVideo(out);
+      EXPECT_EQ(p.width, c.width);
+      EXPECT_NEAR(p.duration, c.seconds, 0.15);
+    }
+  }
+
+  // The command line under a file size limit, as on a full disk: a non-zero
+  // exit, a message, and neither the clip nor its temporary file left.
+  TEST_F(ClipExportTest, FullDiskFailsCleanly) {
+    const std::string cli = VANTREL_BINARY_DIR "/cli/vantrel-cli";
+    const std::string card = (s_root / "two").string();
     const std::string out = (m_out / "clip.mp4").string();
-    const std::string command = std::string("'" VANTREL_BINARY_DIR "/cli/vantrel-cli' export '") +
-                                c.file.string() + "' --start '" + c.start + "' --end '" + c.end +
-                                "' --layout side-by-side --preset ultrafast --out '" + out +
-                                "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_TRUE(pipe);
-    std::string output;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) output += line;
-    ASSERT_EQ(pclose(pipe), 0) << output;
-    EXPECT_EQ(output.find("no rear camera") != std::string::npos, c.notice) << output;
-    const Probe p = ProbeVideo(out);
-    EXPECT_EQ(p.width, c.width);
-    EXPECT_NEAR(p.duration, c.seconds, 0.15);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      rlimit limit{64 * 1024, 64 * 1024};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      execl(cli.c_str(), cli.c_str(), "export", card.c_str(), "--start", "2024-05-17 08:30:00",
+            "--end", "2024-05-17 08:30:11", "--layout", "side-by-side", "--preset", "ultrafast",
+            "--out", out.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(FileCount(m_out), 0);
   }
-}
 
-// The command line under a file size limit, as on a full disk: a non-zero
-// exit, a message, and neither the clip nor its temporary file left.
-TEST_F(ClipExportTest, FullDiskFailsCleanly) {
-  const std::string cli = VANTREL_BINARY_DIR "/cli/vantrel-cli";
-  const std::string card = (s_root / "two").string();
-  const std::string out = (m_out / "clip.mp4").string();
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    rlimit limit{64 * 1024, 64 * 1024};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    execl(cli.c_str(), cli.c_str(), "export", card.c_str(), "--start", "2024-05-17 08:30:00",
-          "--end", "2024-05-17 08:30:11", "--layout", "side-by-side", "--preset", "ultrafast",
-          "--out", out.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  TEST(OverlayLine, ShowsWhatIsKnown) {
+    TrackFix fix;
+    fix.state = FixState::kValid;
+    fix.speedMps = 100 * kMpsPerKmh;
+    fix.headingDeg = 90;
+    const MotionSample g{0, 0.25, -0.5, 1.0};
+    CalendarTime t = 0;  // the overlay shows local time, in any zone
+    ASSERT_TRUE(LocalDateTimeToCalendar(2024, 5, 17, 8, 30, 5, t));
+    EXPECT_EQ(FormatOverlayLine(t, &fix, &g, false),
+              "2024-05-17 08:30:05  100 KM/H  E 090  G X+0.25 Y-0.50 Z+1.00");
+    EXPECT_EQ(FormatOverlayLine(t, &fix, nullptr, true), "2024-05-17 08:30:05  62 MPH  E 090");
+    fix.state = FixState::kNone;  // no fix: no speed or heading
+    EXPECT_EQ(FormatOverlayLine(t, &fix, nullptr, false), "2024-05-17 08:30:05");
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(FileCount(m_out), 0);
-}
-
-TEST(OverlayLine, ShowsWhatIsKnown) {
-  TrackFix fix;
-  fix.state = FixState::kValid;
-  fix.speedMps = 100 * kMpsPerKmh;
-  fix.headingDeg = 90;
-  const MotionSample g{0, 0.25, -0.5, 1.0};
-  CalendarTime t = 0;  // the overlay shows local time, in any zone
-  ASSERT_TRUE(LocalDateTimeToCalendar(2024, 5, 17, 8, 30, 5, t));
-  EXPECT_EQ(FormatOverlayLine(t, &fix, &g, false),
-            "2024-05-17 08:30:05  100 KM/H  E 090  G X+0.25 Y-0.50 Z+1.00");
-  EXPECT_EQ(FormatOverlayLine(t, &fix, nullptr, true), "2024-05-17 08:30:05  62 MPH  E 090");
-  fix.state = FixState::kNone;  // no fix: no speed or heading
-  EXPECT_EQ(FormatOverlayLine(t, &fix, nullptr, false), "2024-05-17 08:30:05");
-}
 
 }  // namespace

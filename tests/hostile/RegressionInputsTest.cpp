@@ -9,6 +9,8 @@
 #include "platform/PrivateProfile.h"
 #include "telemetry/ByteReader.h"
 #include "telemetry/GpmfReader.h"
+#include "telemetry/NovatekReader.h"
+#include "telemetry/TomTomReader.h"
 
 using namespace hostile;
 namespace fs = std::filesystem;
@@ -117,5 +119,31 @@ TEST(RegressionInputs, GpmfPayloads) {
     ByteReader file(b.data(), b.size());
     GpmfTrack track;
     EXPECT_NE(FindGpmfTrack(file, track), ParseStatus::kIoError);
+  }
+}
+
+// Recordings of other cameras' layouts read as the fuzz targets read them:
+// headings stay in [0, 360), positions on the globe.
+TEST(RegressionInputs, CameraLayoutRecordings) {
+  using Read = bool (*)(ByteReader&, const std::filesystem::path&, const MediaInfo&, Track&);
+  const std::pair<const char*, Read> targets[] = {{"freegps", ReadNovatek}, {"ttad", ReadTomTom}};
+  for (const auto& [target, read] : targets) {
+    for (const fs::path& input : InputsOf(target)) {
+      SCOPED_TRACE(input);
+      const Bytes b = ReadFile(input);
+      ByteReader file(b.data(), b.size());
+      Track track;
+      read(file, input, MediaInfo{}, track);
+      for (const TrackFix& f : track.fixes) {
+        if (f.headingDeg) {
+          EXPECT_GE(*f.headingDeg, 0);
+          EXPECT_LT(*f.headingDeg, 360);
+        }
+        if (f.position) {
+          EXPECT_LE(std::abs(f.position->latitude), 90);
+          EXPECT_LE(std::abs(f.position->longitude), 180);
+        }
+      }
+    }
   }
 }

@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
                         recgen::MakeNovatekMovie(drive, recgen::NovatekLayout::kClassic));
                   },
                   [](const auto& p) { return ReadWithExifTool(p, kMpsPerKmh); }, false, 1},
-        CrossCase{"freegps-newer", "freegps/newer",
+        CrossCase{"freegps-newer", "freegps/at-0x10",
                   [](const auto& dir) {
                     auto drive = Drive(40, 1);
                     recgen::MarkInvalid(drive, 2, 1);

@@ -113,15 +113,16 @@ TEST(OtherSources, DamagedPartsAreSkippedAndCounted) {
   const auto drive = SouthWestDrive(3);
   recgen::Bytes nova = recgen::MakeNovatekMovie(drive, recgen::NovatekLayout::kClassic);
   ByteReader novaReader(nova);
-  std::vector<NovatekBlock> blocks;
-  ASSERT_EQ(FindNovatekBlocks(novaReader, blocks), ParseStatus::kOk);
-  nova[blocks[1].offset + 0x4C + 3] = 0x7F;   // latitude becomes NaN
-  blocks.push_back({nova.size() - 10, 256});  // runs past the end
+  NovatekBlocks blocks;
+  ASSERT_EQ(FindNovatekBlocks(novaReader, blocks, 1, 0), ParseStatus::kOk);
+  nova[blocks.blocks[1].offset + 0x4C + 3] = 0x7F;   // latitude becomes NaN
+  blocks.blocks.push_back({nova.size() - 10, 256});  // runs past the end
   ByteReader novaDamaged(nova);
-  NovatekData nd;
-  ASSERT_EQ(ReadNovatekBlocks(novaDamaged, blocks, 10, false, nd), ParseStatus::kOk);
+  Track nd;
+  std::size_t skipped = 0;
+  ASSERT_EQ(ReadNovatekBlocks(novaDamaged, blocks, 10, false, nd, skipped), ParseStatus::kOk);
   EXPECT_EQ(nd.fixes.size(), 2u);
-  EXPECT_EQ(nd.damaged, 2u);
+  EXPECT_EQ(skipped, 2u);
 }
 
 // ---------------------------------------------------------------------------
@@ -243,7 +244,8 @@ TEST(OtherSources, StrictMarkersAndOrder) {
       {"A0000001.nmea", "$GPRMC,120000,A,3436.2220,S,05822.8960,W,1,1,010125,,,A*00\r\n", false,
        nullptr},
       {"A0000002.gpx", "<html><body><gpx></gpx></body></html>", false, nullptr},
-      {"A0000003.txt", recgen::MakeNmeaLog(drive), false, nullptr},
+      // NMEA text under a logger's own name is read as such a log.
+      {"A0000003.txt", recgen::MakeNmeaLog(drive), false, "text-log"},
       {"A0000004.gpx", "<!-- log -->\n" + recgen::MakeGpxTrack(drive), false, "gpx"},
       {"A0000005.nmea", recgen::MakeNmeaLog(drive), true, nullptr},
   };

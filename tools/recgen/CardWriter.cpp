@@ -129,6 +129,7 @@ int WriteCard(const CardRecipe& recipe, const fs::path& outDir, std::vector<fs::
     rec.fps = recipe.fps;
     rec.videoKbps = recipe.videoKbps;
     rec.grain = recipe.grain;
+    rec.hevc = recipe.hevc && rec.container != Container::kAvi;  // H.265 AVI is no camera's
     RouteProfile profile;
     profile.latitude = at.latitude;
     profile.longitude = at.longitude;

@@ -23,14 +23,14 @@ const char kUsage[] =
     "      [--placement top|moov|udta|before-mdat|before-movi|after-movi|info]\n"
     "      [--omit gps,gsen,gpsa,gsea,idit]\n"
     "      [--idit TEXT] [--padding BYTES] [--mdhd-version 0|1] [--timescale N]\n"
-    "      [--video] [--audio] [--label TEXT] [--fps N] [--kbps N]\n"
+    "      [--video [--hevc]] [--audio] [--label TEXT] [--fps N] [--kbps N]\n"
     "      [--events KIND@S[:G[:DUR]],...|none] [--tilt PITCH_DEG[:ROLL_DEG]] [--noise G]\n"
     "      (KIND brake|accel|left|right|impact; without these a 0.5 G braking at 10 s)\n"
     "  vantrel-gen card OUTDIR --count N [--nested] [--rear] [--sparse-size BYTES]\n"
     "      [--channels 1-4] [--naming folders|suffix|mode|words|numbers]\n"
     "      [--size WxH] [--fps N] [--kbps N] [--grain]   (with --video; default 320x180)\n"
     "      [--containers avi,mov,mp4,3gp,mp4data] [--lock-every N] [--gap-every N]\n"
-    "      [--seconds S] [--start 'YYYY-MM-DD hh:mm:ss'] [--video]\n"
+    "      [--seconds S] [--start 'YYYY-MM-DD hh:mm:ss'] [--video [--hevc]]\n"
     "  vantrel-gen demo OUTDIR --waypoints FILE\n"
     "  vantrel-gen probe FILE   (packets as libavformat reads them)\n";
 
@@ -51,7 +51,7 @@ struct Options {
   }
 };
 
-const char* const kFlags[] = {"--video", "--audio", "--nested", "--rear", "--grain"};
+const char* const kFlags[] = {"--video", "--audio", "--nested", "--rear", "--grain", "--hevc"};
 
 bool Parse(int argc, char** argv, int from, Options& o) {
   for (int i = from; i < argc; ++i) {
@@ -172,6 +172,9 @@ int CmdRecording(Container container, const Options& o) {
   recipe.mdatPadding = static_cast<std::uint64_t>(o.Num("--padding", 0));
   recipe.idit = o.Get("--idit");
   recipe.realVideo = o.Has("--video");
+  recipe.hevc = o.Has("--hevc");
+  if (recipe.hevc && (!recipe.realVideo || recipe.container == Container::kAvi))
+    return Fail("--hevc needs --video and a MOV or MP4 container");
   recipe.audio = o.Has("--audio");
   recipe.label = o.Get("--label", "FRONT");
   recipe.fps = static_cast<int>(o.Num("--fps", 15));
@@ -228,6 +231,8 @@ int CmdCard(const Options& o) {
   recipe.gapAfterEvery = static_cast<int>(o.Num("--gap-every", 0));
   recipe.secondsPerFile = static_cast<int>(o.Num("--seconds", 60));
   recipe.realVideo = o.Has("--video");
+  recipe.hevc = o.Has("--hevc");
+  if (recipe.hevc && !recipe.realVideo) return Fail("--hevc needs --video");
   if (recipe.realVideo) {
     recipe.width = 320;
     recipe.height = 180;

@@ -3,6 +3,8 @@
 #include <ctime>
 
 #include "tools/recgen/ByteBlocks.h"
+#include "tools/recgen/MovieBuilder.h"
+#include "tools/recgen/MovieWriter.h"
 #include "tools/recgen/OtherCameras.h"
 
 namespace recgen {
@@ -103,6 +105,55 @@ Bytes GpsStream(const GpmfRecipe& recipe, std::size_t first, std::size_t count) 
   return s;
 }
 
+// The drone's clock starts ten minutes before the first fix.
+double DroneSeconds(const GpmfRecipe& recipe, std::int64_t utcMs) {
+  return static_cast<double>(utcMs - recipe.fixes.front().time.ms) / 1000.0 + 600;
+}
+
+Bytes KarmaDevice(const GpmfRecipe& recipe, std::size_t first, std::size_t count) {
+  Bytes gps = Klv("STNM", 'c', 1, 12, Text("GPS position"));
+  Append(gps, Klv("TYPE", 'c', 1, 9, Text("LllllsssS")));
+  Bytes scal;
+  for (std::int32_t v : {1000, 10000000, 10000000, 1000, 1000, 100, 100, 100, 100})
+    PutBe(scal, v, 4);
+  Append(gps, Klv("SCAL", 'l', 4, 9, scal));
+  Bytes data;
+  for (std::size_t i = first; i < first + count; ++i) {
+    const TrackFix& f = recipe.fixes[i];
+    const double heading = f.headingDeg.value_or(0);
+    const double h = heading * 3.14159265358979323846 / 180, v = Speed(f);
+    // Each fix a quarter second after its time.
+    PutBe(data,
+          static_cast<std::uint32_t>(std::lround((DroneSeconds(recipe, f.time.ms) + 0.25) * 1000)),
+          4);
+    for (std::int32_t x : {Scaled(Lat(f), 1e7), Scaled(Lon(f), 1e7), Scaled(Alt(f), 1000),
+                           Scaled(Alt(f) - 20, 1000)})
+      PutBe(data, static_cast<std::uint32_t>(x), 4);
+    for (std::int32_t x :
+         {Scaled(v * std::cos(h), 100), Scaled(v * std::sin(h), 100), 0, Scaled(heading, 100)})
+      PutBe(data, static_cast<std::uint16_t>(x), 2);
+  }
+  Append(gps, Klv("GLPI", '?', 28, static_cast<std::uint16_t>(count), data));
+  // The drone's clock in microseconds beside UTC in milliseconds.
+  Bytes clock = Klv("STNM", 'c', 1, 11, Text("System time"));
+  Append(clock, Klv("TYPE", 'c', 1, 2, Text("JJ")));
+  Bytes clockScale;
+  for (std::int32_t v : {1000000, 1000}) PutBe(clockScale, v, 4);
+  Append(clock, Klv("SCAL", 'l', 4, 2, clockScale));
+  Bytes pair;
+  PutBe(pair,
+        static_cast<std::uint64_t>(
+            std::llround(DroneSeconds(recipe, recipe.fixes[first].time.ms) * 1e6)),
+        8);
+  PutBe(pair, static_cast<std::uint64_t>(recipe.fixes[first].time.ms), 8);
+  Append(clock, Klv("SYST", '?', 16, 1, pair));
+  Bytes devc = Klv("DVID", 'L', 4, 1, Bytes{0, 0, 0, 2});
+  Append(devc, Klv("DVNM", 'c', 1, 16, Text("GoPro Karma v1.0")));
+  Append(devc, Nest("STRM", gps));
+  Append(devc, Nest("STRM", clock));
+  return Nest("DEVC", devc);
+}
+
 Bytes AccelStream(const std::vector<std::array<double, 3>>& accel, int scale, std::size_t first,
                   std::size_t count) {
   Bytes s = Klv("STNM", 'c', 1, 13, Text("Accelerometer"));
@@ -117,40 +168,7 @@ Bytes AccelStream(const std::vector<std::array<double, 3>>& accel, int scale, st
   return s;
 }
 
-Bytes FullBox(const char type[5], std::uint32_t versionFlags, const Bytes& rest) {
-  Bytes b;
-  PutBe(b, versionFlags, 4);
-  Append(b, rest);
-  return Box(type, b);
-}
-
 }  // namespace
-
-Bytes PictureTrak(std::uint32_t durationMs, std::uint16_t width, std::uint16_t height) {
-  Bytes mdhd;
-  PutZeros(mdhd, 8);
-  PutBe(mdhd, 1000, 4);
-  PutBe(mdhd, durationMs, 4);
-  PutZeros(mdhd, 4);
-  Bytes hdlr;
-  PutCode(hdlr, "mhlr");
-  PutCode(hdlr, "vide");
-  PutZeros(hdlr, 13);
-  Bytes avc1;
-  PutZeros(avc1, 6);
-  PutBe(avc1, 1, 2);
-  PutZeros(avc1, 16);
-  PutBe(avc1, width, 2);
-  PutBe(avc1, height, 2);
-  PutZeros(avc1, 50);
-  Bytes stsd;
-  PutBe(stsd, 1, 4);
-  Append(stsd, Box("avc1", avc1));
-  const Bytes stbl = Box("stbl", FullBox("stsd", 0, stsd));
-  return Box(
-      "trak",
-      Box("mdia", Concat({FullBox("mdhd", 0, mdhd), FullBox("hdlr", 0, hdlr), Box("minf", stbl)})));
-}
 
 std::vector<TrackFix> InUtc(std::vector<TrackFix> route) {
   for (TrackFix& f : route)
@@ -168,11 +186,13 @@ std::vector<Bytes> MakeGpmfPayloads(const GpmfRecipe& recipe) {
     const std::size_t count = std::min(per, recipe.fixes.size() - first);
     Bytes devc = Klv("DVID", 'L', 4, 1, Bytes{0, 0, 0, 1});
     Append(devc, Klv("DVNM", 'c', 1, 6, Text("Camera")));
-    Append(devc, Nest("STRM", GpsStream(recipe, first, count)));
+    if (!recipe.karma) Append(devc, Nest("STRM", GpsStream(recipe, first, count)));
     if (accelPer)
       Append(devc,
              Nest("STRM", AccelStream(recipe.accel, recipe.accelScale, p * accelPer, accelPer)));
-    samples.push_back(Nest("DEVC", devc));
+    Bytes payload = Nest("DEVC", devc);
+    if (recipe.karma) Append(payload, KarmaDevice(recipe, first, count));
+    samples.push_back(payload);
   }
   return samples;
 }
@@ -181,74 +201,12 @@ Bytes MakeGpmfMovie(const GpmfRecipe& recipe) {
   const std::vector<Bytes> samples = MakeGpmfPayloads(recipe);
   const std::size_t payloads = samples.size();
 
-  Bytes ftypPayload;
-  PutCode(ftypPayload, "mp41");
-  PutBe(ftypPayload, 0, 4);
-  PutCode(ftypPayload, "mp41");
-  const Bytes ftyp = Box("ftyp", ftypPayload);
-  Bytes mdatPayload;
-  std::vector<std::uint32_t> offsets;
-  for (const Bytes& s : samples) {
-    offsets.push_back(static_cast<std::uint32_t>(ftyp.size() + 8 + mdatPayload.size()));
-    Append(mdatPayload, s);
-  }
-  const Bytes mdat = Box("mdat", mdatPayload);
-
-  const std::uint32_t durationMs = static_cast<std::uint32_t>(payloads * 1000);
-  Bytes mvhd;
-  PutZeros(mvhd, 8);
-  PutBe(mvhd, 1000, 4);
-  PutBe(mvhd, durationMs, 4);
-  PutBe(mvhd, 0x00010000, 4);
-  PutBe(mvhd, 0x0100, 2);
-  PutZeros(mvhd, 10 + 36 + 24);
-  PutBe(mvhd, 2, 4);
-  Bytes tkhd;
-  PutZeros(tkhd, 8);
-  PutBe(tkhd, 1, 4);
-  PutZeros(tkhd, 4);
-  PutBe(tkhd, durationMs, 4);
-  PutZeros(tkhd, 8 + 8 + 36 + 8);
-  Bytes mdhd;
-  PutZeros(mdhd, 8);
-  PutBe(mdhd, 1000, 4);
-  PutBe(mdhd, durationMs, 4);
-  PutZeros(mdhd, 4);
-  Bytes hdlr;
-  PutCode(hdlr, "mhlr");
-  PutCode(hdlr, "meta");
-  PutZeros(hdlr, 12);
-  Append(hdlr, Text("\x09GoPro MET"));
+  MovieBuilder movie("mp41");
   Bytes entry;
-  PutZeros(entry, 6);
-  PutBe(entry, 1, 2);
   PutZeros(entry, 4);
-  Bytes stsd;
-  PutBe(stsd, 1, 4);
-  Append(stsd, Box("gpmd", entry));
-  Bytes stts;
-  PutBe(stts, 1, 4);
-  PutBe(stts, static_cast<std::uint32_t>(payloads), 4);
-  PutBe(stts, 1000, 4);
-  Bytes stsc;
-  PutBe(stsc, 1, 4);
-  for (std::uint32_t v : {1u, 1u, 1u}) PutBe(stsc, v, 4);
-  Bytes stsz;
-  PutBe(stsz, 0, 4);
-  PutBe(stsz, static_cast<std::uint32_t>(samples.size()), 4);
-  for (const Bytes& s : samples) PutBe(stsz, s.size(), 4);
-  Bytes stco;
-  PutBe(stco, static_cast<std::uint32_t>(offsets.size()), 4);
-  for (std::uint32_t o : offsets) PutBe(stco, o, 4);
-  const Bytes stbl = Box(
-      "stbl", Concat({FullBox("stsd", 0, stsd), FullBox("stts", 0, stts), FullBox("stsc", 0, stsc),
-                      FullBox("stsz", 0, stsz), FullBox("stco", 0, stco)}));
-  const Bytes minf = Box("minf", Concat({Box("gmhd", {}), stbl}));
-  const Bytes mdia =
-      Box("mdia", Concat({FullBox("mdhd", 0, mdhd), FullBox("hdlr", 0, hdlr), minf}));
-  const Bytes trak = Box("trak", Concat({FullBox("tkhd", 7, tkhd), mdia}));
-  const Bytes moov = Box("moov", Concat({FullBox("mvhd", 0, mvhd), PictureTrak(durationMs), trak}));
-  return Concat({ftyp, mdat, moov});
+  const std::size_t track = movie.AddTrack("meta", SampleEntry("gpmd", entry));
+  for (const Bytes& s : samples) movie.AddSample(track, s, 1000);
+  return movie.Finish(static_cast<std::uint32_t>(payloads * 1000), 0);
 }
 
 }  // namespace recgen

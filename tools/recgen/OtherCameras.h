@@ -15,11 +15,6 @@
 
 namespace recgen {
 
-// A video track with no samples: its picture size and duration, which
-// the box parser needs before it accepts a movie.
-Bytes PictureTrak(std::uint32_t durationMs, std::uint16_t width = 1920,
-                  std::uint16_t height = 1080);
-
 // The fixes of a generated route with its wall-clock times read as UTC,
 // as other cameras' and loggers' fixes carry them.
 std::vector<TrackFix> InUtc(std::vector<TrackFix> route);
@@ -30,9 +25,13 @@ struct GpmfRecipe {
   std::vector<std::array<double, 3>> accel;  // m/s², spread evenly over the payloads
   int accelScale = 418;                      // ACCL's SCAL (int16 values: ±32767 / scale)
   bool gps9 = false;                         // GPS9 (own time) instead of GPS5 + GPSU
-  int fix = 3;                               // GPSF of every payload
+  // A GoPro Karma drone's device instead of the camera's GPS: GLPI on the
+  // drone's own clock (each fix a quarter second into its UTC second) and a
+  // SYST pair of that clock and UTC each payload.
+  bool karma = false;
+  int fix = 3;  // GPSF of every payload
 };
-// An MP4 whose only track is the metadata track (`meta`, `gpmd`).
+// An MP4 of an empty picture track and the metadata track (`meta`, `gpmd`).
 Bytes MakeGpmfMovie(const GpmfRecipe& recipe);
 // Its samples: one device item (DEVC) per payload, in order.
 std::vector<Bytes> MakeGpmfPayloads(const GpmfRecipe& recipe);

@@ -94,8 +94,14 @@ void AddVideoInputs(const RecordingRecipe& recipe, std::vector<std::string>& a, 
 void AddVideoCodec(const RecordingRecipe& recipe, std::vector<std::string>& a, int kbps) {
   const std::string rate = std::to_string(kbps) + "k";
   const std::string peak = std::to_string(2 * kbps) + "k";
-  a.insert(a.end(), {"-vf", VideoFilter(recipe), "-c:v", "libx264", "-preset", "veryfast",
-                     "-pix_fmt", "yuv420p", "-b:v", rate, "-maxrate", peak, "-bufsize", peak, "-g",
+  a.insert(a.end(), {"-vf", VideoFilter(recipe)});
+  // H.265 as 4K cameras write it: tagged hvc1, its parameter sets in the
+  // sample description.
+  if (recipe.hevc)
+    a.insert(a.end(), {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error",
+                       "-tag:v", "hvc1"});
+  else a.insert(a.end(), {"-c:v", "libx264", "-preset", "veryfast"});
+  a.insert(a.end(), {"-pix_fmt", "yuv420p", "-b:v", rate, "-maxrate", peak, "-bufsize", peak, "-g",
                      std::to_string(2 * recipe.fps)});
 }
 

@@ -163,6 +163,7 @@ struct RecordingRecipe {
   // burned in.
   bool realVideo = false;
   bool audio = false;  // quiet audio track (real video only)
+  bool hevc = false;   // H.265 (libx265, tag hvc1) instead of H.264; not AVI
   std::string label = "FRONT";
   bool mirrored = false;  // rear cameras show the picture mirrored
   DateTime videoStart;    // used when the route has no timed fix
@@ -267,6 +268,7 @@ struct CardRecipe {
   int gsensorRate = 10;
   std::uint64_t sparseSize = 0;  // apparent size of each file (padding as a hole)
   bool realVideo = false;        // ffmpeg-made video (slow); synthetic headers otherwise
+  bool hevc = false;             // real video coded H.265 (MOV and MP4 only)
   std::uint16_t width = 1920, height = 1080;
   int fps = 15;  // real video: pictures per second, bit rate, grain
   int videoKbps = 300;

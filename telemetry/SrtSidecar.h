@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "telemetry/TelemetryTypes.h"
+#include "telemetry/Track.h"
+
+class ByteReader;
+
+// The subtitle file a drone writes beside its video (FILE.SRT), one cue per
+// frame or second: "n", "hh:mm:ss,mmm --> hh:mm:ss,mmm", then text lines
+// holding the position in one of the subtitle forms of
+// TextSampleDecoder.h ("dji", "dji-bracket", "yuneec"; the variant) and
+// often the camera's date and time ("2021-05-01 12:00:00.123", its wall
+// clock). Each fix lies at its cue's start.
+
+// Decodes the cues of a subtitle file into `out`.
+void DecodeSrt(std::string_view text, Track& out);
+
+bool ProbeSrt(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
+bool ReadSrt(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
+             Track& out);
+bool SrtStartTime(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
+                  TrackClock& out);
