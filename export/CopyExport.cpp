@@ -82,6 +82,6 @@ bool WriteCopiedClip(ExportRun& run, bool rear) {
     }
     if (!CopyPiece(run, piece, path, clipUs, videoOut)) return false;
   }
-  run.result.seconds = clipUs / 1e6;
+  run.result.seconds = static_cast<double>(clipUs) / 1e6;
   return true;
 }
