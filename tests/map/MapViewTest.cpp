@@ -380,7 +380,7 @@ TEST_F(MapViewTest, CoordinateConversionsInThePage) {
 
 TEST_F(MapViewTest, PopupsAndLinksAreRefused) {
   ASSERT_TRUE(LoadAndWait(0));
-  const int windows = QApplication::topLevelWidgets().size();
+  const qsizetype windows = QApplication::topLevelWidgets().size();
   EXPECT_EQ(Eval(Page(), "window.open('about:blank', '_blank') === null").toBool(), true);
   EXPECT_EQ(Eval(Page(), "typeof movpos").toString(), "function");
   ASSERT_TRUE(maptest::WaitForPainted(m_map->BrowserView()));
