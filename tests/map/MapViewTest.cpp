@@ -286,7 +286,9 @@ TEST_F(MapViewTest, DriveEventIconsPerKindSurviveAProviderSwitch) {
                               "impact · 22:13:28 · 0.90 G",       "harsh · 1.00 G"};
   for (int provider : {0, 2}) {
     SCOPED_TRACE(provider);
-    if (provider != m_map->Provider()) ASSERT_TRUE(LoadAndWait(provider));
+    if (provider != m_map->Provider()) {
+      ASSERT_TRUE(LoadAndWait(provider));
+    }
     EXPECT_EQ(iconsPerKind(), (QList<int>{2, 1, 1, 1, 1}));
     EXPECT_EQ(Eval(Page(), "__vantrel_state().events").toStringList(), titles);
     // Each icon is centred on its point of the route, and its picture is
