@@ -86,7 +86,7 @@ std::string DriveTimelineModel::DurationText(std::int64_t ms) {
   const long long h = total / 3600, m = total / 60 % 60, s = total % 60;
   char text[32];
   if (h > 0) std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", h, m, s);
-  else std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, s);
+  else std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(total / 60), s);
   return text;
 }
 

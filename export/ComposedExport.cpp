@@ -233,7 +233,7 @@ bool ComposedWriter::Run() {
     if (!Piece(i)) return false;
   }
   if (!Encode(nullptr)) return false;
-  m_run.result.seconds = m_run.plan.lengthMs / 1000.0;
+  m_run.result.seconds = static_cast<double>(m_run.plan.lengthMs) / 1000.0;
   return true;
 }
 

@@ -87,6 +87,6 @@ bool WriteCopiedClip(ExportRun& run, Camera camera, bool leaveGaps) {
     }
     if (!CopyPiece(run, piece, path, clipUs, videoOut)) return false;
   }
-  run.result.seconds = clipUs / 1e6;
+  run.result.seconds = static_cast<double>(clipUs) / 1e6;
   return true;
 }

@@ -7,7 +7,8 @@
 
 bool ExportRun::Report(std::int64_t clipUs) {
   if (!progress || plan.lengthMs <= 0) return true;
-  const double fraction = std::clamp(clipUs / (plan.lengthMs * 1000.0), 0.0, 1.0);
+  const double fraction = std::clamp(
+      static_cast<double>(clipUs) / (static_cast<double>(plan.lengthMs) * 1000.0), 0.0, 1.0);
   if (progress(fraction)) return true;
   result.cancelled = true;
   return false;

@@ -36,11 +36,11 @@ void AddEventWaypoints(const ExportPiece& p, const Track& t, std::vector<GpxWayp
   if (!t.Ok()) return;
   for (const DrivingEvent& e : DetectDrivingEvents(t)) {
     if (e.timeMs < p.inMs || e.timeMs >= p.outMs) continue;
+    const double atMs = static_cast<double>(e.timeMs);
     const TrackFix* nearest = nullptr;
     for (const TrackFix& f : t.fixes) {
       if (!f.Valid()) continue;
-      if (nearest && std::fabs(f.offsetMs - e.timeMs) >= std::fabs(nearest->offsetMs - e.timeMs))
-        continue;
+      if (nearest && std::fabs(f.offsetMs - atMs) >= std::fabs(nearest->offsetMs - atMs)) continue;
       nearest = &f;
     }
     GpxPoint point;
@@ -49,7 +49,7 @@ void AddEventWaypoints(const ExportPiece& p, const Track& t, std::vector<GpxWayp
     w.latitude = point.latitude;
     w.longitude = point.longitude;
     w.elevationM = point.elevationM;
-    w.utcMs = point.utcMs ? *point.utcMs + std::llround(e.timeMs - nearest->offsetMs)
+    w.utcMs = point.utcMs ? *point.utcMs + std::llround(atMs - nearest->offsetMs)
                           : (p.startTime * 1000 + e.timeMs);
     w.name = DrivingEventKindName(e.kind);
     w.description = DrivingEventSummary(e);

@@ -103,7 +103,8 @@ void MprisBridge::Poll() {
   const int track = playback.CurrentRecording();
   if (track == m_lastTrack && m_lastPositionMs >= 0 && position >= 0) {
     const double expected =
-        m_lastPositionMs + (playback.IsPlaying() ? (now - m_lastPollMs) * playback.RateValue() : 0);
+        static_cast<double>(m_lastPositionMs) +
+        (playback.IsPlaying() ? static_cast<double>(now - m_lastPollMs) * playback.RateValue() : 0);
     if (std::abs(static_cast<double>(position) - expected) > kJumpMs)
       m_service->EmitSeeked(position * 1000);
   }

@@ -140,8 +140,8 @@ std::array<std::uint8_t, GSensorWideSample::kFileSize> EncodeCameraWideSample(co
   std::array<std::uint8_t, GSensorWideSample::kFileSize> bytes{};
   const std::int32_t v[3] = {Quantize<std::int32_t>(s.x, perG), Quantize<std::int32_t>(s.y, perG),
                              Quantize<std::int32_t>(s.z, perG)};
-  for (int a = 0; a < 3; ++a)
-    for (int i = 0; i < 4; ++i)
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t i = 0; i < 4; ++i)
       bytes[a * 4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v[a]) >> (8 * i));
   return bytes;
 }

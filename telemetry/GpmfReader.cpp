@@ -125,7 +125,7 @@ std::vector<double> Numbers(const Item& item) {
   const int size = TypeSize(item.type);
   if (size == 0 || item.type == 'c' || item.type == 'F' || item.structSize % size != 0) return {};
   ByteReader r(item.data);
-  const std::size_t count = item.data.size() / size;
+  const std::size_t count = item.data.size() / static_cast<std::size_t>(size);
   std::vector<double> v;
   v.reserve(count);
   for (std::size_t i = 0; i < count; ++i) v.push_back(ReadNumber(r, item.type));
@@ -154,7 +154,7 @@ std::vector<double> ComplexNumbers(const Item& item, const std::string& layout) 
 std::int64_t ParseGpsTime(std::span<const std::uint8_t> text) {
   if (text.size() < 12) return -1;
   int f[6];
-  for (int i = 0; i < 6; ++i) {
+  for (std::size_t i = 0; i < 6; ++i) {
     const int hi = text[2 * i] - '0', lo = text[2 * i + 1] - '0';
     if (hi < 0 || hi > 9 || lo < 0 || lo > 9) return -1;
     f[i] = hi * 10 + lo;
@@ -279,7 +279,8 @@ class PayloadDecoder {
 
   void TakeGps5(const Item& item, const Stream& s) {
     const std::vector<double> v = Numbers(item);
-    const std::size_t width = TypeSize(item.type) ? item.structSize / TypeSize(item.type) : 0;
+    const std::size_t width =
+        TypeSize(item.type) ? static_cast<std::size_t>(item.structSize / TypeSize(item.type)) : 0;
     if (v.empty() || width < 5) {
       ++m_out.damaged;
       return;
@@ -288,7 +289,9 @@ class PayloadDecoder {
     for (std::size_t i = 0; i < n; ++i) {
       TrackFix f = FixAt(v, i * width, s, width);
       f.offsetMs = OffsetOf(i, n);
-      if (s.utcMs >= 0) f.time = TrackClock::Utc(s.utcMs + std::llround(m_lengthMs * i / n));
+      if (s.utcMs >= 0)
+        f.time = TrackClock::Utc(
+            s.utcMs + std::llround(m_lengthMs * static_cast<double>(i) / static_cast<double>(n)));
       f.state = f.position ? StateOf(s.fix) : FixState::kNone;
       f.dop = s.dop;
       m_out.fixes.push_back(f);
@@ -329,7 +332,8 @@ class PayloadDecoder {
   void TakeMotion(const Item& item, const Stream& s, double factor,
                   std::vector<MotionSample>& out) {
     const std::vector<double> v = Numbers(item);
-    const std::size_t width = TypeSize(item.type) ? item.structSize / TypeSize(item.type) : 0;
+    const std::size_t width =
+        TypeSize(item.type) ? static_cast<std::size_t>(item.structSize / TypeSize(item.type)) : 0;
     if (v.empty() || width < 3) {
       ++m_out.damaged;
       return;

@@ -149,8 +149,8 @@ void FillSpeeds(std::vector<TrackFix>& fixes) {
     if (f.speedMps || !f.time.Known()) continue;
     for (std::size_t j = i + 1; j < fixes.size(); ++j) {
       if (!fixes[j].time.Known() || fixes[j].time.ms <= f.time.ms) continue;
-      f.speedMps =
-          Distance(*f.position, *fixes[j].position) / ((fixes[j].time.ms - f.time.ms) / 1000.0);
+      f.speedMps = Distance(*f.position, *fixes[j].position) /
+                   (static_cast<double>(fixes[j].time.ms - f.time.ms) / 1000.0);
       break;
     }
   }

@@ -78,7 +78,8 @@ void DecodeFixes(const std::vector<GpsFix>& fixes, const MediaInfo& info, Track&
 // Milliseconds between samples; 0 when nothing times them.
 double SampleStepMs(const MediaInfo& info, std::size_t count) {
   if (info.gsensorAttr[0] != 0) return 1000.0 / info.gsensorAttr[0];
-  if (info.durationMs != 0 && count != 0) return static_cast<double>(info.durationMs) / count;
+  if (info.durationMs != 0 && count != 0)
+    return static_cast<double>(info.durationMs) / static_cast<double>(count);
   return 0;
 }
 

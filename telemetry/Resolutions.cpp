@@ -35,6 +35,7 @@ std::string FindResolutionName(int width, int height, int maxLength) {
     std::snprintf(text, sizeof text, "%dx%d", width, height);
     name = text;
   }
-  if (maxLength > 0 && name.size() > static_cast<std::size_t>(maxLength)) name.resize(maxLength);
+  if (maxLength > 0 && name.size() > static_cast<std::size_t>(maxLength))
+    name.resize(static_cast<std::size_t>(maxLength));
   return name;
 }

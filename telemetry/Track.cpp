@@ -42,6 +42,7 @@ TrackClock StartOfFixes(const std::vector<TrackFix>& fixes) {
 
 double FixStepMs(const std::vector<TrackFix>& fixes) {
   if (fixes.size() < 2) return 1000.0;
-  const double step = (fixes.back().offsetMs - fixes.front().offsetMs) / (fixes.size() - 1);
+  const double step =
+      (fixes.back().offsetMs - fixes.front().offsetMs) / static_cast<double>(fixes.size() - 1);
   return std::isfinite(step) && step > 0 ? step : 1000.0;
 }

@@ -23,7 +23,7 @@ std::vector<TrackFix> Fixes(const char* pattern, int perSecond = 1) {
   std::vector<TrackFix> out;
   for (const char* c = pattern; *c; ++c) {
     out.push_back(Fix(*c == '+'));
-    out.back().offsetMs = (c - pattern) * 1000.0 / perSecond;
+    out.back().offsetMs = static_cast<double>(c - pattern) * 1000.0 / perSecond;
   }
   return out;
 }

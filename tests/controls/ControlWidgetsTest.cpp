@@ -59,7 +59,7 @@ class GSensorCtrlTest : public ::testing::Test {
   void Load(CGSensorCtrl& c, MotionSample g, std::size_t count, double perSecond = 10) {
     std::vector<MotionSample> v(count, g);
     for (std::size_t k = 0; k < count; ++k)
-      v[k].offsetMs = perSecond > 0 ? k * 1000.0 / perSecond : 0;
+      v[k].offsetMs = perSecond > 0 ? static_cast<double>(k) * 1000.0 / perSecond : 0;
     c.resize(560, 140);
     c.ClearSamples();
     c.SetSamples(v);

@@ -88,7 +88,7 @@ TEST(ClipExportE2E, EventKeysMarksAndTheDialogExportAcrossABoundary) {
   ASSERT_TRUE(WaitFor([&] { return dlg.Playback().IsPlaying(); }, 10000));
   const DriveTimelineModel& marks = dlg.Timeline()->Model();
   ASSERT_EQ(marks.Events().size(), 1u);
-  EXPECT_NEAR(marks.Events()[0], 11000, 1500);
+  EXPECT_NEAR(static_cast<double>(marks.Events()[0]), 11000, 1500);
 
   // N: 3 s before the braking, in the second recording, whose chart marks it.
   ASSERT_TRUE(PressKey(dlg, Qt::Key_N));
@@ -100,7 +100,7 @@ TEST(ClipExportE2E, EventKeysMarksAndTheDialogExportAcrossABoundary) {
       << dlg.Playback().DrivePositionMs();
   auto* chart = static_cast<CGSensorCtrl*>(dlg.Control(kIdGSensor));
   ASSERT_TRUE(WaitFor([&] { return chart->Model().EventMarks().size() == 1; }, 3000));
-  EXPECT_NEAR(chart->Model().EventMarks()[0], marks.Events()[0] - 7000, 1);
+  EXPECT_NEAR(chart->Model().EventMarks()[0], static_cast<double>(marks.Events()[0] - 7000), 1);
   dlg.Playback().SeekDrive(0);
 
   // I at 1.5 s, O at 10 s: the span crosses the boundary at 7 s.
@@ -153,7 +153,7 @@ TEST(ClipExportE2E, EventKeysMarksAndTheDialogExportAcrossABoundary) {
   EXPECT_TRUE(told.contains(QString::fromStdString(out.string()))) << told.toStdString();
   EXPECT_TRUE(fs::is_regular_file(out));
   EXPECT_GT(fs::file_size(out), 1000u);
-  EXPECT_NEAR(result.seconds, (marks.OutMark() - marks.InMark()) / 1000.0, 2.0);
+  EXPECT_NEAR(result.seconds, static_cast<double>(marks.OutMark() - marks.InMark()) / 1000.0, 2.0);
   EXPECT_FALSE(dlg.ClipExport().CancelButton()->isVisible());
 
   // Composed side by side, cancelled at once: nothing under the name.

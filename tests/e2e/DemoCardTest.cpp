@@ -406,7 +406,9 @@ TEST_F(DemoCardTest, UnlocksAndCopiesOneDriveOfACopyOfTheCard) {
     if (oldName[3] == 'G') ++renamed;
     EXPECT_EQ(e.name, newName);
     EXPECT_EQ(e.flags, 0u) << e.name;
-    if (newName != oldName) EXPECT_FALSE(fs::exists(e.Folder() + oldName)) << oldName;
+    if (newName != oldName) {
+      EXPECT_FALSE(fs::exists(e.Folder() + oldName)) << oldName;
+    }
     ASSERT_TRUE(fs::exists(e.Folder() + newName)) << newName;
     EXPECT_TRUE(OwnerWritable(e.Folder() + newName)) << newName;
   }

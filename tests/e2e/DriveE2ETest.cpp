@@ -142,7 +142,8 @@ class BusSampler {
     while (it.hasNext()) clocks.push_back(it.next().captured(1).toLongLong());
     const double rate = Capture(out, QStringLiteral("'Rate': <([0-9.]+)>")).toDouble();
     if (clocks.size() == 3 && s.companionPosition >= 0 && s.status == "Playing") {
-      const double betweenMs = ((clocks[1] + clocks[2]) - (clocks[0] + clocks[1])) / 2.0 / 1e6;
+      const double betweenMs =
+          static_cast<double>((clocks[1] + clocks[2]) - (clocks[0] + clocks[1])) / 2.0 / 1e6;
       const auto shift = static_cast<qint64>(betweenMs * (rate > 0 ? rate : 1.0));
       s.companionPosition -= shift;
       for (qint64& position : s.companionPositions)

@@ -153,7 +153,8 @@ TEST(DrivingEvents, FindsThePlantedEventsAndNothingElse) {
     ASSERT_EQ(events.size(), c.expected.size()) << Describe(events);
     for (std::size_t i = 0; i < events.size(); ++i) {
       EXPECT_EQ(events[i].kind, c.expected[i].kind) << Describe(events);
-      EXPECT_NEAR(events[i].timeMs / 1000.0, c.expected[i].seconds, 1.5) << Describe(events);
+      EXPECT_NEAR(static_cast<double>(events[i].timeMs) / 1000.0, c.expected[i].seconds, 1.5)
+          << Describe(events);
       EXPECT_EQ(events[i].speedBeforeMps.has_value(), c.gps);
       EXPECT_EQ(events[i].speedAfterMps.has_value(), c.gps);
     }
@@ -228,7 +229,8 @@ TEST(CliEvents, ListsFoldersAndFilesAndGoesOnPastFailures) {
   const std::string first =
       "[\n{\"path\":\"" + (dir / "DCIM" / "MOV_0001F.MOV").string() + "\",\"timeMs\":";
   ASSERT_EQ(json.rfind(first, 0), 0u) << json;
-  EXPECT_NEAR(std::strtol(json.c_str() + first.size(), nullptr, 10), 11000, 500);
+  EXPECT_NEAR(static_cast<double>(std::strtol(json.c_str() + first.size(), nullptr, 10)), 11000,
+              500);
   EXPECT_NE(json.find("\"kind\":\"braking\",\"peakG\":0.5"), std::string::npos) << json;
   const auto speed = [&json](const char* key, std::size_t from = 0) {
     const std::size_t at = json.find(key, from);

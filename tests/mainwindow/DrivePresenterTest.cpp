@@ -72,7 +72,8 @@ struct Drive {
     track.AppendRecording(layout, piece, fixes);
     track.AddEvents(layout, piece, events);
     Track t;
-    for (std::size_t k = 0; k < samples; ++k) t.accel.push_back({k * 100.0, 0, 0, 1});
+    for (std::size_t k = 0; k < samples; ++k)
+      t.accel.push_back({static_cast<double>(k) * 100.0, 0, 0, 1});
     track.SetMotion(piece, t);
   }
 };
@@ -82,7 +83,8 @@ struct Drive {
 TEST(DrivePresenter, TellsEachViewWhatChangedAtAPosition) {
   Drive drive;
   drive.Add(Fixes(60, 1, {30}), {}, 600);
-  drive.Add(Fixes(600, 10, {130}), {DrivingEvent{DrivingEventKind::kBraking, 12000}}, 100);
+  drive.Add(Fixes(600, 10, {130}), {DrivingEvent{DrivingEventKind::kBraking, 12000, 0, {}, {}}},
+            100);
   FakeViews views;
   DrivePresenter presenter(views.All());
   presenter.ShowDrive(drive.layout, drive.track);

@@ -616,7 +616,9 @@ TEST_F(SnapshotTest, TheSaveDialogOffersBothCamerasOnlyWithARearPicture) {
   FileOpsController real(nullptr, catalog, ports, ports, ports);
   for (const bool withRear : {false, true}) {
     SCOPED_TRACE(withRear ? "with a rear picture" : "front only");
-    if (withRear) ASSERT_NO_FATAL_FAILURE(StartRear());
+    if (withRear) {
+      ASSERT_NO_FATAL_FAILURE(StartRear());
+    }
     ASSERT_TRUE(GetSettings().WriteInt("UI", "SNAP_BOTH", 1));
     snapshotPath = g_work->filePath(withRear ? QStringLiteral("dialog-both.png")
                                              : QStringLiteral("dialog-front.png"));

@@ -152,11 +152,15 @@ TEST(MainLayoutShares, EveryWindowSizeHasRoomForEverything) {
       // their width can use.
       EXPECT_LE(l.panel1.Height(), PictureNeeds(l.panel1)) << at;
       EXPECT_GE(l.panel1.Width(), kMinPictureWidth) << at;
-      if (map) EXPECT_GE(l.map.Height(), kMinMapHeight) << at;
+      if (map) {
+        EXPECT_GE(l.map.Height(), kMinMapHeight) << at;
+      }
       EXPECT_GE(l.fileList.Width(),
                 map ? kMinColumnWidth : std::min(kMinColumnWidth, kListColumnWidth))
           << at;
-      if (chart) EXPECT_GE(l.gsensor.Height(), kMinChartHeight) << at;
+      if (chart) {
+        EXPECT_GE(l.gsensor.Height(), kMinChartHeight) << at;
+      }
       EXPECT_GE(l.groupList.Height(), kMinGroupListHeight) << at;
     }
   }

@@ -583,7 +583,9 @@ TEST_F(MainWindowTest, ListsShowNamesTimesAndEventCounts) {
         const QRect start = files->visualRect(files->model()->index(row, 1));
         const QString text = files->CellText(row, 0);
         const int nameRoom = name.width() - files->iconSize().width();
-        if (size.width() >= 1100) EXPECT_LT(metrics.horizontalAdvance(text), nameRoom) << row;
+        if (size.width() >= 1100) {
+          EXPECT_LT(metrics.horizontalAdvance(text), nameRoom) << row;
+        }
         EXPECT_TRUE(metrics.elidedText(text, Qt::ElideRight, nameRoom - 8).startsWith(text.left(8)))
             << row;
         EXPECT_LT(metrics.horizontalAdvance(files->CellText(row, 1)), start.width()) << row;

@@ -291,8 +291,9 @@ TEST_F(ListTest, LanguageChangeRetitlesColumnsAndKeepsCells) {
     for (int id : {kStrColumnEvents, kStrFilterAll, kStrFilterDrivesWithEvents, kStrFilterLocked}) {
       const std::string text = LoadLocalizedString(id, lang.LanguageId());
       EXPECT_FALSE(text.empty()) << lang.code << " " << id;
-      if (lang.LanguageId() != 0x0409)
+      if (lang.LanguageId() != 0x0409) {
         EXPECT_NE(text, LoadLocalizedString(id, 0x0409)) << lang.code << " " << id;
+      }
     }
   }
 }

@@ -63,9 +63,9 @@ TEST(MapScriptText, DriveCallTexts) {
   // Events: the kind, the point, its position, the local clock and the
   // peak; one without a point is left out, a peak that is no number
   // is 0.
-  DriveTrackEvent braking{{DrivingEventKind::kBraking, 900, 0.526}, 2, 1500, 1700000000};
-  DriveTrackEvent impact{{DrivingEventKind::kImpact, 0, std::nan("")}, 0, 0, 0};
-  DriveTrackEvent lost{{DrivingEventKind::kHarsh, 0, 1}, 3, 0, 0};
+  DriveTrackEvent braking{{DrivingEventKind::kBraking, 900, 0.526, {}, {}}, 2, 1500, 1700000000};
+  DriveTrackEvent impact{{DrivingEventKind::kImpact, 0, std::nan(""), {}, {}}, 0, 0, 0};
+  DriveTrackEvent lost{{DrivingEventKind::kHarsh, 0, 1, {}, {}}, 3, 0, 0};
   track.events = {impact, lost, braking};
   const std::string clock = FormatLocalTime(1700000000, "%H:%M:%S");
   EXPECT_EQ(

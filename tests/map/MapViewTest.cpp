@@ -286,7 +286,9 @@ TEST_F(MapViewTest, DriveEventIconsPerKindSurviveAProviderSwitch) {
                               "impact · 22:13:28 · 0.90 G",       "harsh · 1.00 G"};
   for (int provider : {0, 2}) {
     SCOPED_TRACE(provider);
-    if (provider != m_map->Provider()) ASSERT_TRUE(LoadAndWait(provider));
+    if (provider != m_map->Provider()) {
+      ASSERT_TRUE(LoadAndWait(provider));
+    }
     EXPECT_EQ(iconsPerKind(), (QList<int>{2, 1, 1, 1, 1}));
     EXPECT_EQ(Eval(Page(), "__vantrel_state().events").toStringList(), titles);
     // Each icon is centred on its point of the route, and its picture is
@@ -380,7 +382,7 @@ TEST_F(MapViewTest, CoordinateConversionsInThePage) {
 
 TEST_F(MapViewTest, PopupsAndLinksAreRefused) {
   ASSERT_TRUE(LoadAndWait(0));
-  const int windows = QApplication::topLevelWidgets().size();
+  const qsizetype windows = QApplication::topLevelWidgets().size();
   EXPECT_EQ(Eval(Page(), "window.open('about:blank', '_blank') === null").toBool(), true);
   EXPECT_EQ(Eval(Page(), "typeof movpos").toString(), "function");
   ASSERT_TRUE(maptest::WaitForPainted(m_map->BrowserView()));

@@ -71,9 +71,9 @@ std::vector<MotionSample> DemoSamples(int count) {
   for (int i = 0; i < count; ++i) {
     const double t = i / 10.0;
     s[i].offsetMs = i * 100.0;
-    s[i].x = std::lround(40 * std::sin(t * 0.9)) / 64.0;
-    s[i].y = std::lround(25 * std::sin(t * 2.3) + 10 * std::cos(t * 0.4)) / 64.0;
-    s[i].z = std::lround(64 + 8 * std::sin(t * 5.1)) / 64.0;
+    s[i].x = std::round(40 * std::sin(t * 0.9)) / 64.0;
+    s[i].y = std::round(25 * std::sin(t * 2.3) + 10 * std::cos(t * 0.4)) / 64.0;
+    s[i].z = std::round(64 + 8 * std::sin(t * 5.1)) / 64.0;
   }
   return s;
 }
