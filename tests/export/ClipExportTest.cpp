@@ -257,6 +257,10 @@ TEST_F(ClipExportTest, OneRecordingOnTheCommandLineFindsItsRear) {
        "2024-05-17 08:30:07", 640, 2.0, false},
       {"front alone", s_root / "front/DCIM/Movie/F/MOV_0001F.MOV", "2024-05-17 08:30:01",
        "2024-05-17 08:30:03", 320, 2.0, true},
+      {"clock times", s_root / "two/DCIM/Movie/F/MP4_0002F.MP4", "08:30:05", "08:30:08", 640, 3.0,
+       false},
+      {"from the drive's start", s_root / "two/DCIM/Movie/F/MP4_0002F.MP4", "+5", "+0:07", 640, 2.0,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
