@@ -94,7 +94,10 @@ TEST_F(CliListing, RecordsSayWhatScriptsNeed) {
         "\"name\":\"VID_0009F.mp4\",\"subPath\":\"DCIM/Movie/F/\",\"flags\":0,\"groupStart\":1,"
         "\"group\":-1",
         "\"readable\":false"},
-       {{"\"type\":\"drive\"", 2}, {"\"relativePath\":", 13}, {"{\"number\":", 2}, {"\"name\":", 13}}},
+       {{"\"type\":\"drive\"", 2},
+        {"\"relativePath\":", 13},
+        {"{\"number\":", 2},
+        {"\"name\":", 13}}},
       {"drives --json",
        {"\"drive\":0,\"start\":\"2024-05-17T08:30:00.000\",\"end\":\"2024-05-17T08:33:00.000\","
         "\"clock\":\"local\",\"durationMs\":180000,\"distanceM\":",
@@ -133,10 +136,10 @@ TEST_F(CliListing, EveryFormHoldsTheSameRows) {
     std::size_t lines;     // JSON Lines and CSV: lines; GeoJSON: features
     const char* geometry;  // GeoJSON: what GDAL reads
   } rows[] = {
-      {"drives --jsonl", 2, nullptr},   {"drives --csv", 3, nullptr},
-      {"events --jsonl", 2, nullptr},   {"events --csv", 3, nullptr},
+      {"drives --jsonl", 2, nullptr},    {"drives --csv", 3, nullptr},
+      {"events --jsonl", 2, nullptr},    {"events --csv", 3, nullptr},
       {"scan --jsonl", 2 + 12, nullptr}, {"scan --csv", 1 + 12, nullptr},
-      {"info --jsonl", 12, nullptr},    {"drives --geojson", 2, "Line String"},
+      {"info --jsonl", 12, nullptr},     {"drives --geojson", 2, "Line String"},
       {"events --geojson", 2, "Point"},
   };
   for (const auto& r : rows) {
@@ -173,6 +176,7 @@ TEST_F(CliListing, EveryFormHoldsTheSameRows) {
 TEST_F(CliListing, ExitCodesAndStreams) {
   const std::string junk = "'" + Card("junk") + "'";
   const std::string clean = "'" + Card("clean") + "'";
+  const std::string out = "'" + (s_dir->path() / "clip.mp4").string() + "'";
   const struct {
     std::string args;
     int status;
@@ -192,6 +196,15 @@ TEST_F(CliListing, ExitCodesAndStreams) {
       // libavformat's own complaints about the junk file stay out.
       {"info --json " + junk, 1, nullptr, "info: "},
       {"info /nonexistent/file.mp4", 1, "", "info: "},
+      // Spans by event and by time from the drive's start, resolved on the card.
+      {"export " + clean + " --event 9 --out " + out, 1, "", "vantrel-cli export: no event 9"},
+      {"export " + clean + " --start +0:10 --end +0:20 --out " + out, 1, "",
+       "vantrel-cli export: a time from the drive's start needs --drive N"},
+      {"export " + clean + " --start 12:00 --end 12:01 --out " + out, 1, "",
+       "vantrel-cli export: no drive holds the clock time 12:00:00"},
+      {"export " + clean + " --event 1 --start 08:30 --out " + out, 2, "", "vantrel-cli export: "},
+      {"export " + clean + " --start +1:75 --end +2:00 --out " + out, 2, "",
+       "vantrel-cli export: "},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.args);
@@ -208,8 +221,8 @@ TEST_F(CliListing, ExitCodesAndStreams) {
     std::string line;
     std::getline(lines, line);
     EXPECT_EQ(line.rfind(r.errTag, 0), 0u) << run.err;
-    while (std::getline(lines, line))
-      EXPECT_TRUE(line.rfind(r.errTag, 0) == 0 || line.rfind("usage:", 0) == 0) << run.err;
+    if (r.status == 2) continue;  // the usage text follows
+    while (std::getline(lines, line)) EXPECT_EQ(line.rfind(r.errTag, 0), 0u) << run.err;
   }
 }
 
@@ -241,7 +254,7 @@ TEST(CliStringsLanguages, TakesEveryNameOfALanguage) {
   const struct {
     const char* code;
     const std::string* expected;
-  } rows[] = {{"de", &german},  {"DE", &german},  {"deu", &german}, {"DEU", &german},
+  } rows[] = {{"de", &german},  {"DE", &german},   {"deu", &german},   {"DEU", &german},
               {"ger", &german}, {"ja", &japanese}, {"jpn", &japanese}, {"Jpn", &japanese}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.code);
