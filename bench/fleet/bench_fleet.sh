@@ -64,7 +64,7 @@ one_run() {
   end=$(now_ms)
   echo $((end - start))
 }
-stats() { sort -n | awk '{a[NR]=$1} END {printf "%.3f %.3f %.3f", a[int((NR+1)/2)]/1000, a[1]/1000, a[NR]/1000}'; }
+stats() { sort -n | awk '{a[NR]=$1} END {printf "%.3f %.3f %.3f\n", a[int((NR+1)/2)]/1000, a[1]/1000, a[NR]/1000}'; }
 
 echo "## A fleet's cards summarised in parallel ($cards cards, $recordings recordings, median of $runs runs)"
 echo
