@@ -16,8 +16,8 @@ TrackClock RecordingStartClock(const MediaInfo& info, const Track& track) {
   const std::time_t t = static_cast<std::time_t>(info.startTime);
   std::tm tm{};
   if (localtime_r(&t, &tm) == nullptr) return {};
-  const CalendarTime wall = UtcFromFields(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                                          tm.tm_min, tm.tm_sec);
+  const CalendarTime wall =
+      UtcFromFields(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   return wall < 0 ? TrackClock{} : TrackClock::Local(wall * 1000);
 }
 
@@ -54,12 +54,13 @@ void MergeCompanion(std::vector<DriveMoment>& moments, std::size_t pieceFirst,
                     const DrivePiece& piece, int pieceIndex, const TrackClock& start) {
   const double window = DrivingEventRules{}.mergeMs;
   for (const DrivingEvent& e : rear) {
-    const std::int64_t driveMs = piece.startMs + std::clamp<std::int64_t>(e.timeMs, 0, piece.durationMs);
-    auto same = std::find_if(moments.begin() + static_cast<std::ptrdiff_t>(pieceFirst),
-                             moments.end(), [&](const DriveMoment& m) {
-                               return m.event.kind == e.kind &&
-                                      std::llabs(m.driveMs - driveMs) <= window;
-                             });
+    const std::int64_t driveMs =
+        piece.startMs + std::clamp<std::int64_t>(e.timeMs, 0, piece.durationMs);
+    auto same =
+        std::find_if(moments.begin() + static_cast<std::ptrdiff_t>(pieceFirst), moments.end(),
+                     [&](const DriveMoment& m) {
+                       return m.event.kind == e.kind && std::llabs(m.driveMs - driveMs) <= window;
+                     });
     if (same != moments.end()) {
       if (e.peakG > same->event.peakG) same->event.peakG = e.peakG;
       continue;
@@ -100,8 +101,9 @@ std::vector<DriveMoment> MakeDriveMoments(const DriveLayout& layout, const Drive
       MergeCompanion(moments, first, telemetry.EventsOf(rear), track, piece, index, start);
     }
     for (std::size_t k = first; k < moments.size(); ++k) moments[k].recordings = recordings;
-    std::stable_sort(moments.begin() + static_cast<std::ptrdiff_t>(first), moments.end(),
-                     [](const DriveMoment& a, const DriveMoment& b) { return a.driveMs < b.driveMs; });
+    std::stable_sort(
+        moments.begin() + static_cast<std::ptrdiff_t>(first), moments.end(),
+        [](const DriveMoment& a, const DriveMoment& b) { return a.driveMs < b.driveMs; });
   }
   return moments;
 }
@@ -111,9 +113,9 @@ double GreatCircleMetres(double lat1, double lon1, double lat2, double lon2) {
   constexpr double kRad = 3.14159265358979323846 / 180.0;
   const double dLat = (lat2 - lat1) * kRad;
   const double dLon = (lon2 - lon1) * kRad;
-  const double a = std::sin(dLat / 2) * std::sin(dLat / 2) +
-                   std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * std::sin(dLon / 2) *
-                       std::sin(dLon / 2);
+  const double a =
+      std::sin(dLat / 2) * std::sin(dLat / 2) +
+      std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * std::sin(dLon / 2) * std::sin(dLon / 2);
   return 2 * kEarthRadiusM * std::asin(std::min(1.0, std::sqrt(a)));
 }
 

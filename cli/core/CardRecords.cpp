@@ -161,8 +161,9 @@ Record DriveRecord(const Card& card, const DriveData& drive, bool geometry) {
     lines.back().push_back({p.longitude, p.latitude});
   }
   // A line needs two positions; a lone fix between gaps draws nothing.
-  lines.erase(std::remove_if(lines.begin(), lines.end(), [](const auto& l) { return l.size() < 2; }),
-              lines.end());
+  lines.erase(
+      std::remove_if(lines.begin(), lines.end(), [](const auto& l) { return l.size() < 2; }),
+      lines.end());
   r.SetLines(std::move(lines));
   return r;
 }
@@ -189,7 +190,8 @@ std::vector<Record> EventRecords(const Card& card, const DriveData& drive, int f
     for (int entry : m.recordings) paths.push_back(EntryAt(card, entry).FullPath());
     r.Texts("recordings", paths);
     r.Text("kind", DrivingEventKindName(e.kind)).Number("peakG", e.peakG, 3);
-    r.Number("speedBeforeKmh", Kmh(e.speedBeforeMps), 2).Number("speedAfterKmh", Kmh(e.speedAfterMps), 2);
+    r.Number("speedBeforeKmh", Kmh(e.speedBeforeMps), 2)
+        .Number("speedAfterKmh", Kmh(e.speedAfterMps), 2);
     if (point) r.SetPoint({point->longitude, point->latitude});
     out.push_back(std::move(r));
   }

@@ -22,7 +22,9 @@ Record& Record::Add(Field field) {
   return *this;
 }
 
-Record& Record::Null(std::string key) { return Add({std::move(key), Kind::kNull, {}, {}, {}, false}); }
+Record& Record::Null(std::string key) {
+  return Add({std::move(key), Kind::kNull, {}, {}, {}, false});
+}
 
 Record& Record::Bool(std::string key, bool value) {
   return Add({std::move(key), Kind::kRaw, value ? "true" : "false", {}, {}, false});
@@ -57,7 +59,8 @@ Record& Record::Ints(std::string key, std::vector<std::int64_t> values) {
 }
 
 Record& Record::Object(std::string key, Record value) {
-  return Add({std::move(key), Kind::kObject, {}, {}, std::make_shared<Record>(std::move(value)), false});
+  return Add(
+      {std::move(key), Kind::kObject, {}, {}, std::make_shared<Record>(std::move(value)), false});
 }
 
 std::string Record::Json() const {

@@ -49,7 +49,7 @@ class Record {
   struct Field {
     std::string key;
     Kind kind = Kind::kNull;
-    std::string text;  // kRaw: JSON text of a bool or number; kText: the string
+    std::string text;                // kRaw: JSON text of a bool or number; kText: the string
     std::vector<std::string> texts;  // kTexts: the items, as text or as JSON numbers
     std::shared_ptr<Record> object;
     bool quoted = false;  // kTexts: the items are strings

@@ -120,8 +120,8 @@ bool ParseJobsFlag(const std::vector<std::string>& args, std::size_t& i, int& jo
   } else {
     return false;
   }
-  if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos ||
-      std::stoi(value) < 1) {
+  if (value.empty() || value.size() > 4 ||
+      value.find_first_not_of("0123456789") != std::string::npos || std::stoi(value) < 1) {
     error = "bad number of jobs '" + value + "'";
     return true;
   }

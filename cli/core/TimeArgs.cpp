@@ -25,8 +25,10 @@ bool ParseClockFields(const std::string& text, std::int64_t& seconds, int& field
   std::size_t at = 0;
   while (at <= text.size()) {
     const std::size_t colon = text.find(':', at);
-    const std::string part = text.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
-    if (part.empty() || part.size() > 9 || part.find_first_not_of("0123456789") != std::string::npos)
+    const std::string part =
+        text.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+    if (part.empty() || part.size() > 9 ||
+        part.find_first_not_of("0123456789") != std::string::npos)
       return false;
     const std::int64_t value = std::stoll(part);
     if (fields > 0 && (part.size() != 2 || value > 59)) return false;

@@ -15,9 +15,9 @@
 struct TimeArg {
   enum class Kind { kAbsolute, kClock, kFromDriveStart };
   Kind kind = Kind::kAbsolute;
-  CalendarTime absolute = 0;   // kAbsolute
-  int secondsOfDay = 0;        // kClock
-  std::int64_t offsetMs = 0;   // kFromDriveStart
+  CalendarTime absolute = 0;  // kAbsolute
+  int secondsOfDay = 0;       // kClock
+  std::int64_t offsetMs = 0;  // kFromDriveStart
 };
 
 // False for anything else (and for impossible dates and clock times).
