@@ -20,6 +20,8 @@ echo
 "$root/bench/events/bench_events.sh" -b "$build"
 "$build/bench/events/bench_events" 2>/dev/null
 echo
+"$root/bench/fleet/bench_fleet.sh" -b "$build"
+echo
 echo "## Double-click to first picture, one-hour route on the map, drive boundaries, three cameras"
 echo
 "$root/bench/gui/bench_gui.sh" "$build"

@@ -1,146 +1,89 @@
-// vantrel-cli events [--json] PATH...: the driving events of recordings,
-// files or every recording below a folder.
-extern "C" {
-#include <libavutil/log.h>
-}
-
-#include <algorithm>
+// vantrel-cli events PATH...: the driving events of cards, folders or
+// files, once per moment of a drive (the front and the rear camera of a
+// minute feel the same braking), with where and how fast it happened.
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "catalog/DrivingEvents.h"
-#include "catalog/MediaCatalog.h"
+#include "catalog/DriveTelemetry.h"
 #include "cli/CliCommand.h"
-#include "telemetry/MediaInfoJson.h"
-#include "telemetry/ParserChoice.h"
-#include "telemetry/ReadTelemetry.h"
+#include "cli/core/CardRecords.h"
+#include "cli/core/RecordOutput.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
 
-// The recordings a path names: the file itself, or every file below a
-// folder whose name the player's scan accepts, in path order.
-std::vector<std::string> Recordings(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_directory(path, ec)) return {path};
-  std::vector<std::string> found;
-  MediaCatalog::WalkFolder(path, [&found](const MediaCatalog::ScanItem& item) {
-    bool gMark = false, readOnly = false;
-    const std::string folder = item.root + item.subPath;
-    if (!item.isDirectory && MediaCatalog::CheckScanName(folder, item.name, gMark, readOnly))
-      found.push_back(folder + item.name);
-  });
-  std::sort(found.begin(), found.end());
-  return found;
-}
-
-struct FileEvents {
-  CalendarTime startTime = 0;
-  std::vector<DrivingEvent> events;
-};
-
-// False with a message on stderr when the file cannot be read.
-bool ReadEvents(const std::string& path, FileEvents& out) {
-  const ParseResult parsed = CreateParser(ChooseParser(path))->ParseFile(path);
-  if (!parsed.Ok()) {
-    std::fprintf(stderr, "events: %s: %s: %s\n", path.c_str(), ParseStatusName(parsed.status),
-                 parsed.error.c_str());
-    return false;
-  }
-  const Track track = ReadTelemetry(path, parsed.info);
-  if (!track.Ok()) {
-    std::fprintf(stderr, "events: %s: %s: %s\n", path.c_str(), ParseStatusName(track.status),
-                 track.error.c_str());
-    return false;
-  }
-  if (!track.accel.empty() && !track.accelTimed)
-    std::fprintf(stderr, "events: %s: the G-sensor samples carry no timing; none searched\n",
-                 path.c_str());
-  out.startTime = parsed.info.startTime;
-  out.events = DetectDrivingEvents(track);
-  return true;
-}
-
-// km/h to 0.01 from m/s.
-std::string JsonSpeed(const std::optional<double>& mps) {
-  return mps && std::isfinite(*mps) ? FormatFixedC(*mps * 3.6, 2) : "null";
-}
+const char kUsage[] = "usage: vantrel-cli events [--json|--jsonl|--csv|--geojson] [-j N] PATH...\n";
 
 std::string TextSpeed(const std::optional<double>& mps) {
-  return mps && std::isfinite(*mps) ? std::to_string(std::lround(*mps * 3.6)) : "-";
-}
-
-void PrintJson(const std::string& path, const FileEvents& f, bool& first) {
-  const std::string quoted = JsonQuote(path);
-  for (const DrivingEvent& e : f.events) {
-    const std::string time =
-        f.startTime ? std::to_string(f.startTime + e.timeMs / 1000) : std::string("null");
-    std::printf(
-        "%s{\"path\":%s,\"timeMs\":%lld,\"time\":%s,\"kind\":\"%s\",\"peakG\":%.3f,"
-        "\"speedBeforeKmh\":%s,\"speedAfterKmh\":%s}",
-        first ? "\n" : ",\n", quoted.c_str(), static_cast<long long>(e.timeMs), time.c_str(),
-        DrivingEventKindName(e.kind), e.peakG, JsonSpeed(e.speedBeforeMps).c_str(),
-        JsonSpeed(e.speedAfterMps).c_str());
-    first = false;
-  }
+  return mps ? std::to_string(std::lround(*mps * 3.6)) : "-";
 }
 
 // PATH  +mm:ss.t  local date and time  kind  peak G  speed before -> after
-void PrintText(const std::string& path, const FileEvents& f) {
-  for (const DrivingEvent& e : f.events) {
-    const long long tenths = e.timeMs / 100;
-    const std::string when = f.startTime ? FormatLocalDateTime(f.startTime + e.timeMs / 1000) : "-";
-    std::printf("%s\t+%02lld:%02lld.%lld\t%s\t%s\t%.2f G\t%s -> %s km/h\n", path.c_str(),
-                tenths / 600, tenths / 10 % 60, tenths % 10, when.c_str(),
+std::string TextLine(const Card& card, const DriveMoment& m) {
+  const DrivingEvent& e = m.event;
+  const long long tenths = e.timeMs / 100;
+  const std::string when = FormatTrackClock(m.clock, "%Y-%m-%d %H:%M:%S");
+  char line[256];
+  std::snprintf(line, sizeof line, "\t+%02lld:%02lld.%lld\t%s\t%s\t%.2f G\t%s -> %s km/h\n",
+                tenths / 600, tenths / 10 % 60, tenths % 10, when.empty() ? "-" : when.c_str(),
                 DrivingEventKindName(e.kind), e.peakG, TextSpeed(e.speedBeforeMps).c_str(),
                 TextSpeed(e.speedAfterMps).c_str());
+  return card.catalog->Entries()[static_cast<std::size_t>(m.entry)].FullPath() + line;
+}
+
+InputResult EventsOf(const std::string& path, OutputFormat format) {
+  InputResult result;
+  Card card;
+  if (!OpenCard(path, card, result.errors)) {
+    result.errors = "events: " + result.errors + "\n";
+    result.status = 1;
+    return result;
   }
+  DriveTelemetry telemetry(*card.catalog);
+  const std::vector<DriveData> drives = ReadDrives(card, telemetry);
+  std::string messages = UnreadableMessages(card, "events");
+  const bool failed = TelemetryMessages(card, telemetry, "events", messages) || !messages.empty();
+  result.errors = messages;
+  result.status = failed ? 1 : 0;
+  int number = 0;
+  for (const DriveData& d : drives) {
+    if (format == OutputFormat::kText) {
+      for (const DriveMoment& m : d.moments) result.text += TextLine(card, m);
+      continue;
+    }
+    for (Record& r : EventRecords(card, d, number)) result.records.push_back(std::move(r));
+    number += static_cast<int>(d.moments.size());
+  }
+  return result;
 }
 
 int RunEvents(const std::vector<std::string>& args) {
-  // Our own message names the file that failed; the demuxer's would only
-  // mix into the output.
-  av_log_set_level(AV_LOG_QUIET);
-  bool json = false;
-  std::vector<std::string> paths;
-  for (const auto& a : args) {
-    if (a == "--json") {
-      json = true;
-    } else if (a.size() > 1 && a[0] == '-' && a != "--") {
-      std::fprintf(stderr, "events: unknown option '%s'\n", a.c_str());
-      return 2;
-    } else if (a != "--") {
-      paths.push_back(a);
-    }
-  }
-  if (paths.empty()) {
-    std::fprintf(stderr, "usage: vantrel-cli events [--json] PATH...\n");
+  ListingArgs o;
+  std::string error;
+  if (!ParseListingArgs(args, true, o, error)) {
+    std::fprintf(stderr, "vantrel-cli events: %s\n%s", error.c_str(), kUsage);
     return 2;
   }
   int status = 0;
-  bool first = true;
-  if (json) std::printf("[");
-  for (const std::string& path : paths) {
-    for (const std::string& file : Recordings(path)) {
-      FileEvents f;
-      if (!ReadEvents(file, f)) {
-        status = 1;
-        continue;
-      }
-      if (json) PrintJson(file, f, first);
-      else PrintText(file, f);
-    }
-  }
-  if (json) std::printf("%s]\n", first ? "" : "\n");
+  RecordStream stream(o.format, stdout);
+  ForEachInput(
+      o.paths, o.jobs, [&o](const std::string& p) { return EventsOf(p, o.format); },
+      [&](InputResult& r) {
+        std::fputs(r.errors.c_str(), stderr);
+        std::fputs(r.text.c_str(), stdout);
+        for (const Record& record : r.records) stream.Write(record);
+        std::fflush(stdout);
+        if (r.status) status = 1;
+      });
+  if (o.format != OutputFormat::kText) stream.Finish();
   return status;
 }
 
 }  // namespace
 
 VANTREL_CLI_COMMAND(events, "events",
-                    "events [--json] PATH...   driving events of recordings (files or folders)",
+                    "events [--json|--jsonl|--csv|--geojson] [-j N] PATH...   driving events of"
+                    " cards, folders or files, once per moment of a drive",
                     RunEvents);

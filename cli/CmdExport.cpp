@@ -1,12 +1,18 @@
 // vantrel-cli export: a span of a drive to an MP4 clip and its GPX track.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "catalog/DriveTelemetry.h"
 #include "cli/CliCommand.h"
+#include "cli/core/CardRecords.h"
+#include "cli/core/TimeArgs.h"
 #include "export/ClipExport.h"
 #include "export/ExportSource.h"
+#include "telemetry/TelemetryUtil.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -15,9 +21,15 @@ extern "C" {
 namespace {
 
 const char kUsage[] =
-    "usage: vantrel-cli export PATH --start 'YYYY-MM-DD HH:MM:SS' --end 'YYYY-MM-DD HH:MM:SS'\n"
+    "usage: vantrel-cli export PATH --start T --end T [--drive N] --out FILE.mp4\n"
+    "       vantrel-cli export PATH --event N [--before S] [--after S] --out FILE.mp4\n"
     "           [--layout front|rear|interior|side|side-by-side|pip|grid|large-strip|each]\n"
-    "           [--overlay] [--mph] [--copy] [--preset X264PRESET] --out FILE.mp4\n"
+    "           [--overlay] [--mph] [--copy]\n"
+    "           [--preset X264PRESET]\n"
+    "T is 'YYYY-MM-DD HH:MM:SS' (or with a T), a clock time HH:MM[:SS] on the drive's day,\n"
+    "or +[H:]M:SS / +S from the start of drive N; drives and events are numbered as\n"
+    "'vantrel-cli drives PATH' and 'vantrel-cli events PATH' list them (--before and\n"
+    "--after: seconds around the event, 10 each by default).\n"
     "PATH is a card or folder, or one recording: the drive it belongs to on its card,\n"
     "with the other cameras from the folders beside its own (as .../Movie/F and .../Movie/R).\n"
     "grid and large-strip show every camera of the span in one picture; each copies every\n"
@@ -29,31 +41,89 @@ int Usage(const char* why) {
   return 2;
 }
 
-bool ParseArgs(const std::vector<std::string>& args, ExportRequest& r, std::string& source,
+// What the command line asks for, before the times are resolved on the card.
+struct ExportArgs {
+  std::string source;
+  std::optional<TimeArg> start, end;
+  int drive = -1;
+  int event = -1;
+  int beforeS = 10, afterS = 10;
+};
+
+bool ParseCount(const std::string& text, int& out) {
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  out = std::stoi(text);
+  return true;
+}
+
+bool ParseArgs(const std::vector<std::string>& args, ExportRequest& r, ExportArgs& x,
                std::string& error) {
-  bool haveStart = false, haveEnd = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
+    TimeArg time;
     if (a == "--overlay") r.overlay = true;
     else if (a == "--copy") r.copy = true;
     else if (a == "--mph") r.mph = true;
-    else if (a == "--start" && hasValue) {
-      haveStart = ParseLocalClock(args[++i], r.start);
-      if (!haveStart) error = "bad --start '" + args[i] + "'";
-    } else if (a == "--end" && hasValue) {
-      haveEnd = ParseLocalClock(args[++i], r.end);
-      if (!haveEnd) error = "bad --end '" + args[i] + "'";
+    else if ((a == "--start" || a == "--end") && hasValue) {
+      if (!ParseTimeArg(args[++i], time)) error = "bad " + a + " '" + args[i] + "'";
+      (a == "--start" ? x.start : x.end) = time;
+    } else if (a == "--drive" && hasValue) {
+      if (!ParseCount(args[++i], x.drive)) error = "bad --drive '" + args[i] + "'";
+    } else if (a == "--event" && hasValue) {
+      if (!ParseCount(args[++i], x.event)) error = "bad --event '" + args[i] + "'";
+    } else if ((a == "--before" || a == "--after") && hasValue) {
+      if (!ParseCount(args[++i], a == "--before" ? x.beforeS : x.afterS))
+        error = "bad " + a + " '" + args[i] + "'";
     } else if (a == "--layout" && hasValue) {
       if (!ParseExportLayout(args[++i], r.layout)) error = "bad --layout '" + args[i] + "'";
     } else if (a == "--out" && hasValue) r.outPath = args[++i];
     else if (a == "--preset" && hasValue) r.preset = args[++i];
-    else if (a.rfind("--", 0) != 0 && source.empty()) source = a;
+    else if (a.rfind("--", 0) != 0 && x.source.empty()) x.source = a;
     else error = "unexpected argument '" + a + "'";
     if (!error.empty()) return false;
   }
-  if (source.empty() || !haveStart || !haveEnd || r.outPath.empty()) {
-    error = "PATH, --start, --end and --out are needed";
+  const bool bySpan = x.start && x.end && x.event < 0;
+  const bool byEvent = x.event >= 0 && !x.start && !x.end;
+  if (x.source.empty() || !(bySpan || byEvent) || r.outPath.empty()) {
+    error = "PATH, --out and either --start and --end or --event are needed";
+    return false;
+  }
+  return true;
+}
+
+// The span's calendar times from the card the source names, read as
+// `drives PATH` and `events PATH` read it.
+bool ResolveSpan(const ExportArgs& x, ExportRequest& r, std::string& error) {
+  Card card;
+  if (!OpenCard(x.source, card, error)) return false;
+  if (x.event >= 0) {
+    DriveTelemetry telemetry(*card.catalog);
+    int number = 0;
+    for (const DriveData& d : ReadDrives(card, telemetry)) {
+      for (const DriveMoment& m : d.moments) {
+        if (number++ != x.event) continue;
+        const CalendarTime t = CalendarOf(m.clock);
+        if (t == 0) break;
+        r.start = t - x.beforeS;
+        r.end = t + std::max(x.afterS, 1);
+        return true;
+      }
+    }
+    error = "no event " + std::to_string(x.event) + " with a time in " + x.source;
+    return false;
+  }
+  std::vector<DriveSpan> spans;
+  for (std::size_t g = 0; g < card.catalog->Groups().size(); ++g) {
+    const DriveLayout layout = MakeDriveLayout(*card.catalog, static_cast<int>(g), false);
+    if (!layout.Empty()) spans.push_back({layout.pieces.front().startTime, layout.LengthMs()});
+  }
+  if (!ResolveTimeArg(*x.start, spans, x.drive, r.start, error) ||
+      !ResolveTimeArg(*x.end, spans, x.drive, r.end, error))
+    return false;
+  if (r.end <= r.start) {
+    error = "the end is not after the start";
     return false;
   }
   return true;
@@ -66,8 +136,14 @@ int Fail(const ExportMessage& message) {
 
 int RunExport(const std::vector<std::string>& args) {
   ExportRequest request;
-  std::string source, error;
-  if (!ParseArgs(args, request, source, error)) return Usage(error.c_str());
+  ExportArgs x;
+  std::string error;
+  if (!ParseArgs(args, request, x, error)) return Usage(error.c_str());
+  if (!ResolveSpan(x, request, error)) {
+    std::fprintf(stderr, "vantrel-cli export: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string& source = x.source;
   // A file size limit must fail the write (and the export) instead of
   // killing the process, which would leave the temporary file behind.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -85,7 +161,8 @@ int RunExport(const std::vector<std::string>& args) {
 
 }  // namespace
 
-VANTREL_CLI_COMMAND(exportClip, "export",
-                    "export PATH --start T --end T [--layout L] [--overlay] [--copy] --out FILE.mp4"
-                    "   a span of a drive as an MP4 clip and GPX track",
-                    RunExport);
+VANTREL_CLI_COMMAND(
+    exportClip, "export",
+    "export PATH --start T --end T | --event N [--layout L] [--overlay] [--copy] --out FILE.mp4"
+    "   a span of a drive as an MP4 clip and GPX track",
+    RunExport);

@@ -1,16 +1,15 @@
-// vantrel-cli fixes [--json] FILE: the GPS fixes of a recording in full
-// precision, as CSV or JSON.
-extern "C" {
-#include <libavutil/log.h>
-}
-
+// vantrel-cli fixes FILE: the GPS fixes of a recording in full precision,
+// as CSV, JSON, JSON Lines, or the route as GeoJSON.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/CliCommand.h"
+#include "cli/core/CardRecords.h"
+#include "cli/core/RecordOutput.h"
 #include "telemetry/MediaInfoJson.h"
 #include "telemetry/ParserChoice.h"
 #include "telemetry/ReadTelemetry.h"
@@ -65,48 +64,68 @@ void PrintCsv(const Track& track) {
   }
 }
 
-void PrintJson(const Track& track) {
-  std::printf("[");
+std::string FixJson(std::size_t i, const TrackFix& f) {
+  const std::string offset = f.time.offsetMinutes ? std::to_string(*f.time.offsetMinutes) : "null";
+  const std::string sats = f.satellites ? std::to_string(*f.satellites) : "null";
+  char head[96];
+  std::snprintf(head, sizeof head, "{\"index\":%zu,\"offsetMs\":", i);
+  return head + Fixed(f.offsetMs, 3, "null") + ",\"state\":\"" + StateName(f.state) +
+         "\",\"latitude\":" + Fixed(Latitude(f), 7, "null") +
+         ",\"longitude\":" + Fixed(Longitude(f), 7, "null") +
+         ",\"altitudeM\":" + Fixed(f.altitudeM, 1, "null") +
+         ",\"speedMps\":" + Fixed(f.speedMps, 3, "null") +
+         ",\"headingDeg\":" + Fixed(f.headingDeg, 1, "null") + ",\"satellites\":" + sats +
+         ",\"dop\":" + Fixed(f.dop, 2, "null") + ",\"clock\":\"" + ClockName(f.time) +
+         "\",\"timeMs\":" + (f.time.Known() ? std::to_string(f.time.ms) : "null") +
+         ",\"utcOffsetMinutes\":" + offset +
+         ",\"time\":" + (f.time.Known() ? JsonQuote(FormatTrackClockPrecise(f.time)) : "null") +
+         "}";
+}
+
+void PrintJson(const Track& track, bool lines) {
+  if (!lines) std::printf("[");
   for (std::size_t i = 0; i < track.fixes.size(); ++i) {
-    const TrackFix& f = track.fixes[i];
-    const std::string offset =
-        f.time.offsetMinutes ? std::to_string(*f.time.offsetMinutes) : "null";
-    const std::string sats = f.satellites ? std::to_string(*f.satellites) : "null";
-    std::printf(
-        "%s{\"index\":%zu,\"offsetMs\":%s,\"state\":\"%s\",\"latitude\":%s,\"longitude\":%s,"
-        "\"altitudeM\":%s,\"speedMps\":%s,\"headingDeg\":%s,\"satellites\":%s,\"dop\":%s,"
-        "\"clock\":\"%s\",\"timeMs\":%s,\"utcOffsetMinutes\":%s,\"time\":%s}",
-        i ? ",\n" : "\n", i, Fixed(f.offsetMs, 3, "null").c_str(), StateName(f.state),
-        Fixed(Latitude(f), 7, "null").c_str(), Fixed(Longitude(f), 7, "null").c_str(),
-        Fixed(f.altitudeM, 1, "null").c_str(), Fixed(f.speedMps, 3, "null").c_str(),
-        Fixed(f.headingDeg, 1, "null").c_str(), sats.c_str(), Fixed(f.dop, 2, "null").c_str(),
-        ClockName(f.time), f.time.Known() ? std::to_string(f.time.ms).c_str() : "null",
-        offset.c_str(),
-        f.time.Known() ? JsonQuote(FormatTrackClockPrecise(f.time)).c_str() : "null");
+    const std::string fix = FixJson(i, track.fixes[i]);
+    if (lines) std::printf("%s\n", fix.c_str());
+    else std::printf("%s%s", i ? ",\n" : "\n", fix.c_str());
   }
-  std::printf("%s]\n", track.fixes.empty() ? "" : "\n");
+  if (!lines) std::printf("%s]\n", track.fixes.empty() ? "" : "\n");
+}
+
+// The route as one GeoJSON feature: the valid fixes as lines, broken
+// where the fix was lost.
+void PrintGeoJson(const std::string& path, const Track& track) {
+  std::vector<std::vector<Record::LonLat>> lines(1);
+  int valid = 0;
+  for (const TrackFix& f : track.fixes) {
+    if (!f.Valid()) {
+      if (!lines.back().empty()) lines.emplace_back();
+      continue;
+    }
+    lines.back().push_back({f.position->longitude, f.position->latitude});
+    ++valid;
+  }
+  std::erase_if(lines, [](const auto& l) { return l.size() < 2; });
+  Record r;
+  r.Int("schemaVersion", kSchemaVersion).Text("type", "route");
+  r.Text("path", std::filesystem::absolute(path).lexically_normal().string());
+  r.Int("fixes", static_cast<std::int64_t>(track.fixes.size())).Int("validFixes", valid);
+  r.TextOrNull("start", FormatTrackClockIso(track.start))
+      .TextOrNull("clock", ClockKindName(track.start));
+  r.SetLines(std::move(lines));
+  RecordStream stream(OutputFormat::kGeoJson, stdout);
+  stream.Write(r);
+  stream.Finish();
 }
 
 int RunFixes(const std::vector<std::string>& args) {
-  // Our own message says which file failed; the demuxer's chatter would
-  // only mix into the output.
-  av_log_set_level(AV_LOG_QUIET);
-  bool json = false;
-  std::vector<std::string> files;
-  for (const auto& a : args) {
-    if (a == "--json") {
-      json = true;
-    } else if (a.size() > 1 && a[0] == '-' && a != "--") {
-      std::fprintf(stderr, "fixes: unknown option '%s'\n", a.c_str());
-      return 2;
-    } else if (a != "--") {
-      files.push_back(a);
-    }
-  }
-  if (files.size() != 1) {
-    std::fprintf(stderr, "usage: vantrel-cli fixes [--json] FILE\n");
+  ListingArgs o;
+  std::string error;
+  if (!ParseListingArgs(args, true, o, error) || o.paths.size() != 1 || o.jobs != 1) {
+    std::fprintf(stderr, "usage: vantrel-cli fixes [--csv|--json|--jsonl|--geojson] FILE\n");
     return 2;
   }
+  const std::vector<std::string>& files = o.paths;
   const std::string& path = files[0];
   const ParseResult parsed = CreateParser(ChooseParser(path))->ParseFile(path);
   if (!parsed.Ok()) {
@@ -120,8 +139,13 @@ int RunFixes(const std::vector<std::string>& args) {
                  track.error.c_str());
     return 1;
   }
-  if (json) PrintJson(track);
-  else PrintCsv(track);
+  switch (o.format) {
+    case OutputFormat::kJson:
+    case OutputFormat::kJsonl: PrintJson(track, o.format == OutputFormat::kJsonl); break;
+    case OutputFormat::kGeoJson: PrintGeoJson(path, track); break;
+    case OutputFormat::kText:
+    case OutputFormat::kCsv: PrintCsv(track); break;
+  }
   return 0;
 }
 
@@ -129,12 +153,14 @@ int RunFixes(const std::vector<std::string>& args) {
 
 VANTREL_CLI_COMMAND(
     fixes, "fixes",
-    "fixes [--json] FILE   the GPS fixes of a recording in full precision: CSV (degrees to 7\n"
+    "fixes [--csv|--json|--jsonl|--geojson] FILE   the GPS fixes of a recording in full\n"
+    "                        precision: CSV (degrees to 7\n"
     "                        decimals, altitude m, speed km/h, heading degrees, the fix's time to\n"
     "                        the ms with its offset from UTC where known), or with --json one\n"
     "                        object per fix: index, offsetMs (into the recording), state\n"
     "                        (none|valid|2d|3d), latitude, longitude (degrees), altitudeM,\n"
     "                        speedMps, headingDeg, satellites, dop, clock (utc|local|none),\n"
     "                        timeMs (ms since 1970: UTC, or the camera's wall clock for local),\n"
-    "                        utcOffsetMinutes and time (as text); null where the source gives none",
+    "                        utcOffsetMinutes and time (as text); null where the source gives\n"
+    "                        none; --jsonl the same one per line; --geojson the route as lines",
     RunFixes);

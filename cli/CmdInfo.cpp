@@ -1,14 +1,19 @@
-// vantrel-cli info [--json] FILE...: what the parser learns about each file.
+// vantrel-cli info [--json|--jsonl] PATH...: what the parser learns about
+// each recording, of files or every recording below a folder.
 extern "C" {
 #include <libavutil/log.h>
 }
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "catalog/DriveMoments.h"
 #include "cli/CliCommand.h"
+#include "cli/core/CardRecords.h"
+#include "cli/core/RecordOutput.h"
 #include "telemetry/MediaInfoJson.h"
 #include "telemetry/ParserChoice.h"
 #include "telemetry/ReadTelemetry.h"
@@ -104,54 +109,74 @@ void PrintText(const FileResult& r) {
   if (r.track.cutOff) std::printf("cutOff: the payload runs past the end of the file\n");
 }
 
+std::string Nullable(const std::string& text) { return text.empty() ? "null" : JsonQuote(text); }
+
+std::string JsonOf(const FileResult& r) {
+  const auto [outcome, error] = Outcome(r);
+  const TrackClock clock =
+      r.parsed.Ok() ? RecordingStartClock(r.parsed.info, r.track) : TrackClock{};
+  const std::string start = FormatTrackClockIso(clock);
+  std::error_code ec;
+  const std::string absolute = std::filesystem::absolute(r.path, ec).lexically_normal().string();
+  return "{\"path\":" + JsonQuote(ec ? r.path : absolute) + ",\"parser\":\"" +
+         ParserKindName(r.kind) + "\",\"result\":" + std::to_string(r.Result()) + "," +
+         MediaInfoJsonMembers(r.parsed.info, &r.track) + ",\"status\":\"" +
+         ParseStatusName(outcome) + "\",\"error\":" + JsonQuote(error) +
+         ",\"cutOff\":" + (r.track.cutOff ? "true" : "false") + ",\"startFrom\":\"" + r.startFrom +
+         "\",\"telemetry\":" + (r.parsed.Ok() && !r.NoTelemetry() ? "true" : "false") +
+         ",\"start\":" + Nullable(start) + ",\"clock\":" + Nullable(ClockKindName(clock)) +
+         ",\"schemaVersion\":" + std::to_string(kSchemaVersion) + "}";
+}
+
+const char kUsage[] = "usage: vantrel-cli info [--json|--jsonl] PATH...\n";
+
 int RunInfo(const std::vector<std::string>& args) {
-  // Our own message says which file failed; the demuxer's chatter would
-  // only mix into the output.
-  av_log_set_level(AV_LOG_QUIET);
-  bool json = false;
-  std::vector<std::string> files;
-  for (const auto& a : args) {
-    if (a == "--json") {
-      json = true;
-    } else if (a.size() > 1 && a[0] == '-' && a != "--") {
-      std::fprintf(stderr, "info: unknown option '%s'\n", a.c_str());
-      return 2;
-    } else if (a != "--") {
-      files.push_back(a);
-    }
-  }
-  if (files.empty()) {
-    std::fprintf(stderr, "usage: vantrel-cli info [--json] FILE...\n");
+  ListingArgs o;
+  std::string argError;
+  if (!ParseListingArgs(args, false, o, argError) || o.format == OutputFormat::kCsv ||
+      o.jobs != 1) {
+    std::fprintf(stderr, "vantrel-cli info: %s\n%s",
+                 argError.empty() ? "no CSV form and no -j here" : argError.c_str(), kUsage);
     return 2;
   }
   int status = 0;
+  std::size_t printed = 0;
+  const bool json = o.format == OutputFormat::kJson;
   if (json) std::printf("[");
-  for (std::size_t n = 0; n < files.size(); ++n) {
-    const FileResult r = ParseOne(files[n]);
-    const auto [outcome, error] = Outcome(r);
-    if (outcome != ParseStatus::kOk) {
-      std::fprintf(stderr, "info: %s: %s (%s parser): %s\n", files[n].c_str(),
-                   ParseStatusName(outcome), ParserKindName(r.kind), error.c_str());
+  for (const std::string& path : o.paths) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+      std::fprintf(stderr, "info: %s: no such file or folder\n", path.c_str());
       status = 1;
+      continue;
     }
-    if (json) {
-      std::printf(
-          "%s{\"path\":%s,\"parser\":\"%s\",\"result\":%d,%s,\"status\":\"%s\",\"error\":%s,"
-          "\"cutOff\":%s,\"startFrom\":\"%s\",\"telemetry\":%s}",
-          n ? ",\n" : "\n", JsonQuote(r.path).c_str(), ParserKindName(r.kind), r.Result(),
-          MediaInfoJsonMembers(r.parsed.info, &r.track).c_str(), ParseStatusName(outcome),
-          JsonQuote(error).c_str(), r.track.cutOff ? "true" : "false", r.startFrom,
-          r.parsed.Ok() && !r.NoTelemetry() ? "true" : "false");
-    } else {
-      if (n) std::printf("\n");
-      PrintText(r);
+    const std::vector<std::string> files = RecordingsBelow(path);
+    if (files.empty()) std::fprintf(stderr, "info: %s: no recordings below it\n", path.c_str());
+    for (const std::string& file : files) {
+      const FileResult r = ParseOne(file);
+      const auto [outcome, error] = Outcome(r);
+      if (outcome != ParseStatus::kOk) {
+        std::fprintf(stderr, "info: %s: %s (%s parser): %s\n", file.c_str(),
+                     ParseStatusName(outcome), ParserKindName(r.kind), error.c_str());
+        status = 1;
+      }
+      if (o.format == OutputFormat::kText) {
+        if (printed) std::printf("\n");
+        PrintText(r);
+      } else {
+        std::printf("%s%s", json ? (printed ? ",\n" : "\n") : "", JsonOf(r).c_str());
+        if (!json) std::printf("\n");
+      }
+      ++printed;
+      std::fflush(stdout);
     }
   }
-  if (json) std::printf("\n]\n");
+  if (json) std::printf("%s]\n", printed ? "\n" : "");
   return status;
 }
 
 }  // namespace
 
-VANTREL_CLI_COMMAND(info, "info", "info [--json] FILE...   parser, result and facts of recordings",
+VANTREL_CLI_COMMAND(info, "info",
+                    "info [--json|--jsonl] PATH...   parser, result and facts of recordings",
                     RunInfo);

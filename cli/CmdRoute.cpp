@@ -49,6 +49,27 @@ bool ParseRouteArgs(const std::vector<std::string>& args, RouteArgs& a) {
   return !a.path.empty() && !(a.haveOut && a.out.empty());
 }
 
+// The command line writes its documents with a lower-case extension
+// (route.kml); the window's buttons keep the camera software's ".KML".
+// The finished document is renamed, so a reader never sees half of it.
+bool LowerCaseExtension(std::string& path, std::string& error) {
+  std::filesystem::path p(path);
+  std::string extension = p.extension().string();
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (extension == p.extension().string()) return true;
+  const std::string lower = p.replace_extension(extension).string();
+  std::error_code ec;
+  std::filesystem::rename(path, lower, ec);
+  if (ec) {
+    error = "cannot rename " + path + ": " + ec.message();
+    std::filesystem::remove(path, ec);
+    return false;
+  }
+  path = lower;
+  return true;
+}
+
 int RunRouteExport(const char* command, RouteFormat format, const std::vector<std::string>& args) {
   RouteArgs a;
   const bool parsed = ParseRouteArgs(args, a);
@@ -70,7 +91,7 @@ int RunRouteExport(const char* command, RouteFormat format, const std::vector<st
   std::string path, error;
   const int ok = isFolder ? ExportRouteOfDrive(a.path, a.drive, a.out, format, path, error)
                           : ExportRouteOfFile(a.path, a.out, format, path, error);
-  if (!ok) {
+  if (!ok || !LowerCaseExtension(path, error)) {
     std::fprintf(stderr, "vantrel-cli %s: %s\n", command, error.c_str());
     return 1;
   }

@@ -1,14 +1,19 @@
-// vantrel-cli scan: the catalogue of a folder as the player lists it.
+// vantrel-cli scan: the catalogue of cards as the player lists them; with
+// a record form also each drive's summary.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "catalog/CatalogRows.h"
-#include "catalog/MediaCatalog.h"
+#include "catalog/DriveTelemetry.h"
 #include "cli/CliCommand.h"
+#include "cli/core/CardRecords.h"
+#include "cli/core/RecordOutput.h"
 #include "telemetry/MediaInfoJson.h"
 
 namespace {
+
+const char kUsage[] = "usage: vantrel-cli scan [--json|--jsonl|--csv] [-j N] PATH...\n";
 
 // Collects the rows the catalogue gives its two lists.
 class RowCollector : public IGroupListView, public IFileListView {
@@ -31,9 +36,10 @@ class RowCollector : public IGroupListView, public IFileListView {
 };
 
 template <std::size_t N>
-void PrintCells(const std::array<std::string, N>& cells) {
-  for (std::size_t i = 0; i < N; ++i) std::printf("%s%s", i ? "\t" : "", cells[i].c_str());
-  std::printf("\n");
+std::string Cells(const std::array<std::string, N>& cells) {
+  std::string line;
+  for (std::size_t i = 0; i < N; ++i) line += (i ? "\t" : "") + cells[i];
+  return line + "\n";
 }
 
 const char* StatusName(const MediaEntry& e) {
@@ -41,88 +47,137 @@ const char* StatusName(const MediaEntry& e) {
   return e.unreadable ? "unreadable" : "ok";
 }
 
-// The list cells, each file line followed by its channel.
-void PrintText(const MediaCatalog& catalog, const RowCollector& rows) {
-  std::printf("groups: %zu\n", rows.groups.size());
-  for (const GroupRow& g : rows.groups) PrintCells(GroupRowCells(g));
-  std::printf("files: %zu\n", rows.files.size());
+// The list cells, each file line followed by its camera.
+std::string Text(const Card& card, const RowCollector& rows) {
+  const MediaCatalog& catalog = *card.catalog;
+  std::string out = "groups: " + std::to_string(rows.groups.size()) + "\n";
+  for (const GroupRow& g : rows.groups) out += Cells(GroupRowCells(g));
+  out += "files: " + std::to_string(rows.files.size()) + "\n";
   for (std::size_t i = 0; i < rows.files.size(); ++i) {
-    const auto cells = FileRowCells(rows.files[i]);
-    for (const std::string& cell : cells) std::printf("%s\t", cell.c_str());
-    if (i >= catalog.Entries().size()) {
-      std::printf("\n");
-      continue;
+    for (const std::string& cell : FileRowCells(rows.files[i])) out += cell + "\t";
+    if (i < catalog.Entries().size()) {
+      // A recording read whole shows its channel alone; others say why not.
+      const MediaEntry& e = catalog.Entries()[i];
+      out += ChannelName(e.camera);
+      if (e.cutOff || e.unreadable) out += std::string("\t") + StatusName(e);
     }
-    // A recording read whole shows its channel alone; others say why not.
-    const MediaEntry& e = catalog.Entries()[i];
-    std::printf("%s%s%s\n", CameraWord(e.camera), e.cutOff || e.unreadable ? "\t" : "",
-                e.cutOff || e.unreadable ? StatusName(e) : "");
+    out += "\n";
   }
+  return out;
 }
 
-void PrintJson(const MediaCatalog& catalog, const RowCollector& rows) {
-  std::string out = "{\"groups\":[";
-  const auto& groups = catalog.Groups();
-  for (std::size_t i = 0; i < groups.size(); ++i) {
-    const MediaGroup& g = groups[i];
-    if (i) out += ',';
-    out += "{\"number\":" + std::to_string(g.number) +
-           ",\"first\":" + std::to_string(g.firstEntry) +
-           ",\"count\":" + std::to_string(g.memberCount) +
-           ",\"durationMs\":" + std::to_string(g.durationMs) +
-           ",\"fileSize\":" + std::to_string(g.fileSize) + ",\"flags\":" + std::to_string(g.flags) +
-           ",\"resolution\":" + JsonQuote(i < rows.groups.size() ? rows.groups[i].resolution : "") +
-           ",\"startTime\":" + std::to_string(catalog.Entries()[g.firstEntry].info.startTime) + "}";
+// The card as one JSON document: the lists' groups and entries as they
+// always were (with named flags, absolute paths and ISO times added), and
+// each drive's summary.
+std::string Document(const Card& card, const RowCollector& rows, DriveTelemetry& telemetry,
+                     const std::vector<Record>& drives) {
+  const MediaCatalog& catalog = *card.catalog;
+  std::string out = "{\"schemaVersion\":" + std::to_string(kSchemaVersion) +
+                    ",\"card\":" + JsonString(card.root) + ",\"groups\":[";
+  bool first = true;
+  for (std::size_t i = 0; i < catalog.Groups().size(); ++i) {
+    const MediaGroup& g = catalog.Groups()[i];
+    if (catalog.Entries()[static_cast<std::size_t>(g.firstEntry)].unreadable) continue;
+    out += first ? "" : ",";
+    first = false;
+    out +=
+        "{\"number\":" + std::to_string(g.number) + ",\"first\":" + std::to_string(g.firstEntry) +
+        ",\"count\":" + std::to_string(g.memberCount) +
+        ",\"durationMs\":" + std::to_string(g.durationMs) +
+        ",\"fileSize\":" + std::to_string(g.fileSize) + ",\"flags\":" + std::to_string(g.flags) +
+        ",\"resolution\":" + JsonString(i < rows.groups.size() ? rows.groups[i].resolution : "") +
+        ",\"startTime\":" +
+        std::to_string(catalog.Entries()[static_cast<std::size_t>(g.firstEntry)].info.startTime) +
+        ",\"locked\":" + ((g.flags & kEntryGMark) ? "true" : "false") +
+        ",\"readOnly\":" + ((g.flags & kEntryReadOnly) ? "true" : "false") + "}";
   }
   out += "],\"entries\":[";
-  const auto& entries = catalog.Entries();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const MediaEntry& e = entries[i];
-    if (i) out += ',';
-    out += "{\"name\":" + JsonQuote(e.name) + ",\"subPath\":" + JsonQuote(e.subPath) +
-           ",\"flags\":" + std::to_string(e.flags) +
-           ",\"groupStart\":" + std::to_string(e.groupStart) +
-           ",\"group\":" + std::to_string(catalog.DriveOf(static_cast<int>(i))) +
-           ",\"camera\":" + JsonQuote(CameraWord(e.camera)) + ",\"status\":\"" + StatusName(e) +
-           "\"," + MediaInfoJsonMembers(e.info) + "}";
+  for (std::size_t i = 0; i < catalog.Entries().size(); ++i) {
+    const MediaEntry& e = catalog.Entries()[i];
+    Record added;  // the named members after the old ones
+    AddRecordingMembers(added, card, static_cast<int>(i), telemetry);
+    out += (i ? ",{" : "{") + std::string("\"name\":") + JsonString(e.name) +
+           ",\"subPath\":" + JsonString(e.subPath) + ",\"flags\":" + std::to_string(e.flags) +
+           ",\"groupStart\":" + std::to_string(e.groupStart) + ",\"group\":" +
+           std::to_string(e.unreadable ? -1 : catalog.DriveOf(static_cast<int>(i))) +
+           ",\"camera\":" + JsonString(ChannelName(e.camera)) + ",\"status\":\"" + StatusName(e) +
+           "\"," + MediaInfoJsonMembers(e.info) + "," + added.Json().substr(1);
   }
-  out += "]}\n";
-  std::fputs(out.c_str(), stdout);
+  out += "],\"drives\":[";
+  for (std::size_t i = 0; i < drives.size(); ++i) out += (i ? "," : "") + drives[i].Json();
+  return out + "]}";
+}
+
+using ScanOptions = ListingArgs;
+
+InputResult ScanOne(const std::string& path, const ScanOptions& o) {
+  InputResult result;
+  Card card;
+  RowCollector rows;
+  card.catalog->Attach(&rows, &rows);
+  if (!OpenCard(path, card, result.errors)) {
+    result.errors = "vantrel-cli scan: no such folder: " + path + "\n";
+    result.status = 1;
+    return result;
+  }
+  result.errors = UnreadableMessages(card, "scan");
+  if (!result.errors.empty()) result.status = 1;
+  if (o.format == OutputFormat::kText) {
+    result.text = (o.paths.size() > 1 ? "card: " + card.root + "\n" : "") + Text(card, rows);
+    return result;
+  }
+  DriveTelemetry telemetry(*card.catalog);
+  std::vector<Record> drives;
+  for (const DriveData& d : ReadDrives(card, telemetry))
+    drives.push_back(DriveRecord(card, d, false));
+  if (o.format == OutputFormat::kJson) {
+    result.text = Document(card, rows, telemetry, drives);
+    return result;
+  }
+  std::vector<Record> recordings = RecordingRecords(card, telemetry);
+  // One table: CSV lists the recordings; JSON Lines the drives, then the
+  // recordings, each line saying its type.
+  if (o.format == OutputFormat::kJsonl) result.records = std::move(drives);
+  for (Record& r : recordings) result.records.push_back(std::move(r));
+  return result;
 }
 
 int RunScan(const std::vector<std::string>& args) {
-  bool json = false;
-  std::string dir;
-  for (const std::string& a : args) {
-    if (a == "--json") {
-      json = true;
-    } else if (dir.empty() && !a.empty()) {
-      dir = a;
-    } else {
-      std::fprintf(stderr, "usage: vantrel-cli scan [--json] DIR\n");
-      return 2;
-    }
-  }
-  if (dir.empty()) {
-    std::fprintf(stderr, "usage: vantrel-cli scan [--json] DIR\n");
+  ScanOptions o;
+  std::string error;
+  if (!ParseListingArgs(args, false, o, error)) {
+    std::fprintf(stderr, "vantrel-cli scan: %s\n%s", error.c_str(), kUsage);
     return 2;
   }
-  RowCollector rows;
-  MediaCatalog catalog;
-  catalog.Attach(&rows, &rows);
-  if (!catalog.Load(dir, std::string())) {
-    std::fprintf(stderr, "vantrel-cli scan: no such folder: %s\n", dir.c_str());
-    return 1;
-  }
-  if (json) {
-    PrintJson(catalog, rows);
-  } else {
-    PrintText(catalog, rows);
-  }
-  return 0;
+  int status = 0;
+  RecordStream stream(o.format, stdout);
+  std::size_t documents = 0;
+  ForEachInput(
+      o.paths, o.jobs, [&o](const std::string& path) { return ScanOne(path, o); },
+      [&](InputResult& r) {
+        std::fputs(r.errors.c_str(), stderr);
+        if (r.status) status = 1;
+        if (o.format == OutputFormat::kJson && !r.text.empty()) {
+          // One card: its document; several: an array of them.
+          const bool many = o.paths.size() > 1;
+          std::printf("%s%s", many ? (documents ? ",\n" : "[\n") : "", r.text.c_str());
+          ++documents;
+        } else {
+          std::fputs(r.text.c_str(), stdout);
+        }
+        for (const Record& record : r.records) stream.Write(record);
+        std::fflush(stdout);
+      });
+  if (o.format == OutputFormat::kJson)
+    std::fputs(o.paths.size() > 1 ? (documents ? "\n]\n" : "[]\n") : (documents ? "\n" : ""),
+               stdout);
+  else if (o.format != OutputFormat::kText) stream.Finish();
+  return status;
 }
 
 }  // namespace
 
-VANTREL_CLI_COMMAND(scan, "scan", "scan [--json] DIR   list the recordings below DIR in groups",
+VANTREL_CLI_COMMAND(scan, "scan",
+                    "scan [--json|--jsonl|--csv] [-j N] PATH...   the recordings and drives of"
+                    " cards, folders or files",
                     RunScan);

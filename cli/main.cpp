@@ -1,4 +1,9 @@
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,6 +30,17 @@ const std::vector<CliCommand>& CliCommands() { return Table(); }
 
 namespace {
 
+// FFmpeg's messages reach stderr only at the level a command asks for
+// (none by default: our own messages name the file that failed), each
+// marked as the library's, so stdout carries nothing but the output.
+void RouteAvLog(void* context, int level, const char* format, va_list args) {
+  if (level > av_log_get_level()) return;
+  char line[1024];
+  int printPrefix = 1;
+  av_log_format_line2(context, level, format, args, line, sizeof line, &printPrefix);
+  std::fprintf(stderr, "vantrel-cli: libav: %s", line);
+}
+
 void PrintUsage(std::FILE* out) {
   std::fprintf(out, "usage: vantrel-cli --version | COMMAND [ARGS...]\n\ncommands:\n");
   auto commands = vantrel::cli::CliCommands();
@@ -36,6 +52,8 @@ void PrintUsage(std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  av_log_set_level(AV_LOG_QUIET);
+  av_log_set_callback(RouteAvLog);
   if (argc < 2) {
     PrintUsage(stderr);
     return 2;

@@ -77,7 +77,10 @@ std::string MediaInfoJsonMembers(const MediaInfo& info, const Track* track) {
       Member("height", Number(static_cast<unsigned long long>(info.height))),
       Member("startTime", Number(static_cast<long long>(info.startTime))),
       Member("startTimeLocal", JsonQuote(FormatLocalIso(info.startTime))),
-      Member("length", Number(static_cast<long long>(info.length))),
+      // Whole seconds of the one duration, durationMs, for every container
+      // (only AVI headers state a length of their own).
+      Member("length", Number(static_cast<long long>(
+                           info.length ? info.length : (info.durationMs + 500) / 1000))),
       Member("durationMs", Number(static_cast<unsigned long long>(info.durationMs))),
       Member("fileSize", Number(static_cast<unsigned long long>(info.fileSize))),
       Member("gpsAttr", Bytes4(info.gpsAttr)),

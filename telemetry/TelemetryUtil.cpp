@@ -134,6 +134,16 @@ std::string FormatTrackClockPrecise(const TrackClock& clock) {
   return text + buf;
 }
 
+std::string FormatTrackClockIso(const TrackClock& clock) {
+  if (clock.kind == TrackClock::Kind::kUtc && !clock.offsetMinutes) {
+    const std::string utc = FormatTrackClockIso(TrackClock::Local(clock.ms));
+    return utc.empty() ? utc : utc + "Z";
+  }
+  std::string text = FormatTrackClockPrecise(clock);
+  if (text.size() > 10) text[10] = 'T';
+  return text;
+}
+
 std::string FormatLocalIso(CalendarTime t) { return FormatLocalTime(t, "%Y-%m-%dT%H:%M:%S"); }
 
 std::string FormatLocalDateTime(CalendarTime t) { return FormatLocalTime(t, "%Y-%m-%d %H:%M:%S"); }

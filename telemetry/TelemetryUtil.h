@@ -47,6 +47,10 @@ std::string FormatTrackClock(const TrackClock& clock, const char* format);
 // ("+02:00") whenever the clock is tied to UTC; a wall clock of unknown
 // zone has none. Empty when unknown.
 std::string FormatTrackClockPrecise(const TrackClock& clock);
+// ISO 8601 with milliseconds: a wall clock of unknown zone without an
+// offset ("2024-05-17T08:30:00.000"), UTC with the camera's offset as that
+// local time ("...+02:00"), UTC without one as UTC ("...Z"). Empty when unknown.
+std::string FormatTrackClockIso(const TrackClock& clock);
 
 // "%f" in the C locale ("%.Nf" with `decimals` N), whatever locale the
 // process runs in: the one number formatter of the documents and scripts.

@@ -60,7 +60,7 @@ TEST(CliStrings, KoreanTablePrintsEveryIdTranslated) {
 
 TEST(CliStrings, UnknownLanguageIsRefused) {
   int status = 0;
-  EXPECT_TRUE(RunLines("strings --lang kor", &status).empty());
+  EXPECT_TRUE(RunLines("strings --lang xx", &status).empty());
   EXPECT_NE(status, 0);
   EXPECT_TRUE(RunLines("strings --lang", &status).empty());
   EXPECT_NE(status, 0);

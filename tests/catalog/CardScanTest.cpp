@@ -473,7 +473,7 @@ TEST(CardScan, KmlAndGpxCommands) {
 
   ASSERT_EQ(RunCommand(kCli + " gpx '" + rec.string() + "' --out '" + out + "'", &text), 0) << text;
   while (!text.empty() && text.back() == '\n') text.pop_back();
-  EXPECT_EQ(fs::path(text).extension(), ".GPX");
+  EXPECT_EQ(fs::path(text).extension(), ".gpx");
   std::string ogr;
   ASSERT_EQ(RunCommand("ogrinfo -ro -so '" + text + "' track_points", &ogr), 0) << ogr;
   EXPECT_NE(ogr.find("Feature Count: 20"), std::string::npos) << ogr;

@@ -226,23 +226,27 @@ TEST(CliEvents, ListsFoldersAndFilesAndGoesOnPastFailures) {
   const std::string json =
       RunCommand(kCli + " events --json '" + (dir / "DCIM").string() + "' 2>/dev/null", &status);
   EXPECT_EQ(status, 1);
+  // Drives in the player's order: the AVI without a clock comes first.
   const std::string first =
-      "[\n{\"path\":\"" + (dir / "DCIM" / "MOV_0001F.MOV").string() + "\",\"timeMs\":";
-  ASSERT_EQ(json.rfind(first, 0), 0u) << json;
-  EXPECT_NEAR(static_cast<double>(std::strtol(json.c_str() + first.size(), nullptr, 10)), 11000,
-              500);
+      "\n{\"path\":\"" + (dir / "DCIM" / "MOV_0001F.MOV").string() + "\",\"timeMs\":";
+  const std::size_t mov = json.find(first);
+  ASSERT_NE(mov, std::string::npos) << json;
+  EXPECT_EQ(json.rfind("[\n{\"path\":", 0), 0u) << json;
+  EXPECT_NEAR(static_cast<double>(std::strtol(json.c_str() + mov + first.size(), nullptr, 10)),
+              11000, 500);
   EXPECT_NE(json.find("\"kind\":\"braking\",\"peakG\":0.5"), std::string::npos) << json;
   const auto speed = [&json](const char* key, std::size_t from = 0) {
     const std::size_t at = json.find(key, from);
     return at == std::string::npos ? -1.0
                                    : std::strtod(json.c_str() + at + std::strlen(key), nullptr);
   };
-  EXPECT_NEAR(speed("\"speedBeforeKmh\":"), 50, 0.005) << json;  // the fixes' whole km/h
-  EXPECT_NEAR(speed("\"speedAfterKmh\":"), 32, 0.005) << json;
+  EXPECT_NEAR(speed("\"speedBeforeKmh\":", mov), 50, 0.005) << json;  // the fixes' whole km/h
+  EXPECT_NEAR(speed("\"speedAfterKmh\":", mov), 32, 0.005) << json;
   EXPECT_NE(json.find("MOV_0002F.AVI\",\"timeMs\":3"), std::string::npos) << json;
   EXPECT_NE(json.find("\"kind\":\"harsh\",\"peakG\":0.5"), std::string::npos) << json;
-  EXPECT_NE(json.find("\"speedBeforeKmh\":null,\"speedAfterKmh\":null}\n]\n"), std::string::npos)
+  EXPECT_NE(json.find("\"speedBeforeKmh\":null,\"speedAfterKmh\":null}"), std::string::npos)
       << json;
+  EXPECT_EQ(json.substr(json.size() - 4), "}\n]\n");
 
   const std::string err =
       RunCommand(kCli + " events '" + (dir / "DCIM").string() + "' 2>&1 >/dev/null");

@@ -33,14 +33,14 @@ struct Probe {
   double duration = 0;
 };
 
-Probe ProbeVideo(const std::string& file) {
+Probe ProbeVideo(const std::string &file) {
   const std::string command =
       "ffprobe -v error -select_streams v:0 -show_entries "
       "stream=codec_name,codec_tag_string,width,height"
       ":format=duration -of default=noprint_wrappers=1 '" +
       file + "'";
   Probe p;
-  FILE* pipe = popen(command.c_str(), "r");
+  FILE *pipe = popen(command.c_str(), "r");
   if (!pipe) return p;
   char line[256];
   while (std::fgets(line, sizeof line, pipe)) {
@@ -57,8 +57,8 @@ Probe ProbeVideo(const std::string& file) {
 }
 
 // True when ffmpeg decodes every picture of the file without an error.
-bool DecodesCleanly(const std::string& file) {
-  FILE* pipe = popen(("ffmpeg -v error -nostdin -i '" + file + "' -f null - 2>&1").c_str(), "r");
+bool DecodesCleanly(const std::string &file) {
+  FILE *pipe = popen(("ffmpeg -v error -nostdin -i '" + file + "' -f null - 2>&1").c_str(), "r");
   if (!pipe) return false;
   char buf[256];
   std::string errors;
@@ -67,7 +67,7 @@ bool DecodesCleanly(const std::string& file) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 && errors.empty();
 }
 
-int CountText(const std::string& file, const std::string& needle) {
+int CountText(const std::string &file, const std::string &needle) {
   std::ifstream in(file);
   std::stringstream ss;
   ss << in.rdbuf();
@@ -78,9 +78,9 @@ int CountText(const std::string& file, const std::string& needle) {
   return n;
 }
 
-int FileCount(const fs::path& dir) {
+int FileCount(const fs::path &dir) {
   int n = 0;
-  for (const auto& e : fs::directory_iterator(dir)) n += e.is_regular_file() ? 1 : 0;
+  for (const auto &e : fs::directory_iterator(dir)) n += e.is_regular_file() ? 1 : 0;
   return n;
 }
 
@@ -132,7 +132,7 @@ class ClipExportTest : public ::testing::Test {
   }
 
   // A request for the card's drive, as the command line resolves it.
-  ExportRequest Request(const std::string& card, const char* start, const char* end) {
+  ExportRequest Request(const std::string &card, const char *start, const char *end) {
     ExportRequest r;
     CalendarTime driveStart = 0;
     EXPECT_TRUE(ParseLocalClock("2024-05-17 08:30:00", driveStart));
@@ -157,7 +157,7 @@ fs::path ClipExportTest::s_root;
 TEST_F(ClipExportTest, SpanAcrossBoundariesInEveryMode) {
   const mode_t oldMask = ::umask(022);
   struct Case {
-    const char* name;
+    const char *name;
     ExportLayout layout;
     bool copy, overlay;
     int width, height;
@@ -167,7 +167,7 @@ TEST_F(ClipExportTest, SpanAcrossBoundariesInEveryMode) {
       {"front copied", ExportLayout::kFront, true, false, 320, 180},
       {"rear copied", ExportLayout::kRear, true, false, 320, 180},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ExportRequest r = Request("two", "2024-05-17 08:30:02", "2024-05-17 08:30:10");
     r.layout = c.layout;
@@ -195,7 +195,7 @@ TEST_F(ClipExportTest, SpanAcrossBoundariesInEveryMode) {
     }
     EXPECT_EQ(CountText(m_out / "clip.gpx", "<trkpt"), 8);  // one fix a second
     EXPECT_EQ(FileCount(m_out), 2);                         // no temporary file left
-    for (const fs::path& file : {m_out / "clip.mp4", m_out / "clip.gpx"}) {
+    for (const fs::path &file : {m_out / "clip.mp4", m_out / "clip.gpx"}) {
       struct stat st {};
       ASSERT_EQ(::stat(file.c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 0777, 0644u) << file;
@@ -210,7 +210,7 @@ TEST_F(ClipExportTest, SpanAcrossBoundariesInEveryMode) {
 // refused in words that name it.
 TEST_F(ClipExportTest, EveryCameraOfAThreeCameraSpan) {
   const struct {
-    const char* name;
+    const char *name;
     ExportLayout layout;
     std::vector<std::string> videos;
     int width, height;
@@ -231,18 +231,18 @@ TEST_F(ClipExportTest, EveryCameraOfAThreeCameraSpan) {
        kStrExportChannelLeftOut},
       {"the interior alone", ExportLayout::kInterior, {}, 0, 0, kStrExportNoChannel},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    for (const auto& e : fs::directory_iterator(m_out)) fs::remove(e.path());
+    for (const auto &e : fs::directory_iterator(m_out)) fs::remove(e.path());
     ExportRequest r = Request("three", "2024-05-17 08:30:02", "2024-05-17 08:30:10");
     r.layout = c.layout;
     const ExportResult result = ExportClip(r);
-    const ExportMessage& said = c.videos.empty() ? result.error : result.notices.front();
+    const ExportMessage &said = c.videos.empty() ? result.error : result.notices.front();
     ASSERT_EQ(result.ok, !c.videos.empty()) << result.error.English();
     EXPECT_EQ(said.text, c.message);
     EXPECT_EQ(said.English().rfind("Interior:", 0), 0u) << said.English();
     EXPECT_EQ(FileCount(m_out), c.videos.empty() ? 0 : static_cast<int>(c.videos.size()) + 1);
-    for (const std::string& video : c.videos) {
+    for (const std::string &video : c.videos) {
       const Probe p = ProbeVideo((m_out / video).string());
       EXPECT_EQ(p.width, c.width) << video;
       EXPECT_EQ(p.height, c.height) << video;
@@ -251,167 +251,172 @@ TEST_F(ClipExportTest, EveryCameraOfAThreeCameraSpan) {
       EXPECT_GE(p.duration, video == "clip-interior.mp4" ? 1.9 : 7.9) << video;
     }
   }
+}
 
-  // H.265 recordings: a copy keeps the coding in MP4 as `hvc1`; a composed
-  // clip decodes them. Both play through without a decoding error.
-  TEST_F(ClipExportTest, H265CopiedAsHvc1AndComposedFromIt) {
-    for (const bool copy : {true, false}) {
-      SCOPED_TRACE(copy ? "copy" : "composed");
-      ExportRequest r = Request("hevc", "2024-05-17 08:30:01", "2024-05-17 08:30:07");
-      r.copy = copy;
-      const ExportResult result = ExportClip(r);
-      ASSERT_TRUE(result.ok) << result.error.English();
-      const Probe p = ProbeVideo(r.outPath);
-      EXPECT_EQ(p.codec, copy ? "hevc" : "h264");
-      if (copy) {
-        EXPECT_EQ(p.tag, "hvc1");
-      }
-      EXPECT_EQ(p.width, 320);
-      EXPECT_GE(p.duration, 5.9);
-      EXPECT_TRUE(DecodesCleanly(r.outPath));
-    }
-  }
-
-  TEST_F(ClipExportTest, TwoCameraLayoutWithoutRearFallsBackToFront) {
-    ExportRequest r = Request("front", "2024-05-17 08:30:01", "2024-05-17 08:30:03");
-    r.layout = ExportLayout::kSideBySide;
+// H.265 recordings: a copy keeps the coding in MP4 as `hvc1`; a composed
+// clip decodes them. Both play through without a decoding error.
+TEST_F(ClipExportTest, H265CopiedAsHvc1AndComposedFromIt) {
+  for (const bool copy : {true, false}) {
+    SCOPED_TRACE(copy ? "copy" : "composed");
+    ExportRequest r = Request("hevc", "2024-05-17 08:30:01", "2024-05-17 08:30:07");
+    r.copy = copy;
     const ExportResult result = ExportClip(r);
     ASSERT_TRUE(result.ok) << result.error.English();
-    ASSERT_EQ(result.notices.size(), 1u);
-    EXPECT_EQ(result.notices[0].text, kStrExportFrontOnly);
-    EXPECT_EQ(ProbeVideo(r.outPath).width, 320);
-  }
-
-  // Each refusal says what is wrong in words for people, in every language,
-  // without the command line's flags.
-  TEST_F(ClipExportTest, BadRequestsFailWithAMessageAndWriteNothing) {
-    struct Case {
-      const char* name;
-      const char* start;
-      const char* end;
-      ExportLayout layout;
-      bool copy;
-      int message;
-    } cases[] = {
-        {"end before start", "2024-05-17 08:30:05", "2024-05-17 08:30:02", ExportLayout::kFront,
-         false, kStrExportStartAfterEnd},
-        {"empty span", "2024-05-17 08:30:05", "2024-05-17 08:30:05", ExportLayout::kFront, false,
-         kStrExportStartAfterEnd},
-        {"start before the drive", "2024-05-17 08:29:00", "2024-05-17 08:30:02",
-         ExportLayout::kFront, false, kStrExportOutsideDrive},
-        {"end after the drive", "2024-05-17 08:30:02", "2024-05-17 08:31:00", ExportLayout::kFront,
-         false, kStrExportOutsideDrive},
-        {"two cameras copied", "2024-05-17 08:30:02", "2024-05-17 08:30:04",
-         ExportLayout::kPictureInPicture, true, kStrExportCopyOneCamera},
-    };
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.name);
-      ExportRequest r = Request("two", c.start, c.end);
-      r.layout = c.layout;
-      r.copy = c.copy;
-      const ExportResult result = ExportClip(r);
-      EXPECT_FALSE(result.ok);
-      EXPECT_EQ(result.error.text, c.message);
-      const std::string english = result.error.English();
-      EXPECT_EQ(english.find("--"), std::string::npos) << english;
-      EXPECT_EQ(english.find('%'), std::string::npos) << english;
-      EXPECT_EQ(FileCount(m_out), 0);
+    const Probe p = ProbeVideo(r.outPath);
+    EXPECT_EQ(p.codec, copy ? "hevc" : "h264");
+    if (copy) {
+      EXPECT_EQ(p.tag, "hvc1");
     }
+    EXPECT_EQ(p.width, 320);
+    EXPECT_GE(p.duration, 5.9);
+    EXPECT_TRUE(DecodesCleanly(r.outPath));
   }
+}
 
-  TEST_F(ClipExportTest, CancelLeavesNothingBehind) {
-    for (const bool copy : {false, true}) {
-      ExportRequest r = Request("two", "2024-05-17 08:30:01", "2024-05-17 08:30:11");
-      r.copy = copy;
-      const ExportResult result = ExportClip(r, [](double f) { return f < 0.5; });
-      EXPECT_FALSE(result.ok);
-      EXPECT_TRUE(result.cancelled);
-      EXPECT_EQ(FileCount(m_out), 0);
-    }
-  }
+TEST_F(ClipExportTest, TwoCameraLayoutWithoutRearFallsBackToFront) {
+  ExportRequest r = Request("front", "2024-05-17 08:30:01", "2024-05-17 08:30:03");
+  r.layout = ExportLayout::kSideBySide;
+  const ExportResult result = ExportClip(r);
+  ASSERT_TRUE(result.ok) << result.error.English();
+  ASSERT_EQ(result.notices.size(), 1u);
+  EXPECT_EQ(result.notices[0].text, kStrExportFrontOnly);
+  EXPECT_EQ(ProbeVideo(r.outPath).width, 320);
+}
 
-  // One recording named on the command line: its rear, in the sibling camera
-  // folder or beside it, is found, and the clip runs on into the next
-  // recording of its drive. A recording without a rear still says so and
-  // exports the front.
-  TEST_F(ClipExportTest, OneRecordingOnTheCommandLineFindsItsRear) {
-    const fs::path flat = s_root / "flat";
-    fs::create_directories(flat);
-    for (const char* file : {"F/MP4_0002F.MP4", "R/MP4_0002R.MP4"})
-      fs::copy_file(s_root / "two/DCIM/Movie" / file, flat / fs::path(file).filename(),
-                    fs::copy_options::overwrite_existing);
-    struct Case {
-      const char* name;
-      fs::path file;
-      const char* start;
-      const char* end;
-      int width;
-      double seconds;
-      bool notice;
-    } cases[] = {
-        {"front with a rear", s_root / "two/DCIM/Movie/F/MP4_0002F.MP4", "2024-05-17 08:30:05",
-         "2024-05-17 08:30:10", 640, 5.0, false},
-        {"both cameras in one folder", flat / "MP4_0002F.MP4", "2024-05-17 08:30:05",
-         "2024-05-17 08:30:07", 640, 2.0, false},
-        {"front alone", s_root / "front/DCIM/Movie/F/MOV_0001F.MOV", "2024-05-17 08:30:01",
-         "2024-05-17 08:30:03", 320, 2.0, true},
-    };
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.name);
-      const std::string out = (m_out / "clip.mp4").string();
-      const std::string command = std::string("'" VANTREL_BINARY_DIR "/cli/vantrel-cli' export '") +
-                                  c.file.string() + "' --start '" + c.start + "' --end '" + c.end +
-                                  "' --layout side-by-side --preset ultrafast --out '" + out +
-                                  "' 2>&1";
-      FILE* pipe = popen(command.c_str(), "r");
-      ASSERT_TRUE(pipe);
-      std::string output;
-      char line[512];
-      while (std::fgets(line, sizeof line, pipe)) output += line;
-      ASSERT_EQ(pclose(pipe), 0) << output;
-      EXPECT_EQ(output.find("no rear camera") != std::string::npos, c.notice) << output;
-      const Probe p = ProbeVideo(out);
-      EXPECT_EQ(p.width, c.width);
-      EXPECT_NEAR(p.duration, c.seconds, 0.15);
-    }
-  }
-
-  // The command line under a file size limit, as on a full disk: a non-zero
-  // exit, a message, and neither the clip nor its temporary file left.
-  TEST_F(ClipExportTest, FullDiskFailsCleanly) {
-    const std::string cli = VANTREL_BINARY_DIR "/cli/vantrel-cli";
-    const std::string card = (s_root / "two").string();
-    const std::string out = (m_out / "clip.mp4").string();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      rlimit limit{64 * 1024, 64 * 1024};
-      setrlimit(RLIMIT_FSIZE, &limit);
-      execl(cli.c_str(), cli.c_str(), "export", card.c_str(), "--start", "2024-05-17 08:30:00",
-            "--end", "2024-05-17 08:30:11", "--layout", "side-by-side", "--preset", "ultrafast",
-            "--out", out.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+// Each refusal says what is wrong in words for people, in every language,
+// without the command line's flags.
+TEST_F(ClipExportTest, BadRequestsFailWithAMessageAndWriteNothing) {
+  struct Case {
+    const char *name;
+    const char *start;
+    const char *end;
+    ExportLayout layout;
+    bool copy;
+    int message;
+  } cases[] = {
+      {"end before start", "2024-05-17 08:30:05", "2024-05-17 08:30:02", ExportLayout::kFront,
+       false, kStrExportStartAfterEnd},
+      {"empty span", "2024-05-17 08:30:05", "2024-05-17 08:30:05", ExportLayout::kFront, false,
+       kStrExportStartAfterEnd},
+      {"start before the drive", "2024-05-17 08:29:00", "2024-05-17 08:30:02", ExportLayout::kFront,
+       false, kStrExportOutsideDrive},
+      {"end after the drive", "2024-05-17 08:30:02", "2024-05-17 08:31:00", ExportLayout::kFront,
+       false, kStrExportOutsideDrive},
+      {"two cameras copied", "2024-05-17 08:30:02", "2024-05-17 08:30:04",
+       ExportLayout::kPictureInPicture, true, kStrExportCopyOneCamera},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportRequest r = Request("two", c.start, c.end);
+    r.layout = c.layout;
+    r.copy = c.copy;
+    const ExportResult result = ExportClip(r);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error.text, c.message);
+    const std::string english = result.error.English();
+    EXPECT_EQ(english.find("--"), std::string::npos) << english;
+    EXPECT_EQ(english.find('%'), std::string::npos) << english;
     EXPECT_EQ(FileCount(m_out), 0);
   }
+}
 
-  TEST(OverlayLine, ShowsWhatIsKnown) {
-    TrackFix fix;
-    fix.state = FixState::kValid;
-    fix.speedMps = 100 * kMpsPerKmh;
-    fix.headingDeg = 90;
-    const MotionSample g{0, 0.25, -0.5, 1.0};
-    CalendarTime t = 0;  // the overlay shows local time, in any zone
-    ASSERT_TRUE(LocalDateTimeToCalendar(2024, 5, 17, 8, 30, 5, t));
-    EXPECT_EQ(FormatOverlayLine(t, &fix, &g, false),
-              "2024-05-17 08:30:05  100 KM/H  E 090  G X+0.25 Y-0.50 Z+1.00");
-    EXPECT_EQ(FormatOverlayLine(t, &fix, nullptr, true), "2024-05-17 08:30:05  62 MPH  E 090");
-    fix.state = FixState::kNone;  // no fix: no speed or heading
-    EXPECT_EQ(FormatOverlayLine(t, &fix, nullptr, false), "2024-05-17 08:30:05");
+TEST_F(ClipExportTest, CancelLeavesNothingBehind) {
+  for (const bool copy : {false, true}) {
+    ExportRequest r = Request("two", "2024-05-17 08:30:01", "2024-05-17 08:30:11");
+    r.copy = copy;
+    const ExportResult result = ExportClip(r, [](double f) { return f < 0.5; });
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(FileCount(m_out), 0);
   }
+}
+
+// One recording named on the command line: its rear, in the sibling camera
+// folder or beside it, is found, and the clip runs on into the next
+// recording of its drive. A recording without a rear still says so and
+// exports the front.
+TEST_F(ClipExportTest, OneRecordingOnTheCommandLineFindsItsRear) {
+  const fs::path flat = s_root / "flat";
+  fs::create_directories(flat);
+  for (const char *file : {"F/MP4_0002F.MP4", "R/MP4_0002R.MP4"})
+    fs::copy_file(s_root / "two/DCIM/Movie" / file, flat / fs::path(file).filename(),
+                  fs::copy_options::overwrite_existing);
+  struct Case {
+    const char *name;
+    fs::path file;
+    const char *start;
+    const char *end;
+    int width;
+    double seconds;
+    bool notice;
+  } cases[] = {
+      {"front with a rear", s_root / "two/DCIM/Movie/F/MP4_0002F.MP4", "2024-05-17 08:30:05",
+       "2024-05-17 08:30:10", 640, 5.0, false},
+      {"both cameras in one folder", flat / "MP4_0002F.MP4", "2024-05-17 08:30:05",
+       "2024-05-17 08:30:07", 640, 2.0, false},
+      {"front alone", s_root / "front/DCIM/Movie/F/MOV_0001F.MOV", "2024-05-17 08:30:01",
+       "2024-05-17 08:30:03", 320, 2.0, true},
+      {"clock times", s_root / "two/DCIM/Movie/F/MP4_0002F.MP4", "08:30:05", "08:30:08", 640, 3.0,
+       false},
+      {"from the drive's start", s_root / "two/DCIM/Movie/F/MP4_0002F.MP4", "+5", "+0:07", 640, 2.0,
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = (m_out / "clip.mp4").string();
+    const std::string command = std::string("'" VANTREL_BINARY_DIR "/cli/vantrel-cli' export '") +
+                                c.file.string() + "' --start '" + c.start + "' --end '" + c.end +
+                                "' --layout side-by-side --preset ultrafast --out '" + out +
+                                "' 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string output;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) output += line;
+    ASSERT_EQ(pclose(pipe), 0) << output;
+    EXPECT_EQ(output.find("no rear camera") != std::string::npos, c.notice) << output;
+    const Probe p = ProbeVideo(out);
+    EXPECT_EQ(p.width, c.width);
+    EXPECT_NEAR(p.duration, c.seconds, 0.15);
+  }
+}
+
+// The command line under a file size limit, as on a full disk: a non-zero
+// exit, a message, and neither the clip nor its temporary file left.
+TEST_F(ClipExportTest, FullDiskFailsCleanly) {
+  const std::string cli = VANTREL_BINARY_DIR "/cli/vantrel-cli";
+  const std::string card = (s_root / "two").string();
+  const std::string out = (m_out / "clip.mp4").string();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{64 * 1024, 64 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    execl(cli.c_str(), cli.c_str(), "export", card.c_str(), "--start", "2024-05-17 08:30:00",
+          "--end", "2024-05-17 08:30:11", "--layout", "side-by-side", "--preset", "ultrafast",
+          "--out", out.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(FileCount(m_out), 0);
+}
+
+TEST(OverlayLine, ShowsWhatIsKnown) {
+  TrackFix fix;
+  fix.state = FixState::kValid;
+  fix.speedMps = 100 * kMpsPerKmh;
+  fix.headingDeg = 90;
+  const MotionSample g{0, 0.25, -0.5, 1.0};
+  CalendarTime t = 0;  // the overlay shows local time, in any zone
+  ASSERT_TRUE(LocalDateTimeToCalendar(2024, 5, 17, 8, 30, 5, t));
+  EXPECT_EQ(FormatOverlayLine(t, &fix, &g, false),
+            "2024-05-17 08:30:05  100 KM/H  E 090  G X+0.25 Y-0.50 Z+1.00");
+  EXPECT_EQ(FormatOverlayLine(t, &fix, nullptr, true), "2024-05-17 08:30:05  62 MPH  E 090");
+  fix.state = FixState::kNone;  // no fix: no speed or heading
+  EXPECT_EQ(FormatOverlayLine(t, &fix, nullptr, false), "2024-05-17 08:30:05");
+}
 
 }  // namespace

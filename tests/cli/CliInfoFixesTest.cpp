@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "ParserTestSupport.h"
+#include "telemetry/ParserTestSupport.h"
 
 using namespace testing_support;
 
@@ -83,14 +83,19 @@ TEST(CliInfo, ReportsEveryFileAndGoesOnPastFailures) {
   avi.gsensor = recgen::MakeGSensorSeries(30, 10, 8);
   recgen::RecordingLayout layout;
   const auto a = WriteRec(dir / "FILE0001.AVI", avi, &layout);
+  const auto junk = WriteFile(dir / "JUNK0001.MOV", recgen::Bytes(64, 0x20));
   const auto missing = dir / "NOPE0001.MOV";
 
+  // A file that is no recording has its record; a missing one only its
+  // message on stderr.
   int status = 0;
-  const std::string json = RunCommand(
-      kCli + " info --json '" + a.string() + "' '" + missing.string() + "' 2>/dev/null", &status);
-  EXPECT_NE(status, 0);
+  const std::string json = RunCommand(kCli + " info --json '" + a.string() + "' '" + junk.string() +
+                                          "' '" + missing.string() + "' 2>/dev/null",
+                                      &status);
+  EXPECT_EQ(status, 1);
   EXPECT_EQ(json.front(), '[');
   EXPECT_EQ(Count(json, "\"path\":"), 2u);
+  EXPECT_EQ(json.find("NOPE0001"), std::string::npos);
   EXPECT_NE(json.find("\"parser\":\"avi\",\"result\":0,\"gpsOffset\":" +
                       std::to_string(layout.gpsOffset)),
             std::string::npos)

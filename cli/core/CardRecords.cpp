@@ -1,0 +1,227 @@
+#include "cli/core/CardRecords.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "catalog/CameraNaming.h"
+#include "catalog/DriveTelemetry.h"
+#include "telemetry/TelemetryUtil.h"
+
+namespace fs = std::filesystem;
+
+const char* ChannelName(Camera camera) { return CameraWord(camera); }
+
+const char* ClockKindName(const TrackClock& clock) {
+  switch (clock.kind) {
+    case TrackClock::Kind::kUtc: return "utc";
+    case TrackClock::Kind::kLocal: return "local";
+    case TrackClock::Kind::kNone: break;
+  }
+  return "";
+}
+
+bool OpenCard(const std::string& path, Card& card, std::string& error) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path, ec);
+  if (ec || path.empty()) {
+    error = "no such file or folder: " + path;
+    return false;
+  }
+  std::string text = absolute.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  if (fs::is_directory(text, ec)) {
+    card.root = text;
+    if (card.catalog->Load(text, std::string())) return true;
+  } else if (fs::is_regular_file(text, ec)) {
+    const fs::path file(text);
+    card.root = file.parent_path().string();
+    if (card.catalog->Load(card.root, file.filename().string())) return true;
+  }
+  error = "no such file or folder: " + path;
+  return false;
+}
+
+std::vector<std::string> RecordingsBelow(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) return {path};
+  std::vector<std::string> found;
+  MediaCatalog::WalkFolder(path, [&found](const MediaCatalog::ScanItem& item) {
+    bool gMark = false, readOnly = false;
+    const std::string folder = item.root + item.subPath;
+    if (!item.isDirectory && MediaCatalog::CheckScanName(folder, item.name, gMark, readOnly))
+      found.push_back(folder + item.name);
+  });
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+namespace {
+
+const MediaEntry& EntryAt(const Card& card, int i) {
+  return card.catalog->Entries()[static_cast<std::size_t>(i)];
+}
+
+bool DriveReadable(const MediaCatalog& catalog, const MediaGroup& g) {
+  for (int i = g.firstEntry; i < g.firstEntry + g.memberCount && i < catalog.EntryCount(); ++i)
+    if (!catalog.Entries()[static_cast<std::size_t>(i)].unreadable) return true;
+  return false;
+}
+
+std::optional<double> Kmh(std::optional<double> mps) {
+  return mps ? std::optional<double>(*mps * 3.6) : std::nullopt;
+}
+
+// "start", "end" and "clock" of a span.
+void AddTimes(Record& r, const TrackClock& start, std::int64_t durationMs) {
+  r.TextOrNull("start", FormatTrackClockIso(start));
+  r.TextOrNull("end", FormatTrackClockIso(start.Plus(durationMs)));
+  r.TextOrNull("clock", ClockKindName(start));
+}
+
+}  // namespace
+
+std::vector<DriveData> ReadDrives(const Card& card, DriveTelemetry& telemetry) {
+  std::vector<DriveData> drives;
+  const MediaCatalog& catalog = *card.catalog;
+  for (const MediaGroup& g : catalog.Groups()) {
+    if (!DriveReadable(catalog, g)) continue;
+    DriveData d;
+    d.number = g.number;
+    d.layout = MakeDriveLayout(g.number, telemetry);
+    if (d.layout.Empty()) continue;
+    d.track = MakeDriveTrack(d.layout, telemetry);
+    d.moments = MakeDriveMoments(d.layout, d.track, telemetry);
+    const int first = d.layout.pieces.front().entry;
+    const TrackClock start = RecordingStartClock(EntryAt(card, first).info, telemetry.Of(first));
+    d.figures = SummarizeDrive(d.layout, d.track, d.moments, start);
+    drives.push_back(std::move(d));
+  }
+  return drives;
+}
+
+void AddRecordingMembers(Record& r, const Card& card, int entry, DriveTelemetry& telemetry) {
+  const MediaEntry& e = EntryAt(card, entry);
+  r.Text("path", e.FullPath()).Text("relativePath", e.subPath + e.name);
+  r.Bool("locked", (e.flags & kEntryGMark) != 0).Bool("readOnly", (e.flags & kEntryReadOnly) != 0);
+  r.Bool("readable", !e.unreadable);
+  const TrackClock start =
+      e.unreadable ? TrackClock{} : RecordingStartClock(e.info, telemetry.Of(entry));
+  AddTimes(r, start, e.info.durationMs);
+}
+
+std::vector<Record> RecordingRecords(const Card& card, DriveTelemetry& telemetry) {
+  std::vector<Record> out;
+  const MediaCatalog& catalog = *card.catalog;
+  for (int i = 0; i < catalog.EntryCount(); ++i) {
+    const MediaEntry& e = EntryAt(card, i);
+    Record r;
+    r.Int("schemaVersion", kSchemaVersion).Text("type", "recording").Text("card", card.root);
+    r.Text("name", e.name);
+    if (e.unreadable) r.Null("drive");
+    else r.Int("drive", catalog.DriveOf(i));
+    r.Text("camera", ChannelName(e.camera));
+    AddRecordingMembers(r, card, i, telemetry);
+    r.Int("durationMs", e.info.durationMs)
+        .Int("fileSize", static_cast<std::int64_t>(e.info.fileSize));
+    r.Int("width", e.info.width).Int("height", e.info.height);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+Record DriveRecord(const Card& card, const DriveData& drive, bool geometry) {
+  const MediaCatalog& catalog = *card.catalog;
+  const MediaGroup& g = catalog.Groups()[static_cast<std::size_t>(drive.number)];
+  const DriveFigures& f = drive.figures;
+  Record r;
+  r.Int("schemaVersion", kSchemaVersion).Text("type", "drive").Text("card", card.root);
+  r.Int("drive", drive.number);
+  AddTimes(r, f.start, f.durationMs);
+  r.Int("durationMs", f.durationMs).Number("distanceM", f.distanceM, 1);
+  r.Number("maxSpeedKmh", Kmh(f.maxSpeedMps), 2).Number("meanSpeedKmh", Kmh(f.meanSpeedMps), 2);
+  std::vector<std::string> channels;
+  for (int i = g.firstEntry; i < g.firstEntry + g.memberCount && i < catalog.EntryCount(); ++i) {
+    const std::string name = ChannelName(EntryAt(card, i).camera);
+    if (std::find(channels.begin(), channels.end(), name) == channels.end())
+      channels.push_back(name);
+  }
+  r.Int("recordings", g.memberCount).Texts("channels", channels);
+  r.Bool("locked", (g.flags & kEntryGMark) != 0).Bool("readOnly", (g.flags & kEntryReadOnly) != 0);
+  r.Int("fileSize", static_cast<std::int64_t>(g.fileSize));
+  r.Int("fixes", static_cast<std::int64_t>(drive.track.points.size()));
+  r.Int("events", static_cast<std::int64_t>(drive.moments.size()));
+  Record counts;
+  for (int k = 0; k < static_cast<int>(f.eventCounts.size()); ++k)
+    counts.Int(DrivingEventKindName(static_cast<DrivingEventKind>(k)), f.eventCounts[k]);
+  r.Object("eventCounts", std::move(counts));
+  r.Text("firstRecording", EntryAt(card, drive.layout.pieces.front().entry).FullPath());
+  if (!geometry) return r;
+  std::vector<std::vector<Record::LonLat>> lines;
+  for (const DriveTrackPoint& p : drive.track.points) {
+    if (lines.empty() || p.gapBefore) lines.emplace_back();
+    lines.back().push_back({p.longitude, p.latitude});
+  }
+  // A line needs two positions; a lone fix between gaps draws nothing.
+  lines.erase(
+      std::remove_if(lines.begin(), lines.end(), [](const auto& l) { return l.size() < 2; }),
+      lines.end());
+  r.SetLines(std::move(lines));
+  return r;
+}
+
+std::vector<Record> EventRecords(const Card& card, const DriveData& drive, int firstNumber) {
+  std::vector<Record> out;
+  for (const DriveMoment& m : drive.moments) {
+    const DrivingEvent& e = m.event;
+    const DriveTrackPoint* point =
+        m.point >= 0 && m.point < static_cast<int>(drive.track.points.size())
+            ? &drive.track.points[static_cast<std::size_t>(m.point)]
+            : nullptr;
+    Record r;
+    r.Text("path", EntryAt(card, m.entry).FullPath()).Int("timeMs", e.timeMs);
+    r.Int("schemaVersion", kSchemaVersion).Text("type", "event");
+    r.TextOrNull("time", FormatTrackClockIso(m.clock)).TextOrNull("clock", ClockKindName(m.clock));
+    r.Text("card", card.root).Int("drive", drive.number).Int("event", firstNumber++);
+    r.Int("driveMs", m.driveMs);
+    r.Number("latitude", point ? std::optional<double>(point->latitude) : std::nullopt, 7);
+    r.Number("longitude", point ? std::optional<double>(point->longitude) : std::nullopt, 7);
+    r.Number("speedKmh", point ? Kmh(point->fix.speedMps) : std::nullopt, 2);
+    r.Number("headingDeg", point ? point->fix.headingDeg : std::nullopt, 1);
+    std::vector<std::string> paths;
+    for (int entry : m.recordings) paths.push_back(EntryAt(card, entry).FullPath());
+    r.Texts("recordings", paths);
+    r.Text("kind", DrivingEventKindName(e.kind)).Number("peakG", e.peakG, 3);
+    r.Number("speedBeforeKmh", Kmh(e.speedBeforeMps), 2)
+        .Number("speedAfterKmh", Kmh(e.speedAfterMps), 2);
+    if (point) r.SetPoint({point->longitude, point->latitude});
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::string UnreadableMessages(const Card& card, const char* command) {
+  std::string out;
+  for (const MediaEntry& e : card.catalog->Entries())
+    if (e.unreadable)
+      out += std::string(command) + ": " + e.FullPath() + ": not a readable recording\n";
+  return out;
+}
+
+bool TelemetryMessages(const Card& card, DriveTelemetry& telemetry, const char* command,
+                       std::string& messages) {
+  bool failed = false;
+  const MediaCatalog& catalog = *card.catalog;
+  for (int i = 0; i < catalog.EntryCount(); ++i) {
+    const MediaEntry& e = EntryAt(card, i);
+    if (e.unreadable || !catalog.PlaysOnFirstChannel(i)) continue;
+    const Track& track = telemetry.Of(i);
+    const std::string prefix = std::string(command) + ": " + e.FullPath() + ": ";
+    if (!track.Ok()) {
+      messages += prefix + ParseStatusName(track.status) + ": " + track.error + "\n";
+      failed = true;
+    } else if (!track.accel.empty() && !track.accelTimed) {
+      messages += prefix + "the G-sensor samples carry no timing; none searched\n";
+    }
+  }
+  return failed;
+}

@@ -1,0 +1,271 @@
+// scan, drives and events over generated cards, as a fleet's script runs
+// them: the records, their forms, the exit codes and streams, many cards
+// on several threads, GeoJSON read by GDAL.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "telemetry/ParserTestSupport.h"
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kCli = std::string(VANTREL_BINARY_DIR) + "/cli/vantrel-cli";
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// stdout and stderr of one run, apart.
+struct CliRun {
+  int status = -1;
+  std::string out, err;
+};
+
+CliRun RunCli(const std::string& args, const fs::path& errFile) {
+  CliRun r;
+  r.out = RunCommand(kCli + " " + args + " 2>'" + errFile.string() + "'", &r.status);
+  std::ifstream in(errFile);
+  std::stringstream text;
+  text << in.rdbuf();
+  r.err = text.str();
+  return r;
+}
+
+// Two drives of three minutes, front and rear, every second minute locked;
+// a hard swerve in minutes 2 and 5 (the GPS speed stays: cornering) felt by
+// both cameras. `junk`: a text file named like a recording beside them.
+void MakeCard(const fs::path& dir, bool junk) {
+  recgen::CardRecipe recipe;
+  recipe.count = 6;
+  recipe.rear = true;
+  recipe.containers = {recgen::Container::kAvi, recgen::Container::kMov,
+                       recgen::Container::kMp4DataTrack};
+  recipe.gapAfterEvery = 3;
+  recipe.lockEvery = 2;
+  std::string error;
+  ASSERT_EQ(recgen::WriteCard(recipe, dir, nullptr, &error), 1) << error;
+  if (junk) {
+    std::ofstream(dir / "DCIM/Movie/F/VID_0009F.mp4") << "not a recording\n";
+  }
+}
+
+class CliListing : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_dir = new TempDir("cli-listing");
+    MakeCard(s_dir->path() / "junk", true);
+    MakeCard(s_dir->path() / "clean", false);
+  }
+  static void TearDownTestSuite() {
+    delete s_dir;
+    s_dir = nullptr;
+  }
+  static std::string Card(const char* name) { return (s_dir->path() / name).string(); }
+  CliRun Cli(const std::string& args) { return RunCli(args, s_dir->path() / "stderr.txt"); }
+
+  static TempDir* s_dir;
+};
+
+TempDir* CliListing::s_dir = nullptr;
+
+TEST_F(CliListing, RecordsSayWhatScriptsNeed) {
+  const std::string card = Card("junk");
+  const std::string front = card + "/DCIM/Movie/F/AVI_0001F.AVI";
+  const struct {
+    const char* args;
+    std::vector<std::string> present;
+    std::vector<std::pair<std::string, std::size_t>> counts;
+  } rows[] = {
+      {"scan --json",
+       {"{\"schemaVersion\":1,\"card\":\"" + card + "\"",
+        "\"path\":\"" + front + "\",\"relativePath\":\"DCIM/Movie/F/AVI_0001F.AVI\"",
+        "\"start\":\"2024-05-17T08:30:00.000\",\"end\":\"2024-05-17T08:31:00.000\","
+        "\"clock\":\"local\"",
+        // A MOV states no length of its own: the one duration in seconds.
+        "\"name\":\"MOVG0002F.MOV\"", "\"length\":60,\"durationMs\":60000",
+        "\"locked\":true,\"readOnly\":true", "\"locked\":false,\"readOnly\":false",
+        "\"name\":\"VID_0009F.mp4\",\"subPath\":\"DCIM/Movie/F/\",\"flags\":0,\"groupStart\":1,"
+        "\"group\":-1",
+        "\"readable\":false"},
+       {{"\"type\":\"drive\"", 2},
+        {"\"relativePath\":", 13},
+        {"{\"number\":", 2},
+        {"\"name\":", 13}}},
+      {"drives --json",
+       {"\"drive\":0,\"start\":\"2024-05-17T08:30:00.000\",\"end\":\"2024-05-17T08:33:00.000\","
+        "\"clock\":\"local\",\"durationMs\":180000,\"distanceM\":",
+        "\"drive\":1,\"start\":\"2024-05-17T08:43:00.000\"",
+        "\"recordings\":6,\"channels\":[\"front\",\"rear\"],\"locked\":true,\"readOnly\":true",
+        "\"events\":1,\"eventCounts\":{\"braking\":0,\"acceleration\":0,\"cornering\":1,"
+        "\"harsh\":0,\"impact\":0}",
+        "\"firstRecording\":\"" + front + "\""},
+       {{"\"type\":\"drive\"", 2}, {"\"events\":1,", 2}}},
+      // Each moment once though both cameras felt it, with the recordings
+      // of both.
+      {"events --json",
+       {"{\"path\":\"" + card + "/DCIM/Event/F/MOVG0002F.MOV\",\"timeMs\":2",
+        "\"time\":\"2024-05-17T08:31:2", "\"drive\":0,\"event\":0,\"driveMs\":8",
+        "\"recordings\":[\"" + card + "/DCIM/Event/F/MOVG0002F.MOV\",\"" + card +
+            "/DCIM/Event/R/MOVG0002R.MOV\"]",
+        "\"kind\":\"cornering\",\"peakG\":0.", "\"drive\":1,\"event\":1,"},
+       {{"\"type\":\"event\"", 2}, {"\"latitude\":null", 0}, {"\"speedKmh\":null", 0}}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.args);
+    const CliRun run = Cli(std::string(r.args) + " '" + card + "'");
+    EXPECT_EQ(run.status, 1) << run.err;  // the junk file is an input that failed
+    EXPECT_NE(run.err.find("VID_0009F.mp4"), std::string::npos) << run.err;
+    for (const std::string& needle : r.present)
+      EXPECT_NE(run.out.find(needle), std::string::npos) << needle << "\n" << run.out;
+    for (const auto& [needle, n] : r.counts) EXPECT_EQ(Count(run.out, needle), n) << needle;
+  }
+}
+
+TEST_F(CliListing, EveryFormHoldsTheSameRows) {
+  const std::string card = Card("clean");
+  const fs::path gpkg = s_dir->path() / "fleet.gpkg";
+  const struct {
+    const char* args;
+    std::size_t lines;     // JSON Lines and CSV: lines; GeoJSON: features
+    const char* geometry;  // GeoJSON: what GDAL reads
+  } rows[] = {
+      {"drives --jsonl", 2, nullptr},    {"drives --csv", 3, nullptr},
+      {"events --jsonl", 2, nullptr},    {"events --csv", 3, nullptr},
+      {"scan --jsonl", 2 + 12, nullptr}, {"scan --csv", 1 + 12, nullptr},
+      {"info --jsonl", 12, nullptr},     {"drives --geojson", 2, "Line String"},
+      {"events --geojson", 2, "Point"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.args);
+    const CliRun run = Cli(std::string(r.args) + " '" + card + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    if (!r.geometry) {
+      EXPECT_EQ(Count(run.out, "\n"), r.lines) << run.out;
+      if (std::string(r.args).find("--jsonl") != std::string::npos) {
+        EXPECT_EQ(Count(run.out, "}\n{"), r.lines - 1);
+      }
+      continue;
+    }
+    const fs::path file = s_dir->path() / (std::string(r.args).substr(0, 6) + ".geojson");
+    std::ofstream(file) << run.out;
+    int status = -1;
+    const std::string info = RunCommand("ogrinfo -ro -al -so '" + file.string() + "'", &status);
+    ASSERT_EQ(status, 0) << info;
+    EXPECT_NE(info.find("Feature Count: " + std::to_string(r.lines)), std::string::npos) << info;
+    EXPECT_NE(info.find("Geometry: " + std::string(r.geometry)), std::string::npos) << info;
+    // Into a GeoPackage, one layer per command, as a fleet's GIS loads them.
+    const std::string layer = std::string(r.args).substr(0, 6);
+    RunCommand("ogr2ogr " + std::string(fs::exists(gpkg) ? "-update " : "") + "-f GPKG '" +
+                   gpkg.string() + "' '" + file.string() + "' -nln " + layer + " 2>&1",
+               &status);
+    ASSERT_EQ(status, 0);
+    const std::string stored = RunCommand("ogrinfo -ro -so '" + gpkg.string() + "' " + layer);
+    EXPECT_NE(stored.find("Feature Count: " + std::to_string(r.lines)), std::string::npos)
+        << stored;
+  }
+}
+
+TEST_F(CliListing, ExitCodesAndStreams) {
+  const std::string junk = "'" + Card("junk") + "'";
+  const std::string clean = "'" + Card("clean") + "'";
+  const std::string out = "'" + (s_dir->path() / "clip.mp4").string() + "'";
+  const struct {
+    std::string args;
+    int status;
+    const char* out;     // stdout exactly; null: not checked
+    const char* errTag;  // every stderr line starts with it; null: stderr empty
+  } rows[] = {
+      {"drives", 2, "", "vantrel-cli drives: "},
+      {"drives --bogus " + clean, 2, "", "vantrel-cli drives: "},
+      {"drives -j 0 " + clean, 2, "", "vantrel-cli drives: "},
+      {"scan --geojson " + clean, 2, "", "vantrel-cli scan: "},
+      {"drives /nonexistent/card", 1, "", "drives: "},
+      {"events --json /nonexistent/card", 1, "[]\n", "events: "},
+      {"events --geojson /nonexistent/card", 1,
+       "{\"type\":\"FeatureCollection\",\"features\":[]}\n", "events: "},
+      {"events --json " + clean, 0, nullptr, nullptr},
+      {"events " + junk, 1, nullptr, "events: "},
+      // libavformat's own complaints about the junk file stay out.
+      {"info --json " + junk, 1, nullptr, "info: "},
+      {"info /nonexistent/file.mp4", 1, "", "info: "},
+      // Spans by event and by time from the drive's start, resolved on the card.
+      {"export " + clean + " --event 9 --out " + out, 1, "", "vantrel-cli export: no event 9"},
+      {"export " + clean + " --start +0:10 --end +0:20 --out " + out, 1, "",
+       "vantrel-cli export: a time from the drive's start needs --drive N"},
+      {"export " + clean + " --start 12:00 --end 12:01 --out " + out, 1, "",
+       "vantrel-cli export: no drive holds the clock time 12:00:00"},
+      {"export " + clean + " --event 1 --start 08:30 --out " + out, 2, "", "vantrel-cli export: "},
+      {"export " + clean + " --start +1:75 --end +2:00 --out " + out, 2, "",
+       "vantrel-cli export: "},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.args);
+    const CliRun run = Cli(r.args);
+    EXPECT_EQ(run.status, r.status) << run.err;
+    if (r.out) {
+      EXPECT_EQ(run.out, r.out);
+    }
+    if (!r.errTag) {
+      EXPECT_EQ(run.err, "");
+      continue;
+    }
+    std::istringstream lines(run.err);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line.rfind(r.errTag, 0), 0u) << run.err;
+    if (r.status == 2) continue;  // the usage text follows
+    while (std::getline(lines, line)) EXPECT_EQ(line.rfind(r.errTag, 0), 0u) << run.err;
+  }
+}
+
+TEST_F(CliListing, ManyCardsOnSeveralThreadsStreamInTheirOrder) {
+  const std::string a = Card("junk"), b = Card("clean");
+  const std::string cards = " '" + a + "' '" + b + "' '" + a + "' '" + b + "'";
+  for (const char* command : {"events --jsonl", "drives --jsonl", "scan --jsonl"}) {
+    SCOPED_TRACE(command);
+    const CliRun one = Cli(std::string(command) + " -j 1" + cards);
+    const CliRun two = Cli(std::string(command) + " -j 3" + cards);
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(two.status, 1);
+    EXPECT_EQ(two.out, one.out);
+    EXPECT_EQ(two.err, one.err);
+    // The cards in the order given.
+    const std::regex card("\"card\":\"([^\"]*)\"");
+    std::vector<std::string> order;
+    for (auto it = std::sregex_iterator(one.out.begin(), one.out.end(), card);
+         it != std::sregex_iterator(); ++it)
+      if (order.empty() || order.back() != (*it)[1]) order.push_back((*it)[1]);
+    EXPECT_EQ(order, (std::vector<std::string>{a, b, a, b}));
+  }
+}
+
+TEST(CliStringsLanguages, TakesEveryNameOfALanguage) {
+  const std::string german = RunCommand(kCli + " strings --lang GER");
+  const std::string japanese = RunCommand(kCli + " strings --lang JPN");
+  ASSERT_NE(german, japanese);
+  const struct {
+    const char* code;
+    const std::string* expected;
+  } rows[] = {{"de", &german},  {"DE", &german},   {"deu", &german},   {"DEU", &german},
+              {"ger", &german}, {"ja", &japanese}, {"jpn", &japanese}, {"Jpn", &japanese}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.code);
+    int status = -1;
+    EXPECT_EQ(RunCommand(kCli + " strings --lang " + r.code, &status), *r.expected);
+    EXPECT_EQ(status, 0);
+  }
+  int status = -1;
+  const std::string err = RunCommand(kCli + " strings --lang xx 2>&1 >/dev/null", &status);
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(err.find("JPN ja jpn"), std::string::npos) << err;
+}
+
+}  // namespace
