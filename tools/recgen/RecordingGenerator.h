@@ -166,6 +166,10 @@ struct RecordingRecipe {
   DateTime videoStart;    // used when the route has no timed fix
   int fps = 15;
   int videoKbps = 300;
+  // A number plate in the middle of the picture: black letters `plateSize`
+  // pixels high on a white box (real video only); empty: none.
+  std::string plate;
+  int plateSize = 8;
   std::string ffmpegPath = "ffmpeg";
   std::string fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
