@@ -283,6 +283,7 @@ void PlaybackController::Stop() {
   }
   m_shared.pendingSeekMs.store(PlaybackShared::kNoSeek);
   m_pauseOnPlay[0] = m_pauseOnPlay[1] = false;
+  m_stepper.Forget();
   m_view.SetPlayButtonFace(0);
   m_first.Stop();
   m_second.Stop();
@@ -380,6 +381,21 @@ void PlaybackController::SeekDrive(std::int64_t driveMs) {
   m_view.SetDrivePosition(p.startMs + offset);
 }
 
+void PlaybackController::StepFrame(int frames) {
+  if (IsSettling()) return;
+  const std::int64_t length = m_first.GetLength();
+  if (length <= 0) return;
+  if (m_first.IsPlaying()) PlayPause();
+  std::int64_t from = m_shared.pendingSeekMs.exchange(PlaybackShared::kNoSeek);
+  if (from == PlaybackShared::kNoSeek) from = PositionMs();
+  const std::int64_t interval = m_frameIntervalUs ? m_frameIntervalUs(m_currentPath) : 0;
+  const std::int64_t target = m_stepper.Step(m_currentPath, from, frames, interval, length);
+  m_first.SetTime(target);
+  m_second.SetTime(target);
+  m_view.SetSeekPosition(static_cast<int>(target * 1000 / length));
+  ShowRecordingAt(target);
+}
+
 void PlaybackController::StartWithinDrive(int index) {
   if (!m_catalog.Select(index)) return;
   ShowChannelSurface(1);
@@ -415,12 +431,16 @@ void PlaybackController::PreviousDrive() {
 }
 
 std::int64_t PlaybackController::PositionMs() {
+  if (m_first.IsPlaying()) m_stepper.Forget();
+  if (m_stepper.HeldFor(m_currentPath)) return m_stepper.PositionMs();
   m_clock1.Observe(m_first.GetTime(), m_now());
   return m_clock1.Estimate(m_now(), Rate(), m_first.IsPlaying());
 }
 
 std::int64_t PlaybackController::CompanionPositionMs() {
   if (m_companionPath.empty()) return -1;
+  // Stepped frames put both channels on the same picture time.
+  if (m_stepper.HeldFor(m_currentPath) && !m_first.IsPlaying()) return m_stepper.PositionMs();
   m_clock2.Observe(m_second.GetTime(), m_now());
   return m_clock2.Estimate(m_now(), m_secondRate, m_second.IsPlaying());
 }
@@ -618,6 +638,7 @@ void PlaybackController::ApplyPendingSeek() {
   if (m_first.GetLength() <= 0) return;
   const std::int64_t target = m_shared.pendingSeekMs.exchange(PlaybackShared::kNoSeek);
   if (target == PlaybackShared::kNoSeek) return;
+  m_stepper.Forget();
   m_first.SetTime(target);
   m_second.SetTime(target);
   ResetClocks(kHoldAfterSeekMs);
