@@ -19,6 +19,7 @@
 #include "catalog/MediaCatalog.h"
 #include "dialogs/FolderDialog.h"
 #include "dialogs/MediaOpenDialog.h"
+#include "mainwindow/SnapshotMetadata.h"
 #include "mainwindow/WindowPorts.h"
 #include "mainwindow/core/PlaybackPort.h"
 #include "platform/PrivateProfile.h"
@@ -93,14 +94,16 @@ QImage SideBySide(const QImage& front, const QImage& rear) {
   return both;
 }
 
-// PNG for a .png name, else JPEG, as the snapshot dialog offers; the file
-// appears only when whole.
-int WriteWhole(const QImage& picture, const QString& path) {
+// PNG for a .png name, else JPEG, as the snapshot dialog offers, with the
+// facts of the moment inside; the file appears only when whole.
+int WriteWhole(QImage picture, const QString& path, const SnapshotFacts& facts) {
   const bool png = path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+  if (png) AddPngFacts(picture, facts);
   QByteArray encoded;
   QBuffer buffer(&encoded);
   if (!buffer.open(QIODevice::WriteOnly)) return 0;
   if (!picture.save(&buffer, png ? "PNG" : "JPG", png ? -1 : 92)) return 0;
+  if (!png && !AddExifFacts(encoded, facts)) return 0;
   ReplacingFile file;
   if (!file.Open(QFile::encodeName(path).toStdString())) return 0;
   file.Write(std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())));
@@ -345,10 +348,15 @@ int FileOpsController::SnapshotTo(const QString& path, bool both) {
   // whatever is in it; the named file appears only when whole.
   const QTemporaryDir frames;
   if (!frames.isValid()) return 0;
-  const QImage front = TakePicture(m_playback, 1, frames.filePath(QStringLiteral("front.png")));
+  QImage front = TakePicture(m_playback, 1, frames.filePath(QStringLiteral("front.png")));
   if (front.isNull()) return 0;
   // A rear picture the library cannot give leaves the front alone.
-  const QImage rearPicture =
+  QImage rearPicture =
       both ? TakePicture(m_playback, 2, frames.filePath(QStringLiteral("rear.png"))) : QImage();
-  return WriteWhole(SideBySide(front, rearPicture), path) ? 1 : -1;
+  if (m_shapePicture) {
+    front = m_shapePicture(1, front);
+    if (!rearPicture.isNull()) rearPicture = m_shapePicture(2, rearPicture);
+  }
+  const SnapshotFacts facts = m_facts ? m_facts() : SnapshotFacts();
+  return WriteWhole(SideBySide(front, rearPicture), path, facts) ? 1 : -1;
 }
