@@ -168,6 +168,8 @@ void DriveTimeline::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   update();
+  if (m_hoverX < 0 || m_model.Empty()) return emit hoverLeft();
+  emit hoverMoved(m_model.MsAt(m_hoverX, strip.width()), mapToGlobal(QPoint(x, strip.top())));
 }
 
 void DriveTimeline::mouseReleaseEvent(QMouseEvent* event) {
@@ -177,4 +179,5 @@ void DriveTimeline::mouseReleaseEvent(QMouseEvent* event) {
 void DriveTimeline::leaveEvent(QEvent*) {
   m_hoverX = -1;
   update();
+  emit hoverLeft();
 }

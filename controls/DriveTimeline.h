@@ -33,6 +33,10 @@ class DriveTimeline : public QWidget {
 
  signals:
   void seekRequested(qint64 driveMs);
+  // The mouse is over the strip at `driveMs` (`global`: where, on the
+  // screen), or has left it.
+  void hoverMoved(qint64 driveMs, QPoint global);
+  void hoverLeft();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

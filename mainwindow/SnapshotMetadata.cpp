@@ -94,7 +94,8 @@ void AddPngFacts(QImage& picture, const SnapshotFacts& facts) {
   if (facts.altitudeM) picture.setText(QStringLiteral("GPSAltitude"), Number(*facts.altitudeM, 1));
   if (facts.speedMps) picture.setText(QStringLiteral("GPSSpeed"), Number(*facts.speedMps * 3.6, 1));
   if (facts.headingDeg) picture.setText(QStringLiteral("GPSTrack"), Number(*facts.headingDeg, 1));
-  if (!facts.make.empty()) picture.setText(QStringLiteral("Make"), QString::fromStdString(facts.make));
+  if (!facts.make.empty())
+    picture.setText(QStringLiteral("Make"), QString::fromStdString(facts.make));
   if (!facts.model.empty())
     picture.setText(QStringLiteral("Model"), QString::fromStdString(facts.model));
 }

@@ -42,6 +42,7 @@ class CZelGroupListCtrl;
 class CZelFileListCtrl;
 class CHtmlMapDlg;
 class CQorToolTipCtrl;
+class TimelinePreview;
 
 // Ids of the main window's children; the tooltips and the full-screen
 // switch work through them.
@@ -280,6 +281,9 @@ class CZELDlg : public QDialog,
   // maximised opens maximised.
   void RestoreWindowMode();
   void SaveWindowMode();
+  // Hovering the drive timeline: the picture of that moment, its clock
+  // time and speed.
+  void ShowTimelinePreview(std::int64_t driveMs, QPoint global);
 
  public:
   // The keys and what they do, as F1 lists them (in the language chosen).
@@ -289,6 +293,7 @@ class CZELDlg : public QDialog,
  public:
   const ZoomModel& Zoom(int channel) const { return m_zoom[channel == 2 ? 1 : 0]; }
   const AbLoop& Loop() const { return m_loop; }
+  TimelinePreview* Preview() const { return m_preview; }
 
  private:
   // What the channels' event callbacks work on; declared before the
@@ -370,6 +375,7 @@ class CZELDlg : public QDialog,
   ZoomModel m_zoom[2];
   std::map<std::string, std::int64_t> m_frameIntervals;  // per recording, read once
   AbLoop m_loop;
+  TimelinePreview* m_preview = nullptr;
   ResumeStore m_resume;
   std::string m_resumeKey;  // the drive playing, as the store knows it
   std::int64_t m_resumeLengthMs = 0;

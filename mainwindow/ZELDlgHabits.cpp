@@ -1,7 +1,7 @@
 #include <QCursor>
 #include <QMessageBox>
-#include <QTimer>
 #include <QShortcut>
+#include <QTimer>
 #include <cmath>
 
 #include "app/AppSettings.h"
@@ -10,8 +10,10 @@
 #include "controls/DriveTimeline.h"
 #include "controls/GdipButton.h"
 #include "controls/QorToolTipCtrl.h"
+#include "controls/SpeedLabelStatic.h"
 #include "controls/VideoStatic.h"
 #include "mainwindow/FileOpsController.h"
+#include "mainwindow/TimelinePreview.h"
 #include "mainwindow/ZELDlg.h"
 #include "platform/PrivateProfile.h"
 #include "player/FramePicture.h"
@@ -63,6 +65,10 @@ void CZELDlg::SetupHabits() {
   key(QKeySequence(Qt::Key_Home), [this] { m_playback->SeekDrive(0); });
   key(QKeySequence(Qt::Key_F1), [this] { ShowKeyHelp(); });
   key(QKeySequence(Qt::Key_Question), [this] { ShowKeyHelp(); });
+  m_preview = new TimelinePreview(this);
+  connect(m_timeline, &DriveTimeline::hoverMoved, this,
+          [this](qint64 driveMs, QPoint global) { ShowTimelinePreview(driveMs, global); });
+  connect(m_timeline, &DriveTimeline::hoverLeft, m_preview, &QWidget::hide);
   m_fileOps->SetPictureShaper(
       [this](int channel, const QImage& picture) { return ShapeSnapshot(channel, picture); });
   m_fileOps->SetFactsSource(
@@ -120,21 +126,17 @@ void CZELDlg::ApplyZoom(int channel) {
 QImage CZELDlg::ShapeSnapshot(int channel, const QImage& picture) {
   const ZoomModel& zoom = m_zoom[Slot(channel)];
   if (!zoom.Zoomed() || picture.isNull()) return picture;
-  unsigned width = 0, height = 0;
-  if (!Channel(channel).VideoSize(width, height)) {
-    width = unsigned(picture.width());
-    height = unsigned(picture.height());
-  }
-  const QSize full{int(width), int(height)};
-  // The library's still may already be the part shown; a whole picture is
-  // cut to it. Either way it is brought to the recording's size, so the
-  // zoomed detail keeps every pixel the screen shows.
-  QImage shown = picture;
-  if (picture.width() * 10 >= full.width() * 9) {
-    const LayoutRect r = zoom.Visible(picture.width(), picture.height());
-    shown = picture.copy(r.left, r.top, r.Width(), r.Height());
-  }
-  return shown.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  // The library's still of a cropped picture is the whole picture squeezed
+  // to the crop's size, so the picture shown is decoded from the file.
+  const std::int64_t ms =
+      channel == 2 ? m_playback->CompanionPositionMs() : m_playback->PositionMs();
+  QImage whole = FramePicture(Channel(channel).Path(), std::max<std::int64_t>(ms, 0));
+  if (whole.isNull()) whole = picture;
+  // The part shown, brought to the recording's size so that the zoomed
+  // detail keeps every pixel the screen shows.
+  const LayoutRect r = zoom.Visible(whole.width(), whole.height());
+  return whole.copy(r.left, r.top, r.Width(), r.Height())
+      .scaled(whole.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // ------------------------------------------------------------ A-B loop
@@ -163,8 +165,8 @@ void CZELDlg::FollowLoop(std::int64_t driveMs) {
 // written them since.
 void CZELDlg::RememberDrive() {
   if (m_resumeKey.empty()) return;
-  m_resume.Load(GetPrivateProfileString("RESUME", "DRIVES", "", kResumeTextSize,
-                                        GetSettings().GetIniPath()));
+  m_resume.Load(
+      GetPrivateProfileString("RESUME", "DRIVES", "", kResumeTextSize, GetSettings().GetIniPath()));
   m_resume.Remember(m_resumeKey, m_lastDriveMs, m_resumeLengthMs);
   WritePrivateProfileString("RESUME", "DRIVES", m_resume.Save(), GetSettings().GetIniPath());
 }
@@ -177,13 +179,13 @@ void CZELDlg::ResumeDrive(int drive, const DriveLayout& layout) {
   if (drive < 0 || layout.pieces.empty()) return;
   const int first = layout.pieces.front().entry;
   if (first < 0 || first >= m_catalog.EntryCount()) return;
-  m_resumeKey = ResumeStore::KeyOf(m_catalog.Entries()[std::size_t(first)].FullPath(),
-                                   layout.ClockAt(0));
+  m_resumeKey =
+      ResumeStore::KeyOf(m_catalog.Entries()[std::size_t(first)].FullPath(), layout.ClockAt(0));
   m_resumeLengthMs = layout.LengthMs();
   // Only a drive started from its beginning resumes; a recording picked
   // in the middle of it plays from there.
-  m_resume.Load(GetPrivateProfileString("RESUME", "DRIVES", "", kResumeTextSize,
-                                        GetSettings().GetIniPath()));
+  m_resume.Load(
+      GetPrivateProfileString("RESUME", "DRIVES", "", kResumeTextSize, GetSettings().GetIniPath()));
   const std::int64_t at = m_resume.ResumeAt(m_resumeKey);
   if (at == ResumeStore::kNone || m_playback->CurrentRecording() != first) return;
   QTimer::singleShot(0, this, [this, at] { m_playback->SeekDrive(at); });
@@ -265,4 +267,26 @@ void CZELDlg::RestoreWindowMode() {
   if (GetPrivateProfileInt("WINPOS", "MAXIMIZED", 0, ini) == 1 && !m_maximized) ToggleMaximize();
 }
 
-void CZELDlg::SaveWindowMode() { GetSettings().WriteInt("WINPOS", "MAXIMIZED", m_maximized ? 1 : 0); }
+void CZELDlg::SaveWindowMode() {
+  GetSettings().WriteInt("WINPOS", "MAXIMIZED", m_maximized ? 1 : 0);
+}
+
+// ----------------------------------------------------------- preview
+
+void CZELDlg::ShowTimelinePreview(std::int64_t driveMs, QPoint global) {
+  const DriveLayout& layout = m_drivePresenter.Layout();
+  const int piece = layout.PieceAt(driveMs);
+  if (piece < 0) return m_preview->hide();
+  const DrivePiece& p = layout.pieces[std::size_t(piece)];
+  if (p.entry < 0 || p.entry >= m_catalog.EntryCount()) return m_preview->hide();
+  QString caption = QString::fromStdString(m_timeline->Model().ClockText(driveMs));
+  if (const DriveTrackPoint* point = m_drivePresenter.FixShownAt(driveMs)) {
+    if (point->fix.speedMps) {
+      const bool kmh = !m_speed || m_speed->IsKmh();
+      const double speed = point->fix.SpeedKmh() / (kmh ? 1.0 : 1.609344);
+      caption += QStringLiteral("  %1 %2").arg(std::lround(speed)).arg(kmh ? "km/h" : "mph");
+    }
+  }
+  m_preview->ShowAt(m_catalog.Entries()[std::size_t(p.entry)].FullPath(), driveMs - p.startMs,
+                    caption.trimmed(), global);
+}

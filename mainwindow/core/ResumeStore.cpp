@@ -7,7 +7,8 @@
 std::string ResumeStore::KeyOf(const std::string& firstPath, std::int64_t startClock) {
   std::string key = std::filesystem::path(firstPath).filename().string();
   // The separators of the saved form never appear in a key.
-  std::replace_if(key.begin(), key.end(), [](char c) { return c == '=' || c == '|'; }, '_');
+  std::replace_if(
+      key.begin(), key.end(), [](char c) { return c == '=' || c == '|'; }, '_');
   return key + "@" + std::to_string(startClock);
 }
 

@@ -1,8 +1,8 @@
 #include "mainwindow/core/SnapshotFacts.h"
 
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 
 #include "mainwindow/core/DrivePresenter.h"
 

@@ -35,12 +35,14 @@ TEST(FrameStepperTest, StepsMoveOneIntervalAndStayInside) {
     FrameStepper stepper;
     std::vector<std::int64_t> got;
     // The position handed in is ignored while a step is held.
-    for (int key : c.keys) got.push_back(stepper.Step("a.mp4", c.fromMs, key, c.intervalUs, c.lengthMs));
+    for (int key : c.keys)
+      got.push_back(stepper.Step("a.mp4", c.fromMs, key, c.intervalUs, c.lengthMs));
     EXPECT_EQ(got, c.expected) << c.name;
   }
   FrameStepper stepper;
   stepper.Step("a.mp4", 1000, 1, 40'000, 60'000);
-  EXPECT_EQ(stepper.Step("b.mp4", 2000, 1, 40'000, 60'000), 2040) << "another recording starts anew";
+  EXPECT_EQ(stepper.Step("b.mp4", 2000, 1, 40'000, 60'000), 2040)
+      << "another recording starts anew";
   stepper.Forget();
   EXPECT_EQ(stepper.Step("b.mp4", 3000, -1, 40'000, 60'000), 2960) << "after a seek";
 }
@@ -58,13 +60,25 @@ TEST(ZoomModelTest, ZoomKeepsThePointerPointAndStaysInsideThePicture) {
       {"2x at the centre", {{2, 0.5, 0.5}}, {0, 0}, {480, 270, 1440, 810}, "960x540+480+270"},
       {"2x at the top-left corner", {{2, 0, 0}}, {0, 0}, {0, 0, 960, 540}, "960x540+0+0"},
       {"4x at the bottom-right", {{4, 1, 1}}, {0, 0}, {1440, 810, 1920, 1080}, "480x270+1440+810"},
-      {"never past 8x", {{4, 0.5, 0.5}, {4, 0.5, 0.5}}, {0, 0}, {840, 473, 1080, 608},
+      {"never past 8x",
+       {{4, 0.5, 0.5}, {4, 0.5, 0.5}},
+       {0, 0},
+       {840, 473, 1080, 608},
        "240x135+840+473"},
-      {"out below 1x is the whole picture", {{2, 0.3, 0.3}, {0.25, 0.5, 0.5}}, {0, 0},
-       {0, 0, 1920, 1080}, ""},
-      {"drag right shows more of the left", {{2, 0.5, 0.5}}, {0.25, 0}, {240, 270, 1200, 810},
+      {"out below 1x is the whole picture",
+       {{2, 0.3, 0.3}, {0.25, 0.5, 0.5}},
+       {0, 0},
+       {0, 0, 1920, 1080},
+       ""},
+      {"drag right shows more of the left",
+       {{2, 0.5, 0.5}},
+       {0.25, 0},
+       {240, 270, 1200, 810},
        "960x540+240+270"},
-      {"drag never leaves the picture", {{2, 0.5, 0.5}}, {-5, 5}, {960, 0, 1920, 540},
+      {"drag never leaves the picture",
+       {{2, 0.5, 0.5}},
+       {-5, 5},
+       {960, 0, 1920, 540},
        "960x540+960+0"},
   };
   for (const Case& c : cases) {
@@ -109,7 +123,10 @@ TEST(SnapshotFactsTest, LocalTimeCarriesTheOffsetWhereKnown) {
 class FrameStepTest : public ::testing::Test {
  protected:
   FrameStepTest()
-      : ch1("ch1", log), ch2("ch2", log), cat(log), view(log),
+      : ch1("ch1", log),
+        ch2("ch2", log),
+        cat(log),
+        view(log),
         pc(ch1, ch2, cat, view, {pendingSeek, busy}) {
     cat.paths = {"/card/F/A_0001F.MP4"};
     cat.groupFirst = {0};
@@ -166,10 +183,16 @@ TEST(AbLoopTest, OneKeySetsAThenBThenClears) {
   const Case cases[] = {
       {"nothing", {}, AbLoop::kNone, AbLoop::kNone, {{5000, AbLoop::kNone}}},
       {"A only never loops", {2000}, 2000, AbLoop::kNone, {{9000, AbLoop::kNone}}},
-      {"A then B", {2000, 6000}, 2000, 6000,
+      {"A then B",
+       {2000, 6000},
+       2000,
+       6000,
        {{5999, AbLoop::kNone}, {6000, 2000}, {7000, 2000}, {1000, AbLoop::kNone}}},
       {"B before A moves A", {6000, 2000}, 2000, AbLoop::kNone, {{9000, AbLoop::kNone}}},
-      {"the third press clears", {2000, 6000, 7000}, AbLoop::kNone, AbLoop::kNone,
+      {"the third press clears",
+       {2000, 6000, 7000},
+       AbLoop::kNone,
+       AbLoop::kNone,
        {{6000, AbLoop::kNone}}},
       {"and a fourth starts anew", {2000, 6000, 7000, 3000}, 3000, AbLoop::kNone, {}},
   };

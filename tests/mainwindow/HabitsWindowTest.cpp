@@ -14,18 +14,22 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QShortcut>
 #include <QTest>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 
+#include "app/AppSettings.h"
 #include "controls/DriveTimeline.h"
 #include "controls/GdipButton.h"
 #include "controls/QorToolTipCtrl.h"
 #include "controls/VideoStatic.h"
 #include "mainwindow/FileOpsController.h"
+#include "mainwindow/TimelinePreview.h"
 #include "mainwindow/ZELDlg.h"
+#include "platform/PrivateProfile.h"
 #include "program/ZELApp.h"
 #include "tools/recgen/RecordingGenerator.h"
 
@@ -103,9 +107,8 @@ class HabitsWindowTest : public ::testing::Test {
     CVideoStatic* surface = dlg.VideoSurface(channel);
     QCursor::setPos(surface->mapToGlobal(
         QPoint(int(surface->width() * fraction.x()), int(surface->height() * fraction.y()))));
-    ASSERT_TRUE(WaitFor([&] {
-      return surface->rect().contains(surface->mapFromGlobal(QCursor::pos()));
-    }));
+    ASSERT_TRUE(
+        WaitFor([&] { return surface->rect().contains(surface->mapFromGlobal(QCursor::pos())); }));
   }
 
   CZELDlg dlg;
@@ -127,9 +130,9 @@ TEST_F(HabitsWindowTest, FrameKeysMoveEveryChannelOneFrame) {
   EXPECT_FALSE(dlg.Playback().IsPlaying());
   // The players themselves arrive within a frame of the stepped time.
   for (int channel : {1, 2})
-    EXPECT_TRUE(WaitFor([&] {
-      return std::abs(dlg.Channel(channel).GetTime() - before) <= interval;
-    }, 10000)) << channel << ": " << dlg.Channel(channel).GetTime() << " for " << before;
+    EXPECT_TRUE(WaitFor(
+        [&] { return std::abs(dlg.Channel(channel).GetTime() - before) <= interval; }, 10000))
+        << channel << ": " << dlg.Channel(channel).GetTime() << " for " << before;
   // Paused, the timeline shows the millisecond.
   EXPECT_TRUE(dlg.Timeline()->Model().ElapsedText().find('.') != std::string::npos)
       << dlg.Timeline()->Model().ElapsedText();
@@ -202,10 +205,12 @@ TEST_F(HabitsWindowTest, SnapshotsCarryTheFixOfTheirMoment) {
 TEST_F(HabitsWindowTest, HelpListsEveryKeyAndEveryButtonHasATip) {
   Press(dlg, Qt::Key_F1);
   QMessageBox* help = nullptr;
-  ASSERT_TRUE(WaitFor([&] {
-    help = dlg.findChild<QMessageBox*>(QStringLiteral("keyHelp"));
-    return help && help->isVisible();
-  }, 5000));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        help = dlg.findChild<QMessageBox*>(QStringLiteral("keyHelp"));
+        return help && help->isVisible();
+      },
+      5000));
   QString listed = help->text();
   // The help writes arrows and page keys as they are printed on keyboards.
   listed.replace(QStringLiteral("\u2190"), QStringLiteral("Left"))
@@ -250,11 +255,13 @@ TEST_F(HabitsWindowTest, LoopKeyRepeatsTheSpanShownOnTheTimeline) {
   EXPECT_EQ(dlg.Timeline()->Model().LoopB(), b);
   // Back near A, and it never runs far past B.
   std::int64_t latest = 0;
-  ASSERT_TRUE(WaitFor([&] {
-    const std::int64_t now = dlg.Playback().DrivePositionMs();
-    latest = std::max(latest, now);
-    return now < b - 600;
-  }, 10000));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::int64_t now = dlg.Playback().DrivePositionMs();
+        latest = std::max(latest, now);
+        return now < b - 600;
+      },
+      10000));
   EXPECT_LT(latest, b + 700);
   Press(dlg, Qt::Key_L);
   EXPECT_FALSE(dlg.Loop().Active());
@@ -283,6 +290,50 @@ TEST_F(HabitsWindowTest, ADriveOpenedAgainResumesWhereItWasLeft) {
   })) << dlg.Playback().DrivePositionMs();
   Press(dlg, Qt::Key_Home);
   EXPECT_TRUE(WaitFor([&] { return dlg.Playback().DrivePositionMs() < 3000; }));
+}
+
+// Hovering the drive timeline shows the picture of that moment with its
+// clock time and speed; a second hover there decodes nothing.
+TEST_F(HabitsWindowTest, HoveringTheTimelineShowsThePictureOfThatMoment) {
+  ASSERT_NO_FATAL_FAILURE(PlayThenPause(g_card, 300, false));
+  DriveTimeline* timeline = dlg.Timeline();
+  const QPoint at(timeline->width() * 3 / 4, timeline->height() / 2);
+  QTest::mouseMove(timeline, at);
+  TimelinePreview* preview = dlg.Preview();
+  ASSERT_TRUE(WaitFor([&] { return preview->isVisible(); }, 5000));
+  EXPECT_EQ(preview->Picture().width(), TimelinePreview::kWidth);
+  const int decodes = preview->Decodes();
+  EXPECT_EQ(decodes, 1);
+  QTest::mouseMove(timeline, at + QPoint(0, 1));
+  EXPECT_EQ(preview->Decodes(), decodes);
+  QTest::mouseMove(&dlg, QPoint(5, 5));
+  EXPECT_TRUE(WaitFor([&] { return !preview->isVisible(); }, 5000));
+}
+
+// The first run opens at four fifths of the screen, not the smallest
+// size; a window closed maximised opens maximised.
+TEST_F(HabitsWindowTest, FirstRunFitsTheScreenAndMaximisedIsKept) {
+  const std::string& ini = GetSettings().GetIniPath();
+  ASSERT_TRUE(WritePrivateProfileString("WINPOS", "RIGHT", "-1", ini));  // never saved
+  {
+    CZELDlg fresh;
+    const QRect screen = fresh.screen()->geometry();
+    EXPECT_EQ(fresh.width(), std::max(screen.width() * 4 / 5, kMinWindowWidth));
+    EXPECT_FALSE(fresh.IsMaximizedMode());
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    fresh.ToggleMaximize();
+    fresh.close();
+  }
+  {
+    CZELDlg again;
+    EXPECT_TRUE(again.IsMaximizedMode());
+    again.SetSmallSize();
+    again.close();
+  }
+  CZELDlg small;
+  EXPECT_FALSE(small.IsMaximizedMode());
+  EXPECT_EQ(small.size(), QSize(kMinWindowWidth, kMinWindowHeight));
 }
 
 bool MakeRecordings() {
