@@ -23,8 +23,8 @@ const QImage& TimelinePreview::PictureOf(const std::string& path, std::int64_t o
   return m_cache.emplace(key, KeyFramePicture(path, offsetMs, kWidth, keyMs)).first->second;
 }
 
-void TimelinePreview::ShowAt(const std::string& path, std::int64_t offsetMs,
-                             const QString& caption, QPoint global) {
+void TimelinePreview::ShowAt(const std::string& path, std::int64_t offsetMs, const QString& caption,
+                             QPoint global) {
   m_shown = PictureOf(path, offsetMs);
   if (m_shown.isNull()) {
     setPixmap(QPixmap());

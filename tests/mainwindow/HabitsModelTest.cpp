@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,9 +98,26 @@ TEST(ZoomModelTest, ZoomKeepsThePointerPointAndStaysInsideThePicture) {
   EXPECT_NEAR(zoom.Y() + 0.7 / zoom.Scale(), 0.7, 1e-9);
 }
 
+// The machine's zone for one test, then back to what it was.
+class ZoneGuard {
+ public:
+  explicit ZoneGuard(const char* zone) {
+    if (const char* old = std::getenv("TZ")) m_old = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneGuard() {
+    if (m_old) setenv("TZ", m_old->c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> m_old;
+};
+
 TEST(SnapshotFactsTest, LocalTimeCarriesTheOffsetWhereKnown) {
-  setenv("TZ", "Europe/Paris", 1);
-  tzset();
+  const ZoneGuard paris("Europe/Paris");
   struct Case {
     const char* name;
     TrackClock time;

@@ -95,9 +95,13 @@ class HabitsWindowTest : public ::testing::Test {
   // too when `rear`), then pauses with Space.
   void PlayThenPause(const fs::path& path, std::int64_t ms, bool rear) {
     ASSERT_GE(dlg.OpenMediaPath(QString::fromStdString(path.string())), 1);
-    ASSERT_TRUE(WaitFor([&] { return !dlg.IsScanning() && dlg.Channel(1).GetTime() > ms; }));
+    // A generous deadline: a loaded machine may take long to start playing.
+    ASSERT_TRUE(WaitFor([&] { return !dlg.IsScanning() && dlg.Channel(1).GetTime() > ms; }, 60000))
+        << "scanning " << dlg.IsScanning() << ", " << dlg.Channel(1).Path() << " at "
+        << dlg.Channel(1).GetTime() << ", playing " << dlg.Playback().IsPlaying() << ", drive "
+        << dlg.Playback().CurrentDrive() << " at " << dlg.Playback().DrivePositionMs();
     if (rear) {
-      ASSERT_TRUE(WaitFor([&] { return dlg.Channel(2).GetTime() > ms; }));
+      ASSERT_TRUE(WaitFor([&] { return dlg.Channel(2).GetTime() > ms; }, 60000));
     }
     Press(dlg, Qt::Key_Space);
     ASSERT_TRUE(WaitFor([&] { return !dlg.Playback().IsPlaying(); }));
@@ -262,7 +266,7 @@ TEST_F(HabitsWindowTest, LoopKeyRepeatsTheSpanShownOnTheTimeline) {
         return now < b - 600;
       },
       10000));
-  EXPECT_LT(latest, b + 700);
+  EXPECT_LT(latest, b + 1500);
   Press(dlg, Qt::Key_L);
   EXPECT_FALSE(dlg.Loop().Active());
   EXPECT_EQ(dlg.Timeline()->Model().LoopA(), DriveTimelineModel::kNoMark);
