@@ -17,6 +17,7 @@ const QColor kCursor(255, 255, 255);
 const QColor kEvent(255, 210, 0);
 const QColor kMark(80, 170, 255);
 const QColor kSpan(80, 170, 255, 70);
+const QColor kLoop(0, 220, 220);
 }  // namespace
 
 DriveTimeline::DriveTimeline(QWidget* parent) : QWidget(parent) {
@@ -27,6 +28,16 @@ DriveTimeline::DriveTimeline(QWidget* parent) : QWidget(parent) {
 
 void DriveTimeline::SetLayout(const DriveLayout& layout) {
   m_model.SetLayout(layout);
+  update();
+}
+
+void DriveTimeline::SetLoop(std::int64_t a, std::int64_t b) {
+  m_model.SetLoop(a, b);
+  update();
+}
+
+void DriveTimeline::SetPrecise(bool precise) {
+  m_model.SetPrecise(precise);
   update();
 }
 
@@ -89,6 +100,7 @@ void DriveTimeline::paintEvent(QPaintEvent*) {
   for (int x : m_model.BoundaryColumns(w))
     p.drawLine(strip.left() + x, strip.top(), strip.left() + x, strip.bottom());
   PaintMarks(p, strip);
+  PaintLoop(p, strip);
   p.setPen(QPen(kCursor, 2));
   p.drawLine(played, strip.top() - 2, played, strip.bottom() + 2);
   if (m_hoverX < 0) return;
@@ -121,6 +133,17 @@ void DriveTimeline::PaintMarks(QPainter& p, const QRect& strip) {
     p.drawLine(strip.left() + x, strip.top(), strip.left() + x, strip.top() + strip.height() / 2);
 }
 
+void DriveTimeline::PaintLoop(QPainter& p, const QRect& strip) {
+  const std::int64_t a = m_model.LoopA();
+  if (a == DriveTimelineModel::kNoMark) return;
+  const int w = strip.width();
+  const int left = strip.left() + m_model.XOf(a, w);
+  const std::int64_t b = m_model.LoopB();
+  const int right = b == DriveTimelineModel::kNoMark ? left + 2 : strip.left() + m_model.XOf(b, w);
+  // Along the bottom edge, clear of the clip's span and the event ticks.
+  p.fillRect(QRect(left, strip.bottom() - 3, std::max(right - left, 2), 4), kLoop);
+}
+
 void DriveTimeline::SeekToColumn(int x) {
   if (m_model.Empty()) return;
   const QRect strip = StripRect();
@@ -145,6 +168,8 @@ void DriveTimeline::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   update();
+  if (m_hoverX < 0 || m_model.Empty()) return emit hoverLeft();
+  emit hoverMoved(m_model.MsAt(m_hoverX, strip.width()), mapToGlobal(QPoint(x, strip.top())));
 }
 
 void DriveTimeline::mouseReleaseEvent(QMouseEvent* event) {
@@ -154,4 +179,5 @@ void DriveTimeline::mouseReleaseEvent(QMouseEvent* event) {
 void DriveTimeline::leaveEvent(QEvent*) {
   m_hoverX = -1;
   update();
+  emit hoverLeft();
 }

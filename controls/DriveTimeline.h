@@ -21,14 +21,22 @@ class DriveTimeline : public QWidget {
 
   void SetLayout(const DriveLayout& layout);
   void SetPosition(std::int64_t driveMs);
+  // Paused: the elapsed time to the millisecond.
+  void SetPrecise(bool precise);
   void SetEvents(std::vector<std::int64_t> driveMs);
   // In and out marks of a clip, at drive positions.
   void MarkIn(std::int64_t driveMs);
   void MarkOut(std::int64_t driveMs);
+  // An A-B loop: a band under the strip from A to B (a tick at A alone).
+  void SetLoop(std::int64_t a, std::int64_t b);
   const DriveTimelineModel& Model() const { return m_model; }
 
  signals:
   void seekRequested(qint64 driveMs);
+  // The mouse is over the strip at `driveMs` (`global`: where, on the
+  // screen), or has left it.
+  void hoverMoved(qint64 driveMs, QPoint global);
+  void hoverLeft();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -40,6 +48,7 @@ class DriveTimeline : public QWidget {
  private:
   QRect StripRect() const;
   void PaintMarks(QPainter& p, const QRect& strip);
+  void PaintLoop(QPainter& p, const QRect& strip);
   void SeekToColumn(int x);
 
   DriveTimelineModel m_model;

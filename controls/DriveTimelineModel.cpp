@@ -10,6 +10,7 @@ void DriveTimelineModel::SetLayout(const DriveLayout& layout) {
   m_position = 0;
   m_events.clear();
   m_in = m_out = kNoMark;
+  m_loopA = m_loopB = kNoMark;
 }
 
 void DriveTimelineModel::SetEvents(std::vector<std::int64_t> driveMs) {
@@ -91,7 +92,12 @@ std::string DriveTimelineModel::DurationText(std::int64_t ms) {
 }
 
 std::string DriveTimelineModel::ElapsedText() const {
-  return DurationText(m_position) + " / " + DurationText(m_layout.LengthMs());
+  std::string elapsed = DurationText(m_position);
+  if (m_precise) {
+    const std::int64_t ms = std::max<std::int64_t>(m_position, 0) % 1000;
+    elapsed += '.' + std::to_string(1000 + ms).substr(1);
+  }
+  return elapsed + " / " + DurationText(m_layout.LengthMs());
 }
 
 std::string DriveTimelineModel::ClockText(std::int64_t driveMs) const {

@@ -51,9 +51,18 @@ class DriveTimelineModel {
   std::int64_t OutMark() const { return m_out; }
   // Both marks set: the span [in, out) of the drive.
   bool HasSpan() const { return m_in != kNoMark && m_out != kNoMark; }
+  // The ends of an A-B loop, kNoMark when unset (a new layout drops them).
+  void SetLoop(std::int64_t a, std::int64_t b) {
+    m_loopA = a;
+    m_loopB = b;
+  }
+  std::int64_t LoopA() const { return m_loopA; }
+  std::int64_t LoopB() const { return m_loopB; }
 
-  // "elapsed / total", each as m:ss, or h:mm:ss from an hour on.
+  // "elapsed / total", each as m:ss, or h:mm:ss from an hour on; while
+  // `precise` (paused) the elapsed time to the millisecond, "m:ss.mmm".
   std::string ElapsedText() const;
+  void SetPrecise(bool precise) { m_precise = precise; }
   // Local clock time at a drive position, "HH:MM:SS"; empty when unknown.
   std::string ClockText(std::int64_t driveMs) const;
   static std::string DurationText(std::int64_t ms);
@@ -64,4 +73,7 @@ class DriveTimelineModel {
   std::vector<std::int64_t> m_events;
   std::int64_t m_in = kNoMark;
   std::int64_t m_out = kNoMark;
+  bool m_precise = false;
+  std::int64_t m_loopA = kNoMark;
+  std::int64_t m_loopB = kNoMark;
 };

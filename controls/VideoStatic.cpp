@@ -3,6 +3,8 @@
 #include <QBackingStore>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
 
 #include "controls/StyledText.h"
 
@@ -36,7 +38,17 @@ void NativeVideoWindow::Fill() {
 }
 
 void NativeVideoWindow::mousePressEvent(QMouseEvent* e) {
-  if (m_owner && e->button() == Qt::LeftButton) m_owner->OnPress();
+  if (!m_owner || e->button() != Qt::LeftButton) return;
+  m_owner->OnMove(e->position(), false);
+  m_owner->OnPress();
+}
+
+void NativeVideoWindow::mouseMoveEvent(QMouseEvent* e) {
+  if (m_owner) m_owner->OnMove(e->position(), e->buttons() & Qt::LeftButton);
+}
+
+void NativeVideoWindow::wheelEvent(QWheelEvent* e) {
+  if (m_owner) m_owner->OnWheel(e->position(), e->angleDelta().y());
 }
 
 void NativeVideoWindow::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -94,6 +106,19 @@ void CVideoStatic::OnPress() {
 
 void CVideoStatic::OnDoubleClick() { emit fullScreenRequested(); }
 
+QPointF CVideoStatic::Fraction(QPointF pos) const {
+  return {pos.x() / std::max(width(), 1), pos.y() / std::max(height(), 1)};
+}
+
+void CVideoStatic::OnWheel(QPointF pos, int angleDelta) {
+  if (angleDelta != 0) emit wheelTurned(Fraction(pos), angleDelta);
+}
+
+void CVideoStatic::OnMove(QPointF pos, bool leftDown) {
+  if (leftDown && m_dragFrom.x() >= 0) emit dragged(Fraction(pos) - Fraction(m_dragFrom));
+  m_dragFrom = pos;
+}
+
 void CVideoStatic::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), kSurfaceColor);
@@ -105,8 +130,16 @@ void CVideoStatic::resizeEvent(QResizeEvent*) {
 }
 
 void CVideoStatic::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) OnPress();
+  if (e->button() != Qt::LeftButton) return;
+  OnMove(e->position(), false);
+  OnPress();
 }
+
+void CVideoStatic::mouseMoveEvent(QMouseEvent* e) {
+  OnMove(e->position(), e->buttons() & Qt::LeftButton);
+}
+
+void CVideoStatic::wheelEvent(QWheelEvent* e) { OnWheel(e->position(), e->angleDelta().y()); }
 
 void CVideoStatic::mouseDoubleClickEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton) OnDoubleClick();

@@ -21,6 +21,8 @@ class NativeVideoWindow : public QWindow {
   void resizeEvent(QResizeEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseDoubleClickEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void wheelEvent(QWheelEvent*) override;
 
  private:
   void Fill();
@@ -55,22 +57,33 @@ class CVideoStatic : public QWidget {
   // Called for a press / double-click anywhere on the surface.
   void OnPress();
   void OnDoubleClick();
+  // Pointer input over the picture, at `pos` in the surface's pixels: a
+  // wheel turn, and a move (a drag while the left button is down).
+  void OnWheel(QPointF pos, int angleDelta);
+  void OnMove(QPointF pos, bool leftDown);
 
  signals:
   void pressed();
   void fullScreenRequested();
+  // `at` and `delta` as fractions of the surface (0..1 across and down).
+  void wheelTurned(QPointF at, int angleDelta);
+  void dragged(QPointF delta);
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseDoubleClickEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void wheelEvent(QWheelEvent*) override;
 
  private:
   void UpdateContainer();
+  QPointF Fraction(QPointF pos) const;
 
   NativeVideoWindow* m_window = nullptr;
   QWidget* m_container = nullptr;
   bool m_countVisible = false;
   int m_count = 0;
+  QPointF m_dragFrom{-1, -1};  // where the left button went down or last moved
 };

@@ -21,8 +21,8 @@ namespace {
 QString Localized(int id) { return QString::fromStdString(LoadLocalizedString(id)); }
 
 QString DefaultFileChooser(QWidget* parent) {
-  return QFileDialog::getOpenFileName(parent, QString(), QString(), QString(), nullptr,
-                                      QFileDialog::DontConfirmOverwrite);
+  return QFileDialog::getOpenFileName(parent, QString(), QString(), CMediaOpenDialog::FileFilter(),
+                                      nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 QString DefaultFolderChooser(QWidget* parent, const QString& start) {
@@ -64,7 +64,10 @@ void CMediaOpenDialog::CreateControls() {
 
   m_fileEdit = new QLineEdit(this);
   m_folderEdit = new QLineEdit(this);
-  for (QLineEdit* edit : {m_fileEdit, m_folderEdit}) edit->setReadOnly(true);
+  // A path may be typed or pasted as well as browsed for; typing picks
+  // its kind.
+  connect(m_fileEdit, &QLineEdit::textEdited, this, [this] { CheckRadio(kRadioFile); });
+  connect(m_folderEdit, &QLineEdit::textEdited, this, [this] { CheckRadio(kRadioFolder); });
   m_controls[kIdFileEdit] = m_fileEdit;
   m_controls[kIdFolderEdit] = m_folderEdit;
   auto* fileBrowse = new QPushButton(QStringLiteral("..."), this);
@@ -95,6 +98,18 @@ void CMediaOpenDialog::CreateControls() {
   layout->addLayout(grid);
   layout->addLayout(buttons);
   setMinimumWidth(420);
+}
+
+QString CMediaOpenDialog::FileFilter() {
+  // Cameras name their files in capitals, and the file system tells cases
+  // apart.
+  QString patterns;
+  for (const char* ext : {"mp4", "mov", "avi", "3gp", "ts"}) {
+    const QString e = QString::fromLatin1(ext);
+    patterns += QStringLiteral("*.%1 *.%2 ").arg(e, e.toUpper());
+  }
+  return Localized(kStrFilterVideos) + QStringLiteral(" (") + patterns.trimmed() +
+         QStringLiteral(");;") + Localized(kStrFilterAllFiles) + QStringLiteral(" (*)");
 }
 
 void CMediaOpenDialog::ApplyTexts() {
@@ -157,6 +172,7 @@ void CMediaOpenDialog::OnBrowseFolder() {
 void CMediaOpenDialog::accept() {
   m_sourceRadio = m_radios->checkedId();
   m_drive = m_driveList->currentIndex() >= 0 ? m_driveList->currentData().toString() : QString();
-  m_folderPath = m_folderEdit->text();
+  m_folderPath = m_folderEdit->text().trimmed();
+  m_filePath = m_fileEdit->text().trimmed();
   QDialog::accept();
 }

@@ -51,6 +51,8 @@ class CMediaOpenDialog : public QDialog {
   int GetSourceKind() const;
   QString GetDrive() const { return m_drive; }
   QString GetFilePath() const { return m_filePath; }
+  // The file chooser's filters: the videos first, then every file.
+  static QString FileFilter();
   QString GetFolderPath() const { return m_folderPath; }
 
   void SetFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }

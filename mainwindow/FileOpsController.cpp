@@ -21,6 +21,7 @@
 #include "dialogs/FolderDialog.h"
 #include "dialogs/MediaOpenDialog.h"
 #include "export/ChannelTiles.h"
+#include "mainwindow/SnapshotMetadata.h"
 #include "mainwindow/WindowPorts.h"
 #include "mainwindow/core/MainLayout.h"
 #include "mainwindow/core/PlaybackPort.h"
@@ -113,14 +114,16 @@ QImage Arranged(const std::vector<QImage>& pictures, int largeChannel) {
   return all;
 }
 
-// PNG for a .png name, else JPEG, as the snapshot dialog offers; the file
-// appears only when whole.
-int WriteWhole(const QImage& picture, const QString& path) {
+// PNG for a .png name, else JPEG, as the snapshot dialog offers, with the
+// facts of the moment inside; the file appears only when whole.
+int WriteWhole(QImage picture, const QString& path, const SnapshotFacts& facts) {
   const bool png = path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+  if (png) AddPngFacts(picture, facts);
   QByteArray encoded;
   QBuffer buffer(&encoded);
   if (!buffer.open(QIODevice::WriteOnly)) return 0;
   if (!picture.save(&buffer, png ? "PNG" : "JPG", png ? -1 : 92)) return 0;
+  if (!png && !AddExifFacts(encoded, facts)) return 0;
   ReplacingFile file;
   if (!file.Open(QFile::encodeName(path).toStdString())) return 0;
   file.Write(std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())));
@@ -450,11 +453,15 @@ int FileOpsController::SnapshotTo(const QString& path, bool both) {
   for (int channel : channels) {
     QImage picture =
         TakePicture(m_playback, channel, frames.filePath(QStringLiteral("%1.png").arg(channel)));
-    if (!picture.isNull()) pictures.push_back(std::move(picture));
+    if (picture.isNull()) continue;
+    // A zoomed picture is saved as it is shown.
+    if (m_shapePicture) picture = m_shapePicture(channel, picture);
+    pictures.push_back(std::move(picture));
   }
   if (pictures.empty()) return 0;
   const QImage all = pictures.size() == 1   ? pictures.front()
                      : pictures.size() == 2 ? SideBySide(pictures[0], pictures[1])
                                             : Arranged(pictures, m_playback.LargeChannel());
-  return WriteWhole(all, path) ? 1 : -1;
+  const SnapshotFacts facts = m_facts ? m_facts() : SnapshotFacts();
+  return WriteWhole(all, path, facts) ? 1 : -1;
 }

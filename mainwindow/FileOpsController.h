@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QMessageBox>
 #include <QString>
 #include <functional>
@@ -7,6 +8,7 @@
 
 #include "app/StringIds.h"
 #include "mainwindow/core/FileOperations.h"
+#include "mainwindow/core/SnapshotFacts.h"
 
 class IMediaSourcePort;
 class IPlaybackPort;
@@ -34,6 +36,11 @@ class FileOpsController {
   // shown the dialog also offers every camera in one picture: `both` comes
   // in as the remembered choice and goes out as the user's.
   using SnapshotChooser = std::function<QString(bool offerBoth, bool& both)>;
+  // What a snapshot keeps of channel 1's or 2's whole picture (of a zoomed
+  // picture: the part shown); unset keeps it whole.
+  using PictureShaper = std::function<QImage(int channel, const QImage& picture)>;
+  // The facts of the moment a snapshot shows, written into the file.
+  using FactsSource = std::function<SnapshotFacts()>;
 
   // `owner` parents the dialogs and message boxes (may be null).
   FileOpsController(QWidget* owner, MediaCatalog& catalog, IPlaybackPort& playback,
@@ -51,6 +58,8 @@ class FileOpsController {
   void SetSnapshotChooser(SnapshotChooser fn) { m_chooseSnapshot = std::move(fn); }
   // A chooser that never picks both cameras.
   void SetSnapshotChooser(PathChooser fn);
+  void SetPictureShaper(PictureShaper fn) { m_shapePicture = std::move(fn); }
+  void SetFactsSource(FactsSource fn) { m_facts = std::move(fn); }
   // Where KML goes; empty (the default) is the settings' KML folder.
   void SetKmlFolder(std::string folder) { m_kmlFolder = std::move(folder); }
   FileOperations& Operations() { return m_ops; }
@@ -102,4 +111,6 @@ class FileOpsController {
   PathChooser m_chooseFolder;
   SnapshotChooser m_chooseSnapshot;
   int m_snapshotPictures = 0;  // pictures the snapshot dialog offers to join
+  PictureShaper m_shapePicture;
+  FactsSource m_facts;
 };

@@ -320,6 +320,7 @@ void CZELDlg::SaveWindowPosition() {
       (m_fullScreen || m_maximized) && m_savedNormal.isValid() ? m_savedNormal : geometry();
   GetSettings().SaveWindowPos(
       WindowRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+  SaveWindowMode();
 }
 
 void CZELDlg::reject() {
@@ -332,6 +333,7 @@ void CZELDlg::reject() {
 void CZELDlg::closeEvent(QCloseEvent* e) {
   CancelScan();
   m_eventCounts->Cancel();
+  RememberDrive();
   m_playback->Stop();
   SaveWindowPosition();
   e->accept();

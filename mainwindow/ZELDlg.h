@@ -13,9 +13,12 @@
 #include "catalog/MediaCatalog.h"
 #include "mainwindow/PlaybackAdapters.h"
 #include "mainwindow/WindowPorts.h"
+#include "mainwindow/core/AbLoop.h"
 #include "mainwindow/core/DrivePresenter.h"
 #include "mainwindow/core/MainLayout.h"
 #include "mainwindow/core/PlaybackController.h"
+#include "mainwindow/core/ResumeStore.h"
+#include "mainwindow/core/ZoomModel.h"
 #include "map/MapDrive.h"
 #include "player/CVlcPlayer.h"
 #include "player/PlayerEventTarget.h"
@@ -43,6 +46,7 @@ class CZelFileListCtrl;
 class CHtmlMapDlg;
 class CQorToolTipCtrl;
 class QLabel;
+class TimelinePreview;
 
 // Ids of the main window's children; the tooltips and the full-screen
 // switch work through them.
@@ -273,6 +277,47 @@ class CZELDlg : public QDialog,
   // The drive on the map: clicks seek, hovering asks (ZELDlgPlayback.cpp).
   void WireMapDrive();
 
+  // What users of other players expect (ZELDlgHabits.cpp): frame steps,
+  // zoom into a picture, snapshots of the zoomed picture with their facts.
+  void SetupHabits();
+  std::int64_t FrameIntervalOf(const std::string& path);
+  // The picture (1 or 2) under the pointer, else 1; and the pointer there
+  // as fractions of that picture.
+  int PictureUnderPointer(QPointF& at) const;
+  void ZoomPicture(int channel, double factor, QPointF at);
+  void PanPicture(int channel, QPointF delta);
+  // Back to the whole picture; false when it was not zoomed.
+  bool ResetZoom(int channel);
+  void ApplyZoom(int channel);
+  QImage ShapeSnapshot(int channel, const QImage& picture);
+  // The A-B loop (L) and where drives were left, kept in the settings.
+  void PressLoopKey();
+  void FollowLoop(std::int64_t driveMs);
+  void RememberDrive();
+  void ResumeDrive(int drive, const DriveLayout& layout);
+  // F1 / ?: every key in a window of its own; the loop button's tooltip
+  // says whether it is on.
+  void ShowKeyHelp();
+  void UpdateLoopButton();
+  // The first run opens at a size that fits the screen; a window closed
+  // maximised opens maximised.
+  void RestoreWindowMode();
+  void SaveWindowMode();
+  // Hovering the drive timeline: the picture of that moment, its clock
+  // time and speed.
+  void ShowTimelinePreview(std::int64_t driveMs, QPoint global);
+
+ public:
+  // The keys and what they do, as F1 lists them (in the language chosen).
+  static QString KeyHelpText();
+
+ private:
+ public:
+  const ZoomModel& Zoom(int channel) const { return m_zoom[channel == 2 ? 1 : 0]; }
+  const AbLoop& Loop() const { return m_loop; }
+  TimelinePreview* Preview() const { return m_preview; }
+
+ private:
   // What the channels' event callbacks work on; declared before the
   // channels so that it outlives them (the library may call back until a
   // player is released).
@@ -352,4 +397,12 @@ class CZELDlg : public QDialog,
   std::string m_scanFolder;  // what the running scan reads
   bool m_surfaceShownBeforeScan = false;
   std::map<int, QBasicTimer> m_timers;
+  ZoomModel m_zoom[2];
+  std::map<std::string, std::int64_t> m_frameIntervals;  // per recording, read once
+  AbLoop m_loop;
+  TimelinePreview* m_preview = nullptr;
+  ResumeStore m_resume;
+  std::string m_resumeKey;  // the drive playing, as the store knows it
+  std::int64_t m_resumeLengthMs = 0;
+  std::int64_t m_lastDriveMs = 0;  // where it was shown last
 };

@@ -175,7 +175,10 @@ void CZELDlg::ConnectButtons() {
   });
   on(kIdFast, [this] { m_playback->Faster(); });
   on(kIdSlow, [this] { m_playback->Slower(); });
-  on(kIdLoop, [this] { m_playback->ToggleAutoPlay(); });
+  on(kIdLoop, [this] {
+    m_playback->ToggleAutoPlay();
+    UpdateLoopButton();
+  });
   on(kIdMute, [this] { OnMuteButton(); });
   on(kIdOpen, [this] { m_fileOps->OnOpen(); });
   on(kIdSnap, [this] { m_fileOps->OnSnapshot(); });
@@ -224,7 +227,12 @@ void CZELDlg::ConnectControls() {
   }
 }
 
-void CZELDlg::OnFullScreenRequested() { ToggleFullScreen(QCursor::pos()); }
+void CZELDlg::OnFullScreenRequested() {
+  // A double-click on a zoomed picture shows the whole picture again.
+  QPointF at;
+  if (ResetZoom(PictureUnderPointer(at))) return;
+  ToggleFullScreen(QCursor::pos());
+}
 
 // A small picture pressed becomes the large one; the large one stays.
 void CZELDlg::OnPicturePressed(int channel) {
@@ -309,6 +317,7 @@ void CZELDlg::SetupControls() {
   m_gpsIndicator->setGeometry(356, 10, 28, 28);
 
   RestoreWindowPosition();
+  RestoreWindowMode();
   LayoutControls();
   m_progress->SetPattern(kBmpProgressPattern);
   m_progress->hide();
@@ -329,6 +338,7 @@ void CZELDlg::SetupControls() {
   StartTimer(kTimerSeek, 500);
   StartTimer(kTimerCountdown, 100);
   SetupShortcuts();
+  SetupHabits();
 }
 
 void CZELDlg::SetupShortcuts() {
@@ -379,6 +389,7 @@ void CZELDlg::BuildTooltips() {
     m_tooltip->AddControlTool(m_buttons[b.id], Localized(b.tooltip), QRect(), b.id);
   m_tooltip->AddControlTool(m_volumeSlider, Localized(kStrTipVolume), QRect(), kIdVolume);
   m_tooltip->AddControlTool(m_speed, Localized(kStrTipSpeedUnit), QRect(), kIdSpeed);
+  UpdateLoopButton();
 }
 
 void CZELDlg::RestoreWindowPosition() {

@@ -117,10 +117,13 @@ void CZELDlg::ShowDrive(int drive, const DriveLayout& layout) {
   DriveTelemetry telemetry(m_catalog);
   DriveLayout shown = drive >= 0 ? MakeDriveLayout(drive, telemetry) : layout;
   DriveTrack track = MakeDriveTrack(shown, telemetry);
+  ResumeDrive(drive, shown);
   m_drivePresenter.ShowDrive(std::move(shown), std::move(track));
 }
 
 void CZELDlg::SetDrivePosition(std::int64_t driveMs) {
+  m_timeline->SetPrecise(!m_playback->IsPlaying());
+  FollowLoop(driveMs);
   SetGpsIndicator(m_drivePresenter.ShowAt(driveMs) ? 1 : 0);
 }
 

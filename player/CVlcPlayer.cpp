@@ -28,6 +28,8 @@ using SetMuteFn = void(libvlc_media_player_t*, int);
 using SnapshotFn = int(libvlc_media_player_t*, unsigned, const char*, unsigned, unsigned);
 using MarqueeStringFn = void(libvlc_media_player_t*, unsigned, const char*);
 using MarqueeIntFn = void(libvlc_media_player_t*, unsigned, int);
+using SetCropFn = void(libvlc_media_player_t*, const char*);
+using VideoSizeFn = int(libvlc_media_player_t*, unsigned, unsigned*, unsigned*);
 
 // Option numbers of the library's marquee option list.
 enum MarqueeOption : unsigned {
@@ -280,6 +282,19 @@ int CVlcPlayer::SetMarquee(int x, int y, const std::string& text, int size, int 
   setInt(m_player, kMarqueeY, y);
   setInt(m_player, kMarqueeEnable, enable);
   return 1;
+}
+
+void CVlcPlayer::SetCrop(const std::string& geometry) {
+  if (!IsAvailable() || !m_player) return;
+  auto* crop = m_binding.Lookup<SetCropFn>("libvlc_video_set_crop_geometry");
+  if (crop) crop(m_player, geometry.empty() ? nullptr : geometry.c_str());
+}
+
+bool CVlcPlayer::VideoSize(unsigned& width, unsigned& height) {
+  if (!IsAvailable() || !m_player) return false;
+  auto* size = m_binding.Lookup<VideoSizeFn>("libvlc_video_get_size");
+  width = height = 0;
+  return size && size(m_player, 0, &width, &height) == 0 && width > 0 && height > 0;
 }
 
 int CVlcPlayer::IsPlaying() const { return IsAvailable() ? m_playing : 0; }

@@ -77,6 +77,11 @@ class CVlcPlayer {
   QImage GrabPicture(const std::string& scratchPng);
   int SetMarquee(int x, int y, const std::string& text, int size, int opacity, std::uint32_t color,
                  int timeout, int enable);
+  // Shows only the part "WxH+X+Y" (video pixels) of the picture, scaled to
+  // the window; empty shows the whole picture again.
+  void SetCrop(const std::string& geometry);
+  // The video's size in pixels; false before the library knows it.
+  bool VideoSize(unsigned& width, unsigned& height);
 
   int IsPlaying() const;
   int IsPaused() const;

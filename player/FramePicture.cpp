@@ -58,3 +58,27 @@ QImage FramePicture(const std::string& utf8Path, std::int64_t ms) {
   }
   return have ? ToImage(*shown) : QImage();
 }
+
+std::int64_t FrameIntervalUs(const std::string& utf8Path) {
+  MediaInput input;
+  ExportMessage error;
+  if (!input.Open(utf8Path, error)) return 0;
+  const AVStream* video = input.VideoStream();
+  AVRational rate = video->avg_frame_rate;
+  if (rate.num <= 0 || rate.den <= 0) rate = video->r_frame_rate;
+  if (rate.num <= 0 || rate.den <= 0) return 0;
+  return av_rescale(1'000'000, rate.den, rate.num);
+}
+
+QImage KeyFramePicture(const std::string& utf8Path, std::int64_t ms, int width,
+                       std::int64_t& keyMs) {
+  FrameReader reader;
+  ExportMessage error;
+  if (!reader.Open(utf8Path, ms, error)) return QImage();
+  AvFramePtr frame = MakeFrame();
+  std::int64_t offsetUs = 0;
+  if (!reader.Next(frame.get(), offsetUs)) return QImage();
+  keyMs = offsetUs / 1000;
+  const QImage picture = ToImage(*frame);
+  return picture.isNull() ? picture : picture.scaledToWidth(width, Qt::SmoothTransformation);
+}

@@ -475,6 +475,7 @@ void PlaybackController::Stop() {
     EndBusy();
   }
   m_shared.pendingSeekMs.store(PlaybackShared::kNoSeek);
+  m_stepper.Forget();
   m_view.SetPlayButtonFace(0);
   StopAll();
   m_view.StopTimer(kTimerSync);
@@ -571,6 +572,21 @@ void PlaybackController::SeekDrive(std::int64_t driveMs) {
   m_view.SetDrivePosition(p.startMs + offset);
 }
 
+void PlaybackController::StepFrame(int frames) {
+  if (IsSettling()) return;
+  const std::int64_t length = m_first.GetLength();
+  if (length <= 0) return;
+  if (m_first.IsPlaying()) PlayPause();
+  std::int64_t from = m_shared.pendingSeekMs.exchange(PlaybackShared::kNoSeek);
+  if (from == PlaybackShared::kNoSeek) from = PositionMs();
+  const std::int64_t interval = m_frameIntervalUs ? m_frameIntervalUs(m_currentPath) : 0;
+  const std::int64_t target = m_stepper.Step(m_currentPath, from, frames, interval, length);
+  m_first.SetTime(target);
+  for (CompanionSlot& s : Active()) s.player->SetTime(target);
+  m_view.SetSeekPosition(static_cast<int>(target * 1000 / length));
+  ShowRecordingAt(target);
+}
+
 void PlaybackController::StartWithinDrive(int index) {
   const bool paused = !IsPlaying();
   if (!m_catalog.Select(index)) return;
@@ -612,6 +628,8 @@ void PlaybackController::StartDriveKeepingState(int drive) {
 }
 
 std::int64_t PlaybackController::PositionMs() {
+  if (m_first.IsPlaying()) m_stepper.Forget();
+  if (m_stepper.HeldFor(m_currentPath)) return m_stepper.PositionMs();
   m_clock1.Observe(m_first.GetTime(), m_now());
   return m_clock1.Estimate(m_now(), Rate(), m_first.IsPlaying());
 }
@@ -619,6 +637,8 @@ std::int64_t PlaybackController::PositionMs() {
 std::int64_t PlaybackController::CompanionPositionMs(int channel) {
   CompanionSlot* s = SlotOf(channel);
   if (!s || s->path.empty()) return -1;
+  // Stepped frames put every channel on the same picture time.
+  if (m_stepper.HeldFor(m_currentPath) && !m_first.IsPlaying()) return m_stepper.PositionMs();
   s->clock.Observe(s->player->GetTime(), m_now());
   return s->clock.Estimate(m_now(), s->rate, s->player->IsPlaying());
 }
@@ -854,6 +874,7 @@ void PlaybackController::ApplyPendingSeek() {
   if (m_first.GetLength() <= 0) return;
   const std::int64_t target = m_shared.pendingSeekMs.exchange(PlaybackShared::kNoSeek);
   if (target == PlaybackShared::kNoSeek) return;
+  m_stepper.Forget();
   m_first.SetTime(target);
   for (CompanionSlot& s : Active()) s.player->SetTime(target);
   ResetClocks(kHoldAfterSeekMs);

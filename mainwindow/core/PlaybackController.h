@@ -10,6 +10,7 @@
 #include "catalog/CameraNaming.h"
 #include "catalog/DriveLayout.h"
 #include "mainwindow/core/ChannelSync.h"
+#include "mainwindow/core/FrameStepper.h"
 #include "mainwindow/core/PlaybackPort.h"
 #include "mainwindow/core/PlaybackTypes.h"
 #include "platform/WindowMessageIds.h"
@@ -172,6 +173,14 @@ class PlaybackController : public IPlaybackPort {
   // Seeks to a position on the drive's time line, starting the recording
   // that plays there when it is not the current one.
   void SeekDrive(std::int64_t driveMs);
+  // One frame forward (+1) or back (-1) on every channel; playback pauses
+  // first. The playing position is then the stepped frame's time.
+  void StepFrame(int frames);
+  // The time between two frames of a recording in microseconds (0 when
+  // unknown); replaceable for tests.
+  void SetFrameInterval(std::function<std::int64_t(const std::string&)> intervalUs) {
+    m_frameIntervalUs = std::move(intervalUs);
+  }
   // The next or previous recording of the drive (past its ends: the next
   // drive, or the start of the first recording), and the next or previous
   // drive.
@@ -336,6 +345,8 @@ class PlaybackController : public IPlaybackPort {
   PlaybackShared m_shared;
   ChannelFinder m_findChannel;
   std::function<std::int64_t()> m_now;
+  std::function<std::int64_t(const std::string&)> m_frameIntervalUs;
+  FrameStepper m_stepper;
 
   bool m_autoPlayNext = true;
   bool m_mapEnabled = true;

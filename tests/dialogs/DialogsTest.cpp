@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
@@ -116,6 +117,31 @@ TEST_F(MediaOpenTest, DiskGivesTheMountRootNeverTheLabel) {
   Child<QPushButton>(&dialog, CMediaOpenDialog::kIdOk)->click();
   EXPECT_EQ(dialog.GetSourceKind(), CMediaOpenDialog::kSourceDisk);
   EXPECT_EQ(dialog.GetDrive(), QStringLiteral("/media/user/CARD/"));
+}
+
+// A path typed or pasted into either box picks its kind and is what Ok
+// gives; the file chooser offers the videos first, in either case.
+TEST_F(MediaOpenTest, TypedPathsAreTakenAndVideosAreOfferedFirst) {
+  struct Case {
+    int edit;
+    int kind;
+  };
+  for (const Case c : {Case{CMediaOpenDialog::kIdFolderEdit, CMediaOpenDialog::kSourceFolder},
+                       Case{CMediaOpenDialog::kIdFileEdit, CMediaOpenDialog::kSourceFile}}) {
+    CMediaOpenDialog dialog(nullptr, SomeVolumes);
+    Child<QRadioButton>(&dialog, CMediaOpenDialog::kIdDiskRadio)->click();
+    auto* edit = Child<QLineEdit>(&dialog, c.edit);
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("/cards/typed "));
+    Child<QPushButton>(&dialog, CMediaOpenDialog::kIdOk)->click();
+    EXPECT_EQ(dialog.GetSourceKind(), c.kind);
+    const QString got =
+        c.kind == CMediaOpenDialog::kSourceFile ? dialog.GetFilePath() : dialog.GetFolderPath();
+    EXPECT_EQ(got, QStringLiteral("/cards/typed"));
+  }
+  EXPECT_TRUE(CMediaOpenDialog::FileFilter().startsWith(
+      QStringLiteral("Videos (*.mp4 *.MP4 *.mov *.MOV *.avi *.AVI *.3gp *.3GP *.ts *.TS);;")))
+      << CMediaOpenDialog::FileFilter().toStdString();
 }
 
 TEST_F(MediaOpenTest, BrowsingChecksTheRadioAndAFolderIsStoredEvenOnCancel) {

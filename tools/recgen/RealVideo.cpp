@@ -77,6 +77,14 @@ std::string VideoFilter(const RecordingRecipe& recipe) {
         ":text='%{pts\\:gmtime\\:" + std::to_string(VideoStart(recipe).ToUtcSeconds()) +
         "\\:%Y-%m-%d %H\\\\\\:%M\\\\\\:%S}':fontsize=" + std::to_string(small) +
         ":fontcolor=yellow:box=1:boxcolor=black@0.5:x=10:y=h-th-10";
+  std::string plate;
+  for (char c : recipe.plate)
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-') plate += c;
+  if (!plate.empty())
+    vf += ",drawtext=" + font + ":text='" + plate +
+          "':fontsize=" + std::to_string(recipe.plateSize) +
+          ":fontcolor=black:box=1:boxcolor=white:boxborderw=" +
+          std::to_string(std::max(1, recipe.plateSize / 4)) + ":x=(w-tw)/2:y=(h-th)/2";
   return vf;
 }
 

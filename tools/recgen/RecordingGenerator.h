@@ -172,6 +172,10 @@ struct RecordingRecipe {
   // Sensor grain over the picture, so that the encoder spends its bit rate
   // as on a camera's footage (and a decoder has as much to do).
   bool grain = false;
+  // A number plate in the middle of the picture: black letters `plateSize`
+  // pixels high on a white box (real video only); empty: none.
+  std::string plate;
+  int plateSize = 8;
   std::string ffmpegPath = "ffmpeg";
   std::string fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 

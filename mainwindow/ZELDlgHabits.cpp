@@ -1,0 +1,292 @@
+#include <QCursor>
+#include <QMessageBox>
+#include <QShortcut>
+#include <QTimer>
+#include <cmath>
+
+#include "app/AppSettings.h"
+#include "app/StringIds.h"
+#include "app/StringTable.h"
+#include "controls/DriveTimeline.h"
+#include "controls/GdipButton.h"
+#include "controls/QorToolTipCtrl.h"
+#include "controls/SpeedLabelStatic.h"
+#include "controls/VideoStatic.h"
+#include "mainwindow/FileOpsController.h"
+#include "mainwindow/TimelinePreview.h"
+#include "mainwindow/ZELDlg.h"
+#include "platform/PrivateProfile.h"
+#include "player/FramePicture.h"
+
+// What users of other players reach for first: frame stepping, zooming
+// into a picture to read a number plate, and snapshots that keep the zoom
+// and carry the facts of their moment.
+
+namespace {
+int Slot(int channel) { return channel == 2 ? 1 : 0; }
+// Room for ResumeStore::kMaxDrives drives in the settings value.
+constexpr std::size_t kResumeTextSize = 16384;
+}  // namespace
+
+void CZELDlg::SetupHabits() {
+  const auto key = [this](QKeySequence seq, auto fn) {
+    auto* sc = new QShortcut(seq, this);
+    sc->setContext(Qt::WindowShortcut);
+    connect(sc, &QShortcut::activated, this, fn);
+  };
+  // Frames, as in mpv: "." forward, "," back, pausing first.
+  m_playback->SetFrameInterval([this](const std::string& path) { return FrameIntervalOf(path); });
+  key(QKeySequence(Qt::Key_Period), [this] { m_playback->StepFrame(1); });
+  key(QKeySequence(Qt::Key_Comma), [this] { m_playback->StepFrame(-1); });
+  // Zoom at the pointer: Z in, Shift+Z out, 0 the whole picture again.
+  const auto zoomKey = [this](double factor) {
+    QPointF at;
+    const int channel = PictureUnderPointer(at);
+    ZoomPicture(channel, factor, at);
+  };
+  key(QKeySequence(Qt::Key_Z), [zoomKey] { zoomKey(ZoomModel::kStep); });
+  key(QKeySequence(Qt::SHIFT | Qt::Key_Z), [zoomKey] { zoomKey(1.0 / ZoomModel::kStep); });
+  key(QKeySequence(Qt::Key_0), [this] {
+    QPointF at;
+    ResetZoom(PictureUnderPointer(at));
+  });
+  for (int channel : {1, 2}) {
+    CVideoStatic* surface = VideoSurface(channel);
+    // One notch of a wheel is 120.
+    connect(surface, &CVideoStatic::wheelTurned, this, [this, channel](QPointF at, int delta) {
+      ZoomPicture(channel, std::pow(ZoomModel::kStep, delta / 120.0), at);
+    });
+    connect(surface, &CVideoStatic::dragged, this,
+            [this, channel](QPointF delta) { PanPicture(channel, delta); });
+  }
+  // L: A, then B, then no loop. Home: the drive from its beginning (after
+  // a resume, say).
+  key(QKeySequence(Qt::Key_L), [this] { PressLoopKey(); });
+  key(QKeySequence(Qt::Key_Home), [this] { m_playback->SeekDrive(0); });
+  key(QKeySequence(Qt::Key_F1), [this] { ShowKeyHelp(); });
+  key(QKeySequence(Qt::Key_Question), [this] { ShowKeyHelp(); });
+  m_preview = new TimelinePreview(this);
+  connect(m_timeline, &DriveTimeline::hoverMoved, this,
+          [this](qint64 driveMs, QPoint global) { ShowTimelinePreview(driveMs, global); });
+  connect(m_timeline, &DriveTimeline::hoverLeft, m_preview, &QWidget::hide);
+  m_fileOps->SetPictureShaper(
+      [this](int channel, const QImage& picture) { return ShapeSnapshot(channel, picture); });
+  m_fileOps->SetFactsSource(
+      [this] { return FactsAt(m_drivePresenter, m_playback->DrivePositionMs()); });
+}
+
+std::int64_t CZELDlg::FrameIntervalOf(const std::string& path) {
+  auto found = m_frameIntervals.find(path);
+  if (found == m_frameIntervals.end())
+    found = m_frameIntervals.emplace(path, FrameIntervalUs(path)).first;
+  return found->second;
+}
+
+int CZELDlg::PictureUnderPointer(QPointF& at) const {
+  const QPoint global = QCursor::pos();
+  for (int channel : {1, 2}) {
+    const CVideoStatic* surface = VideoSurface(channel);
+    if (!surface || !surface->isVisible()) continue;
+    const QPoint local = surface->mapFromGlobal(global);
+    if (!surface->rect().contains(local)) continue;
+    at = QPointF(double(local.x()) / surface->width(), double(local.y()) / surface->height());
+    return channel;
+  }
+  at = QPointF(0.5, 0.5);
+  return 1;
+}
+
+void CZELDlg::ZoomPicture(int channel, double factor, QPointF at) {
+  m_zoom[Slot(channel)].ZoomAt(factor, at.x(), at.y());
+  ApplyZoom(channel);
+}
+
+void CZELDlg::PanPicture(int channel, QPointF delta) {
+  ZoomModel& zoom = m_zoom[Slot(channel)];
+  if (!zoom.Zoomed()) return;
+  zoom.Pan(delta.x(), delta.y());
+  ApplyZoom(channel);
+}
+
+bool CZELDlg::ResetZoom(int channel) {
+  ZoomModel& zoom = m_zoom[Slot(channel)];
+  if (!zoom.Zoomed()) return false;
+  zoom.Reset();
+  ApplyZoom(channel);
+  return true;
+}
+
+void CZELDlg::ApplyZoom(int channel) {
+  CVlcPlayer& player = Channel(channel);
+  unsigned width = 0, height = 0;
+  if (!player.VideoSize(width, height)) return;
+  player.SetCrop(m_zoom[Slot(channel)].CropGeometry(int(width), int(height)));
+}
+
+QImage CZELDlg::ShapeSnapshot(int channel, const QImage& picture) {
+  const ZoomModel& zoom = m_zoom[Slot(channel)];
+  if (!zoom.Zoomed() || picture.isNull()) return picture;
+  // The library's still of a cropped picture is the whole picture squeezed
+  // to the crop's size, so the picture shown is decoded from the file.
+  const std::int64_t ms =
+      channel == 2 ? m_playback->CompanionPositionMs() : m_playback->PositionMs();
+  QImage whole = FramePicture(Channel(channel).Path(), std::max<std::int64_t>(ms, 0));
+  if (whole.isNull()) whole = picture;
+  // The part shown, brought to the recording's size so that the zoomed
+  // detail keeps every pixel the screen shows.
+  const LayoutRect r = zoom.Visible(whole.width(), whole.height());
+  return whole.copy(r.left, r.top, r.Width(), r.Height())
+      .scaled(whole.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// ------------------------------------------------------------ A-B loop
+
+void CZELDlg::PressLoopKey() {
+  m_loop.Press(m_playback->DrivePositionMs());
+  m_timeline->SetLoop(m_loop.A() == AbLoop::kNone ? DriveTimelineModel::kNoMark : m_loop.A(),
+                      m_loop.B() == AbLoop::kNone ? DriveTimelineModel::kNoMark : m_loop.B());
+}
+
+void CZELDlg::FollowLoop(std::int64_t driveMs) {
+  m_lastDriveMs = driveMs;
+  if (!m_playback->IsPlaying()) return;
+  const std::int64_t target = m_loop.WrapTarget(driveMs);
+  if (target == AbLoop::kNone) return;
+  // Not from inside the controller's own call: the seek runs next, at once.
+  QTimer::singleShot(0, this, [this, target] {
+    m_playback->SeekDrive(target);
+    m_playback->OnTimer(kTimerSeek);
+  });
+}
+
+// ------------------------------------------------------------- resume
+
+// The settings are read again each time, as another window may have
+// written them since.
+void CZELDlg::RememberDrive() {
+  if (m_resumeKey.empty()) return;
+  m_resume.Load(
+      GetPrivateProfileString("RESUME", "DRIVES", "", kResumeTextSize, GetSettings().GetIniPath()));
+  m_resume.Remember(m_resumeKey, m_lastDriveMs, m_resumeLengthMs);
+  WritePrivateProfileString("RESUME", "DRIVES", m_resume.Save(), GetSettings().GetIniPath());
+}
+
+void CZELDlg::ResumeDrive(int drive, const DriveLayout& layout) {
+  RememberDrive();
+  m_loop.Clear();
+  m_resumeKey.clear();
+  m_lastDriveMs = 0;
+  if (drive < 0 || layout.pieces.empty()) return;
+  const int first = layout.pieces.front().entry;
+  if (first < 0 || first >= m_catalog.EntryCount()) return;
+  m_resumeKey =
+      ResumeStore::KeyOf(m_catalog.Entries()[std::size_t(first)].FullPath(), layout.ClockAt(0));
+  m_resumeLengthMs = layout.LengthMs();
+  // Only a drive started from its beginning resumes; a recording picked
+  // in the middle of it plays from there.
+  m_resume.Load(
+      GetPrivateProfileString("RESUME", "DRIVES", "", kResumeTextSize, GetSettings().GetIniPath()));
+  const std::int64_t at = m_resume.ResumeAt(m_resumeKey);
+  if (at == ResumeStore::kNone || m_playback->CurrentRecording() != first) return;
+  QTimer::singleShot(0, this, [this, at] { m_playback->SeekDrive(at); });
+}
+
+// --------------------------------------------------------------- help
+
+namespace {
+
+struct KeyHelp {
+  const char* keys;
+  StringId what;
+};
+
+constexpr KeyHelp kKeyHelp[] = {
+    {"Space", kStrKeyPlayPause},
+    {"\u2190 / \u2192", kStrKeySeek},
+    {", / .", kStrKeyFrame},
+    {"+, = / \u2212", kStrKeyRate},
+    {"Page Up / Page Down", kStrKeyRecording},
+    {"Ctrl+\u2190 / Ctrl+\u2192", kStrKeyDrive},
+    {"Home", kStrKeyDriveStart},
+    {"N / Shift+N", kStrKeyEvent},
+    {"I / O", kStrKeyMarks},
+    {"E", kStrKeyExport},
+    {"L", kStrKeyLoop},
+    {"Z / Shift+Z", kStrKeyZoom},
+    {"0", kStrKeyWholePicture},
+    {"F", kStrKeyFullScreen},
+    {"Esc", kStrKeyLeaveFullScreen},
+    {"F1 / ?", kStrKeyHelp},
+};
+
+QString Text(StringId id) { return QString::fromStdString(LoadLocalizedString(id)); }
+
+}  // namespace
+
+QString CZELDlg::KeyHelpText() {
+  QString html = QStringLiteral("<table cellspacing=\"4\">");
+  for (const KeyHelp& k : kKeyHelp)
+    html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
+                .arg(QString::fromUtf8(k.keys).toHtmlEscaped(), Text(k.what).toHtmlEscaped());
+  return html + QStringLiteral("</table>");
+}
+
+void CZELDlg::ShowKeyHelp() {
+  // One list at a time; it stays open beside the playing pictures.
+  if (auto* open = findChild<QMessageBox*>(QStringLiteral("keyHelp"))) {
+    open->raise();
+    return;
+  }
+  auto* box = new QMessageBox(QMessageBox::NoIcon, Text(kStrHelpKeys), KeyHelpText(),
+                              QMessageBox::Close, this);
+  box->setObjectName(QStringLiteral("keyHelp"));
+  box->setTextFormat(Qt::RichText);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
+}
+
+void CZELDlg::UpdateLoopButton() {
+  CGdipButton* loop = m_buttons[kIdLoop];
+  if (!loop) return;
+  const bool on = m_playback->AutoPlayNext();
+  loop->SetImageType(on ? CGdipButton::kNormal : CGdipButton::kAlternate);
+  loop->update();
+  if (m_tooltip)
+    m_tooltip->AddControlTool(loop, Text(on ? kStrTipAutoPlayOn : kStrTipAutoPlayOff), QRect(),
+                              kIdLoop);
+}
+
+// ------------------------------------------------------------- window
+
+void CZELDlg::RestoreWindowMode() {
+  const std::string& ini = GetSettings().GetIniPath();
+  // No place saved yet: four fifths of the screen, not the smallest size,
+  // where file names are cut before their camera letter.
+  if (GetPrivateProfileInt("WINPOS", "RIGHT", -1, ini) < 0) SetMediumSize();
+  if (GetPrivateProfileInt("WINPOS", "MAXIMIZED", 0, ini) == 1 && !m_maximized) ToggleMaximize();
+}
+
+void CZELDlg::SaveWindowMode() {
+  GetSettings().WriteInt("WINPOS", "MAXIMIZED", m_maximized ? 1 : 0);
+}
+
+// ----------------------------------------------------------- preview
+
+void CZELDlg::ShowTimelinePreview(std::int64_t driveMs, QPoint global) {
+  const DriveLayout& layout = m_drivePresenter.Layout();
+  const int piece = layout.PieceAt(driveMs);
+  if (piece < 0) return m_preview->hide();
+  const DrivePiece& p = layout.pieces[std::size_t(piece)];
+  if (p.entry < 0 || p.entry >= m_catalog.EntryCount()) return m_preview->hide();
+  QString caption = QString::fromStdString(m_timeline->Model().ClockText(driveMs));
+  if (const DriveTrackPoint* point = m_drivePresenter.FixShownAt(driveMs)) {
+    if (point->fix.speedMps) {
+      const bool kmh = !m_speed || m_speed->IsKmh();
+      const double speed = point->fix.SpeedKmh() / (kmh ? 1.0 : 1.609344);
+      caption += QStringLiteral("  %1 %2").arg(std::lround(speed)).arg(kmh ? "km/h" : "mph");
+    }
+  }
+  m_preview->ShowAt(m_catalog.Entries()[std::size_t(p.entry)].FullPath(), driveMs - p.startMs,
+                    caption.trimmed(), global);
+}
