@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QRect>
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
@@ -313,7 +314,7 @@ class CZELDlg : public QDialog,
 
  private:
  public:
-  const ZoomModel& Zoom(int channel) const { return m_zoom[channel == 2 ? 1 : 0]; }
+  const ZoomModel& Zoom(int channel) const { return m_zoom[std::clamp(channel, 1, 4) - 1]; }
   const AbLoop& Loop() const { return m_loop; }
   TimelinePreview* Preview() const { return m_preview; }
 
@@ -397,7 +398,7 @@ class CZELDlg : public QDialog,
   std::string m_scanFolder;  // what the running scan reads
   bool m_surfaceShownBeforeScan = false;
   std::map<int, QBasicTimer> m_timers;
-  ZoomModel m_zoom[2];
+  ZoomModel m_zoom[4];
   std::map<std::string, std::int64_t> m_frameIntervals;  // per recording, read once
   AbLoop m_loop;
   TimelinePreview* m_preview = nullptr;

@@ -2,6 +2,7 @@
 #include <QMessageBox>
 #include <QShortcut>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "app/AppSettings.h"
@@ -23,7 +24,8 @@
 // and carry the facts of their moment.
 
 namespace {
-int Slot(int channel) { return channel == 2 ? 1 : 0; }
+// Channels are numbered 1 to 4.
+int Slot(int channel) { return std::clamp(channel, 1, 4) - 1; }
 // Room for ResumeStore::kMaxDrives drives in the settings value.
 constexpr std::size_t kResumeTextSize = 16384;
 }  // namespace
@@ -50,7 +52,7 @@ void CZELDlg::SetupHabits() {
     QPointF at;
     ResetZoom(PictureUnderPointer(at));
   });
-  for (int channel : {1, 2}) {
+  for (int channel = 1; channel <= kChannels; ++channel) {
     CVideoStatic* surface = VideoSurface(channel);
     // One notch of a wheel is 120.
     connect(surface, &CVideoStatic::wheelTurned, this, [this, channel](QPointF at, int delta) {
@@ -84,7 +86,7 @@ std::int64_t CZELDlg::FrameIntervalOf(const std::string& path) {
 
 int CZELDlg::PictureUnderPointer(QPointF& at) const {
   const QPoint global = QCursor::pos();
-  for (int channel : {1, 2}) {
+  for (int channel = 1; channel <= kChannels; ++channel) {
     const CVideoStatic* surface = VideoSurface(channel);
     if (!surface || !surface->isVisible()) continue;
     const QPoint local = surface->mapFromGlobal(global);
@@ -129,7 +131,7 @@ QImage CZELDlg::ShapeSnapshot(int channel, const QImage& picture) {
   // The library's still of a cropped picture is the whole picture squeezed
   // to the crop's size, so the picture shown is decoded from the file.
   const std::int64_t ms =
-      channel == 2 ? m_playback->CompanionPositionMs() : m_playback->PositionMs();
+      channel == 1 ? m_playback->PositionMs() : m_playback->CompanionPositionMs(channel);
   QImage whole = FramePicture(Channel(channel).Path(), std::max<std::int64_t>(ms, 0));
   if (whole.isNull()) whole = picture;
   // The part shown, brought to the recording's size so that the zoomed
