@@ -4,16 +4,14 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "catalog/DrivingEvents.h"
-#include "catalog/MediaCatalog.h"
+#include "catalog/EventListing.h"
 #include "cli/CliCommand.h"
 #include "telemetry/MediaInfoJson.h"
 #include "telemetry/ParserChoice.h"
@@ -21,22 +19,6 @@ extern "C" {
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
-
-// The recordings a path names: the file itself, or every file below a
-// folder whose name the player's scan accepts, in path order.
-std::vector<std::string> Recordings(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_directory(path, ec)) return {path};
-  std::vector<std::string> found;
-  MediaCatalog::WalkFolder(path, [&found](const MediaCatalog::ScanItem& item) {
-    bool gMark = false, readOnly = false;
-    const std::string folder = item.root + item.subPath;
-    if (!item.isDirectory && MediaCatalog::CheckScanName(folder, item.name, gMark, readOnly))
-      found.push_back(folder + item.name);
-  });
-  std::sort(found.begin(), found.end());
-  return found;
-}
 
 struct FileEvents {
   CalendarTime startTime = 0;
@@ -125,7 +107,7 @@ int RunEvents(const std::vector<std::string>& args) {
   bool first = true;
   if (json) std::printf("[");
   for (const std::string& path : paths) {
-    for (const std::string& file : Recordings(path)) {
+    for (const std::string& file : RecordingsUnder(path)) {
       FileEvents f;
       if (!ReadEvents(file, f)) {
         status = 1;
