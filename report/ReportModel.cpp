@@ -1,0 +1,175 @@
+#include "report/ReportModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "telemetry/ReadTelemetry.h"
+
+namespace {
+
+// One recording of the span with the track that gives its telemetry (the
+// front camera's, else the rear's).
+struct SpanPiece {
+  std::int64_t startMs = 0;
+  std::int64_t endMs = 0;
+  Track track;
+  MotionSample rest;  // median of each axis: gravity as the camera is mounted
+};
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+MotionSample RestOf(const Track& t) {
+  std::vector<double> x, y, z;
+  for (const MotionSample& s : t.accel) {
+    x.push_back(s.x);
+    y.push_back(s.y);
+    z.push_back(s.z);
+  }
+  MotionSample rest;
+  rest.x = Median(std::move(x));
+  rest.y = Median(std::move(y));
+  rest.z = Median(std::move(z));
+  return rest;
+}
+
+std::int64_t StartMs(const ExportRecording& r) { return r.frontInfo.startTime * 1000; }
+std::int64_t EndMs(const ExportRecording& r) { return StartMs(r) + r.frontInfo.durationMs; }
+
+ReportRecording RecordingOf(const std::string& path, const MediaInfo& info, bool rear) {
+  ReportRecording r;
+  std::error_code ec;
+  r.path = std::filesystem::absolute(path, ec).lexically_normal().string();
+  if (ec) r.path = path;
+  const auto size = std::filesystem::file_size(path, ec);
+  r.size = ec ? info.fileSize : size;
+  r.startMs = info.startTime * 1000;
+  r.durationMs = info.durationMs;
+  r.rear = rear;
+  return r;
+}
+
+const SpanPiece* PieceAt(const std::vector<SpanPiece>& pieces, std::int64_t ms) {
+  for (const SpanPiece& p : pieces) {
+    if (ms >= p.startMs && ms < p.endMs) return &p;
+  }
+  return nullptr;
+}
+
+std::optional<TrackFix> ValidFixAt(const SpanPiece& p, std::int64_t ms) {
+  const int i = p.track.FixIndexAt(static_cast<double>(ms - p.startMs));
+  if (i < 0 || !p.track.fixes[static_cast<std::size_t>(i)].Valid()) return std::nullopt;
+  return p.track.fixes[static_cast<std::size_t>(i)];
+}
+
+std::optional<MotionSample> AccelAt(const SpanPiece& p, std::int64_t ms) {
+  const int i = p.track.AccelIndexAt(static_cast<double>(ms - p.startMs));
+  if (i < 0) return std::nullopt;
+  return p.track.accel[static_cast<std::size_t>(i)];
+}
+
+double Deviation(const MotionSample& s, const MotionSample& rest) {
+  return std::sqrt((s.x - rest.x) * (s.x - rest.x) + (s.y - rest.y) * (s.y - rest.y) +
+                   (s.z - rest.z) * (s.z - rest.z));
+}
+
+// The span's curves and route from one piece.
+void AddSeries(const SpanPiece& p, ReportModel& m) {
+  for (const TrackFix& f : p.track.fixes) {
+    const std::int64_t at = p.startMs + std::llround(f.offsetMs);
+    if (at < m.fromMs || at >= m.toMs || !f.Valid()) continue;
+    m.route.push_back(*f.position);
+    m.samples.push_back({at, f.speedMps, std::nullopt});
+  }
+  if (!p.track.accelTimed) return;
+  for (const MotionSample& s : p.track.accel) {
+    const std::int64_t at = p.startMs + std::llround(s.offsetMs);
+    if (at < m.fromMs || at >= m.toMs) continue;
+    m.samples.push_back({at, std::nullopt, Deviation(s, p.rest)});
+  }
+}
+
+void AddEvents(const SpanPiece& p, ReportModel& m) {
+  if (!p.track.Ok()) return;
+  for (const DrivingEvent& e : DetectDrivingEvents(p.track)) {
+    const std::int64_t at = p.startMs + e.timeMs;
+    if (at >= m.fromMs && at < m.toMs) m.events.push_back({at, e});
+  }
+}
+
+// The event nearest the moment within a few seconds, when none was asked for.
+std::optional<ReportEvent> EventNear(const std::vector<ReportEvent>& events, std::int64_t ms) {
+  constexpr std::int64_t kNearMs = 5000;
+  const ReportEvent* best = nullptr;
+  for (const ReportEvent& e : events) {
+    if (std::llabs(e.clockMs - ms) > kNearMs) continue;
+    if (!best || std::llabs(e.clockMs - ms) < std::llabs(best->clockMs - ms)) best = &e;
+  }
+  return best ? std::optional<ReportEvent>(*best) : std::nullopt;
+}
+
+}  // namespace
+
+ReportModel BuildReportModel(const ReportSource& source) {
+  ReportModel m;
+  m.momentMs = source.momentMs;
+  m.fromMs = source.fromMs;
+  m.toMs = source.toMs;
+  std::vector<SpanPiece> pieces;
+  for (const auto& drive : source.drives) {
+    bool crossed = false;
+    for (const ExportRecording& r : drive) {
+      if (EndMs(r) <= m.fromMs || StartMs(r) >= m.toMs) continue;
+      crossed = true;
+      if (!r.frontPath.empty())
+        m.recordings.push_back(RecordingOf(r.frontPath, r.frontInfo, false));
+      if (!r.rearPath.empty()) m.recordings.push_back(RecordingOf(r.rearPath, r.rearInfo, true));
+      SpanPiece p;
+      p.startMs = StartMs(r);
+      p.endMs = EndMs(r);
+      const bool front = !r.frontPath.empty();
+      p.track = ReadTelemetry(front ? r.frontPath : r.rearPath, r.frontInfo);
+      p.rest = RestOf(p.track);
+      pieces.push_back(std::move(p));
+    }
+    m.drivesCrossed += crossed ? 1 : 0;
+  }
+  for (const SpanPiece& p : pieces) {
+    AddSeries(p, m);
+    AddEvents(p, m);
+  }
+  std::sort(m.samples.begin(), m.samples.end(),
+            [](const ReportSample& a, const ReportSample& b) { return a.clockMs < b.clockMs; });
+  for (std::int64_t t = m.fromMs; t < m.toMs; t += 1000) {
+    ReportSecond row;
+    row.clockMs = t;
+    if (const SpanPiece* p = PieceAt(pieces, t)) {
+      row.recorded = true;
+      row.fix = ValidFixAt(*p, t);
+      row.g = AccelAt(*p, t);
+    }
+    m.spanHasGaps = m.spanHasGaps || !row.recorded;
+    m.seconds.push_back(row);
+  }
+  if (const SpanPiece* p = PieceAt(pieces, m.momentMs)) m.momentFix = ValidFixAt(*p, m.momentMs);
+  if (m.momentFix) m.momentPosition = m.momentFix->position;
+  if (source.event) m.momentEvent = ReportEvent{m.momentMs, *source.event};
+  else m.momentEvent = EventNear(m.events, m.momentMs);
+  return m;
+}
+
+std::string FormatDms(double degrees, bool latitude) {
+  const char hemisphere = latitude ? (degrees < 0 ? 'S' : 'N') : (degrees < 0 ? 'W' : 'E');
+  // Rounded in tenths of a second first, so 59.96" never shows as 60.0".
+  const long long tenths = std::llround(std::fabs(degrees) * 36000.0);
+  char text[48];
+  std::snprintf(text, sizeof text, "%lld\u00b0%02lld'%02lld.%lld\"%c", tenths / 36000,
+                tenths / 600 % 60, tenths / 10 % 60, tenths % 10, hemisphere);
+  return text;
+}
