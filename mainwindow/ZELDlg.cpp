@@ -41,6 +41,7 @@
 #include "mainwindow/EventCountFlow.h"
 #include "mainwindow/FileOpsController.h"
 #include "mainwindow/MprisBridge.h"
+#include "mainwindow/ReportFlow.h"
 #include "mainwindow/core/GoneMedia.h"
 #include "map/HtmlMapDlg.h"
 #include "platform/qt/WindowMessage.h"
@@ -95,6 +96,8 @@ CZELDlg::CZELDlg(QWidget* parent)
   // Remote control over the session bus (media keys, desktop widgets).
   m_mpris = new MprisBridge(*m_playback, *this, *this, this);
   m_clipExport = new ClipExportFlow(*this, m_catalog, m_timeline->Model(), *m_playback, *this);
+  m_report = new ReportFlow(*this, m_catalog, m_timeline->Model(), *m_playback, *this,
+                            [this] { return m_playback->DrivePositionMs(); });
   // Event counts follow every load: a folder scan's end, or one file.
   m_eventCounts = std::make_unique<EventCountFlow>(m_catalog, *m_groupList, *m_fileList);
   connect(this, &CZELDlg::ScanEnded, m_eventCounts.get(), &EventCountFlow::Start);

@@ -32,6 +32,7 @@ class CVideoSlider;
 class DriveTimeline;
 class MprisBridge;
 class ClipExportFlow;
+class ReportFlow;
 class CMySliderControl;
 class CVideoStatic;
 class CVideoStaticBg;
@@ -128,6 +129,7 @@ class CZELDlg : public QDialog,
   MediaCatalog& Catalog() { return m_catalog; }
   FileOpsController& FileCommands() { return *m_fileOps; }
   ClipExportFlow& ClipExport() { return *m_clipExport; }
+  ReportFlow& Report() { return *m_report; }
   EventCountFlow& EventCounts() { return *m_eventCounts; }
   CVlcPlayer& Channel(int n) { return n == 2 ? m_channel2 : m_channel1; }
   CHtmlMapDlg* MapView() const { return m_map; }
@@ -281,6 +283,7 @@ class CZELDlg : public QDialog,
   DriveTimeline* m_timeline = nullptr;
   MprisBridge* m_mpris = nullptr;
   ClipExportFlow* m_clipExport = nullptr;
+  ReportFlow* m_report = nullptr;
   CMySliderControl* m_volumeSlider = nullptr;
   CPngStatic* m_gpsIndicator = nullptr;
   CPngCompassStatic* m_compass = nullptr;

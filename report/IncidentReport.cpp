@@ -170,7 +170,9 @@ ReportResult MakeIncidentReport(const ReportRequest& request, const ReportProgre
       GrabStills(source, [&] { return !progress.Report(progress.done); });
   if (!progress.Step(kStillShare)) return fail(true);
   const std::string dir = staging.path().toStdString();
-  if (request.clip && !ExportSpanClip(request, source, dir, progress, result)) return fail(true);
+  if (request.clip ? !ExportSpanClip(request, source, dir, progress, result)
+                   : !progress.Step(kClipShare))
+    return fail(true);
 
   ReportDocument doc;
   doc.model = &model;
