@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "controls/StyledText.h"
+#include "painter/StyledText.h"
 
 namespace {
 const QColor kSurfaceColor(5, 5, 5);

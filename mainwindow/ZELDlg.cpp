@@ -30,7 +30,6 @@
 #include "controls/QorToolTipCtrl.h"
 #include "controls/SpeedLabelStatic.h"
 #include "controls/StatusBoardStatic.h"
-#include "controls/StyledText.h"
 #include "controls/VideoSlider.h"
 #include "controls/VideoStatic.h"
 #include "controls/VideoStaticBg.h"
@@ -44,6 +43,7 @@
 #include "mainwindow/ReportFlow.h"
 #include "mainwindow/core/GoneMedia.h"
 #include "map/HtmlMapDlg.h"
+#include "painter/StyledText.h"
 #include "platform/qt/WindowMessage.h"
 #include "player/VlcEventTypes.h"
 
