@@ -50,8 +50,8 @@ ReportFlow::ReportFlow(QWidget& owner, const MediaCatalog& catalog,
       m_position(std::move(position)) {
   // A new folder named after the moment inside the folder the user picks.
   m_chooseFolder = [this](const QString& suggestedName) {
-    const QString parent = QFileDialog::getExistingDirectory(
-        &m_owner, Localized(kStrReportTitle), QDir::homePath());
+    const QString parent =
+        QFileDialog::getExistingDirectory(&m_owner, Localized(kStrReportTitle), QDir::homePath());
     return parent.isEmpty() ? QString() : QDir(parent).filePath(suggestedName);
   };
   m_tell = [this](const QString& text) {
@@ -75,8 +75,8 @@ bool ReportFlow::FillRequest(bool nextEvent, ReportRequest& request) const {
   std::int64_t at = m_position();
   if (nextEvent) {
     const auto& events = m_timeline.Events();
-    const auto next = std::find_if(events.begin(), events.end(),
-                                   [at](std::int64_t e) { return e > at; });
+    const auto next =
+        std::find_if(events.begin(), events.end(), [at](std::int64_t e) { return e > at; });
     if (next == events.end()) return false;
     at = *next;
   }
@@ -96,9 +96,9 @@ bool ReportFlow::Open(bool nextEvent) {
     m_tell(Localized(kStrReportNoMoment));
     return false;
   }
-  const QString name = QStringLiteral("VANTREL-report-%1")
-                           .arg(QString::fromStdString(
-                               FormatLocalTime(request.atMs / 1000, "%Y%m%d-%H%M%S")));
+  const QString name =
+      QStringLiteral("VANTREL-report-%1")
+          .arg(QString::fromStdString(FormatLocalTime(request.atMs / 1000, "%Y%m%d-%H%M%S")));
   const bool wasPlaying = m_playback.HoldForDialog();
   const QString folder = m_chooseFolder(name);
   m_playback.ResumeAfterHold(wasPlaying);

@@ -111,7 +111,8 @@ bool ExportSpanClip(const ReportRequest& request, const ReportSource& source,
   clip.end = std::min(source.toMs, EndMs(drive.back())) / 1000;
   const bool rear = std::any_of(drive.begin(), drive.end(),
                                 [](const ExportRecording& r) { return !r.rearPath.empty(); });
-  clip.layout = rear ? ExportLayout::kSideBySide : ExportLayout::kFront;
+  // Both cameras in the front's frame: half the pixels of side by side.
+  clip.layout = rear ? ExportLayout::kPictureInPicture : ExportLayout::kFront;
   clip.overlay = true;
   clip.outPath = dir + "/clip.mp4";
   clip.preset = request.preset;

@@ -31,7 +31,10 @@ struct ReportRequest {
   std::uint16_t languageId = 0x0409;
   PaperSize paper = PaperSize::kA4;
   bool clip = true;  // clip.mp4 and clip.gpx
-  std::string preset = "superfast";
+  // The clip's x264 preset: the fastest, so a report of half a minute of
+  // two 1080p cameras stays within seconds; the picture keeps its quality
+  // at a larger size.
+  std::string preset = "ultrafast";
 };
 
 struct ReportResult {

@@ -16,28 +16,7 @@ struct SpanPiece {
   std::int64_t startMs = 0;
   std::int64_t endMs = 0;
   Track track;
-  MotionSample rest;  // median of each axis: gravity as the camera is mounted
 };
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
-
-MotionSample RestOf(const Track& t) {
-  std::vector<double> x, y, z;
-  for (const MotionSample& s : t.accel) {
-    x.push_back(s.x);
-    y.push_back(s.y);
-    z.push_back(s.z);
-  }
-  MotionSample rest;
-  rest.x = Median(std::move(x));
-  rest.y = Median(std::move(y));
-  rest.z = Median(std::move(z));
-  return rest;
-}
 
 std::int64_t StartMs(const ExportRecording& r) { return r.frontInfo.startTime * 1000; }
 std::int64_t EndMs(const ExportRecording& r) { return StartMs(r) + r.frontInfo.durationMs; }
@@ -74,24 +53,20 @@ std::optional<MotionSample> AccelAt(const SpanPiece& p, std::int64_t ms) {
   return p.track.accel[static_cast<std::size_t>(i)];
 }
 
-double Deviation(const MotionSample& s, const MotionSample& rest) {
-  return std::sqrt((s.x - rest.x) * (s.x - rest.x) + (s.y - rest.y) * (s.y - rest.y) +
-                   (s.z - rest.z) * (s.z - rest.z));
-}
-
-// The span's curves and route from one piece.
+// The span's series and route from one piece, moved onto the span's time line.
 void AddSeries(const SpanPiece& p, ReportModel& m) {
-  for (const TrackFix& f : p.track.fixes) {
-    const std::int64_t at = p.startMs + std::llround(f.offsetMs);
-    if (at < m.fromMs || at >= m.toMs || !f.Valid()) continue;
-    m.route.push_back(*f.position);
-    m.samples.push_back({at, f.speedMps, std::nullopt});
+  const double shift = static_cast<double>(p.startMs - m.fromMs);
+  const double span = static_cast<double>(m.toMs - m.fromMs);
+  for (TrackFix f : p.track.fixes) {
+    f.offsetMs += shift;
+    if (f.offsetMs >= 0 && f.offsetMs < span) m.spanFixes.push_back(f);
   }
+  m.route.Add(p.track.fixes, -shift, span - shift);
+  m.route.Break();
   if (!p.track.accelTimed) return;
-  for (const MotionSample& s : p.track.accel) {
-    const std::int64_t at = p.startMs + std::llround(s.offsetMs);
-    if (at < m.fromMs || at >= m.toMs) continue;
-    m.samples.push_back({at, std::nullopt, Deviation(s, p.rest)});
+  for (MotionSample s : p.track.accel) {
+    s.offsetMs += shift;
+    if (s.offsetMs >= 0 && s.offsetMs < span) m.spanAccel.push_back(s);
   }
 }
 
@@ -135,7 +110,6 @@ ReportModel BuildReportModel(const ReportSource& source) {
       p.endMs = EndMs(r);
       const bool front = !r.frontPath.empty();
       p.track = ReadTelemetry(front ? r.frontPath : r.rearPath, r.frontInfo);
-      p.rest = RestOf(p.track);
       pieces.push_back(std::move(p));
     }
     m.drivesCrossed += crossed ? 1 : 0;
@@ -144,8 +118,6 @@ ReportModel BuildReportModel(const ReportSource& source) {
     AddSeries(p, m);
     AddEvents(p, m);
   }
-  std::sort(m.samples.begin(), m.samples.end(),
-            [](const ReportSample& a, const ReportSample& b) { return a.clockMs < b.clockMs; });
   for (std::int64_t t = m.fromMs; t < m.toMs; t += 1000) {
     ReportSecond row;
     row.clockMs = t;

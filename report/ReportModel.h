@@ -23,13 +23,6 @@ struct ReportSecond {
   std::optional<MotionSample> g;  // the accelerometer then (g)
 };
 
-// A point of the span's curves: speed where a fix gives one, g's size.
-struct ReportSample {
-  std::int64_t clockMs = 0;
-  std::optional<double> speedMps;
-  std::optional<double> gTotal;  // length of the deviation from rest, g
-};
-
 struct ReportEvent {
   std::int64_t clockMs = 0;
   DrivingEvent event;
@@ -52,8 +45,11 @@ struct ReportModel {
   std::optional<TrackFix> momentFix;       // the valid fix at the moment
   std::optional<ReportEvent> momentEvent;  // the event asked for, or the one nearest the moment
   std::vector<ReportSecond> seconds;
-  std::vector<ReportSample> samples;  // every fix and sample of the span
-  std::vector<GeoPosition> route;     // valid positions of the span in time order
+  // The span's fixes and accelerometer samples on one time line: their
+  // offsets are ms from fromMs, whatever recording they came from.
+  std::vector<TrackFix> spanFixes;
+  std::vector<MotionSample> spanAccel;
+  RouteRuns route;  // broken where the fix was lost and between recordings
   std::optional<GeoPosition> momentPosition;
   std::vector<ReportEvent> events;  // inside the span
   std::vector<ReportRecording> recordings;

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -25,10 +26,8 @@ struct Step {
   const char* name;
   double endsAt;  // fraction of the whole
 };
-constexpr Step kSteps[] = {{"tracks + SHA-256", 0.30},
-                           {"stills", 0.40},
-                           {"clip", 0.90},
-                           {"PDF + manifest", 1.01}};
+constexpr Step kSteps[] = {
+    {"tracks + SHA-256", 0.30}, {"stills", 0.40}, {"clip", 0.90}, {"PDF + manifest", 1.01}};
 
 }  // namespace
 
@@ -55,9 +54,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::printf("| %dx%d, two cameras, 30 s | total s |", width, height);
+  std::printf("| %dx%d, two cameras, 30 s | wall s | CPU s |", width, height);
   for (const Step& s : kSteps) std::printf(" %s s |", s.name);
-  std::printf("\n|---|---:|---:|---:|---:|---:|\n");
+  std::printf("\n|---|---:|---:|---:|---:|---:|---:|\n");
   for (bool clip : {true, false}) {
     ReportRequest r;
     r.source = card.string();
@@ -67,6 +66,7 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     double ends[std::size(kSteps)] = {};
     std::size_t step = 0;
+    const std::clock_t cpuStart = std::clock();
     timer.start();
     const ReportResult result = MakeIncidentReport(r, [&](double f) {
       while (step < std::size(kSteps) && f >= kSteps[step].endsAt - 1e-9)
@@ -74,12 +74,13 @@ int main(int argc, char** argv) {
       return true;
     });
     const double total = timer.nsecsElapsed() / 1e9;
+    const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     if (!result.ok) {
       std::fprintf(stderr, "bench_report: %s\n", result.error.English().c_str());
       return 1;
     }
     for (; step < std::size(kSteps); ++step) ends[step] = total;
-    std::printf("| %s | %.2f |", clip ? "with clip" : "without clip", total);
+    std::printf("| %s | %.2f | %.2f |", clip ? "with clip" : "without clip", total, cpu);
     double previous = 0;
     for (std::size_t i = 0; i < std::size(kSteps); ++i) {
       std::printf(" %.2f |", ends[i] - previous);
