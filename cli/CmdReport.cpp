@@ -31,15 +31,20 @@ int Usage(const std::string& why) {
   return 2;
 }
 
-bool ParseSeconds(const std::string& text, int& out) {
+// A whole number from 0 to `most`.
+bool ParseCount(const std::string& text, long most, int& out) {
   char* end = nullptr;
   const long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end || v < 0 || v > 3600) return false;
+  if (text.empty() || *end || v < 0 || v > most) return false;
   out = static_cast<int>(v);
   return true;
 }
 
-// The locale that decides the paper: LC_PAPER, else LC_ALL, else LANG.
+// Seconds before or after the moment: up to an hour.
+bool ParseSeconds(const std::string& text, int& out) { return ParseCount(text, 3600, out); }
+
+// The locale that decides the paper, as the C library picks it: LC_ALL,
+// else LC_PAPER, else LANG.
 std::string PaperLocale() {
   for (const char* name : {"LC_ALL", "LC_PAPER", "LANG"}) {
     const char* v = std::getenv(name);
@@ -57,7 +62,7 @@ bool ParseArgs(const std::vector<std::string>& args, ReportRequest& r, std::stri
     const bool hasValue = i + 1 < args.size();
     if (a == "--event" && hasValue) {
       int n = 0;
-      if (!ParseSeconds(args[++i], n) || n < 1) error = "bad --event '" + args[i] + "'";
+      if (!ParseCount(args[++i], 1 << 30, n) || n < 1) error = "bad --event '" + args[i] + "'";
       r.eventNumber = n;
     } else if (a == "--at" && hasValue) {
       CalendarTime at = 0;

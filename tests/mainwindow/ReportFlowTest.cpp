@@ -48,7 +48,8 @@ struct FakeProgress : IProgressPort {
 QString Text(int id) { return QString::fromStdString(LoadLocalizedString(id)); }
 
 TEST(ReportFlow, TakesTheMomentOrTheNextEventAndCancelsCleanly) {
-  const fs::path root = fs::temp_directory_path() / ("vantrel-reportflow-" + std::to_string(getpid()));
+  const fs::path root =
+      fs::temp_directory_path() / ("vantrel-reportflow-" + std::to_string(getpid()));
   fs::remove_all(root);
   recgen::CardRecipe recipe;
   recipe.count = 2;
@@ -66,9 +67,9 @@ TEST(ReportFlow, TakesTheMomentOrTheNextEventAndCancelsCleanly) {
     std::int64_t playingMs;
     std::vector<std::int64_t> events;
     bool nextEvent, cancel;
-    int message;     // the final (or only) message
-    bool started;    // a report ran
-    bool written;    // report.pdf is in the folder
+    int message;   // the final (or only) message
+    bool started;  // a report ran
+    bool written;  // report.pdf is in the folder
   } cases[] = {
       {"the playing moment", 5000, {}, false, false, kStrReportDone, true, true},
       {"the next event", 5000, {2000, 25000}, true, false, kStrReportDone, true, true},
@@ -82,8 +83,7 @@ TEST(ReportFlow, TakesTheMomentOrTheNextEventAndCancelsCleanly) {
     FakePlayback playback;
     FakeProgress progress;
     timeline.SetEvents(c.events);
-    ReportFlow flow(owner, catalog, timeline, playback, progress,
-                    [&c] { return c.playingMs; });
+    ReportFlow flow(owner, catalog, timeline, playback, progress, [&c] { return c.playingMs; });
     const fs::path folder = root / ("report" + std::to_string(++n));
     flow.SetFolderChooser([&](const QString&) { return QString::fromStdString(folder.string()); });
     QString told;
@@ -108,7 +108,8 @@ TEST(ReportFlow, TakesTheMomentOrTheNextEventAndCancelsCleanly) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  const fs::path dir = fs::temp_directory_path() / ("vantrel-reportflow-cwd-" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("vantrel-reportflow-cwd-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   fs::current_path(dir);  // the settings file lives in the current directory
   QApplication app(argc, argv);
