@@ -5,6 +5,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "painter/Curves.h"
+#include "painter/Instruments.h"
+
 namespace {
 
 using Rect = GSensorModel::Rect;
@@ -38,13 +41,7 @@ CGSensorCtrl::CGSensorCtrl(QWidget* parent) : QWidget(parent) {
   m_model.SetSpanMode(GSensorModel::kSpanScaled);
 }
 
-QColor CGSensorCtrl::AxisColor(int axis) {
-  switch (axis) {
-    case GSensorModel::kAxisX: return QColor(255, 255, 0);
-    case GSensorModel::kAxisY: return QColor(60, 255, 60);
-    default: return QColor(255, 60, 60);
-  }
-}
+QColor CGSensorCtrl::AxisColor(int axis) { return GAxisColor(axis); }
 
 int CGSensorCtrl::SetSamples(std::vector<MotionSample> samples) {
   const int result = m_model.SetSamples(std::move(samples));
@@ -115,42 +112,30 @@ void CGSensorCtrl::PaintChart(QPainter& p) {
   const Rect plot = GSensorModel::PlotRect(width(), height());
   m_model.SetPlotWidth(plot.Width());
   const double span = m_model.PaintSpanMs(plot.Width());
-  const int zeroY = GSensorModel::ZeroY(plot);
-
-  p.setPen(QPen(Qt::white, 1));
-  p.drawLine(plot.left, zeroY, plot.left + plot.Width(), zeroY);
-  p.setPen(QPen(GridColor(), 1));
-  p.drawLine(plot.left, plot.top, plot.left, plot.bottom);
-
+  StripChart chart;
+  chart.plot = QRect(plot.left, plot.top, plot.Width(), plot.Height());
+  chart.zeroY = GSensorModel::ZeroY(plot);
+  chart.cursorColor = CursorColor();
   const long long ticks = GSensorModel::TickCount(span);
-  for (long long i = 0; i < ticks; ++i) {
-    const int x = GSensorModel::TickX(plot, i, span);
-    const int len = GSensorModel::TickLength(i);
-    for (int y : {plot.top, zeroY, plot.bottom}) p.drawLine(x, y - len, x, y);
-  }
+  for (long long i = 0; i < ticks; ++i)
+    chart.ticks.push_back({GSensorModel::TickX(plot, i, span), GSensorModel::TickLength(i)});
 
-  QPoint last[3];
-  for (auto& pt : last) pt = QPoint(plot.left, zeroY);
-  for (int c = 0; c < plot.Width(); ++c) {
-    const long long k = m_model.SampleIndexAt(m_model.ColumnTime(c, plot.Width(), span));
-    if (k < 0) break;
-    for (int axis = 0; axis < GSensorModel::kAxisCount; ++axis) {
-      if (!m_model.CurvesVisible(axis)) continue;
+  // Each visible axis from the zero line at the left edge, one point per
+  // column while there are samples.
+  for (int axis = 0; axis < GSensorModel::kAxisCount; ++axis) {
+    if (!m_model.CurvesVisible(axis)) continue;
+    StripChart::Curve curve{{QPoint(plot.left, chart.zeroY)}, AxisColor(axis)};
+    for (int c = 0; c < plot.Width(); ++c) {
+      const long long k = m_model.SampleIndexAt(m_model.ColumnTime(c, plot.Width(), span));
+      if (k < 0) break;
       const double g = m_model.Component(static_cast<std::size_t>(k), axis);
-      const QPoint next(plot.left + c, m_model.ValueToY(g, plot));
-      p.setPen(QPen(AxisColor(axis), 1));
-      p.drawLine(last[axis], next);
-      last[axis] = next;
+      curve.points << QPoint(plot.left + c, m_model.ValueToY(g, plot));
     }
+    chart.curves.push_back(std::move(curve));
   }
-
-  // Driving events: a dashed line across the plot.
-  p.setPen(QPen(EventColor(), 1, Qt::DashLine));
-  for (int x : m_model.EventMarkXs(plot, span)) p.drawLine(x, plot.top, x, plot.bottom);
-
-  const int cx = m_model.CursorX(plot, span);
-  p.setPen(QPen(CursorColor(), 2));
-  p.drawLine(cx, plot.top - 4, cx, plot.bottom + 4);
+  chart.eventXs = m_model.EventMarkXs(plot, span);
+  chart.cursorX = m_model.CursorX(plot, span);
+  PaintStripChart(p, chart);
 }
 
 void CGSensorCtrl::PaintLabels(QPainter& p) {

@@ -6,7 +6,7 @@
 #include "app/StringIds.h"
 #include "app/StringTable.h"
 #include "controls/SpeedModel.h"
-#include "controls/StyledText.h"
+#include "painter/Instruments.h"
 
 CSpeedLabelStatic::CSpeedLabelStatic(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -46,10 +46,7 @@ void CSpeedLabelStatic::Retranslate() {
 
 void CSpeedLabelStatic::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), QColor(5, 5, 5));
-  if (!m_valid) return;
-  DrawWarmText(p, m_text, 0, 10, 20);
-  DrawWarmText(p, m_unit, 40, 18, 12);
+  PaintSpeedDisplay(p, rect(), m_text, m_unit, m_valid);
 }
 
 void CSpeedLabelStatic::mousePressEvent(QMouseEvent* e) {

@@ -6,7 +6,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "controls/StyledText.h"
+#include "painter/StyledText.h"
 
 namespace {
 const QColor kSurfaceColor(5, 5, 5);

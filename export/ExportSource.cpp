@@ -69,11 +69,10 @@ std::string DriveList(const std::vector<std::vector<ExportRecording>>& drives) {
   return s;
 }
 
-}  // namespace
-
-bool FindExportDrive(const std::string& path, CalendarTime start,
-                     std::vector<ExportRecording>& drive, ExportMessage& error) {
-  drive.clear();
+// Every drive the path names (a recording: its own drive only); false and
+// a message when there are no recordings.
+bool ReadDrives(const std::string& path, std::vector<std::vector<ExportRecording>>& drives,
+                ExportMessage& error) {
   MediaCatalog catalog;
   int only = -1;
   std::error_code ec;
@@ -83,14 +82,44 @@ bool FindExportDrive(const std::string& path, CalendarTime start,
     error = {kStrExportNoRecordingsIn, {path}};
     return false;
   }
-  std::vector<std::vector<ExportRecording>> considered;
   for (const MediaGroup& g : catalog.Groups()) {
-    if (only >= 0 && g.number != only) continue;
-    considered.push_back(DriveOf(catalog, g.number));
-    if (!Holds(considered.back(), start)) continue;
-    drive = std::move(considered.back());
+    if (only < 0 || g.number == only) drives.push_back(DriveOf(catalog, g.number));
+  }
+  return true;
+}
+
+bool Overlaps(const std::vector<ExportRecording>& drive, CalendarTime from, CalendarTime to) {
+  if (drive.empty() || drive.front().frontInfo.startTime == 0) return false;
+  const MediaInfo& last = drive.back().frontInfo;
+  return drive.front().frontInfo.startTime < to &&
+         from * 1000 < last.startTime * 1000 + last.durationMs;
+}
+
+}  // namespace
+
+bool FindExportDrive(const std::string& path, CalendarTime start,
+                     std::vector<ExportRecording>& drive, ExportMessage& error) {
+  drive.clear();
+  std::vector<std::vector<ExportRecording>> considered;
+  if (!ReadDrives(path, considered, error)) return false;
+  for (auto& d : considered) {
+    if (!Holds(d, start)) continue;
+    drive = std::move(d);
     return true;
   }
   error = {kStrExportNoDriveHolds, {FormatLocalDateTime(start), DriveList(considered)}};
+  return false;
+}
+
+bool FindExportDrives(const std::string& path, CalendarTime from, CalendarTime to,
+                      std::vector<std::vector<ExportRecording>>& drives, ExportMessage& error) {
+  drives.clear();
+  std::vector<std::vector<ExportRecording>> considered;
+  if (!ReadDrives(path, considered, error)) return false;
+  for (auto& d : considered) {
+    if (Overlaps(d, from, to)) drives.push_back(d);
+  }
+  if (!drives.empty()) return true;
+  error = {kStrExportNoDriveHolds, {FormatLocalDateTime(from), DriveList(considered)}};
   return false;
 }

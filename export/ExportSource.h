@@ -15,3 +15,8 @@
 // no drive there holds `start`.
 bool FindExportDrive(const std::string& path, CalendarTime start,
                      std::vector<ExportRecording>& drive, ExportMessage& error);
+
+// Every drive a path names (read as FindExportDrive reads it) that overlaps
+// [from, to), in time order. False and a message when none does.
+bool FindExportDrives(const std::string& path, CalendarTime from, CalendarTime to,
+                      std::vector<std::vector<ExportRecording>>& drives, ExportMessage& error);

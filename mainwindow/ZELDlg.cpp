@@ -30,7 +30,6 @@
 #include "controls/QorToolTipCtrl.h"
 #include "controls/SpeedLabelStatic.h"
 #include "controls/StatusBoardStatic.h"
-#include "controls/StyledText.h"
 #include "controls/VideoSlider.h"
 #include "controls/VideoStatic.h"
 #include "controls/VideoStaticBg.h"
@@ -42,8 +41,10 @@
 #include "mainwindow/FileOpsController.h"
 #include "mainwindow/MprisBridge.h"
 #include "mainwindow/RepairFlow.h"
+#include "mainwindow/ReportFlow.h"
 #include "mainwindow/core/GoneMedia.h"
 #include "map/HtmlMapDlg.h"
+#include "painter/StyledText.h"
 #include "platform/qt/WindowMessage.h"
 #include "player/VlcEventTypes.h"
 
@@ -102,6 +103,8 @@ CZELDlg::CZELDlg(QWidget* parent)
   m_clipExport = new ClipExportFlow(*this, m_catalog, m_timeline->Model(), *m_playback, *this);
   m_repair = new RepairFlow(RepairPortOf(*this), this);
   connect(m_fileList, &CZelFileListCtrl::repairRequested, m_repair, &RepairFlow::RepairRow);
+  m_report = new ReportFlow(*this, m_catalog, m_timeline->Model(), *m_playback, *this,
+                            [this] { return m_playback->DrivePositionMs(); });
   // Event counts follow every load: a folder scan's end, or one file.
   m_eventCounts = std::make_unique<EventCountFlow>(m_catalog, *m_groupList, *m_fileList);
   connect(this, &CZELDlg::ScanEnded, m_eventCounts.get(), &EventCountFlow::Start);

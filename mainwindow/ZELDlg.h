@@ -39,6 +39,7 @@ class DriveTimeline;
 class MprisBridge;
 class ClipExportFlow;
 class RepairFlow;
+class ReportFlow;
 class CMySliderControl;
 class CVideoStatic;
 class CVideoStaticBg;
@@ -144,6 +145,7 @@ class CZELDlg : public QDialog,
   FileOpsController& FileCommands() { return *m_fileOps; }
   ClipExportFlow& ClipExport() { return *m_clipExport; }
   RepairFlow& Repair() { return *m_repair; }
+  ReportFlow& Report() { return *m_report; }
   EventCountFlow& EventCounts() { return *m_eventCounts; }
   // Channels 1 to 4; any other number is channel 1.
   CVlcPlayer& Channel(int n) { return n >= 2 && n <= kChannels ? m_others[n - 2] : m_channel1; }
@@ -351,6 +353,7 @@ class CZELDlg : public QDialog,
   MprisBridge* m_mpris = nullptr;
   ClipExportFlow* m_clipExport = nullptr;
   RepairFlow* m_repair = nullptr;
+  ReportFlow* m_report = nullptr;
   CMySliderControl* m_volumeSlider = nullptr;
   CPngStatic* m_gpsIndicator = nullptr;
   CPngCompassStatic* m_compass = nullptr;

@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -32,6 +33,7 @@
 #include "mainwindow/ClipExportFlow.h"
 #include "mainwindow/EventCountFlow.h"
 #include "mainwindow/FileOpsController.h"
+#include "mainwindow/ReportFlow.h"
 #include "mainwindow/ZELDlg.h"
 #include "map/HtmlMapDlg.h"
 #include "platform/Environment.h"
@@ -366,6 +368,15 @@ void CZELDlg::SetupShortcuts() {
   key(QKeySequence(Qt::Key_I), [this] { m_timeline->MarkIn(m_playback->DrivePositionMs()); });
   key(QKeySequence(Qt::Key_O), [this] { m_timeline->MarkOut(m_playback->DrivePositionMs()); });
   key(QKeySequence(Qt::Key_E), [this] { m_clipExport->Open(); });
+  // An incident report: P on the playing moment, Shift+P on the next event;
+  // also in the window's context menu.
+  auto* report = new QAction(Localized(kStrReportMenu), this);
+  report->setShortcut(QKeySequence(Qt::Key_P));
+  report->setShortcutContext(Qt::WindowShortcut);
+  connect(report, &QAction::triggered, this, [this] { m_report->Open(false); });
+  addAction(report);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  key(QKeySequence(Qt::SHIFT | Qt::Key_P), [this] { m_report->Open(true); });
   key(QKeySequence(Qt::Key_F), [this] {
     if (m_fullScreenSelection == 0) m_fullScreenSelection = 1;
     ToggleFullScreen(QPoint(-1, -1));

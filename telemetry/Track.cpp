@@ -46,3 +46,17 @@ double FixStepMs(const std::vector<TrackFix>& fixes) {
       (fixes.back().offsetMs - fixes.front().offsetMs) / static_cast<double>(fixes.size() - 1);
   return std::isfinite(step) && step > 0 ? step : 1000.0;
 }
+
+void RouteRuns::Add(const std::vector<TrackFix>& fixes, double fromMs, double toMs) {
+  for (const TrackFix& f : fixes) {
+    if (f.offsetMs < fromMs || f.offsetMs >= toMs) continue;
+    if (!f.Valid() || !std::isfinite(f.position->latitude) ||
+        !std::isfinite(f.position->longitude)) {
+      m_open = false;
+      continue;
+    }
+    if (!m_open) runs.emplace_back();
+    runs.back().push_back(*f.position);
+    m_open = true;
+  }
+}

@@ -118,6 +118,21 @@ struct Track {
   double EndMs() const;
 };
 
+// A route as runs of positions: a run ends where the fix was lost, so a
+// line drawn along it never crosses a stretch without fixes.
+struct RouteRuns {
+  std::vector<std::vector<GeoPosition>> runs;
+
+  bool Empty() const { return runs.empty(); }
+  // Appends the valid fixes whose offsets lie in [fromMs, toMs), going on
+  // with the last run unless a lost fix (or Break) ended it.
+  void Add(const std::vector<TrackFix>& fixes, double fromMs, double toMs);
+  void Break() { m_open = false; }
+
+ private:
+  bool m_open = false;
+};
+
 // The recording's start by its first timed fix (its time less its offset):
 // what a reader leaves in Track::start when it knows no better; kNone
 // without a timed fix.

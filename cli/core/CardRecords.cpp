@@ -5,6 +5,7 @@
 
 #include "catalog/CameraNaming.h"
 #include "catalog/DriveTelemetry.h"
+#include "catalog/EventListing.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace fs = std::filesystem;
@@ -41,19 +42,7 @@ bool OpenCard(const std::string& path, Card& card, std::string& error) {
   return false;
 }
 
-std::vector<std::string> RecordingsBelow(const std::string& path) {
-  std::error_code ec;
-  if (!fs::is_directory(path, ec)) return {path};
-  std::vector<std::string> found;
-  MediaCatalog::WalkFolder(path, [&found](const MediaCatalog::ScanItem& item) {
-    bool gMark = false, readOnly = false;
-    const std::string folder = item.root + item.subPath;
-    if (!item.isDirectory && MediaCatalog::CheckScanName(folder, item.name, gMark, readOnly))
-      found.push_back(folder + item.name);
-  });
-  std::sort(found.begin(), found.end());
-  return found;
-}
+std::vector<std::string> RecordingsBelow(const std::string& path) { return RecordingsUnder(path); }
 
 namespace {
 

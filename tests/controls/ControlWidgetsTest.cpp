@@ -22,10 +22,10 @@
 #include "controls/QorToolTipCtrl.h"
 #include "controls/SpeedLabelStatic.h"
 #include "controls/StatusBoardStatic.h"
-#include "controls/StyledText.h"
 #include "controls/VideoSlider.h"
 #include "controls/VideoStatic.h"
 #include "controls/VideoStaticBg.h"
+#include "painter/StyledText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "controls/StyledText.h"
+#include "painter/StyledText.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

@@ -1,0 +1,226 @@
+// Incident reports end to end: generated cards with real video, the report
+// made by vantrel-cli, the PDF read back with poppler's tools, the manifest
+// checked against sha256sum and by `vantrel-cli verify`.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "report/Manifest.h"
+#include "tools/recgen/RecordingGenerator.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kCli = VANTREL_BINARY_DIR "/cli/vantrel-cli";
+
+struct Output {
+  int status = -1;
+  std::string text;
+};
+
+// Runs a shell command; its exit status and standard output.
+Output Shell(const std::string& command) {
+  Output out;
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return out;
+  std::array<char, 4096> buffer;
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+    out.text.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// Fonts of pdffonts' table whose "emb" column does not say yes; -1 when the
+// table lists no font at all.
+int UnembeddedFonts(const std::string& table) {
+  std::istringstream lines(table);
+  std::string header, rule, line;
+  std::getline(lines, header);
+  std::getline(lines, rule);
+  const std::size_t column = header.find("emb");
+  int fonts = 0, unembedded = 0;
+  while (std::getline(lines, line)) {
+    ++fonts;
+    unembedded += line.compare(column, 3, "yes") != 0 ? 1 : 0;
+  }
+  return column == std::string::npos || fonts == 0 ? -1 : unembedded;
+}
+
+class IncidentReportTest : public ::testing::Test {
+ protected:
+  // "events": two minutes of 40 s with a rear camera and real video; the
+  // second one turns hard 20 s in (its first listed event). "nofix": one
+  // recording whose fixes are invalid from 10 s to 20 s. "drives": two
+  // short recordings ten minutes apart, two drives.
+  static void SetUpTestSuite() {
+    s_root = fs::temp_directory_path() / ("vantrel-report-" + std::to_string(getpid()));
+    fs::remove_all(s_root);
+    std::string error;
+    recgen::CardRecipe card;
+    card.count = 2;
+    card.secondsPerFile = 40;
+    card.rear = true;
+    card.realVideo = true;
+    card.width = 320;
+    card.height = 180;
+    card.containers = {recgen::Container::kMov};
+    ASSERT_TRUE(recgen::WriteCard(card, s_root / "events", nullptr, &error)) << error;
+
+    recgen::RecordingRecipe rec;
+    recgen::RouteProfile route;
+    route.start = {2024, 5, 17, 9, 0, 0};
+    route.count = 30;
+    rec.route = recgen::MakeRoute(route);
+    recgen::MarkInvalid(rec.route, 10, 10);
+    rec.gsensor = recgen::MakeGSensorSeries(30, 10, 8);
+    rec.durationMs = 30000;
+    const fs::path nofix = s_root / "nofix" / "DCIM" / "Movie" / "F";
+    fs::create_directories(nofix);
+    ASSERT_TRUE(recgen::WriteRecording(
+        rec, nofix / recgen::RecordingName(rec.container, 1, false, false), nullptr, &error))
+        << error;
+
+    recgen::CardRecipe drives;
+    drives.count = 2;
+    drives.secondsPerFile = 10;
+    drives.gapAfterEvery = 1;
+    drives.containers = {recgen::Container::kMov};
+    ASSERT_TRUE(recgen::WriteCard(drives, s_root / "drives", nullptr, &error)) << error;
+  }
+  static void TearDownTestSuite() { fs::remove_all(s_root); }
+
+  static fs::path s_root;
+};
+
+fs::path IncidentReportTest::s_root;
+
+// What each report must say, in its language, and what it must hold.
+TEST_F(IncidentReportTest, TheReportSaysWhatHappenedInEachLanguage) {
+  struct Case {
+    const char* name;
+    const char* args;
+    std::vector<std::string> found;   // in pdftotext's output
+    std::vector<std::string> absent;  // never in it
+    int stills;                       // pictures pdfimages lists at least
+    bool clip;
+  } cases[] = {
+      {"english event with clip",
+       "events --event 1 --before 25 --lang ENG",
+       {"Incident report", "Cornering", "2024-05-17 08:31:01", "22.54", "114.06", "22\u00b032'",
+        "50 km/h", "SHA-256", "MOV_0001F.MOV", "MOV_0002R.MOV", "Front camera", "Rear camera",
+        "VANTREL"},
+       {"No GPS fix"},
+       6 + 2,
+       true},
+      {"german",
+       "events --event 1 --lang GER --no-clip",
+       {"Vorfallbericht", "Kurvenfahrt", "Geschwindigkeit", "2024-05-17 08:31:01", "22.54",
+        "50 km/h"},
+       {},
+       6,
+       false},
+      {"japanese",
+       "events --event 1 --lang JPN --no-clip",
+       {"事故報告書", "急旋回", "速度", "2024-05-17 08:31:01", "114.06", "50 km/h"},
+       {},
+       6,
+       false},
+      {"a moment without a fix",
+       "nofix --at '2024-05-17 09:00:15' --lang ENG --no-clip",
+       {"No GPS fix at this moment", "no fix", "2024-05-17 09:00:15"},
+       {"0.000000"},
+       0,
+       false},
+      {"a span across two drives",
+       "drives --at '2024-05-17 08:30:05' --after 620 --no-clip",
+       {"covers 2 drives", "no recording", "MOV_0001F.MOV", "MOV_0002F.MOV", "08:40:10"},
+       {},
+       0,
+       false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = s_root / ("out" + std::to_string(++n));
+    std::string args = c.args;
+    args = Quoted(s_root / args.substr(0, args.find(' '))) + args.substr(args.find(' '));
+    ASSERT_EQ(Shell(Quoted(kCli) + " report " + args + " --out " + Quoted(out)).status, 0);
+    const fs::path pdf = out / "report.pdf";
+    const std::string text = Shell("pdftotext -layout " + Quoted(pdf) + " -").text;
+    for (const std::string& s : c.found) EXPECT_NE(text.find(s), std::string::npos) << s;
+    for (const std::string& s : c.absent) EXPECT_EQ(text.find(s), std::string::npos) << s;
+    const std::string fonts = Shell("pdffonts " + Quoted(pdf)).text;
+    EXPECT_EQ(UnembeddedFonts(fonts), 0) << fonts;
+    const std::string images = Shell("pdfimages -list " + Quoted(pdf)).text;
+    const int listed = static_cast<int>(std::count(images.begin(), images.end(), '\n')) - 2;
+    EXPECT_GE(listed, c.stills) << images;
+    EXPECT_EQ(fs::exists(out / "clip.mp4"), c.clip);
+    EXPECT_EQ(fs::exists(out / "clip.gpx"), c.clip);
+    EXPECT_FALSE(fs::exists(out / ".vantrel-report-partial"));
+  }
+}
+
+// The manifest's hashes are sha256sum's; verify passes, then fails once one
+// byte of an original changes, and passes again when it is put back. An
+// original taken away is reported but does not fail the check.
+TEST_F(IncidentReportTest, TheManifestProvesTheFilesAreUntouched) {
+  const fs::path card = s_root / "verify";
+  fs::copy(s_root / "events", card, fs::copy_options::recursive);
+  const fs::path out = s_root / "verify-out";
+  ASSERT_EQ(Shell(Quoted(kCli) + " report " + Quoted(card) +
+                  " --at '2024-05-17 08:30:30' --before 5 --after 5 --no-clip --out " + Quoted(out))
+                .status,
+            0);
+  Manifest manifest;
+  std::string error;
+  ASSERT_TRUE(ReadManifest(out.string(), manifest, error)) << error;
+  ASSERT_EQ(manifest.originals.size(), 2u);  // the front and rear of the first minute
+  ASSERT_EQ(manifest.files.size(), 1u);      // report.pdf
+  std::vector<ManifestEntry> all = manifest.originals;
+  all.push_back(
+      {(out / manifest.files[0].path).string(), manifest.files[0].size, manifest.files[0].sha256});
+  for (const ManifestEntry& e : all) {
+    const std::string sum = Shell("sha256sum " + Quoted(e.path)).text;
+    EXPECT_EQ(sum.substr(0, 64), e.sha256) << e.path;
+    EXPECT_EQ(fs::file_size(e.path), e.size) << e.path;
+  }
+  const std::string verify = Quoted(kCli) + " verify " + Quoted(out);
+  EXPECT_EQ(Shell(verify).status, 0);
+
+  const std::string original = manifest.originals[0].path;
+  std::fstream f(original, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekg(1000);
+  const char was = static_cast<char>(f.get());
+  f.seekp(1000);
+  f.put(static_cast<char>(was ^ 0x01));
+  f.flush();
+  const Output changed = Shell(verify);
+  EXPECT_EQ(changed.status, 1);
+  EXPECT_NE(changed.text.find("CHANGED    original  " + original), std::string::npos)
+      << changed.text;
+  f.seekp(1000);
+  f.put(was);
+  f.close();
+  EXPECT_EQ(Shell(verify).status, 0);
+
+  fs::remove(manifest.originals[1].path);
+  const Output gone = Shell(verify);
+  EXPECT_EQ(gone.status, 0);
+  EXPECT_NE(gone.text.find("missing"), std::string::npos) << gone.text;
+  fs::remove(out / "report.pdf");
+  EXPECT_EQ(Shell(verify).status, 1);
+}
+
+}  // namespace
