@@ -114,5 +114,15 @@ enum StringId : int {
   kStrFilterAll = 281,
   kStrFilterDrivesWithEvents = 282,
   kStrFilterLocked = 283,
+  // The burned-in overlay and its choices in the export dialog (450-499).
+  kStrOverlayKmh = 450,
+  kStrOverlayMph = 451,
+  kStrOverlayNorth = 452,    // then NE, E, SE, S, SW, W, NW clockwise (452-459)
+  kStrOverlayChannel = 460,  // "Camera %1": a channel past the front and rear
+  kStrExportOverlayStyle = 461,
+  kStrExportOverlayMinimal = 462,
+  kStrExportOverlayFull = 463,
+  kStrExportPreview = 464,
+  kStrExportNoPreview = 465,
   kStrYandexMap = 1065,
 };

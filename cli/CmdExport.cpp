@@ -1,12 +1,19 @@
 // vantrel-cli export: a span of a drive to an MP4 clip and its GPX track.
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/CliCommand.h"
 #include "export/ClipExport.h"
 #include "export/ExportSource.h"
+
+#ifdef VANTREL_WITH_PAINTER
+#include <QGuiApplication>
+
+#include "painter/OverlayPainter.h"
+#endif
 
 extern "C" {
 #include <libavutil/log.h>
@@ -16,10 +23,13 @@ namespace {
 
 const char kUsage[] =
     "usage: vantrel-cli export PATH --start 'YYYY-MM-DD HH:MM:SS' --end 'YYYY-MM-DD HH:MM:SS'\n"
-    "           [--layout front|rear|side-by-side|pip] [--overlay] [--mph] [--copy]\n"
+    "           [--layout front|rear|side-by-side|pip] [--overlay [minimal|full]] [--mph] "
+    "[--copy]\n"
     "           [--preset X264PRESET] --out FILE.mp4\n"
     "PATH is a card or folder, or one recording: the drive it belongs to on its card,\n"
-    "with the rear camera from the folder beside its own (as .../Movie/F and .../Movie/R).\n";
+    "with the rear camera from the folder beside its own (as .../Movie/F and .../Movie/R).\n"
+    "--overlay burns in the instruments: minimal (clock and speed) or full (clock, speed,\n"
+    "heading, G meter and route; the default).\n";
 
 int Usage(const char* why) {
   if (why) std::fprintf(stderr, "vantrel-cli export: %s\n", why);
@@ -33,8 +43,14 @@ bool ParseArgs(const std::vector<std::string>& args, ExportRequest& r, std::stri
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
-    if (a == "--overlay") r.overlay = true;
-    else if (a == "--copy") r.copy = true;
+    if (a == "--overlay" || a.rfind("--overlay=", 0) == 0) {
+      r.overlay = true;
+      std::string preset = a.size() > 10 ? a.substr(10) : std::string();
+      if (preset.empty() && hasValue && (args[i + 1] == "minimal" || args[i + 1] == "full"))
+        preset = args[++i];
+      if (preset == "minimal") r.overlayPreset = OverlayPreset::kMinimal;
+      else if (!preset.empty() && preset != "full") error = "bad --overlay '" + preset + "'";
+    } else if (a == "--copy") r.copy = true;
     else if (a == "--mph") r.mph = true;
     else if (a == "--start" && hasValue) {
       haveStart = ParseLocalClock(args[++i], r.start);
@@ -57,6 +73,19 @@ bool ParseArgs(const std::vector<std::string>& args, ExportRequest& r, std::stri
   return true;
 }
 
+#ifdef VANTREL_WITH_PAINTER
+// The overlay drawn by the painter layer, which needs Qt's fonts but never
+// a display: the offscreen platform.
+std::unique_ptr<QGuiApplication> UsePainter(ExportRequest& request) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "vantrel-cli";
+  static char* argv[] = {name, nullptr};
+  request.overlayRenderer = OverlayPainterFactory();
+  return std::make_unique<QGuiApplication>(argc, argv);
+}
+#endif
+
 int Fail(const ExportMessage& message) {
   std::fprintf(stderr, "vantrel-cli export: %s\n", message.English().c_str());
   return 1;
@@ -72,6 +101,9 @@ int RunExport(const std::vector<std::string>& args) {
   av_log_set_level(AV_LOG_ERROR);
   ExportMessage problem;
   if (!FindExportDrive(source, request.start, request.drive, problem)) return Fail(problem);
+#ifdef VANTREL_WITH_PAINTER
+  const std::unique_ptr<QGuiApplication> fonts = request.overlay ? UsePainter(request) : nullptr;
+#endif
   const ExportResult result = ExportClip(request);
   for (const ExportMessage& n : result.notices)
     std::fprintf(stderr, "note: %s\n", n.English().c_str());
@@ -83,7 +115,8 @@ int RunExport(const std::vector<std::string>& args) {
 
 }  // namespace
 
-VANTREL_CLI_COMMAND(exportClip, "export",
-                    "export PATH --start T --end T [--layout L] [--overlay] [--copy] --out FILE.mp4"
-                    "   a span of a drive as an MP4 clip and GPX track",
-                    RunExport);
+VANTREL_CLI_COMMAND(
+    exportClip, "export",
+    "export PATH --start T --end T [--layout L] [--overlay [minimal|full]] [--copy] --out FILE.mp4"
+    "   a span of a drive as an MP4 clip and GPX track",
+    RunExport);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "export/AvHandles.h"
 #include "export/ClipExport.h"
@@ -25,6 +26,9 @@ class FrameComposer {
 
   // Draws into `canvas` (allocated here on first use, made writable).
   bool Compose(const AVFrame* main, const AVFrame* rear, AVFrame* canvas);
+  // Where the pictures lie, the main one first; `frontMain` tells which
+  // camera the main picture shows.
+  std::vector<OverlayPicture> Pictures(bool frontMain) const;
   // Burns a line of text into the bottom left corner.
   void DrawLine(AVFrame* canvas, const std::string& text) const;
 
@@ -38,6 +42,7 @@ class FrameComposer {
   int m_width = 0, m_height = 0;
   Region m_main, m_rear;
   bool m_hasRear = false;
+  bool m_inset = false;  // the rear lies over the main picture
   SwsContext* m_mainScaler = nullptr;
   SwsContext* m_rearScaler = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "mainwindow/WindowPorts.h"
 #include "mainwindow/core/ClipSpan.h"
 #include "mainwindow/core/PlaybackPort.h"
+#include "painter/OverlayPainter.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
@@ -23,10 +24,13 @@ bool RunExportDialog(QWidget* parent, ExportRequest& request, const QString& spa
   const QString stamp = QString::fromStdString(FormatLocalTime(request.start, "%Y%m%d-%H%M%S"));
   const QString path = QDir::home().filePath(QStringLiteral("VANTREL-%1.mp4").arg(stamp));
   ExportDlg dialog(spanText, path, hasRear, parent);
+  dialog.SetPreviewRequest(request);
   if (dialog.exec() != QDialog::Accepted) return false;
   const ExportChoice c = dialog.Choice();
   request.layout = c.layout;
   request.overlay = c.overlay;
+  request.overlayPreset = c.preset;
+  request.overlayRenderer = OverlayPainterFactory();
   request.copy = c.copy;
   request.outPath = c.path.toStdString();
   return true;

@@ -106,7 +106,8 @@ void PaintSpeedCurve(QPainter& p, const QRectF& box, const std::vector<TrackFix>
   if (span.markMs) chart.cursorX = TimeX(chart.plot, span, *span.markMs);
   PaintStripChart(p, chart);
   QString caption = QStringLiteral("0-%1 %2").arg(top).arg(mph ? "mph" : "km/h");
-  if (marked) caption += QStringLiteral("   %1 %2").arg(std::lround(*marked)).arg(mph ? "mph" : "km/h");
+  if (marked)
+    caption += QStringLiteral("   %1 %2").arg(std::lround(*marked)).arg(mph ? "mph" : "km/h");
   PaintCaption(p, box, label, caption);
 }
 

@@ -28,9 +28,9 @@ struct StripChart {
     QColor color;
   };
   std::vector<Curve> curves;
-  std::vector<int> eventXs;      // dashed lines across the plot
-  std::optional<int> cursorX;    // the playing or marked moment
-  bool antialiased = false;      // the window draws pixel lines
+  std::vector<int> eventXs;    // dashed lines across the plot
+  std::optional<int> cursorX;  // the playing or marked moment
+  bool antialiased = false;    // the window draws pixel lines
   QColor cursorColor = QColor(0, 0, 255);
 };
 

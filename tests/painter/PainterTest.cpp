@@ -90,8 +90,8 @@ TEST(RouteInset, ProjectionKeepsNorthUpAndTheShape) {
     EXPECT_NEAR((east.x() - at.x()) / (at.y() - north.y()), cosine, 1e-3);
   }
   EXPECT_TRUE(RunsOf(cases[0].fixes, 5000, 6000).Empty());
-  const QPointF still = RouteProjection(RunsOf(cases[2].fixes, 0, 1e9), box)
-                            .At(*cases[2].fixes[0].position);
+  const QPointF still =
+      RouteProjection(RunsOf(cases[2].fixes, 0, 1e9), box).At(*cases[2].fixes[0].position);
   EXPECT_EQ(still, box.center());
 }
 
