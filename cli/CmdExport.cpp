@@ -78,6 +78,12 @@ bool ParseArgs(const std::vector<std::string>& args, ExportRequest& r, std::stri
 // a display: the offscreen platform.
 std::unique_ptr<QGuiApplication> UsePainter(ExportRequest& request) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Qt's notes about the desktop session (no runtime folder, ...) mean
+  // nothing to a command without a window; its errors still show.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+      std::fprintf(stderr, "vantrel-cli: %s\n", qPrintable(text));
+  });
   static int argc = 1;
   static char name[] = "vantrel-cli";
   static char* argv[] = {name, nullptr};

@@ -82,6 +82,7 @@ bool ClipExportFlow::Open() {
     m_tell(Localized(kStrExportNeedsMarks));
     return false;
   }
+  request.mph = m_mph;
   const QString spanText = QString::fromStdString(FormatLocalDateTime(request.start) + "  -  " +
                                                   FormatLocalDateTime(request.end));
   const bool wasPlaying = m_playback.HoldForDialog();

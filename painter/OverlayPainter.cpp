@@ -27,8 +27,9 @@ QString OverlayPainter::Texts::Key() const {
   QString key = clock + '|' + speed + '|' + heading + '|' + g;
   key += QStringLiteral("|%1|%2").arg(std::lround(gx * 50)).arg(std::lround(gy * 50));
   if (position)
-    key += QStringLiteral("|%1|%2").arg(position->latitude, 0, 'f', 6).arg(position->longitude, 0,
-                                                                           'f', 6);
+    key += QStringLiteral("|%1|%2")
+               .arg(position->latitude, 0, 'f', 6)
+               .arg(position->longitude, 0, 'f', 6);
   return key;
 }
 
@@ -77,7 +78,8 @@ void OverlayPainter::PlanBlock(const OverlayPicture& main) {
     width = clockW + gap + speedW;
   } else {
     qreal widest = 0;
-    for (int i = 0; i < 8; ++i) widest = std::max(widest, fm.horizontalAdvance(Text(kStrOverlayNorth + i)));
+    for (int i = 0; i < 8; ++i)
+      widest = std::max(widest, fm.horizontalAdvance(Text(kStrOverlayNorth + i)));
     const qreal headingW = m_em * 1.2 + widest + fm.horizontalAdvance(QStringLiteral(" 000°"));
     const qreal gW = m_em * 1.2 + fm.horizontalAdvance(QStringLiteral("0.00 g"));
     width = std::max(clockW, speedW + gap + headingW + gap + gW);
@@ -103,9 +105,9 @@ void OverlayPainter::AddRect(const QRect& r) {
 void OverlayPainter::PaintLabel(QPainter& p, const OverlayPicture& picture) {
   const QString text = picture.channel == 0   ? Text(kStrExportFront)
                        : picture.channel == 1 ? Text(kStrExportRear)
-                                              : Text(kStrOverlayChannel).replace(
-                                                    QStringLiteral("%1"),
-                                                    QString::number(picture.channel + 1));
+                                              : Text(kStrOverlayChannel)
+                                                    .replace(QStringLiteral("%1"),
+                                                             QString::number(picture.channel + 1));
   const qreal size = std::max(11.0, m_scene.pictures.front().height * kLabelShare);
   p.setFont(InstrumentFont(size));
   const QFontMetricsF fm(p.font());
@@ -217,7 +219,8 @@ void OverlayPainter::PaintBlock(QPainter& p, const Texts& t) {
   PaintCompassRose(p, QRectF(x, iconTop, icon, icon), t.headingDeg);
   x += m_em * 1.2;
   qreal widest = 0;
-  for (int i = 0; i < 8; ++i) widest = std::max(widest, fm.horizontalAdvance(Text(kStrOverlayNorth + i)));
+  for (int i = 0; i < 8; ++i)
+    widest = std::max(widest, fm.horizontalAdvance(Text(kStrOverlayNorth + i)));
   PaintOutlinedText(p, {x, base}, t.heading, Qt::white);
   x += widest + fm.horizontalAdvance(QStringLiteral(" 000°")) + gap;
   PaintGMeter(p, QRectF(x, iconTop, icon, icon), t.gx, t.gy, 1.0);

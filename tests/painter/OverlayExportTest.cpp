@@ -124,7 +124,7 @@ TEST_F(OverlayExportTest, OcrReadsTheCameraClockAndSpeedInEnglishAndGerman) {
       SCOPED_TRACE(n);
       const fs::path png = s_root / "frame.png";
       Shell("ffmpeg -v error -y -i '" + r.outPath + "' -vf 'select=eq(n\\," + std::to_string(n) +
-          ")' -frames:v 1 '" + png.string() + "'");
+            ")' -frames:v 1 '" + png.string() + "'");
       const QImage frame(QString::fromStdString(png.string()));
       ASSERT_FALSE(frame.isNull());
       const std::string overlay = Ocr(frame, layout.Block(), Light, lang.ocrLanguage, s_root);
