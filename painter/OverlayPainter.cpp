@@ -108,7 +108,9 @@ void OverlayPainter::PaintLabel(QPainter& p, const OverlayPicture& picture) {
                                               : Text(kStrOverlayChannel)
                                                     .replace(QStringLiteral("%1"),
                                                              QString::number(picture.channel + 1));
-  const qreal size = std::max(11.0, m_scene.pictures.front().height * kLabelShare);
+  // An inset picture is a third of the main one: its label is kept to its size.
+  const qreal size =
+      std::max(11.0, picture.height * (picture.inset ? 2 * kLabelShare : kLabelShare));
   p.setFont(InstrumentFont(size));
   const QFontMetricsF fm(p.font());
   const qreal pad = size * 0.3;
