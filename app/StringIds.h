@@ -222,5 +222,15 @@ enum StringId : int {
   kStrReportPage = 594,
   kStrReportClipNote = 595,
   kStrReportNoSuchEvent = 596,  // "There is no event %1; %2 are listed."
+  // The burned-in overlay and its choices in the export dialog (450-499).
+  kStrOverlayKmh = 450,
+  kStrOverlayMph = 451,
+  kStrOverlayNorth = 452,    // then NE, E, SE, S, SW, W, NW clockwise (452-459)
+  kStrOverlayChannel = 460,  // "Camera %1": a channel past the front and rear
+  kStrExportOverlayStyle = 461,
+  kStrExportOverlayMinimal = 462,
+  kStrExportOverlayFull = 463,
+  kStrExportPreview = 464,
+  kStrExportNoPreview = 465,
   kStrYandexMap = 1065,
 };

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,12 @@
 #include "export/ExportSource.h"
 #include "telemetry/TelemetryUtil.h"
 
+#ifdef VANTREL_WITH_PAINTER
+#include <QGuiApplication>
+
+#include "painter/OverlayPainter.h"
+#endif
+
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -24,7 +31,7 @@ const char kUsage[] =
     "usage: vantrel-cli export PATH --start T --end T [--drive N] --out FILE.mp4\n"
     "       vantrel-cli export PATH --event N [--before S] [--after S] --out FILE.mp4\n"
     "           [--layout front|rear|interior|side|side-by-side|pip|grid|large-strip|each]\n"
-    "           [--overlay] [--mph] [--copy]\n"
+    "           [--overlay [minimal|full]] [--mph] [--copy]\n"
     "           [--preset X264PRESET]\n"
     "T is 'YYYY-MM-DD HH:MM:SS' (or with a T), a clock time HH:MM[:SS] on the drive's day,\n"
     "or +[H:]M:SS / +S from the start of drive N; drives and events are numbered as\n"
@@ -33,7 +40,9 @@ const char kUsage[] =
     "PATH is a card or folder, or one recording: the drive it belongs to on its card,\n"
     "with the other cameras from the folders beside its own (as .../Movie/F and .../Movie/R).\n"
     "grid and large-strip show every camera of the span in one picture; each copies every\n"
-    "camera unchanged into a file of its own (FILE-front.mp4, FILE-rear.mp4, ...).\n";
+    "camera unchanged into a file of its own (FILE-front.mp4, FILE-rear.mp4, ...).\n"
+    "--overlay burns in the instruments: minimal (clock and speed) or full (clock, speed,\n"
+    "heading, G meter and route; the default).\n";
 
 int Usage(const char* why) {
   if (why) std::fprintf(stderr, "vantrel-cli export: %s\n", why);
@@ -63,8 +72,14 @@ bool ParseArgs(const std::vector<std::string>& args, ExportRequest& r, ExportArg
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
     TimeArg time;
-    if (a == "--overlay") r.overlay = true;
-    else if (a == "--copy") r.copy = true;
+    if (a == "--overlay" || a.rfind("--overlay=", 0) == 0) {
+      r.overlay = true;
+      std::string preset = a.size() > 10 ? a.substr(10) : std::string();
+      if (preset.empty() && hasValue && (args[i + 1] == "minimal" || args[i + 1] == "full"))
+        preset = args[++i];
+      if (preset == "minimal") r.overlayPreset = OverlayPreset::kMinimal;
+      else if (!preset.empty() && preset != "full") error = "bad --overlay '" + preset + "'";
+    } else if (a == "--copy") r.copy = true;
     else if (a == "--mph") r.mph = true;
     else if ((a == "--start" || a == "--end") && hasValue) {
       if (!ParseTimeArg(args[++i], time)) error = "bad " + a + " '" + args[i] + "'";
@@ -129,6 +144,25 @@ bool ResolveSpan(const ExportArgs& x, ExportRequest& r, std::string& error) {
   return true;
 }
 
+#ifdef VANTREL_WITH_PAINTER
+// The overlay drawn by the painter layer, which needs Qt's fonts but never
+// a display: the offscreen platform.
+std::unique_ptr<QGuiApplication> UsePainter(ExportRequest& request) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Qt's notes about the desktop session (no runtime folder, ...) mean
+  // nothing to a command without a window; its errors still show.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+      std::fprintf(stderr, "vantrel-cli: %s\n", qPrintable(text));
+  });
+  static int argc = 1;
+  static char name[] = "vantrel-cli";
+  static char* argv[] = {name, nullptr};
+  request.overlayRenderer = OverlayPainterFactory();
+  return std::make_unique<QGuiApplication>(argc, argv);
+}
+#endif
+
 int Fail(const ExportMessage& message) {
   std::fprintf(stderr, "vantrel-cli export: %s\n", message.English().c_str());
   return 1;
@@ -150,6 +184,9 @@ int RunExport(const std::vector<std::string>& args) {
   av_log_set_level(AV_LOG_ERROR);
   ExportMessage problem;
   if (!FindExportDrive(source, request.start, request.drive, problem)) return Fail(problem);
+#ifdef VANTREL_WITH_PAINTER
+  const std::unique_ptr<QGuiApplication> fonts = request.overlay ? UsePainter(request) : nullptr;
+#endif
   const ExportResult result = ExportClip(request);
   for (const ExportMessage& n : result.notices)
     std::fprintf(stderr, "note: %s\n", n.English().c_str());
@@ -163,6 +200,7 @@ int RunExport(const std::vector<std::string>& args) {
 
 VANTREL_CLI_COMMAND(
     exportClip, "export",
-    "export PATH --start T --end T | --event N [--layout L] [--overlay] [--copy] --out FILE.mp4"
+    "export PATH --start T --end T | --event N [--layout L] [--overlay [minimal|full]] [--copy] "
+    "--out FILE.mp4"
     "   a span of a drive as an MP4 clip and GPX track",
     RunExport);

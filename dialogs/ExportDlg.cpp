@@ -6,16 +6,21 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/StringIds.h"
 #include "app/StringTable.h"
 #include "dialogs/WindowTitle.h"
+#include "export/ExportPreview.h"
+#include "painter/OverlayPainter.h"
 
 namespace {
 
@@ -53,6 +58,9 @@ bool Allows(ExportLayout layout, const std::vector<Camera>& cameras) {
   return Has(cameras, CameraOfLayout(layout));
 }
 
+// The preview's size in the dialog: the picture scaled into it.
+constexpr int kPreviewWidth = 480, kPreviewHeight = 270;
+
 void SetRowEnabled(QComboBox* box, int row, bool on) {
   if (auto* model = qobject_cast<QStandardItemModel*>(box->model()))
     if (QStandardItem* item = model->item(row)) item->setEnabled(on);
@@ -71,7 +79,18 @@ ExportDlg::ExportDlg(const QString& spanText, const QString& defaultPath, bool h
   m_cameras = {Camera::kFront};
   if (hasRear) m_cameras.push_back(Camera::kRear);
   m_overlay = new QCheckBox(Localized(kStrExportOverlay), this);
+  m_preset = new QComboBox(this);
+  m_preset->addItem(Localized(kStrExportOverlayFull));
+  m_preset->addItem(Localized(kStrExportOverlayMinimal));
   m_original = new QCheckBox(Localized(kStrExportOriginal), this);
+  m_preview = new QLabel(this);
+  m_preview->setMinimumSize(kPreviewWidth, kPreviewHeight);
+  m_preview->setAlignment(Qt::AlignCenter);
+  m_preview->setWordWrap(true);
+  m_preview->setAccessibleName(Localized(kStrExportPreview));
+  m_preview->hide();
+  m_previewTimer = new QTimer(this);
+  m_previewTimer->setSingleShot(true);
   m_path = new QLineEdit(defaultPath, this);
   auto* browse = new QPushButton(Localized(kStrExportBrowse), this);
   auto* pathRow = new QHBoxLayout;
@@ -80,6 +99,7 @@ ExportDlg::ExportDlg(const QString& spanText, const QString& defaultPath, bool h
   form->addRow(new QLabel(spanText, this));
   form->addRow(Localized(kStrExportLayout), m_layout);
   form->addRow(m_overlay);
+  form->addRow(Localized(kStrExportOverlayStyle), m_preset);
   form->addRow(m_original);
   form->addRow(Localized(kStrExportFile), pathRow);
 
@@ -87,6 +107,7 @@ ExportDlg::ExportDlg(const QString& spanText, const QString& defaultPath, bool h
   m_ok = buttons->button(QDialogButtonBox::Ok);
   auto* top = new QVBoxLayout(this);
   top->addLayout(form);
+  top->addWidget(m_preview, 1);
   top->addWidget(buttons);
 
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -94,6 +115,9 @@ ExportDlg::ExportDlg(const QString& spanText, const QString& defaultPath, bool h
   connect(browse, &QPushButton::clicked, this, &ExportDlg::Browse);
   connect(m_layout, &QComboBox::currentIndexChanged, this, &ExportDlg::UpdateEnabled);
   connect(m_original, &QCheckBox::toggled, this, &ExportDlg::UpdateEnabled);
+  connect(m_overlay, &QCheckBox::toggled, this, &ExportDlg::UpdateEnabled);
+  connect(m_preset, &QComboBox::currentIndexChanged, this, &ExportDlg::SchedulePreview);
+  connect(m_previewTimer, &QTimer::timeout, this, &ExportDlg::UpdatePreview);
   connect(m_path, &QLineEdit::textChanged, this, &ExportDlg::UpdateEnabled);
   UpdateEnabled();
 }
@@ -117,7 +141,42 @@ void ExportDlg::UpdateEnabled() {
       kLayouts[std::max(m_layout->currentIndex(), 0)].layout == ExportLayout::kEveryCamera;
   m_overlay->setEnabled(!copy && !each);
   m_original->setEnabled(!each);
+  m_preset->setEnabled(!copy && !each && m_overlay->isChecked());
   m_ok->setEnabled(!m_path->text().trimmed().isEmpty());
+  SchedulePreview();
+}
+
+void ExportDlg::SetPreviewRequest(const ExportRequest& request) {
+  m_previewRequest = std::make_unique<ExportRequest>(request);
+  m_preview->show();
+  UpdatePreview();
+}
+
+// Choices often change in a row (a layout that turns the overlay off):
+// the picture is drawn once they have settled.
+void ExportDlg::SchedulePreview() {
+  if (m_previewRequest) m_previewTimer->start(0);
+}
+
+void ExportDlg::UpdatePreview() {
+  if (!m_previewRequest) return;
+  const ExportChoice c = Choice();
+  ExportRequest request = *m_previewRequest;
+  request.layout = c.copy ? ExportLayout::kFront : c.layout;
+  request.overlay = c.overlay;
+  request.overlayPreset = c.preset;
+  request.overlayRenderer = OverlayPainterFactory();
+  PreviewPicture picture;
+  ExportMessage error;
+  if (!ComposeExportPreview(request, picture, error)) {
+    m_preview->setPixmap({});
+    m_preview->setText(Localized(kStrExportNoPreview));
+    return;
+  }
+  const QImage image(picture.rgb.data(), picture.width, picture.height, picture.width * 3,
+                     QImage::Format_RGB888);
+  m_preview->setPixmap(QPixmap::fromImage(
+      image.scaled(kPreviewWidth, kPreviewHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void ExportDlg::Browse() {
@@ -133,6 +192,7 @@ ExportChoice ExportDlg::Choice() const {
   const bool each = c.layout == ExportLayout::kEveryCamera;
   c.copy = each || m_original->isChecked();
   c.overlay = !c.copy && m_overlay->isChecked();
+  c.preset = m_preset->currentIndex() == 1 ? OverlayPreset::kMinimal : OverlayPreset::kFull;
   c.path = m_path->text().trimmed();
   return c;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalog/CameraNaming.h"
+#include "export/OverlayRenderer.h"
 #include "telemetry/TelemetryTypes.h"
 
 // Export of a span of a drive to an MP4 file and a GPX track beside it.
@@ -79,9 +80,15 @@ struct ExportRequest {
   CalendarTime end = 0;    // exclusive; after start
   ExportLayout layout = ExportLayout::kFront;
   bool overlay = false;  // composed mode: burn in clock, speed, heading and G values
-  bool copy = false;     // one camera, streams copied without re-encoding (kEveryCamera: always)
-  bool mph = false;      // overlay speed unit
-  std::string outPath;   // FILE.mp4 (kEveryCamera: FILE-front.mp4, ...); the track goes to FILE.gpx
+  OverlayPreset overlayPreset = OverlayPreset::kFull;
+  double overlayMargin = 0.02;        // gap to the picture's top edge, share of its height
+  std::uint16_t overlayLanguage = 0;  // 0: the language of the settings
+  // Draws the overlay (the painter layer's, handed in by the program);
+  // without one the overlay is a plain line of text at the bottom.
+  OverlayRendererFactory overlayRenderer;
+  bool copy = false;    // one camera, streams copied without re-encoding (kEveryCamera: always)
+  bool mph = false;     // overlay speed unit
+  std::string outPath;  // FILE.mp4 (kEveryCamera: FILE-front.mp4, ...); the track goes to FILE.gpx
   // Composed mode: x264 preset (speed against size).
   std::string preset = "superfast";
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/StringIds.h"
+#include "export/ExportPreview.h"
 #include "export/ExportRun.h"
 #include "export/FrameComposer.h"
 #include "export/FrameReader.h"
@@ -11,6 +12,7 @@
 
 extern "C" {
 #include <libavutil/opt.h>
+#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -58,10 +60,15 @@ class ComposedWriter {
   ComposedWriter(ExportRun& run, ExportLayout layout)
       : m_run(run), m_layout(layout), m_telemetry(run.plan) {}
   bool Run();
+  // The first picture of the span, composed, into `out`.
+  bool Preview(PreviewPicture& out);
 
  private:
+  bool Setup();
   bool OpenEncoder(AVRational frameRate);
   bool SetupCanvas(const int size[4]);
+  void StartOverlay(bool frontMain);
+  void DrawOverlay(std::size_t piece, std::int64_t offsetMs);
   bool Piece(std::size_t index);
   bool Encode(AVFrame* frame);
   bool ComposeFrame(const ExportPiece& p, const AVFrame* main, std::int64_t at, RearPictures* rear,
@@ -79,7 +86,38 @@ class ComposedWriter {
   AvFramePtr m_picture = MakeFrame();
   AvPacketPtr m_packet = MakePacket();
   std::int64_t m_lastPts = INT64_MIN;
+  std::unique_ptr<OverlayRenderer> m_overlay;
 };
+
+// The renderer the request hands in, told once where the pictures lie and
+// what route the span takes; none (the plain line) without one.
+void ComposedWriter::StartOverlay(bool frontMain) {
+  const ExportRequest& r = m_run.request;
+  if (!r.overlay || !r.overlayRenderer) return;
+  m_overlay = r.overlayRenderer();
+  OverlayScene scene;
+  scene.width = m_composer.Width();
+  scene.height = m_composer.Height();
+  scene.pictures = m_tileCameras.empty() ? m_composer.Pictures(frontMain)
+                                         : m_composer.TilePictures(m_tileCameras);
+  scene.preset = r.overlayPreset;
+  scene.mph = r.mph;
+  scene.marginShare = r.overlayMargin;
+  scene.languageId = r.overlayLanguage;
+  if (r.overlayPreset == OverlayPreset::kFull) scene.route = m_telemetry.Route();
+  if (m_overlay && !m_overlay->Begin(scene)) m_overlay.reset();
+}
+
+void ComposedWriter::DrawOverlay(std::size_t piece, std::int64_t offsetMs) {
+  if (!m_run.request.overlay) return;
+  if (!m_overlay) {
+    m_composer.DrawLine(m_canvas.get(),
+                        m_telemetry.OverlayLine(piece, offsetMs, m_run.request.mph));
+    return;
+  }
+  const OverlayImage& image = m_overlay->Draw(m_telemetry.MomentAt(piece, offsetMs));
+  BlendOverlay(image, m_canvas->data, m_canvas->linesize, m_composer.Width(), m_composer.Height());
+}
 
 bool ComposedWriter::OpenEncoder(AVRational frameRate) {
   const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
@@ -197,9 +235,7 @@ bool ComposedWriter::Piece(std::size_t index) {
         m_run.result.error = {kStrExportEncodeFailed, {}};
         return false;
       }
-      if (m_run.request.overlay)
-        m_composer.DrawLine(m_canvas.get(),
-                            m_telemetry.OverlayLine(index, at / 1000, m_run.request.mph));
+      DrawOverlay(index, at / 1000);
       m_canvas->pts = at + shiftUs;
       if (!Encode(m_canvas.get()) || !m_run.Report(m_canvas->pts)) return false;
     }
@@ -212,13 +248,61 @@ bool ComposedWriter::Piece(std::size_t index) {
   return audioOk;
 }
 
-bool ComposedWriter::Run() {
+bool ComposedWriter::Setup() {
   int size[4];
   if (!FirstSizes(m_run.plan, m_layout, size, m_run.result.error)) return false;
   if (!SetupCanvas(size)) {
     m_run.result.error = {kStrExportEncodeFailed, {}};
     return false;
   }
+  return true;
+}
+
+bool ComposedWriter::Preview(PreviewPicture& out) {
+  if (!Setup()) return false;
+  const ExportPiece& p = m_run.plan.pieces.front();
+  const std::string& mainPath = MainPath(p, m_layout);
+  const bool frontMain = mainPath == p.frontPath;
+  FrameReader main;
+  if (mainPath.empty()) {
+    m_run.result.error = MissingCamera(CameraOfLayout(m_layout));
+    return false;
+  }
+  if (!main.Open(mainPath, p.inMs, m_run.result.error)) return false;
+  StartOverlay(frontMain);
+  RearPictures rear;
+  ExportMessage rearError;
+  const bool rearOpen = frontMain && !p.rearPath.empty() && UsesBothCameras(m_layout) &&
+                        rear.Open(p.rearPath, p.inMs, rearError);
+  // The preview shows the layout; the tiles of the other cameras stay black.
+  std::vector<std::unique_ptr<RearPictures>> others(m_tileCameras.size());
+  std::int64_t at = 0;
+  bool found = false;
+  while (!found && main.Next(m_picture.get(), at)) {
+    found = at >= p.inMs * 1000;
+    if (!found) av_frame_unref(m_picture.get());
+  }
+  if (!found || !ComposeFrame(p, m_picture.get(), at, rearOpen ? &rear : nullptr, others)) {
+    m_run.result.error = {kStrExportCannotRead, {mainPath}};
+    return false;
+  }
+  DrawOverlay(0, at / 1000);
+  out.width = m_composer.Width();
+  out.height = m_composer.Height();
+  out.rgb.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 3, 0);
+  SwsContext* toRgb =
+      sws_getContext(out.width, out.height, AV_PIX_FMT_YUV420P, out.width, out.height,
+                     AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!toRgb) return false;
+  std::uint8_t* planes[4] = {out.rgb.data(), nullptr, nullptr, nullptr};
+  const int strides[4] = {out.width * 3, 0, 0, 0};
+  sws_scale(toRgb, m_canvas->data, m_canvas->linesize, 0, out.height, planes, strides);
+  sws_freeContext(toRgb);
+  return true;
+}
+
+bool ComposedWriter::Run() {
+  if (!Setup()) return false;
   const ExportPiece& first = m_run.plan.pieces.front();
   const std::string& firstPath = MainPath(first, m_layout);
   MediaInput probe;
@@ -228,6 +312,7 @@ bool ComposedWriter::Run() {
   }
   if (!OpenEncoder(probe.VideoStream()->avg_frame_rate)) return false;
   if (firstPath == first.frontPath) m_run.AddAudioStream(probe);
+  StartOverlay(firstPath == first.frontPath);
   if (!m_run.out.Begin(m_run.result.error)) return false;
   for (std::size_t i = 0; i < m_run.plan.pieces.size(); ++i) {
     if (!Piece(i)) return false;
@@ -242,4 +327,19 @@ bool ComposedWriter::Run() {
 bool WriteComposedClip(ExportRun& run, ExportLayout layout) {
   ComposedWriter writer(run, layout);
   return writer.Run();
+}
+
+bool ComposeExportPreview(const ExportRequest& request, PreviewPicture& out, ExportMessage& error) {
+  ExportPlan plan;
+  if (!MakeExportPlan(request, plan, error)) return false;
+  ExportLayout layout = request.layout;
+  if (UsesBothCameras(layout) && !plan.anyRear) layout = ExportLayout::kFront;
+  ExportResult result;
+  MuxOutput unused;
+  const ExportProgress none;
+  ExportRun run{request, plan, none, result, unused};
+  ComposedWriter writer(run, layout);
+  if (writer.Preview(out)) return true;
+  error = result.error.Empty() ? ExportMessage{kStrExportEncodeFailed, {}} : result.error;
+  return false;
 }

@@ -61,6 +61,7 @@ bool FrameComposer::Setup(ExportLayout layout, int mainW, int mainH, int rearW, 
   m_width = m_main.w;
   m_height = m_main.h;
   m_hasRear = rearW > 0 && rearH > 0 && UsesBothCameras(layout);
+  m_inset = layout == ExportLayout::kPictureInPicture;
   if (!m_hasRear) return true;
   if (layout == ExportLayout::kSideBySide) {
     m_rear = {m_main.w, 0, Even(static_cast<long long>(rearW) * m_main.h / rearH), m_main.h};
@@ -115,6 +116,21 @@ bool FrameComposer::Compose(const AVFrame* main, const AVFrame* rear, AVFrame* c
   if (rear && Scale(m_rearScaler, rear, m_rear, canvas)) return true;
   Blacken(canvas, m_rear);
   return true;
+}
+
+std::vector<OverlayPicture> FrameComposer::Pictures(bool frontMain) const {
+  std::vector<OverlayPicture> pictures{{m_main.x, m_main.y, m_main.w, m_main.h, frontMain ? 0 : 1}};
+  if (m_hasRear) pictures.push_back({m_rear.x, m_rear.y, m_rear.w, m_rear.h, 1, m_inset});
+  return pictures;
+}
+
+std::vector<OverlayPicture> FrameComposer::TilePictures(const std::vector<Camera>& cameras) const {
+  std::vector<OverlayPicture> pictures;
+  for (std::size_t k = 0; k < m_tiles.size() && k < cameras.size(); ++k) {
+    const Region& t = m_tiles[k];
+    pictures.push_back({t.x, t.y, t.w, t.h, static_cast<int>(cameras[k])});
+  }
+  return pictures;
 }
 
 void FrameComposer::DrawLine(AVFrame* canvas, const std::string& text) const {

@@ -33,6 +33,11 @@ class FrameComposer {
   // Draws one picture per tile, in the tiles' order; a null one leaves its
   // tile black.
   bool ComposeTiles(const std::vector<const AVFrame*>& pictures, AVFrame* canvas);
+  // Where the pictures lie, the main one first; `frontMain` tells which
+  // camera the main picture shows.
+  std::vector<OverlayPicture> Pictures(bool frontMain) const;
+  // Where the tiles lie, each with the camera `cameras` names in tile order.
+  std::vector<OverlayPicture> TilePictures(const std::vector<Camera>& cameras) const;
   // Burns a line of text into the bottom left corner.
   void DrawLine(AVFrame* canvas, const std::string& text) const;
 
@@ -47,6 +52,7 @@ class FrameComposer {
   int m_width = 0, m_height = 0;
   Region m_main, m_rear;
   bool m_hasRear = false;
+  bool m_inset = false;  // the rear lies over the main picture
   SwsContext* m_mainScaler = nullptr;
   SwsContext* m_rearScaler = nullptr;
   std::vector<Region> m_tiles;

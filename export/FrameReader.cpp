@@ -12,7 +12,7 @@ bool FrameReader::Open(const std::string& path, std::int64_t fromMs, ExportMessa
     error = {kStrExportCannotRead, {path}};
     return false;
   }
-  m_decoder->thread_count = 2;
+  m_decoder->thread_count = 0;  // as many as the machine has, as the ffmpeg command does
   m_decoder->pkt_timebase = m_input.VideoStream()->time_base;
   if (avcodec_open2(m_decoder.get(), codec, nullptr) < 0) {
     error = {kStrExportCannotRead, {path}};

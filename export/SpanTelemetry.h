@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "export/ExportPlan.h"
+#include "export/OverlayRenderer.h"
 #include "telemetry/Track.h"
 
 // The telemetry of an exported span: per piece the track of the recording
@@ -16,6 +17,15 @@ class SpanTelemetry {
   // The overlay line at `offsetMs` into piece `piece`'s recording: clock
   // time, speed, heading and G values; the parts without data left out.
   std::string OverlayLine(std::size_t piece, std::int64_t offsetMs, bool mph) const;
+  // What the overlay shows at `offsetMs` into piece `piece`'s recording.
+  OverlayMoment MomentAt(std::size_t piece, std::int64_t offsetMs) const;
+  // The camera's clock at `offsetMs`, "YYYY-MM-DD hh:mm:ss": the fixes'
+  // own time interpolated between the fixes around it, so it changes
+  // second with the picture; the recording's start plus the offset when no
+  // fix carries a time.
+  std::string ClockAt(std::size_t piece, std::int64_t offsetMs) const;
+  // The valid positions inside the span, as runs broken where the fix was lost.
+  RouteRuns Route() const;
 
   // Writes the fixes inside the span as a GPX track at `path`. Returns the
   // number of points written (0 writes nothing), -1 when the file could not

@@ -20,6 +20,7 @@
 #include "mainwindow/WindowPorts.h"
 #include "mainwindow/core/ClipSpan.h"
 #include "mainwindow/core/PlaybackPort.h"
+#include "painter/OverlayPainter.h"
 #include "platform/PrivateProfile.h"
 #include "telemetry/TelemetryUtil.h"
 
@@ -88,6 +89,7 @@ bool RunExportDialog(QWidget* parent, ExportRequest& request, const QString& spa
   // it cannot give.
   Recall(dialog);
   dialog.OfferCameras(CamerasOf(request));
+  dialog.SetPreviewRequest(request);
   const int answer = dialog.exec();
   // Nothing of the dialog may stay painted over the pictures, which the
   // player's own windows draw.
@@ -98,6 +100,8 @@ bool RunExportDialog(QWidget* parent, ExportRequest& request, const QString& spa
   const ExportChoice c = dialog.Choice();
   request.layout = c.layout;
   request.overlay = c.overlay;
+  request.overlayPreset = c.preset;
+  request.overlayRenderer = OverlayPainterFactory();
   request.copy = c.copy;
   request.outPath = c.path.toStdString();
   return true;
@@ -149,6 +153,7 @@ bool ClipExportFlow::Open() {
     m_tell(Localized(kStrExportNeedsMarks));
     return false;
   }
+  request.mph = m_mph;
   const QString spanText = QString::fromStdString(FormatLocalDateTime(request.start) + "  -  " +
                                                   FormatLocalDateTime(request.end));
   const bool wasPlaying = m_playback.HoldForDialog();

@@ -39,6 +39,8 @@ class ClipExportFlow : public QObject {
 
   void SetChooser(Chooser fn) { m_choose = std::move(fn); }
   void SetTeller(Teller fn) { m_tell = std::move(fn); }
+  // The overlay's speed unit: the one the speed display shows.
+  void SetMph(bool mph) { m_mph = mph; }
 
   // The E key: asks and starts; false when nothing was started.
   bool Open();
@@ -66,6 +68,7 @@ class ClipExportFlow : public QObject {
   QPushButton* m_cancelButton = nullptr;
   ExportRequest m_request;
   ExportResult m_result;
+  bool m_mph = false;
   std::atomic<bool> m_cancel{false};
   std::atomic<int> m_percent{-1};
 };

@@ -10,6 +10,7 @@
 #include "controls/VideoSlider.h"
 #include "controls/VideoStatic.h"
 #include "controls/VideoStaticBg.h"
+#include "mainwindow/ClipExportFlow.h"
 #include "mainwindow/ZELDlg.h"
 #include "map/HtmlMapDlg.h"
 
@@ -142,8 +143,11 @@ void CZELDlg::WireMapDrive() {
   });
   if (!m_speed) return;
   m_mapDrive.SetMph(!m_speed->IsKmh());
-  connect(m_speed, &CSpeedLabelStatic::UnitChanged, this,
-          [this](bool kmh) { m_mapDrive.SetMph(!kmh); });
+  if (m_clipExport) m_clipExport->SetMph(!m_speed->IsKmh());
+  connect(m_speed, &CSpeedLabelStatic::UnitChanged, this, [this](bool kmh) {
+    m_mapDrive.SetMph(!kmh);
+    if (m_clipExport) m_clipExport->SetMph(!kmh);
+  });
 }
 
 void CZELDlg::OnMuteButton() { m_playback->SetMute(m_buttons[kIdMute]->IsAlternate()); }

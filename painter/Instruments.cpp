@@ -76,17 +76,17 @@ void PaintGMeter(QPainter& p, const QRectF& box, double xG, double yG, double ra
 
 void PaintOutlinedText(QPainter& p, const QPointF& baselineLeft, const QString& text,
                        const QColor& fill) {
-  QPainterPath path;
-  path.addText(baselineLeft, p.font(), text);
+  // The outline is the text drawn dark around its place and the fill on
+  // top: glyphs come from Qt's glyph cache each time, where an outlined
+  // path would be rasterised anew for every frame of a clip.
   p.save();
-  p.setRenderHint(QPainter::Antialiasing);
-  const qreal outline = std::max<qreal>(1.5, p.font().pixelSize() / 10.0);
-  p.setPen(QPen(QColor(0, 0, 0, 220), outline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.setBrush(Qt::NoBrush);
-  p.drawPath(path);
-  p.setPen(Qt::NoPen);
-  p.setBrush(fill);
-  p.drawPath(path);
+  const qreal o = std::max<qreal>(1.0, p.font().pixelSize() / 22.0);
+  p.setPen(QColor(0, 0, 0, 200));
+  for (const QPointF d : {QPointF(-o, -o), QPointF(0, -o), QPointF(o, -o), QPointF(-o, 0),
+                          QPointF(o, 0), QPointF(-o, o), QPointF(0, o), QPointF(o, o)})
+    p.drawText(baselineLeft + d, text);
+  p.setPen(fill);
+  p.drawText(baselineLeft, text);
   p.restore();
 }
 

@@ -11,6 +11,12 @@
 #include "export/ExportSource.h"
 #include "tools/recgen/RecordingGenerator.h"
 
+#ifdef VANTREL_WITH_PAINTER
+#include <QGuiApplication>
+
+#include "painter/OverlayPainter.h"
+#endif
+
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -19,6 +25,10 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
   av_log_set_level(AV_LOG_ERROR);
+#ifdef VANTREL_WITH_PAINTER
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication fonts(argc, argv);
+#endif
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
   const fs::path data = VANTREL_BENCH_DATA;
   const fs::path card = data / ("card720-" + std::to_string(seconds));
@@ -59,6 +69,9 @@ int main(int argc, char** argv) {
     r.layout = c.layout;
     r.copy = c.copy;
     r.overlay = c.overlay;
+#ifdef VANTREL_WITH_PAINTER
+    r.overlayRenderer = OverlayPainterFactory();
+#endif
     r.outPath = (data / "bench-clip.mp4").string();
     const auto t0 = std::chrono::steady_clock::now();
     const ExportResult result = ExportClip(r);

@@ -419,4 +419,39 @@ TEST(OverlayLine, ShowsWhatIsKnown) {
   EXPECT_EQ(FormatOverlayLine(t, &fix, nullptr, false), "2024-05-17 08:30:05");
 }
 
+// The renderer's premultiplied colour over a YUV picture: an opaque pixel
+// replaces the picture, a clear one leaves it, half black halves the
+// brightness; outside the listed rectangles nothing changes.
+TEST(OverlayBlend, PremultipliedColoursOverLimitedRangeYuv) {
+  struct Case {
+    const char* name;
+    std::uint8_t b, g, r, a;  // premultiplied
+    int y, cb, cr;            // expected over a picture of Y 200, Cb 100, Cr 150
+  } cases[] = {
+      {"opaque white", 255, 255, 255, 255, 235, 128, 128},
+      {"opaque black", 0, 0, 0, 255, 16, 128, 128},
+      {"opaque red", 0, 0, 255, 255, 81, 90, 240},
+      {"clear", 0, 0, 0, 0, 200, 100, 150},
+      {"half black", 0, 0, 0, 128, 108, 114, 139},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> bgra(4 * 4 * 4);
+    for (std::size_t i = 0; i < bgra.size(); i += 4) {
+      bgra[i] = c.b, bgra[i + 1] = c.g, bgra[i + 2] = c.r, bgra[i + 3] = c.a;
+    }
+    std::vector<std::uint8_t> luma(16, 200), cb(4, 100), cr(4, 150);
+    std::uint8_t* planes[3] = {luma.data(), cb.data(), cr.data()};
+    const int strides[3] = {4, 2, 2};
+    OverlayImage image{bgra.data(), 16, {{0, 0, 2, 2}}};
+    BlendOverlay(image, planes, strides, 4, 4);
+    EXPECT_NEAR(luma[0], c.y, 1);
+    EXPECT_NEAR(luma[5], c.y, 1);
+    EXPECT_NEAR(cb[0], c.cb, 1);
+    EXPECT_NEAR(cr[0], c.cr, 1);
+    EXPECT_EQ(luma[2], 200);  // outside the rectangle
+    EXPECT_EQ(cb[1], 100);
+  }
+}
+
 }  // namespace
