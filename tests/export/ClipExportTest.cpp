@@ -424,7 +424,7 @@ TEST(OverlayLine, ShowsWhatIsKnown) {
 // brightness; outside the listed rectangles nothing changes.
 TEST(OverlayBlend, PremultipliedColoursOverLimitedRangeYuv) {
   struct Case {
-    const char* name;
+    const char *name;
     std::uint8_t b, g, r, a;  // premultiplied
     int y, cb, cr;            // expected over a picture of Y 200, Cb 100, Cr 150
   } cases[] = {
@@ -434,14 +434,14 @@ TEST(OverlayBlend, PremultipliedColoursOverLimitedRangeYuv) {
       {"clear", 0, 0, 0, 0, 200, 100, 150},
       {"half black", 0, 0, 0, 128, 108, 114, 139},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::uint8_t> bgra(4 * 4 * 4);
     for (std::size_t i = 0; i < bgra.size(); i += 4) {
       bgra[i] = c.b, bgra[i + 1] = c.g, bgra[i + 2] = c.r, bgra[i + 3] = c.a;
     }
     std::vector<std::uint8_t> luma(16, 200), cb(4, 100), cr(4, 150);
-    std::uint8_t* planes[3] = {luma.data(), cb.data(), cr.data()};
+    std::uint8_t *planes[3] = {luma.data(), cb.data(), cr.data()};
     const int strides[3] = {4, 2, 2};
     OverlayImage image{bgra.data(), 16, {{0, 0, 2, 2}}};
     BlendOverlay(image, planes, strides, 4, 4);
