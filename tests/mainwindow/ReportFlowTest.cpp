@@ -28,8 +28,10 @@ struct FakePlayback : IPlaybackPort {
   void PrepareOpen() override {}
   bool HoldForDialog() override { return ++holds, true; }
   void ResumeAfterHold(bool) override { ++resumes; }
-  bool ReleaseMissingRecordings() override { return false; }
+  bool FollowCatalogue(const RenamedFiles&) override { return false; }
   bool ShowsRearPicture() override { return false; }
+  std::vector<int> PictureChannels() override { return {1}; }
+  int LargeChannel() const override { return 0; }
   bool TakePicture(int, const std::string&) override { return false; }
 };
 
