@@ -229,8 +229,8 @@ void Soak(CZELDlg& dlg, int minutes, StallWatch& stalls) {
   ResidentKb(firstOwn, firstHelpers);
   std::printf("soak drive_ms=%lld rate=%.0f seek_every_ms=%d minutes=%d\n",
               static_cast<long long>(length), kRate, kSeekEveryMs, minutes);
-  std::printf("rss minute=0 own_mib=%.1f helpers_mib=%.1f\n", firstOwn / 1024.0,
-              firstHelpers / 1024.0);
+  std::printf("rss minute=0 own_mib=%.1f helpers_mib=%.1f\n",
+              static_cast<double>(firstOwn) / 1024.0, static_cast<double>(firstHelpers) / 1024.0);
   const Clock::time_point t0 = Clock::now();
   int seeks = 0, rateResets = 0;
   double longestSeek = 0;  // the seek call itself, on the window's thread
@@ -256,12 +256,14 @@ void Soak(CZELDlg& dlg, int minutes, StallWatch& stalls) {
     std::printf(
         "rss minute=%d own_mib=%.1f helpers_mib=%.1f playing=%d recording=%d "
         "longest_stall_ms=%.0f\n",
-        minute, own / 1024.0, helpers / 1024.0, pc.IsPlaying() ? 1 : 0, pc.CurrentRecording(),
-        stalls.Longest());
+        minute, static_cast<double>(own) / 1024.0, static_cast<double>(helpers) / 1024.0,
+        pc.IsPlaying() ? 1 : 0, pc.CurrentRecording(), stalls.Longest());
     std::fflush(stdout);
   }
   // The largest value after the base minute against the base minute's.
-  const auto growth = [](long from, long to) { return from ? 100.0 * (to - from) / from : 0.0; };
+  const auto growth = [](long from, long to) {
+    return from ? 100.0 * static_cast<double>(to - from) / static_cast<double>(from) : 0.0;
+  };
   std::printf("rss_growth_after_minute_%d own=%.1f%% helpers=%.1f%% total=%.1f%%\n", base,
               growth(baseOwn, maxOwn), growth(baseHelpers, maxHelpers),
               growth(baseOwn + baseHelpers, maxOwn + maxHelpers));

@@ -69,7 +69,7 @@ TEST(CliInfo, FragmentedMp4OddChunkAviAndLowerCaseAvi) {
     EXPECT_EQ(status, 0);
     EXPECT_NE(json.find(std::string("\"parser\":\"") + c.parser + "\",\"result\":0"),
               std::string::npos);
-    EXPECT_NEAR(Field(json, "durationMs"), 60000, 1000);
+    EXPECT_NEAR(static_cast<double>(Field(json, "durationMs")), 60000, 1000);
     EXPECT_EQ(Field(json, "gpsFixCount"), c.fixes);
     EXPECT_NE(json.find("\"startTimeLocal\":\"2024-05-17T08:30:00\""), std::string::npos);
   }

@@ -31,8 +31,8 @@ Bytes Le32(std::uint32_t v) {
 }
 
 Bytes Riff(const Bytes& contents) {
-  return Concat(
-      {Bytes{'R', 'I', 'F', 'F'}, Le32(4 + contents.size()), Bytes{'A', 'V', 'I', ' '}, contents});
+  return Concat({Bytes{'R', 'I', 'F', 'F'}, Le32(static_cast<std::uint32_t>(4 + contents.size())),
+                 Bytes{'A', 'V', 'I', ' '}, contents});
 }
 
 Bytes Avih(std::uint32_t micros, std::uint32_t frames, std::size_t size = 56) {

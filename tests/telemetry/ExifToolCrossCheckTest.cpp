@@ -194,8 +194,9 @@ std::vector<TrackFix> Drive(int seconds, int perSecond) {
   route.resize(std::min<std::size_t>(route.size(), seconds * perSecond));
   const std::int64_t start = route.front().time.ms + 250;
   for (std::size_t i = 0; i < route.size(); ++i) {
-    route[i].time = TrackClock::Utc(start + std::llround(i * 1000.0 / perSecond));
-    route[i].altitudeM = 25 + i * 0.37;
+    route[i].time =
+        TrackClock::Utc(start + std::llround(static_cast<double>(i) * 1000.0 / perSecond));
+    route[i].altitudeM = 25 + static_cast<double>(i) * 0.37;
     route[i].speedMps = *route[i].speedMps + 0.123;
   }
   return route;

@@ -38,7 +38,8 @@ Reference ReadEveryPacket(const std::filesystem::path& path) {
   while (av_read_frame(ctx, pkt) >= 0) {
     const AVMediaType t = ctx->streams[pkt->stream_index]->codecpar->codec_type;
     if (pkt->size == 32 && t != AVMEDIA_TYPE_AUDIO && t != AVMEDIA_TYPE_VIDEO)
-      ref.fixes.push_back(CameraFixToTrack(GpsFix::Decode(pkt->data), ref.fixes.size() * 1000.0));
+      ref.fixes.push_back(CameraFixToTrack(GpsFix::Decode(pkt->data),
+                                           static_cast<double>(ref.fixes.size()) * 1000.0));
     else if (pkt->size == 12 && t == AVMEDIA_TYPE_DATA)
       ref.samples.push_back(CameraWideSampleToTrack(GSensorWideSample::Decode(pkt->data), 8, 0));
     av_packet_unref(pkt);

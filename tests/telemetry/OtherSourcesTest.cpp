@@ -159,7 +159,8 @@ TEST_P(Sidecar, FixesInTheModelsUnits) {
     EXPECT_NEAR(f.position->longitude, drive[i].position->longitude, 2e-6);
     EXPECT_NEAR(*f.altitudeM, *drive[i].altitudeM, 0.01);
     EXPECT_EQ(f.time, c.timed ? drive[i].time : TrackClock{});
-    EXPECT_DOUBLE_EQ(f.offsetMs, i * 1000.0);  // a second apart, by their times or in order
+    EXPECT_DOUBLE_EQ(
+        f.offsetMs, static_cast<double>(i) * 1000.0);  // a second apart, by their times or in order
     if (c.speedGiven) {
       EXPECT_NEAR(*f.speedMps, *drive[i].speedMps, 0.01);
     }

@@ -72,7 +72,7 @@ void ExpectSameSeries(const Track& a, const Track& b, const std::string& what) {
 Track FromLists(const MediaInfo& full) {
   Track t;
   for (const GpsFix& f : full.gpsFixes)
-    t.fixes.push_back(CameraFixToTrack(f, t.fixes.size() * 1000.0));
+    t.fixes.push_back(CameraFixToTrack(f, static_cast<double>(t.fixes.size()) * 1000.0));
   for (const GSensorWideSample& s : full.gsensorSamples)
     t.accel.push_back(CameraWideSampleToTrack(s, 8, 0));
   return t;
