@@ -162,6 +162,7 @@ void PlaybackController::CancelSettle() {
 }
 
 void PlaybackController::OpenAndPlayFirst(int index, bool initMap, bool marquee, bool paused) {
+  m_lastSeekTarget = -1;
   m_firstPauseOnPlay = false;
   m_catalog.LoadTelemetry(index);
   m_currentPath = m_catalog.PathOf(index);
@@ -554,6 +555,11 @@ void PlaybackController::SeekRelative(std::int64_t deltaMs) {
   const std::int64_t length = m_first.GetLength();
   if (length <= 0) return;
   std::int64_t from = m_shared.pendingSeekMs.load();
+  // For a moment after a seek the player still reports its old time: a
+  // key pressed then counts from where that seek went.
+  const std::int64_t sinceSeek = m_now() - m_lastSeekWall;
+  if (from == PlaybackShared::kNoSeek && m_lastSeekTarget >= 0 && sinceSeek < kSeekSettleMs)
+    from = m_lastSeekTarget + (m_first.IsPlaying() ? sinceSeek : 0);
   if (from == PlaybackShared::kNoSeek) from = std::max<std::int64_t>(m_first.GetTime(), 0);
   const std::int64_t target = std::clamp<std::int64_t>(from + deltaMs, 0, length - 1);
   m_shared.pendingSeekMs.store(target);
@@ -877,6 +883,8 @@ void PlaybackController::ApplyPendingSeek() {
   m_stepper.Forget();
   m_first.SetTime(target);
   for (CompanionSlot& s : Active()) s.player->SetTime(target);
+  m_lastSeekTarget = target;
+  m_lastSeekWall = m_now();
   ResetClocks(kHoldAfterSeekMs);
   ShowRecordingAt(target);
 }

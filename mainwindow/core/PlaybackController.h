@@ -357,6 +357,10 @@ class PlaybackController : public IPlaybackPort {
   int m_settleIndex = -1;
   StartTrigger m_settleTrigger = StartTrigger::kFile;
   bool m_settlePaused = false;  // the settled start stops on its first picture
+  // The last seek the players were sent, and when: their time lags it.
+  std::int64_t m_lastSeekTarget = -1;
+  std::int64_t m_lastSeekWall = 0;
+  static constexpr std::int64_t kSeekSettleMs = 1000;
   int m_marqueeRepeats = kMarqueeRepeats;
   std::string m_currentPath;
   Camera m_leadCamera = Camera::kFront;

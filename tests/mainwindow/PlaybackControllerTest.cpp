@@ -152,6 +152,12 @@ TEST_F(PlaybackTest, ArrowSeeksStepFromThePendingTargetAndStayInTheFile) {
   pc.SeekRelative(5000);
   EXPECT_EQ(pc.PendingSeek(), 10000);
   EXPECT_EQ(view.seek, 500);
+  // Sent to the player, which reports its old time for a moment: the next
+  // key counts from where the seek went.
+  pc.OnTimer(kTimerSeek);
+  ch1.time = 3000;
+  pc.SeekRelative(5000);
+  EXPECT_EQ(pc.PendingSeek(), 15000);
   for (int i = 0; i < 5; ++i) pc.SeekRelative(5000);
   EXPECT_EQ(pc.PendingSeek(), 19999);
 }
