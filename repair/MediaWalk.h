@@ -25,7 +25,7 @@ struct WalkSample {
 
 struct WalkedTrack {
   std::size_t count = 0;
-  // Samples of one size (PCM frames, the design's packets) are only
+  // Samples of one size (PCM frames, the camera family's own packets) are only
   // counted; the others are listed.
   std::uint32_t fixedSize = 0;
   std::vector<WalkSample> samples;
@@ -49,7 +49,7 @@ struct WalkResult {
 // Walks the media data of a cut-off recording chunk by chunk, in the order
 // the template's camera writes them, and lists every whole sample. Each
 // chunk is checked before it is taken: video by its NAL units and slice
-// headers, the design's packets and GPMF by their contents, AAC by
+// headers, the camera family's own packets and GPMF by their contents, AAC by
 // decoding it, and samples that cannot be checked (PCM) by the checked
 // chunk that must follow them. Where the data leaves the template's order,
 // the walk goes on by the contents alone; it ends where no whole chunk

@@ -21,8 +21,8 @@ enum class TrackKind : std::uint8_t {
   kNalVideo,       // H.264 / H.265, length-prefixed NAL units
   kAac,            // raw AAC frames; sized by decoding them
   kFixedSize,      // samples of one size that cannot be checked (PCM)
-  kDesignFixes,    // the design's 32-byte GPS packets
-  kDesignSamples,  // the design's 12-byte G-sensor packets
+  kDesignFixes,    // the camera family's own 32-byte GPS packets
+  kDesignSamples,  // the camera family's own 12-byte G-sensor packets
   kGpmf,           // GPMF payloads, one device item (DEVC) each
   kOther,          // unknown: one sample per chunk, sized by what follows
 };
@@ -84,7 +84,7 @@ ParseStatus ReadMovieTemplate(ByteReader& file, MovieTemplate& out, std::string&
 // The sample description's first entry of a track, as (type, payload).
 bool FirstSampleEntry(std::span<const std::uint8_t> moov, const BoxSpan& trak, BoxSpan& entry);
 
-// The checks the walk applies to samples of the design's packets and of
+// The checks the walk applies to samples of the camera family's own packets and of
 // GPMF: true when the bytes can be one.
 bool LooksLikeFixPacket(const std::uint8_t* p);
 bool LooksLikeSamplePacket(const std::uint8_t* p);

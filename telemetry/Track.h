@@ -44,7 +44,7 @@ struct TrackClock {
 };
 
 // How good a fix is. kValid: the source says the fix is good but not
-// whether it is 2D or 3D (the design's records carry one valid bit).
+// whether it is 2D or 3D (the camera family's own records carry one valid bit).
 enum class FixState : std::uint8_t { kNone, kValid, k2D, k3D };
 
 struct GeoPosition {
