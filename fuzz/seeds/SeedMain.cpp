@@ -193,7 +193,7 @@ void WriteRepairSeeds(const fs::path& dir) {
     std::string error;
     Bytes tmpl, cut;
     if (WriteRecording(recipe, made, nullptr, &error)) tmpl = ReadFile(made);
-    recipe.route[0].second += 1;
+    recipe.route[0].time.ms += 1000;  // another recording: its first fix a second later
     if (WriteRecording(recipe, made, nullptr, &error)) cut = ReadFile(made);
     fs::remove(made);
     if (tmpl.empty() || cut.empty() || tmpl.size() > 0xFFFF) {

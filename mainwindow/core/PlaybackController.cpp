@@ -594,7 +594,7 @@ void PlaybackController::StepFrame(int frames) {
 }
 
 void PlaybackController::StartWithinDrive(int index) {
-  const bool paused = !IsPlaying();
+  const bool paused = PausedByUser();
   if (!m_catalog.Select(index)) return;
   ShowChannelSurface(1);
   OpenAndPlayFirst(index, false, false, paused);
@@ -628,8 +628,12 @@ void PlaybackController::PreviousDrive() {
   if (m_drive > 0) StartDriveKeepingState(m_drive - 1);
 }
 
+// Paused, or about to stop on a first picture; a recording still opening
+// (a start, a resume) is neither and plays on.
+bool PlaybackController::PausedByUser() { return m_first.IsPaused() || m_firstPauseOnPlay; }
+
 void PlaybackController::StartDriveKeepingState(int drive) {
-  const bool paused = !IsPlaying();
+  const bool paused = PausedByUser();
   if (StartEntry(StartTrigger::kGroup, drive)) m_settlePaused = paused;
 }
 

@@ -321,6 +321,7 @@ class PlaybackController : public IPlaybackPort {
   // playing or paused as playback was.
   void StartWithinDrive(int index);
   void StartDriveKeepingState(int drive);
+  bool PausedByUser();
   // Playback has nothing left to show: no drive, no paths.
   void ForgetDrive();
   void PrepareNext();
