@@ -561,9 +561,16 @@ TEST_F(DemoCardTest, PausedSeeksAndRecordingKeysMoveEveryView) {
   ASSERT_TRUE(WaitFor([&] { return !dlg.IsScanning(); }, 20000));
   PlaybackController& playback = dlg.Playback();
   ASSERT_TRUE(WaitFor([&] { return playback.IsPlaying() && dlg.SeekSlider()->value() > 0; }));
+  // A drive played before resumes where it was left: Home starts it from
+  // its beginning, so the seeks below stay inside the first recording.
+  ASSERT_TRUE(PressKey(dlg, Qt::Key_Home));
+  ASSERT_TRUE(WaitFor([&] {
+    return playback.PendingSeek() == PlaybackShared::kNoSeek && playback.DrivePositionMs() < 20000;
+  }));
   ASSERT_TRUE(PressKey(dlg, Qt::Key_Space));
   ASSERT_TRUE(WaitFor([&] { return dlg.Channel(1).IsPaused() != 0; }));
   const std::int64_t from = playback.PositionMs();
+  ASSERT_LT(from + 20000, playback.LengthMs());
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(PressKey(dlg, Qt::Key_Right));
   ASSERT_TRUE(WaitFor([&] {
     return playback.PendingSeek() == PlaybackShared::kNoSeek &&
