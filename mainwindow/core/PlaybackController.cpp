@@ -162,7 +162,7 @@ void PlaybackController::CancelSettle() {
 }
 
 void PlaybackController::OpenAndPlayFirst(int index, bool initMap, bool marquee, bool paused) {
-  m_lastSeekTarget = -1;
+  m_lastSeekTarget = m_pausedSeekTarget = -1;
   m_firstPauseOnPlay = false;
   m_catalog.LoadTelemetry(index);
   m_currentPath = m_catalog.PathOf(index);
@@ -354,6 +354,7 @@ void PlaybackController::PlayPause() {
     return;
   }
   ShowChannelSurface(1);
+  m_pausedSeekTarget = -1;
   m_first.Play();
   StartMarquee();
   for (CompanionSlot& s : Active()) {
@@ -477,6 +478,7 @@ void PlaybackController::Stop() {
   }
   m_shared.pendingSeekMs.store(PlaybackShared::kNoSeek);
   m_stepper.Forget();
+  m_pausedSeekTarget = -1;
   m_view.SetPlayButtonFace(0);
   StopAll();
   m_view.StopTimer(kTimerSync);
@@ -557,7 +559,11 @@ void PlaybackController::SeekRelative(std::int64_t deltaMs) {
   std::int64_t from = m_shared.pendingSeekMs.load();
   // For a moment after a seek the player still reports its old time: a
   // key pressed then counts from where that seek went.
+  // Paused, the players stay where the last seek sent them however long
+  // they take to say so.
   const std::int64_t sinceSeek = m_now() - m_lastSeekWall;
+  if (from == PlaybackShared::kNoSeek && m_pausedSeekTarget >= 0 && !m_first.IsPlaying())
+    from = m_pausedSeekTarget;
   if (from == PlaybackShared::kNoSeek && m_lastSeekTarget >= 0 && sinceSeek < kSeekSettleMs)
     from = m_lastSeekTarget + (m_first.IsPlaying() ? sinceSeek : 0);
   if (from == PlaybackShared::kNoSeek) from = std::max<std::int64_t>(m_first.GetTime(), 0);
@@ -587,6 +593,7 @@ void PlaybackController::StepFrame(int frames) {
   if (from == PlaybackShared::kNoSeek) from = PositionMs();
   const std::int64_t interval = m_frameIntervalUs ? m_frameIntervalUs(m_currentPath) : 0;
   const std::int64_t target = m_stepper.Step(m_currentPath, from, frames, interval, length);
+  m_pausedSeekTarget = -1;  // the stepper holds the position now
   m_first.SetTime(target);
   for (CompanionSlot& s : Active()) s.player->SetTime(target);
   m_view.SetSeekPosition(static_cast<int>(target * 1000 / length));
@@ -889,6 +896,7 @@ void PlaybackController::ApplyPendingSeek() {
   for (CompanionSlot& s : Active()) s.player->SetTime(target);
   m_lastSeekTarget = target;
   m_lastSeekWall = m_now();
+  m_pausedSeekTarget = m_first.IsPlaying() ? -1 : target;
   ResetClocks(kHoldAfterSeekMs);
   ShowRecordingAt(target);
 }

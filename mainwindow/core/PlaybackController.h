@@ -361,6 +361,9 @@ class PlaybackController : public IPlaybackPort {
   // The last seek the players were sent, and when: their time lags it.
   std::int64_t m_lastSeekTarget = -1;
   std::int64_t m_lastSeekWall = 0;
+  // Where the last seek sent the paused players; -1 once they play (or a
+  // frame step or another recording moved them).
+  std::int64_t m_pausedSeekTarget = -1;
   static constexpr std::int64_t kSeekSettleMs = 1000;
   int m_marqueeRepeats = kMarqueeRepeats;
   std::string m_currentPath;

@@ -158,6 +158,13 @@ TEST_F(PlaybackTest, ArrowSeeksStepFromThePendingTargetAndStayInTheFile) {
   ch1.time = 3000;
   pc.SeekRelative(5000);
   EXPECT_EQ(pc.PendingSeek(), 15000);
+  // Paused, however long the player takes to report the new time.
+  ch1.playing = false;
+  pc.OnTimer(kTimerSeek);
+  pc.SetWallClock([] { return std::int64_t{1} << 40; });
+  pc.SeekRelative(-5000);
+  EXPECT_EQ(pc.PendingSeek(), 10000);
+  pc.SeekRelative(5000);
   for (int i = 0; i < 5; ++i) pc.SeekRelative(5000);
   EXPECT_EQ(pc.PendingSeek(), 19999);
 }
