@@ -86,6 +86,9 @@ class HabitsWindowTest : public ::testing::Test {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
       GTEST_SKIP() << "needs an X display";
     if (g_card.empty() || g_plate.empty()) GTEST_SKIP() << "the recordings could not be made";
+    // Each test starts its drives from their beginning: a drive an earlier
+    // test left (later, on a loaded machine) would otherwise resume there.
+    WritePrivateProfileString("RESUME", "DRIVES", "", GetSettings().GetIniPath());
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     ASSERT_TRUE(dlg.Channel(1).IsAvailable()) << "the media-player library did not load";
