@@ -57,9 +57,9 @@ bool ReadTopBox(ByteReader& r, std::uint64_t at, TopBox& box) {
 // when its size was never written, when it claims more than the file
 // holds, or when what follows it is no box.
 std::uint64_t MediaEndOf(ByteReader& r, const TopBox& mdat) {
-  if (mdat.end == UINT64_MAX) return r.Size();
+  if (mdat.end == UINT64_MAX || mdat.end >= r.Size()) return r.Size();
   TopBox next;
-  if (mdat.end < r.Size() && !ReadTopBox(r, mdat.end, next)) return r.Size();
+  if (!ReadTopBox(r, mdat.end, next)) return r.Size();
   return mdat.end;
 }
 
