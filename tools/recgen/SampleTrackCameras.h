@@ -3,7 +3,7 @@
 // Recordings and logs of cameras that keep their telemetry in timed tracks,
 // boxes of their own, trailers and files beside the video, written from the
 // public descriptions of their layouts (ExifTool's QuickTimeStream.pl and
-// the CAMM specification): text-track forms, `udat` logs, CAMM, the
+// Google's Camera Motion Metadata layout): text-track forms, `udat` logs, CAMM, the
 // Insta360 trailer, BlackVue boxes and sidecars, drone subtitles and table
 // logs. Fixes (in UTC, see InUtc) are taken one a second, sample i at i s;
 // each layout keeps what its fields hold (most forms whole seconds).
