@@ -60,25 +60,7 @@ InputResult EventsOf(const std::string& path, OutputFormat format) {
 }
 
 int RunEvents(const std::vector<std::string>& args) {
-  ListingArgs o;
-  std::string error;
-  if (!ParseListingArgs(args, true, o, error)) {
-    std::fprintf(stderr, "vantrel-cli events: %s\n%s", error.c_str(), kUsage);
-    return 2;
-  }
-  int status = 0;
-  RecordStream stream(o.format, stdout);
-  ForEachInput(
-      o.paths, o.jobs, [&o](const std::string& p) { return EventsOf(p, o.format); },
-      [&](InputResult& r) {
-        std::fputs(r.errors.c_str(), stderr);
-        std::fputs(r.text.c_str(), stdout);
-        for (const Record& record : r.records) stream.Write(record);
-        std::fflush(stdout);
-        if (r.status) status = 1;
-      });
-  if (o.format != OutputFormat::kText) stream.Finish();
-  return status;
+  return RunListing("events", kUsage, args, EventsOf);
 }
 
 }  // namespace

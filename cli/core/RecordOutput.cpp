@@ -153,3 +153,26 @@ bool ParseListingArgs(const std::vector<std::string>& args, bool geojson, Listin
   if (out.paths.empty()) error = "no PATH given";
   return !out.paths.empty();
 }
+
+int RunListing(const char* name, const char* usage, const std::vector<std::string>& args,
+               const std::function<InputResult(const std::string&, OutputFormat)>& of) {
+  ListingArgs o;
+  std::string error;
+  if (!ParseListingArgs(args, true, o, error)) {
+    std::fprintf(stderr, "vantrel-cli %s: %s\n%s", name, error.c_str(), usage);
+    return 2;
+  }
+  int status = 0;
+  RecordStream stream(o.format, stdout);
+  ForEachInput(
+      o.paths, o.jobs, [&](const std::string& p) { return of(p, o.format); },
+      [&](InputResult& r) {
+        std::fputs(r.errors.c_str(), stderr);
+        std::fputs(r.text.c_str(), stdout);
+        for (const Record& record : r.records) stream.Write(record);
+        std::fflush(stdout);
+        if (r.status) status = 1;
+      });
+  if (o.format != OutputFormat::kText) stream.Finish();
+  return status;
+}

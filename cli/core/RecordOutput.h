@@ -63,3 +63,9 @@ struct ListingArgs {
 // print (`geojson` false: no GeoJSON), a bad -j or no path.
 bool ParseListingArgs(const std::vector<std::string>& args, bool geojson, ListingArgs& out,
                       std::string& error);
+
+// A listing command whole: parses `args` (2 and the usage on stderr when
+// they are wrong), runs `of` over every path, streams the records and the
+// text to stdout and the messages to stderr; 1 when some input failed.
+int RunListing(const char* name, const char* usage, const std::vector<std::string>& args,
+               const std::function<InputResult(const std::string&, OutputFormat)>& of);
