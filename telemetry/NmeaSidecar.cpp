@@ -39,17 +39,7 @@ std::string_view CheckedBody(std::string_view line) {
   return line.substr(dollar + 1, star - dollar - 1);
 }
 
-std::vector<std::string_view> Fields(std::string_view body) {
-  std::vector<std::string_view> f;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = body.find(',', start);
-    f.push_back(body.substr(
-        start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    if (comma == std::string_view::npos) return f;
-    start = comma + 1;
-  }
-}
+std::vector<std::string_view> Fields(std::string_view body) { return CommaFields(body); }
 
 bool Number(std::string_view s, double& out) {
   if (s.empty() || s.size() > 32) return false;

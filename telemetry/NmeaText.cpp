@@ -22,17 +22,7 @@ int HexDigit(char c) {
 
 bool EndsSentence(char c) { return c == '*' || c == '\r' || c == '\n' || c == '\0' || c == '$'; }
 
-std::vector<std::string_view> Fields(std::string_view body) {
-  std::vector<std::string_view> f;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = body.find(',', start);
-    f.push_back(body.substr(
-        start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    if (comma == std::string_view::npos) return f;
-    start = comma + 1;
-  }
-}
+std::vector<std::string_view> Fields(std::string_view body) { return CommaFields(body); }
 
 // A plain decimal number (digits, one optional point, optional sign).
 bool Number(std::string_view s, double& out) {

@@ -175,3 +175,15 @@ bool ConvertFixPair(double& latitude, double& longitude) {
   longitude = DdmmToDegrees(longitude / 100.0);
   return latitude < 200.0 && longitude < 200.0;
 }
+
+std::vector<std::string_view> CommaFields(std::string_view body) {
+  std::vector<std::string_view> f;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = body.find(',', start);
+    f.push_back(body.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (comma == std::string_view::npos) return f;
+    start = comma + 1;
+  }
+}

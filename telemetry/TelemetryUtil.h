@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "telemetry/TelemetryTypes.h"
 #include "telemetry/Track.h"
@@ -66,3 +68,7 @@ bool NormalizeFixPair(double& latitude, double& longitude);
 // Divides both by 100 and converts both to decimal degrees in place; true
 // when both converted values are below 200.
 bool ConvertFixPair(double& latitude, double& longitude);
+
+// The comma-separated fields of a sentence's body (an NMEA sentence between
+// '$' and '*'), empty ones kept.
+std::vector<std::string_view> CommaFields(std::string_view body);
