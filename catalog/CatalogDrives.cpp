@@ -258,7 +258,8 @@ int MediaCatalog::ChannelOf(int entry, Camera camera) const {
 }
 
 int MediaCatalog::CompanionOf(int entry) const {
-  if (LeadOf(entry) != entry || m_entries[entry].camera == Camera::kRear) return -1;
+  // LeadOf answers -1 for an entry out of range, which must not pass as its own lead.
+  if (entry < 0 || LeadOf(entry) != entry || m_entries[entry].camera == Camera::kRear) return -1;
   return ChannelOf(entry, Camera::kRear);
 }
 
