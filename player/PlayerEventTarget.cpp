@@ -50,7 +50,9 @@ void HandlePlayerEvent(PlayerEventTarget& target, int type, std::int64_t value) 
                         static_cast<std::intptr_t>(PlayerState::kPlaying));
       return;
     case kVlcPaused:
-      target.CancelPendingSeek();
+      // The library says so some time after the pause was asked for; a
+      // seek key pressed in between is meant for the paused picture and
+      // stays pending.
       PostWindowMessage(target.window, WM_PLAYER_STATE,
                         static_cast<std::intptr_t>(PlayerState::kPaused));
       return;

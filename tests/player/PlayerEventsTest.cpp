@@ -75,13 +75,13 @@ TEST_F(PlayerEventsTest, SecondChannelReportsOnlyItsEnd) {
   EXPECT_EQ(log.entries[0].wParam, 1);
 }
 
-TEST_F(PlayerEventsTest, OpeningPausedAndEndCancelAPendingSeek) {
-  for (int type : {kVlcOpening, kVlcPaused, kVlcEndReached}) {
+TEST_F(PlayerEventsTest, OpeningAndEndCancelAPendingSeek) {
+  for (int type : {kVlcOpening, kVlcEndReached}) {
     target.RequestSeek(1234);
     HandlePlayerEvent(target, type);
     EXPECT_FALSE(target.SeekPending()) << type;
   }
-  for (int type : {kVlcPlaying, kVlcStopped, kVlcEncounteredError, kVlcTimeChanged}) {
+  for (int type : {kVlcPlaying, kVlcPaused, kVlcStopped, kVlcEncounteredError, kVlcTimeChanged}) {
     target.RequestSeek(1234);
     HandlePlayerEvent(target, type);
     EXPECT_EQ(target.pendingSeekMs.load(), 1234) << type;
