@@ -575,7 +575,8 @@ TEST_F(DemoCardTest, PausedSeeksAndRecordingKeysMoveEveryView) {
   ASSERT_TRUE(WaitFor([&] {
     return playback.PendingSeek() == PlaybackShared::kNoSeek &&
            std::llabs(playback.PositionMs() - (from + 20000)) < 1500;
-  })) << "paused at " << from << " ms, now at " << playback.PositionMs() << " ms (player "
+  })) << "paused at "
+      << from << " ms, now at " << playback.PositionMs() << " ms (player "
       << dlg.Channel(1).GetTime() << " ms, pending " << playback.PendingSeek() << ", length "
       << playback.LengthMs() << ")";
   // The timeline, the seek bar and the chart show where the picture is.
