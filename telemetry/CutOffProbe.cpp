@@ -188,22 +188,25 @@ bool ProbeAviCutOff(ByteReader& r, CutOffFacts& out) {
     if (code == MakeFourCC("LIST") && type == MakeFourCC("hdrl"))
       frames = MainHeaderFrames(r, at + 12);
     if (code == MakeFourCC("LIST") && type == MakeFourCC("movi")) {
+      const std::uint64_t moviEnd = at + 8 + std::uint64_t{size};
       const bool sizeUnset = size < 4;
-      const bool runsPast = at + 8 + size > fileSize;
-      std::uint64_t next = at + 8 + size;
+      const bool runsPast = moviEnd > fileSize;
+      std::uint64_t next = moviEnd;
       bool hasIndex = false;
       // The index follows the movi list, maybe after padding chunks.
-      for (int k = 0; !sizeUnset && !runsPast && k < 8 && ReadChunk(r, next, code, size, type);
+      std::uint32_t nextCode = 0, nextSize = 0, nextType = 0;
+      for (int k = 0;
+           !sizeUnset && !runsPast && k < 8 && ReadChunk(r, next, nextCode, nextSize, nextType);
            ++k) {
-        if (code == MakeFourCC("idx1")) hasIndex = true;
-        if (code != MakeFourCC("JUNK")) break;
-        next += 8 + size + (size & 1);
+        if (nextCode == MakeFourCC("idx1")) hasIndex = true;
+        if (nextCode != MakeFourCC("JUNK")) break;
+        next += 8 + nextSize + (nextSize & 1);
       }
       if (hasIndex || (frames != 0 && !sizeUnset && !runsPast) || r.IoError()) return false;
       out.kind = CutOffKind::kAviWithoutIndex;
       out.mediaHeader = at;
       out.mediaOffset = at + 12;
-      out.mediaEnd = sizeUnset || runsPast ? fileSize : at + 8 + size;
+      out.mediaEnd = sizeUnset || runsPast ? fileSize : moviEnd;
       return true;
     }
     if (code != MakeFourCC("LIST") && code != MakeFourCC("JUNK") && !Printable(code)) return false;

@@ -325,3 +325,31 @@ INSTANTIATE_TEST_SUITE_P(
         ContainerCase{"gpmf", "GPM_0001F.MP4", false, 5,
                       [](const fs::path& p, int minute) { return WriteGpmf(p, minute); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An AVI whose movi list is whole but is followed by something other than
+// its index: the media data ends where the list says, not where the chunk
+// after it would put it.
+TEST(CutOffProbe, AviMediaEndsWithItsMoviList) {
+  const auto le32 = [](recgen::Bytes& b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const auto text = [](recgen::Bytes& b, const char* s) { b.insert(b.end(), s, s + 4); };
+  recgen::Bytes b;
+  text(b, "RIFF");
+  le32(b, 0);
+  text(b, "AVI ");
+  text(b, "LIST");
+  le32(b, 4 + 8 + 16);
+  text(b, "movi");
+  text(b, "00dc");
+  le32(b, 16);
+  b.resize(b.size() + 16);
+  text(b, "JUNK");
+  le32(b, 4);
+  b.resize(b.size() + 4);
+  ByteReader r(b.data(), b.size());
+  CutOffFacts cut;
+  ASSERT_TRUE(ProbeAviCutOff(r, cut));
+  EXPECT_EQ(cut.mediaOffset, 24u);
+  EXPECT_EQ(cut.mediaEnd, 48u);
+}
