@@ -59,7 +59,8 @@ void MergeCompanion(std::vector<DriveMoment>& moments, std::size_t pieceFirst,
     auto same =
         std::find_if(moments.begin() + static_cast<std::ptrdiff_t>(pieceFirst), moments.end(),
                      [&](const DriveMoment& m) {
-                       return m.event.kind == e.kind && std::llabs(m.driveMs - driveMs) <= window;
+                       return m.event.kind == e.kind &&
+                              static_cast<double>(std::llabs(m.driveMs - driveMs)) <= window;
                      });
     if (same != moments.end()) {
       if (e.peakG > same->event.peakG) same->event.peakG = e.peakG;

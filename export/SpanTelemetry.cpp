@@ -76,7 +76,8 @@ TrackClock InterpolatedClock(const std::vector<TrackFix>& fixes, double offsetMs
   if (before && after && after->offsetMs > before->offsetMs &&
       after->time.kind == before->time.kind) {
     const double share = (offsetMs - before->offsetMs) / (after->offsetMs - before->offsetMs);
-    return before->time.Plus(std::llround(share * (after->time.ms - before->time.ms)));
+    return before->time.Plus(
+        std::llround(share * static_cast<double>(after->time.ms - before->time.ms)));
   }
   if (before) return before->time.Plus(std::llround(offsetMs - before->offsetMs));
   if (after) return after->time.Plus(-std::llround(after->offsetMs - offsetMs));

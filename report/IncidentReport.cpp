@@ -89,7 +89,8 @@ bool HashOriginals(ReportModel& model, Progress& progress, ExportMessage& error)
     std::uint64_t size = 0;
     bool stop = false;
     const auto cancelled = [&] {
-      stop = !progress.Report(progress.done + kHashShare * i / n);
+      stop = !progress.Report(progress.done +
+                              kHashShare * static_cast<double>(i) / static_cast<double>(n));
       return stop;
     };
     if (!HashFile(r.path, r.sha256, size, cancelled)) {

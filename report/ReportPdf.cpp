@@ -188,7 +188,7 @@ void Stills(PageFlow& flow, const ReportDocument& doc) {
     flow.Need(height + kRow * 2);
     for (std::size_t c = 0; c < 3 && row * 3 + c < doc.stills->size(); ++c) {
       const ReportStill& s = (*doc.stills)[row * 3 + c];
-      const double x = c * (cell + 8);
+      const double x = static_cast<double>(c) * (cell + 8);
       const QString camera = Text(s.rear ? kStrReportRear : kStrReportFront, lang);
       const QString offset = s.secondsFromMoment == 0
                                  ? QString("0 s")
@@ -274,7 +274,7 @@ void Recordings(PageFlow& flow, const ReportDocument& doc) {
     flow.Need(kRow * 3.2);
     Row(flow, xs,
         {QFileInfo(Q(r.path)).fileName(), QString::number(r.size), Clock(r.startMs),
-         Q(FormatFixedC(r.durationMs / 1000.0, 3)) + " s"},
+         Q(FormatFixedC(static_cast<double>(r.durationMs) / 1000.0, 3)) + " s"},
         BodyFont(8.5));
     flow.Line(10, Q(r.path), BodyFont(7));
     flow.Skip(kRow * 0.9);

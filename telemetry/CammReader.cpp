@@ -49,7 +49,8 @@ void TakeGps(ByteReader& r, double offsetMs, std::int64_t creationTime, Track& o
     if (*f.speedMps > 0) f.headingDeg = std::fmod(std::atan2(east, north) * 180 / kPi + 360, 360);
   }
   if (std::isfinite(seconds) && seconds > 0 && seconds < 1e11) {
-    if (creationTime > 0 && creationTime - seconds > kFiveYears) seconds += kGpsEpoch;
+    if (creationTime > 0 && static_cast<double>(creationTime) - seconds > kFiveYears)
+      seconds += kGpsEpoch;
     f.time = TrackClock::Utc(std::llround(seconds * 1000));
   }
   out.fixes.push_back(f);

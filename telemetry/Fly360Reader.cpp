@@ -55,7 +55,7 @@ bool DecodeFly360Payload(std::span<const std::uint8_t> payload, Track& out) {
   out.layout = "360fly";
   FieldView v(payload);
   for (std::size_t at = sizeof kUuid; at + kRecord <= payload.size(); at += kRecord) {
-    const double offsetMs = v.U64Be(at + 2) / 1000.0;
+    const double offsetMs = static_cast<double>(v.U64Be(at + 2)) / 1000.0;
     switch (v.U8(at)) {
       case 1: AddMotion(v, at, offsetMs, out.accel); break;
       case 2: AddMotion(v, at, offsetMs, out.gyro); break;

@@ -16,8 +16,9 @@ bool ReadTrack(ByteReader& file, std::size_t maxSamples, bool untilTimed, Track&
   out = Track{};
   GpmfTrack track;
   if (FindGpmfTrack(file, track) != ParseStatus::kOk || track.samples.empty()) return false;
-  const double step =
-      track.durationMs ? static_cast<double>(track.durationMs) / track.samples.size() : 1000.0;
+  const double step = track.durationMs ? static_cast<double>(track.durationMs) /
+                                             static_cast<double>(track.samples.size())
+                                       : 1000.0;
   for (std::size_t i = 0; i < track.samples.size() && i < maxSamples; ++i) {
     const MovieSample& s = track.samples[i];
     if (s.size > kMaxSample || s.offset > file.Size() || s.size > file.Size() - s.offset) {
@@ -31,7 +32,8 @@ bool ReadTrack(ByteReader& file, std::size_t maxSamples, bool untilTimed, Track&
       out.error = file.IoErrorText();
       return false;
     }
-    if (!DecodeFmasSample(bytes, i * step, out) && i == 0) return false;  // another kind of track
+    if (!DecodeFmasSample(bytes, static_cast<double>(i) * step, out) && i == 0)
+      return false;  // another kind of track
     if (untilTimed && !out.fixes.empty() && out.fixes.back().time.Known()) break;
   }
   SetTrackStart(out);

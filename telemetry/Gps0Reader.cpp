@@ -120,19 +120,20 @@ bool DecodeGps0Payload(std::span<const std::uint8_t> payload, double perSecond, 
       if (!IsXorTextRecord(record) ||
           !DecodeXorText(XorTextPlain(record, 0, kGps0TextRecord), false, true, r))
         break;
-      const double offset = out.fixes.size() * step;
+      const double offset = static_cast<double>(out.fixes.size()) * step;
       r.fix.offsetMs = offset;
       out.fixes.push_back(r.fix);
       for (std::size_t k = 0; k < r.accel.size(); ++k)
         out.accel.push_back(
-            {offset + step * k / r.accel.size(), r.accel[k][0], r.accel[k][1], r.accel[k][2]});
+            {offset + step * static_cast<double>(k) / static_cast<double>(r.accel.size()),
+             r.accel[k][0], r.accel[k][1], r.accel[k][2]});
     }
   } else {
     FieldView v(payload);
     for (std::size_t i = 0; (i + 1) * kGps0Record <= payload.size(); ++i) {
       if (!PlausibleRecord(v, i * kGps0Record)) continue;
       TrackFix f = BinaryFix(v, i * kGps0Record);
-      f.offsetMs = i * step;
+      f.offsetMs = static_cast<double>(i) * step;
       out.fixes.push_back(f);
     }
   }
@@ -147,7 +148,7 @@ void DecodeGsenPayload(std::span<const std::uint8_t> payload, double perSecond,
   double step = 1;
   out.accelTimed = true;
   if (perSecond > 0) step = 1000.0 / perSecond;
-  else if (durationMs > 0) step = static_cast<double>(durationMs) / count;
+  else if (durationMs > 0) step = static_cast<double>(durationMs) / static_cast<double>(count);
   else out.accelTimed = false;
   out.accel.clear();
   out.accel.reserve(count);
@@ -155,7 +156,7 @@ void DecodeGsenPayload(std::span<const std::uint8_t> payload, double perSecond,
     const auto s = [&](std::size_t k) {
       return static_cast<std::int8_t>(payload[3 * i + k]) / 16.0;
     };
-    out.accel.push_back({i * step, s(0), s(1), s(2)});
+    out.accel.push_back({static_cast<double>(i) * step, s(0), s(1), s(2)});
   }
   out.accelRangeG = 8;
 }

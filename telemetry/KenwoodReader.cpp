@@ -74,7 +74,8 @@ bool DecodeRecord(std::string_view text, double offsetMs, Track& out) {
       ClockFromFields(false, static_cast<int>(*date / 10000), static_cast<int>(*date / 100 % 100),
                       static_cast<int>(*date % 100), static_cast<int>(*time / 10000),
                       static_cast<int>(*time / 100 % 100), static_cast<double>(*time % 100));
-  const double latitude = DegreesFromDdmm(*lat / 1e4), longitude = DegreesFromDdmm(*lon / 1e4);
+  const double latitude = DegreesFromDdmm(static_cast<double>(*lat) / 1e4),
+               longitude = DegreesFromDdmm(static_cast<double>(*lon) / 1e4);
   f.position = MakePosition(ns == 'S' ? -latitude : latitude, ew == 'W' ? -longitude : longitude);
   f.state = f.position ? FixState::kValid : FixState::kNone;
   const auto altitude = c.SignedNumber(4);
@@ -82,16 +83,18 @@ bool DecodeRecord(std::string_view text, double offsetMs, Track& out) {
   out.fixes.push_back(f);
   if (!speed) return true;  // accelerations follow the speed only
   out.fixes.back().altitudeM = static_cast<double>(*altitude);
-  out.fixes.back().speedMps = *speed * kMpsPerKmh;
+  out.fixes.back().speedMps = static_cast<double>(*speed) * kMpsPerKmh;
   std::vector<std::array<double, 3>> triples;
   for (;;) {
     const auto x = c.SignedNumber(0), y = c.SignedNumber(0), z = c.SignedNumber(0);
     if (!x || !y || !z) break;
-    triples.push_back({*x / 1000.0, *y / 1000.0, *z / 1000.0});
+    triples.push_back({static_cast<double>(*x) / 1000.0, static_cast<double>(*y) / 1000.0,
+                       static_cast<double>(*z) / 1000.0});
   }
   for (std::size_t k = 0; k < triples.size(); ++k)
     out.accel.push_back(
-        {offsetMs + 1000.0 * k / triples.size(), triples[k][0], triples[k][1], triples[k][2]});
+        {offsetMs + 1000.0 * static_cast<double>(k) / static_cast<double>(triples.size()),
+         triples[k][0], triples[k][1], triples[k][2]});
   return true;
 }
 
@@ -133,7 +136,8 @@ bool DecodeKenwoodPayload(std::span<const std::uint8_t> payload, Track& out) {
        at = text.find("\xFE\xFE", at)) {
     at += 2;
     const std::size_t end = std::min(text.find('\xFE', at), text.size());
-    if (DecodeRecord(text.substr(at, end - at), records * 1000.0, out)) ++records;
+    if (DecodeRecord(text.substr(at, end - at), static_cast<double>(records) * 1000.0, out))
+      ++records;
     at = end;
   }
   SetTrackStart(out);

@@ -228,7 +228,7 @@ ParseStatus ListSamples(const Movie& movie, const MovieTrack& track, std::vector
       s.offset = offset;
       s.size = sizes[out.size()];
       if (!times.empty() && msPerUnit > 0) {
-        s.timeMs = times[out.size()].first * msPerUnit;
+        s.timeMs = static_cast<double>(times[out.size()].first) * msPerUnit;
         s.durationMs = times[out.size()].second * msPerUnit;
       }
       offset += s.size;

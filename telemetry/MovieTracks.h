@@ -40,7 +40,9 @@ struct Movie {
   // The first track of `handler` (0: any) whose first sample description
   // is `format` (0: any); null when there is none.
   const MovieTrack* Find(std::uint32_t handler, std::uint32_t format) const;
-  double DurationMs() const { return timeScale ? duration * 1000.0 / timeScale : 0; }
+  double DurationMs() const {
+    return timeScale ? static_cast<double>(duration) * 1000.0 / timeScale : 0;
+  }
 };
 
 // Reads the movie box and lists its tracks. kNotThisFormat without ftyp or

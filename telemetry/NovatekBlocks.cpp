@@ -81,9 +81,9 @@ ParseStatus Finish(FreeGpsBlock& out, const char* variant, const Reading& r,
 // Spreads the fixes and samples of one block over its second.
 void Spread(FreeGpsBlock& out) {
   for (std::size_t i = 0; i < out.fixes.size(); ++i)
-    out.fixes[i].offsetMs = 1000.0 * i / out.fixes.size();
+    out.fixes[i].offsetMs = 1000.0 * static_cast<double>(i) / static_cast<double>(out.fixes.size());
   for (std::size_t i = 0; i < out.accel.size(); ++i)
-    out.accel[i].offsetMs = 1000.0 * i / out.accel.size();
+    out.accel[i].offsetMs = 1000.0 * static_cast<double>(i) / static_cast<double>(out.accel.size());
 }
 
 // ---------------------------------------------------------------------------

@@ -133,7 +133,8 @@ ParseStatus FindGpmd(ByteReader& file, std::span<const std::uint8_t> moov, Novat
     return file.IoError() ? ParseStatus::kIoError : ParseStatus::kNotThisFormat;
   out.origin = NovatekBlocks::Origin::kGpmd;
   for (const MovieSample& s : track.samples) out.blocks.push_back({s.offset, s.size});
-  if (track.durationMs) out.secondsPerBlock = track.durationMs / 1000.0 / track.samples.size();
+  if (track.durationMs)
+    out.secondsPerBlock = track.durationMs / 1000.0 / static_cast<double>(track.samples.size());
   return ParseStatus::kOk;
 }
 
@@ -229,7 +230,7 @@ ParseStatus ReadNovatekBlocks(ByteReader& file, const NovatekBlocks& blocks, std
     }
     ++decoded;
     if (out.variant.empty()) out.variant = block.variant;
-    const double base = i * blocks.secondsPerBlock * 1000.0;
+    const double base = static_cast<double>(i) * blocks.secondsPerBlock * 1000.0;
     for (TrackFix& f : block.fixes) {
       f.offsetMs = base + f.offsetMs * blocks.secondsPerBlock;
       out.fixes.push_back(f);

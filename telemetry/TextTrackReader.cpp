@@ -58,9 +58,10 @@ bool FindTextTrack(ByteReader& file, std::size_t maxSamples, TextTrack& out) {
 
 // Spreads a sample's accelerations over its duration.
 void AddAccel(const TrackSample& s, const TextSampleData& d, Track& out) {
-  const double step = d.accel.empty() ? 0 : s.durationMs / d.accel.size();
+  const double step = d.accel.empty() ? 0 : s.durationMs / static_cast<double>(d.accel.size());
   for (std::size_t i = 0; i < d.accel.size(); ++i)
-    out.accel.push_back({s.timeMs + step * i, d.accel[i][0], d.accel[i][1], d.accel[i][2]});
+    out.accel.push_back(
+        {s.timeMs + step * static_cast<double>(i), d.accel[i][0], d.accel[i][1], d.accel[i][2]});
 }
 
 ParseStatus Decode(ByteReader& file, const TextTrack& t, bool untilTimed, Track& out) {

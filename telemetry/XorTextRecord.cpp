@@ -67,15 +67,16 @@ bool DecodeXorText(std::span<const std::uint8_t> plain, bool utc, bool allTriple
       ClockFromFields(utc, static_cast<int>(*date / 10000), static_cast<int>(*date / 100 % 100),
                       static_cast<int>(*date % 100), static_cast<int>(*time / 10000),
                       static_cast<int>(*time / 100 % 100), static_cast<double>(*time % 100));
-  f.position = MakePosition(DegreesFromDdmm(*lat / 1e4) * (south ? -1 : 1),
-                            DegreesFromDdmm(*lon / 1e4) * (west ? -1 : 1));
+  f.position = MakePosition(DegreesFromDdmm(static_cast<double>(*lat) / 1e4) * (south ? -1 : 1),
+                            DegreesFromDdmm(static_cast<double>(*lon) / 1e4) * (west ? -1 : 1));
   f.state = f.position ? FixState::kValid : FixState::kNone;
   if (const auto speed = v.Digits(kSpeedAt, 8)) {
-    f.speedMps = *speed * kMpsPerKmh;
+    f.speedMps = static_cast<double>(*speed) * kMpsPerKmh;
   } else if ((v.Is(kSpeedAt, "+") || v.Is(kSpeedAt, "-")) && v.Digits(kSpeedAt + 1, 4)) {
     const double altitude = static_cast<double>(*v.Digits(kSpeedAt + 1, 4));
     f.altitudeM = v.Is(kSpeedAt, "-") ? -altitude : altitude;
-    if (const auto speed = v.Digits(kSpeedAt + 5, 3)) f.speedMps = *speed * kMpsPerKmh;
+    if (const auto speed = v.Digits(kSpeedAt + 5, 3))
+      f.speedMps = static_cast<double>(*speed) * kMpsPerKmh;
   }
   out.accel = Triples(v, kAccelAt, allTriples);
   if (out.accel.empty()) out.accel = Triples(v, kLateAccelAt, false);

@@ -166,7 +166,8 @@ void MeasureChannels(CZELDlg& dlg, const std::filesystem::path& card, const std:
   std::printf(
       "cpu_percent_of_one_processor=%.0f processors=%ld (%.0f%% of all) "
       "cpu_ms_per_picture_shown=%.1f load_average=%.1f\n",
-      100.0 * cpuSeconds / wallSeconds, cores, 100.0 * cpuSeconds / wallSeconds / cores,
+      100.0 * cpuSeconds / wallSeconds, cores,
+      100.0 * cpuSeconds / wallSeconds / static_cast<double>(cores),
       shownAll > 0 ? 1000.0 * cpuSeconds / shownAll : -1.0, load[0]);
   for (int c = 0; c < channels; ++c) {
     const int shown = after[c].displayedPictures - before[c].displayedPictures;

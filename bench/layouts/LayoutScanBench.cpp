@@ -190,8 +190,8 @@ Figures Measure(const std::vector<Recording>& card, bool (*scan)(const fs::path&
       ++count[r.family];
     }
   }
-  f.reads /= card.size();
-  f.ms /= card.size();
+  f.reads /= static_cast<double>(card.size());
+  f.ms /= static_cast<double>(card.size());
   return f;
 }
 

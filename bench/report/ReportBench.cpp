@@ -70,10 +70,10 @@ int main(int argc, char** argv) {
     timer.start();
     const ReportResult result = MakeIncidentReport(r, [&](double f) {
       while (step < std::size(kSteps) && f >= kSteps[step].endsAt - 1e-9)
-        ends[step++] = timer.nsecsElapsed() / 1e9;
+        ends[step++] = static_cast<double>(timer.nsecsElapsed()) / 1e9;
       return true;
     });
-    const double total = timer.nsecsElapsed() / 1e9;
+    const double total = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     if (!result.ok) {
       std::fprintf(stderr, "bench_report: %s\n", result.error.English().c_str());

@@ -16,7 +16,7 @@ std::string Format(const std::tm& tm) {
 
 std::string Offset(long seconds) {
   const long minutes = std::labs(seconds) / 60;
-  char buf[16];
+  char buf[48];
   std::snprintf(buf, sizeof buf, "%c%02ld:%02ld", seconds < 0 ? '-' : '+', minutes / 60,
                 minutes % 60);
   return buf;

@@ -583,7 +583,8 @@ TEST_F(DemoCardTest, PausedSeeksAndRecordingKeysMoveEveryView) {
   const std::int64_t drivePosition = playback.DrivePositionMs();
   EXPECT_NEAR(static_cast<double>(dlg.Timeline()->Model().Position()),
               static_cast<double>(drivePosition), 1500);
-  EXPECT_NEAR(dlg.SeekSlider()->value(), playback.PositionMs() * 1000 / playback.LengthMs(), 30);
+  EXPECT_NEAR(dlg.SeekSlider()->value(),
+              static_cast<double>(playback.PositionMs() * 1000 / playback.LengthMs()), 30);
   EXPECT_FALSE(playback.IsPlaying());
 
   // Page Down while paused: the next recording, paused on its first picture.

@@ -316,8 +316,10 @@ TEST(CliEvents, DriveRouteDocumentsCarryTheEvents) {
   ASSERT_EQ(catalog.Load((dir / "DCIM").string() + "/", "MOV_0001F.MOV"), 1);
   const MediaEntry& entry = catalog.Entries()[0];
   ExportPlan plan;
-  plan.pieces.push_back(
-      {{entry.FullPath(), "", entry.info, {}}, entry.info.startTime, 5000, 20000, 0});
+  ExportRecording recording;
+  recording.frontPath = entry.FullPath();
+  recording.frontInfo = entry.info;
+  plan.pieces.push_back({recording, entry.info.startTime, 5000, 20000, 0});
   plan.lengthMs = 15000;
   path = (dir / "clip.gpx").string();
   ASSERT_GT(SpanTelemetry(plan).WriteGpx(path, "clip"), 0);

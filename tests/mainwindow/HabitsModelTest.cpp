@@ -175,7 +175,7 @@ TEST_F(FrameStepTest, KeysPauseThenMoveBothChannelsOneFrame) {
   for (int key : {1, 1, -1, -1, -1}) {
     pc.StepFrame(key);
     const std::int64_t now = pc.PositionMs();
-    EXPECT_NEAR(now - before, key * 33.367, 1.0);
+    EXPECT_NEAR(static_cast<double>(now - before), key * 33.367, 1.0);
     for (const char* channel : {"ch1", "ch2"})
       EXPECT_NE(std::find(log.begin(), log.end(),
                           std::string(channel) + ".SetTime(" + std::to_string(now) + ")"),
@@ -185,7 +185,7 @@ TEST_F(FrameStepTest, KeysPauseThenMoveBothChannelsOneFrame) {
   // Playing again, the channel's own time counts.
   pc.PlayPause();
   ch1.time = 20'000;
-  EXPECT_NEAR(pc.PositionMs(), 20'000, 1000);
+  EXPECT_NEAR(static_cast<double>(pc.PositionMs()), 20'000, 1000);
 }
 
 }  // namespace

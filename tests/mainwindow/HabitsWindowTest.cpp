@@ -130,7 +130,7 @@ TEST_F(HabitsWindowTest, FrameKeysMoveEveryChannelOneFrame) {
   for (char key : {'.', '.', '.', ',', '.'}) {
     Press(dlg, key);
     const std::int64_t now = dlg.Playback().PositionMs();
-    EXPECT_NEAR(now - before, key == '.' ? interval : -interval, 1.0) << key;
+    EXPECT_NEAR(static_cast<double>(now - before), key == '.' ? interval : -interval, 1.0) << key;
     EXPECT_EQ(dlg.Playback().CompanionPositionMs(), now);
     before = now;
   }
@@ -138,7 +138,10 @@ TEST_F(HabitsWindowTest, FrameKeysMoveEveryChannelOneFrame) {
   // The players themselves arrive within a frame of the stepped time.
   for (int channel : {1, 2})
     EXPECT_TRUE(WaitFor(
-        [&] { return std::abs(dlg.Channel(channel).GetTime() - before) <= interval; }, 10000))
+        [&] {
+          return static_cast<double>(std::abs(dlg.Channel(channel).GetTime() - before)) <= interval;
+        },
+        10000))
         << channel << ": " << dlg.Channel(channel).GetTime() << " for " << before;
   // Paused, the timeline shows the millisecond.
   EXPECT_TRUE(dlg.Timeline()->Model().ElapsedText().find('.') != std::string::npos)

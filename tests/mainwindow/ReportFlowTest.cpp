@@ -95,7 +95,9 @@ TEST(ReportFlow, TakesTheMomentOrTheNextEventAndCancelsCleanly) {
     if (c.cancel) progress.onShow = [&](int) { flow.Cancel(); };
     QSignalSpy finished(&flow, &ReportFlow::finished);
     EXPECT_EQ(flow.Open(c.nextEvent), c.started);
-    if (c.started) ASSERT_TRUE(finished.wait(120000));
+    if (c.started) {
+      ASSERT_TRUE(finished.wait(120000));
+    }
     const QString expected = Text(c.message).section('%', 0, 0);
     EXPECT_TRUE(told.startsWith(expected)) << told.toStdString();
     EXPECT_EQ(fs::exists(folder / "report.pdf"), c.written);

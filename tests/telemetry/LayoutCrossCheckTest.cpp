@@ -156,7 +156,10 @@ std::vector<TrackFix> Drive(int seconds, bool west = false) {
                  {-41.2865, 174.7762, 40}, {-41.2900, 174.7800, 60}, {-41.2850, 174.7850, 30}};
   auto route = recgen::InUtc(recgen::MakeRouteAlong(legs, {2024, 12, 31, 23, 59, 50}, 1, 35));
   route.resize(std::min<std::size_t>(route.size(), seconds));
-  for (std::size_t i = 0; i < route.size(); ++i) route[i].altitudeM = west ? i - 5.0 : 35 + 0.5 * i;
+  for (std::size_t i = 0; i < route.size(); ++i) {
+    const double x = static_cast<double>(i);
+    route[i].altitudeM = west ? x - 5.0 : 35 + 0.5 * x;
+  }
   return route;
 }
 
@@ -166,14 +169,17 @@ std::vector<recgen::Accel> PairsOf(std::size_t fixes, bool gyro) {
   std::vector<recgen::Accel> out;
   for (std::size_t i = 0; i < fixes; ++i)
     for (int k = 0; k < 2; ++k)
-      out.push_back(gyro ? recgen::Accel{1.5 * k, -2.0, 0.25 * i}
-                         : recgen::Accel{0.01 * i, -0.25 + 0.05 * k, 0.98});
+      out.push_back(gyro ? recgen::Accel{1.5 * k, -2.0, 0.25 * static_cast<double>(i)}
+                         : recgen::Accel{0.01 * static_cast<double>(i), -0.25 + 0.05 * k, 0.98});
   return out;
 }
 
 std::vector<recgen::Accel> Shake(std::size_t n) {
   std::vector<recgen::Accel> a;
-  for (std::size_t i = 0; i < n; ++i) a.push_back({0.1 * std::sin(i * 0.3), -0.2 + 0.01 * i, 1.0});
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = static_cast<double>(i);
+    a.push_back({0.1 * std::sin(x * 0.3), -0.2 + 0.01 * x, 1.0});
+  }
   return a;
 }
 
@@ -224,7 +230,7 @@ struct LayoutRow {
   double timeStepMs = 1;        // the layout's time resolution
   // The fixes' clock where checked (kNone: no time of their own; ExifTool
   // times them from the movie's creation).
-  std::optional<TrackClock::Kind> clock;
+  std::optional<TrackClock::Kind> clock{};
   int toolStride = 1;  // ExifTool lists every n-th record only
   Void voids = Void::kNone;
   bool west = false;                 // the western drive
@@ -383,7 +389,8 @@ const std::vector<LayoutRow>& Rows() {
        [](const TempDir& d, const auto& fixes, const auto& accel) {
          WriteText(d / "20241231_235950_N.gps", recgen::MakeBlackVueGps(fixes, kCameraStart));
          WriteFile(d / "20241231_235950_N.3gf",
-                   recgen::MakeBlackVue3gf(accel, 1000 * fixes.size() / accel.size()));
+                   recgen::MakeBlackVue3gf(
+                       accel, static_cast<std::uint32_t>(1000 * fixes.size() / accel.size())));
          return Written{
              WriteFile(d / "20241231_235950_NF.mp4",
                        recgen::MakeBlackVueMovie(fixes, accel, kCameraStart, false)),
@@ -486,7 +493,9 @@ TEST_P(LayoutCrossCheck, FixesMatchExifTool) {
   EXPECT_EQ(ours.layout, row.layout);
   EXPECT_EQ(ours.variant, row.variant);
   ASSERT_EQ(ours.fixes.size(), drive.size());
-  if (row.clock) EXPECT_EQ(ours.fixes.front().time.kind, *row.clock);
+  if (row.clock) {
+    EXPECT_EQ(ours.fixes.front().time.kind, *row.clock);
+  }
   // The player's own road reaches the same track: the parser the name
   // chooses, then the telemetry sources in their order.
   const ParseOutcome parsed = ParseFile(files.ours);
@@ -526,7 +535,7 @@ TEST_P(LayoutCrossCheck, FixesMatchExifTool) {
                         std::fabs(t.longitude - f.position->longitude)});
     }
     // Where ExifTool places the sample, there; else a fix a second.
-    EXPECT_NEAR(f.offsetMs, t.sampleMs.value_or(i * 1000.0), 1.0) << i;
+    EXPECT_NEAR(f.offsetMs, t.sampleMs.value_or(static_cast<double>(i) * 1000.0), 1.0) << i;
     if (row.gives & kTime) {
       ASSERT_TRUE(t.ms && f.time.Known()) << i;
       EXPECT_NEAR(static_cast<double>(f.time.ms), static_cast<double>(*t.ms), row.timeStepMs) << i;
@@ -616,7 +625,9 @@ TEST(LayoutClaims, EachLayoutIsClaimedByItsOwnSourceOnly) {
       row.reader.probe(probe, {}, {});
       row.reader.read(read, {}, {}, t);
       if (row.reader.start) row.reader.start(start, {}, {}, clock);
-      if (variant < 12) EXPECT_LE(t.fixes.size(), drive.size()) << variant;
+      if (variant < 12) {
+        EXPECT_LE(t.fixes.size(), drive.size()) << variant;
+      }
       for (const TrackFix& f : t.fixes)
         EXPECT_TRUE(!f.position || (std::fabs(f.position->latitude) <= 90 &&
                                     std::fabs(f.position->longitude) <= 180))

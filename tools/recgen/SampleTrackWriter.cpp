@@ -338,7 +338,9 @@ Bytes MakeCammMovie(const CammRecipe& r) {
     const std::uint32_t step = static_cast<std::uint32_t>(1000 / second.size());
     for (std::size_t k = 0; k < second.size(); ++k) {
       t.samples.push_back(second[k]);
-      t.durationsMs.push_back(k + 1 == second.size() ? 1000 - step * (second.size() - 1) : step);
+      t.durationsMs.push_back(k + 1 == second.size()
+                                  ? 1000 - step * static_cast<std::uint32_t>(second.size() - 1)
+                                  : step);
     }
   }
   parts.tracks.push_back(t);
@@ -396,9 +398,10 @@ Bytes MakeInsta360Movie(const std::vector<TrackFix>& route, const std::vector<Ac
   }
   Bytes motion;
   const std::size_t n = std::min(accel.size(), gyro.size());
-  const double step = n ? fixes.size() * 1000.0 / n : 0;
+  const double step = n ? static_cast<double>(fixes.size()) * 1000.0 / static_cast<double>(n) : 0;
   for (std::size_t i = 0; i < n; ++i) {
-    PutLe(motion, static_cast<std::uint64_t>(std::llround(5000 + i * step)), 8);
+    PutLe(motion, static_cast<std::uint64_t>(std::llround(5000 + static_cast<double>(i) * step)),
+          8);
     for (const Accel* v : {&accel[i], &gyro[i]})
       for (double x : *v) {
         if (wideMotion) PutDoubleLe(motion, x);
