@@ -37,10 +37,6 @@ void PlayerChannelAdapter::SetTime(std::int64_t ms) { m_player.SetTime(ms); }
 void PlayerChannelAdapter::SetMute(int on) { m_player.SetMute(on); }
 void PlayerChannelAdapter::SetVolume(int volume) { m_player.SetVolume(volume); }
 int PlayerChannelAdapter::SetRate(float rate) { return m_player.SetRate(rate); }
-int PlayerChannelAdapter::SetMarquee(int x, int y, const std::string& text, int size, int opacity,
-                                     std::uint32_t color, int timeout, int enable) {
-  return m_player.SetMarquee(x, y, text, size, opacity, color, timeout, enable);
-}
 bool PlayerChannelAdapter::IsPlaying() { return m_player.IsPlaying() != 0; }
 bool PlayerChannelAdapter::IsPaused() { return m_player.IsPaused() != 0; }
 bool PlayerChannelAdapter::HasMedia() { return m_player.HasMedia(); }

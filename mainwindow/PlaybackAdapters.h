@@ -36,8 +36,6 @@ class PlayerChannelAdapter : public IPlayerChannel {
   void SetMute(int on) override;
   void SetVolume(int volume) override;
   int SetRate(float rate) override;
-  int SetMarquee(int x, int y, const std::string& text, int size, int opacity, std::uint32_t color,
-                 int timeout, int enable) override;
   bool IsPlaying() override;
   bool IsPaused() override;
   bool HasMedia() override;

@@ -155,6 +155,7 @@ class CZELDlg : public QDialog,
   CPngCompassStatic* Compass() const { return m_compass; }
   CSpeedLabelStatic* SpeedDisplay() const { return m_speed; }
   CPngStatic* GpsIndicator() const { return m_gpsIndicator; }
+  QLabel* RateLabel() const { return m_rateLabel; }
   CZelGroupListCtrl* GroupList() const { return m_groupList; }
   CZelFileListCtrl* FileList() const { return m_fileList; }
   CVideoStatic* VideoSurface(int n) const { return m_surfaces[SlotIndex(n)]; }
@@ -252,6 +253,7 @@ class CZELDlg : public QDialog,
   void SetPanelVariant(int channel, int variant) override;
   void ShowSurface(int channel, bool show) override;
   void SetPlayButtonFace(int face) override;
+  void ShowRate(const std::string& label, bool shown) override;
   void SetSeekPosition(int position) override;
   void SetGSensorPosition(int ms) override;
   void SetGSensorInactive(bool inactive) override;
@@ -356,6 +358,7 @@ class CZELDlg : public QDialog,
   ReportFlow* m_report = nullptr;
   CMySliderControl* m_volumeSlider = nullptr;
   CPngStatic* m_gpsIndicator = nullptr;
+  QLabel* m_rateLabel = nullptr;  // the playback rate, beside the instruments
   CPngCompassStatic* m_compass = nullptr;
   CSpeedLabelStatic* m_speed = nullptr;
   CStatusBoardStatic* m_progress = nullptr;

@@ -317,6 +317,11 @@ void CZELDlg::SetupControls() {
   m_compass->setGeometry(196, 8, 32, 32);
   m_speed->setGeometry(236, 6, 112, 36);
   m_gpsIndicator->setGeometry(356, 10, 28, 28);
+  m_rateLabel = new QLabel(this);
+  m_rateLabel->setObjectName(QStringLiteral("rateLabel"));
+  m_rateLabel->setStyleSheet(QStringLiteral("color: #00ff00; font-weight: bold;"));
+  m_rateLabel->setGeometry(392, 10, 72, 28);
+  m_rateLabel->hide();
 
   RestoreWindowPosition();
   RestoreWindowMode();

@@ -76,6 +76,11 @@ void CZELDlg::SetPlayButtonFace(int face) {
   play->update();
 }
 
+void CZELDlg::ShowRate(const std::string& label, bool shown) {
+  m_rateLabel->setText(QString::fromStdString(label));
+  m_rateLabel->setVisible(shown);
+}
+
 void CZELDlg::SetSeekPosition(int position) { m_seekSlider->setValue(position); }
 
 void CZELDlg::OnSeekSliderMoved(int position) {

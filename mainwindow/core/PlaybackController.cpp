@@ -9,8 +9,6 @@
 
 namespace {
 constexpr int kBusyTimeoutMs = 100000;
-constexpr int kMarqueeIntervalMs = 300;
-constexpr int kDefaultMarqueeSize = 48;
 constexpr int kSyncIntervalMs = 50;
 // A start from the lists opens its recording this long after stopping both
 // channels: the library's threads let go of the old media meanwhile, and
@@ -121,7 +119,7 @@ int PlaybackController::StartEntry(StartTrigger trigger, int index) {
     // longer hold (a delete in between); such a start does nothing.
     if (trigger != StartTrigger::kEndOfFile) ShowChannelSurface(1);
     if (!m_catalog.Select(index)) return 0;
-    OpenAndPlayFirst(index, trigger == StartTrigger::kCountdown, true);
+    OpenAndPlayFirst(index, trigger == StartTrigger::kCountdown);
     return 1;
   }
   if (index == -1 || IsBusy()) return 0;
@@ -150,7 +148,7 @@ void PlaybackController::FinishSettledStart() {
     EndBusy();
     return;
   }
-  OpenAndPlayFirst(index, m_settleTrigger == StartTrigger::kGroup, true,
+  OpenAndPlayFirst(index, m_settleTrigger == StartTrigger::kGroup,
                    std::exchange(m_settlePaused, false));
 }
 
@@ -161,7 +159,7 @@ void PlaybackController::CancelSettle() {
   m_view.StopTimer(kTimerSettle);
 }
 
-void PlaybackController::OpenAndPlayFirst(int index, bool initMap, bool marquee, bool paused) {
+void PlaybackController::OpenAndPlayFirst(int index, bool initMap, bool paused) {
   m_lastSeekTarget = m_pausedSeekTarget = -1;
   m_firstPauseOnPlay = false;
   m_catalog.LoadTelemetry(index);
@@ -171,7 +169,7 @@ void PlaybackController::OpenAndPlayFirst(int index, bool initMap, bool marquee,
   m_view.FitVideoSurfaces();
   if (initMap) m_view.InitMap();
   m_first.Play();
-  if (marquee) StartMarquee();
+  ShowRate();
   StartSecondChannel(m_currentPath);
   // Paused before, paused after: every channel stops on its first picture.
   if (paused) {
@@ -319,6 +317,7 @@ void PlaybackController::PrepareOpen() {
   m_nextIndex = -1;
   m_rateIndex = kNormalRateIndex;
   ApplyRate();
+  ShowRate();
 }
 
 void PlaybackController::StartOpenedFirst() {
@@ -356,7 +355,7 @@ void PlaybackController::PlayPause() {
   ShowChannelSurface(1);
   m_pausedSeekTarget = -1;
   m_first.Play();
-  StartMarquee();
+  ShowRate();
   for (CompanionSlot& s : Active()) {
     if (!s.path.empty()) ShowChannelSurface(ChannelNumberOf(s));
     s.player->Play();
@@ -484,6 +483,7 @@ void PlaybackController::Stop() {
   m_view.StopTimer(kTimerSync);
   m_rateIndex = kNormalRateIndex;
   ApplyRate();
+  ShowRate();
   m_view.SetSeekPosition(0);
   m_view.SetGSensorPosition(0);
   m_view.SetGSensorInactive(true);
@@ -520,19 +520,19 @@ void PlaybackController::SetRate(double rate) {
   if (best == m_rateIndex) return;
   m_rateIndex = best;
   ApplyRate();
-  ShowRateMarquee();
+  ShowRate();
 }
 
 void PlaybackController::Faster() {
   m_rateIndex = std::min(m_rateIndex + 1, kPlaybackRateCount - 1);
   ApplyRate();
-  ShowRateMarquee();
+  ShowRate();
 }
 
 void PlaybackController::Slower() {
   m_rateIndex = std::max(m_rateIndex - 1, 0);
   ApplyRate();
-  ShowRateMarquee();
+  ShowRate();
 }
 
 void PlaybackController::SetMute(bool on) { m_first.SetMute(on ? 1 : 0); }
@@ -604,7 +604,7 @@ void PlaybackController::StartWithinDrive(int index) {
   const bool paused = PausedByUser();
   if (!m_catalog.Select(index)) return;
   ShowChannelSurface(1);
-  OpenAndPlayFirst(index, false, false, paused);
+  OpenAndPlayFirst(index, false, paused);
 }
 
 void PlaybackController::NextRecording() {
@@ -691,28 +691,11 @@ std::int64_t PlaybackController::DrivePositionMs() {
   return m_layout.DriveMsOf(m_catalog.CurrentIndex(), std::max<std::int64_t>(position, 0));
 }
 
-// ----------------------------------------------------------------- marquee
+// -------------------------------------------------------------------- rate
 
-int PlaybackController::MarqueeSize() {
-  int width = 0, height = 0;
-  if (m_catalog.CurrentIndex() >= 0 && m_catalog.CurrentPictureSize(width, height) && height != 0)
-    return static_cast<int>(height * 0.1);
-  return kDefaultMarqueeSize;
-}
-
-void PlaybackController::ShowRateMarquee() {
+void PlaybackController::ShowRate() {
   const PlaybackRate& rate = kPlaybackRates[m_rateIndex];
-  const int size = MarqueeSize();
-  const int enable = rate.rate != 1.0 ? 1 : 0;
-  m_first.SetMarquee(0, 0, rate.label, size, 255, kMarqueeColor, -1, enable);
-  for (CompanionSlot& s : Active())
-    s.player->SetMarquee(0, 0, rate.label, size, 255, kMarqueeColor, -1, enable);
-}
-
-void PlaybackController::StartMarquee() {
-  ShowRateMarquee();
-  m_marqueeRepeats = kMarqueeRepeats;
-  m_view.StartTimer(kTimerMarquee, kMarqueeIntervalMs);
+  m_view.ShowRate(rate.label, rate.rate != 1.0);
 }
 
 // ------------------------------------------------------ events and timers
@@ -909,11 +892,6 @@ void PlaybackController::CountdownTick() {
 
 void PlaybackController::OnTimer(int id) {
   switch (id) {
-    case kTimerMarquee:
-      ShowRateMarquee();
-      if (m_marqueeRepeats > 0) --m_marqueeRepeats;
-      else m_view.StopTimer(kTimerMarquee);
-      break;
     case kTimerSeek: ApplyPendingSeek(); break;
     case kTimerCountdown: CountdownTick(); break;
     case kTimerBusy: EndBusy(); break;

@@ -34,8 +34,6 @@ class IPlayerChannel {
   virtual void SetMute(int on) = 0;
   virtual void SetVolume(int volume) = 0;
   virtual int SetRate(float rate) = 0;
-  virtual int SetMarquee(int x, int y, const std::string& text, int size, int opacity,
-                         std::uint32_t color, int timeout, int enable) = 0;
   virtual bool IsPlaying() = 0;
   virtual bool IsPaused() = 0;
   virtual bool HasMedia() = 0;
@@ -91,6 +89,8 @@ class IPlaybackView {
   virtual void SetPanelVariant(int channel, int variant) = 0;
   virtual void ShowSurface(int channel, bool show) = 0;
   virtual void SetPlayButtonFace(int face) = 0;
+  // The playback rate's label, shown while `shown`.
+  virtual void ShowRate(const std::string& label, bool shown) = 0;
   virtual void SetSeekPosition(int position) = 0;
   virtual void SetGSensorPosition(int ms) = 0;
   virtual void SetGSensorInactive(bool inactive) = 0;
@@ -131,9 +131,6 @@ enum class StartTrigger { kFile, kGroup, kCountdown, kEndOfFile };
 // from the lists lets the stopped channels settle on a timer.
 class PlaybackController : public IPlaybackPort {
  public:
-  static constexpr int kMarqueeRepeats = 10;
-  static constexpr std::uint32_t kMarqueeColor = 0xFF00FF00;
-
   PlaybackController(IPlayerChannel& first, IPlayerChannel& second, IPlaybackCatalog& catalog,
                      IPlaybackView& view, PlaybackShared shared);
   // With up to three players beside channel 1 (channels 2, 3, 4).
@@ -224,10 +221,10 @@ class PlaybackController : public IPlaybackPort {
   // The 50 ms tick that keeps every other channel on channel 1's clock.
   void SyncTick();
 
-  void StartMarquee();
-  void ShowRateMarquee();
-  std::string MarqueeText() const { return kPlaybackRates[m_rateIndex].label; }
-  int MarqueeSize();
+  // The rate beside the title bar's instruments while it is not 1.0; the
+  // picture itself stays clear of it.
+  void ShowRate();
+  std::string RateText() const { return kPlaybackRates[m_rateIndex].label; }
 
   // Lookup of the other channels' recordings of a recording the catalogue
   // pairs with nothing (a single opened file); replaceable for tests, the
@@ -277,7 +274,6 @@ class PlaybackController : public IPlaybackPort {
   const DriveLayout& Layout() const { return m_layout; }
   int NextIndexToStart() const { return m_nextIndex; }
   int Countdown() const { return m_startCountdown; }
-  int MarqueeRepeatsLeft() const { return m_marqueeRepeats; }
   std::int64_t PendingSeek() const { return m_shared.pendingSeekMs.load(); }
   bool FirstPicturePending(int channel) const;
 
@@ -305,7 +301,7 @@ class PlaybackController : public IPlaybackPort {
   void ApplyRate();
   // Opens entry `index` on channel 1 (the other channels beside it) and
   // plays it, or with `paused` shows every first picture and waits.
-  void OpenAndPlayFirst(int index, bool initMap, bool marquee, bool paused = false);
+  void OpenAndPlayFirst(int index, bool initMap, bool paused = false);
   void ShowFirstPicture(IPlayerChannel& channel, bool& pauseOnPlay);
   void ApplyPendingSeek();
   void CountdownTick();
@@ -365,7 +361,6 @@ class PlaybackController : public IPlaybackPort {
   // frame step or another recording moved them).
   std::int64_t m_pausedSeekTarget = -1;
   static constexpr std::int64_t kSeekSettleMs = 1000;
-  int m_marqueeRepeats = kMarqueeRepeats;
   std::string m_currentPath;
   Camera m_leadCamera = Camera::kFront;
   int m_large = 0;

@@ -50,7 +50,6 @@ inline constexpr std::array<PlaybackRate, kPlaybackRateCount> kPlaybackRates = {
 // Ids of the main window's timers.
 enum PlaybackTimerId : int {
   kTimerShiftKey = 100,   // 800 ms after entering full screen
-  kTimerMarquee = 102,    // 300 ms, rate marquee repetitions
   kTimerSeek = 103,       // 500 ms, applies a pending seek
   kTimerCountdown = 105,  // 100 ms, start countdown
   kTimerBusy = 106,       // 100 s, clears a stuck busy flag

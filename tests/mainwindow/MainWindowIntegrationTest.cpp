@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
@@ -164,7 +165,15 @@ TEST_F(MainWindowTest, PlaysATwoCameraCardInStep) {
   // its rear beside it; the end of the drive returns to its start, waiting
   // paused on the first picture.
   for (int i = 0; i < 5; ++i) dlg.Playback().Faster();
-  EXPECT_EQ(dlg.Playback().MarqueeText(), "2.0 X");
+  EXPECT_EQ(dlg.Playback().RateText(), "2.0 X");
+  // The rate shows beside the instruments, never over a picture.
+  EXPECT_EQ(dlg.RateLabel()->text(), "2.0 X");
+  EXPECT_TRUE(dlg.RateLabel()->isVisible());
+  const QRect rate(dlg.RateLabel()->mapToGlobal(QPoint(0, 0)), dlg.RateLabel()->size());
+  for (int channel : {1, 2}) {
+    const QWidget* surface = dlg.VideoSurface(channel);
+    EXPECT_FALSE(rate.intersects(QRect(surface->mapToGlobal(QPoint(0, 0)), surface->size())));
+  }
   ASSERT_TRUE(WaitFor([&] { return dlg.Catalog().CurrentIndex() == 2; }, 40000));
   EXPECT_TRUE(EndsWith(dlg.Channel(1).Path(), "F/MOV_0002F.MOV")) << dlg.Channel(1).Path();
   EXPECT_TRUE(EndsWith(dlg.Channel(2).Path(), "R/MOV_0002R.MOV")) << dlg.Channel(2).Path();

@@ -57,7 +57,6 @@ TEST_F(PlaybackTest, FileActivationRunsTheWholeStartInOrder) {
   EXPECT_EQ(log, expected);
   EXPECT_TRUE(pc.IsBusy());
   EXPECT_EQ(view.timers.count(kTimerBusy), 1u);
-  EXPECT_EQ(view.timers.count(kTimerMarquee), 1u);
   EXPECT_TRUE(view.surfaceShown[1]);
   EXPECT_EQ(pc.CurrentPath(), "/card/F/A_0002F.MP4");
 }
@@ -179,47 +178,26 @@ TEST_F(PlaybackTest, PlayPauseAndStopCancelAPendingSeek) {
   EXPECT_EQ(pc.PendingSeek(), PlaybackShared::kNoSeek);
 }
 
-TEST_F(PlaybackTest, RatesStayWithinTheTableAndTheMarqueeShowsOnlyOffNormal) {
+TEST_F(PlaybackTest, RatesStayWithinTheTableAndTheRateShowsOnlyOffNormal) {
   cat.current = 0;
   for (int i = 0; i < 12; ++i) pc.Faster();
   EXPECT_EQ(pc.RateIndex(), 17);
   EXPECT_FLOAT_EQ(ch1.rate, 4.0f);
   EXPECT_FLOAT_EQ(ch2.rate, 4.0f);
-  EXPECT_EQ(ch1.marqueeText, "4.0 X");
-  EXPECT_EQ(ch1.marqueeEnabled, 1);
+  EXPECT_EQ(view.rateLabel, "4.0 X");
+  EXPECT_TRUE(view.rateShown);
   for (int i = 0; i < 20; ++i) pc.Slower();
   EXPECT_EQ(pc.RateIndex(), 0);
-  EXPECT_EQ(ch2.marqueeText, "0.3 X");
+  EXPECT_EQ(view.rateLabel, "0.3 X");
   for (int i = 0; i < 7; ++i) pc.Faster();
-  EXPECT_EQ(ch1.marqueeText, "1.0 X");
-  EXPECT_EQ(ch1.marqueeEnabled, 0);
+  EXPECT_EQ(view.rateLabel, "1.0 X");
+  EXPECT_FALSE(view.rateShown);
   pc.Faster();
+  EXPECT_TRUE(view.rateShown);
   pc.Stop();
   EXPECT_EQ(pc.RateIndex(), kNormalRateIndex);
   EXPECT_FLOAT_EQ(ch1.rate, 1.0f);
-}
-
-TEST_F(PlaybackTest, MarqueeSizeFollowsThePictureHeight) {
-  EXPECT_EQ(pc.MarqueeSize(), 48);  // no current entry
-  cat.current = 0;
-  EXPECT_EQ(pc.MarqueeSize(), 108);
-  cat.height = 240;
-  EXPECT_EQ(pc.MarqueeSize(), 24);
-  cat.height = 0;
-  EXPECT_EQ(pc.MarqueeSize(), 48);
-}
-
-TEST_F(PlaybackTest, MarqueeIsSentAtOnceThenElevenTimesMore) {
-  pc.StartMarquee();
-  EXPECT_EQ(view.timers[kTimerMarquee], 300);
-  int ticks = 0;
-  while (view.timers.count(kTimerMarquee) && ticks < 100) {
-    pc.OnTimer(kTimerMarquee);
-    ++ticks;
-  }
-  EXPECT_EQ(ticks, 11);
-  EXPECT_EQ(ch1.marqueeCount, 12);
-  EXPECT_EQ(ch2.marqueeCount, 12);
+  EXPECT_FALSE(view.rateShown);
 }
 
 TEST_F(PlaybackTest, EndOfADriveWithoutAutoPlayWaitsPausedOnItsFirstPicture) {

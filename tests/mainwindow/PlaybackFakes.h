@@ -53,14 +53,6 @@ class FakeChannel : public IPlayerChannel {
     Log("SetRate");
     return 0;
   }
-  int SetMarquee(int, int, const std::string& text, int size, int, std::uint32_t, int,
-                 int enable) override {
-    marqueeText = text;
-    marqueeSize = size;
-    marqueeEnabled = enable;
-    ++marqueeCount;
-    return 1;
-  }
   bool IsPlaying() override { return playing; }
   bool IsPaused() override { return paused; }
   bool HasMedia() override { return !media.empty(); }
@@ -76,8 +68,6 @@ class FakeChannel : public IPlayerChannel {
   bool playing = false, paused = true;
   std::int64_t length = 0, time = -1;
   float rate = 1.0f;
-  std::string marqueeText;
-  int marqueeSize = 0, marqueeEnabled = -1, marqueeCount = 0;
 
  private:
   void Log(const std::string& s) { m_log.push_back(m_name + "." + s); }
@@ -172,6 +162,10 @@ class FakeView : public IPlaybackView {
   }
   void ShowSurface(int channel, bool show) override { surfaceShown[channel] = show; }
   void SetPlayButtonFace(int f) override { face = f; }
+  void ShowRate(const std::string& label, bool shown) override {
+    rateLabel = label;
+    rateShown = shown;
+  }
   void SetSeekPosition(int p) override { seek = p; }
   void SetGSensorPosition(int ms) override { gsensorPos = ms; }
   void SetGSensorInactive(bool in) override { gsensorInactive = in; }
@@ -198,6 +192,8 @@ class FakeView : public IPlaybackView {
   std::map<int, bool> surfaceShown{{1, false}, {2, false}};
   std::map<int, int> timers;
   int face = -1, seek = -1, gsensorPos = -1;
+  std::string rateLabel;
+  bool rateShown = false;
   bool gsensorInactive = false;
   int drive = -1;
   DriveLayout layout;
