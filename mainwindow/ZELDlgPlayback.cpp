@@ -30,12 +30,14 @@ void CZELDlg::ShowChannels(const std::vector<Camera>& cameras) {
 }
 
 // Each picture shown carries its channel's name in its top left corner,
-// when more than one channel is in use.
+// when more than one channel is in use or the one shown is not the front
+// (a rear camera's recording alone must not pass for the front's).
 void CZELDlg::PlaceChannelLabels() {
+  const bool frontAlone = m_shownCameras.size() == 1 && m_shownCameras[0] == Camera::kFront;
   for (int k = 0; k < kChannels; ++k) {
     QLabel* label = m_labels[k];
     CVideoStatic* surface = m_surfaces[k];
-    const bool named = k < static_cast<int>(m_shownCameras.size()) && m_shownCameras.size() > 1;
+    const bool named = k < static_cast<int>(m_shownCameras.size()) && !frontAlone;
     if (!named || !surface->isVisible() || surface->CountVisible()) {
       label->hide();
       continue;

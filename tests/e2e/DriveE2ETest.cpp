@@ -306,6 +306,18 @@ TEST_F(DriveE2ETest, CameraFoldersAndALoneRearPlayOnTheFirstChannel) {
   ASSERT_TRUE(WaitFor([&] { return dlg.Playback().IsPlaying(); }, 10000));
   ASSERT_TRUE(WaitFor([&] { return !dlg.Playback().IsPlaying(); }, 30000));
   EXPECT_EQ(PlayedInOrder(sampler.Samples()), (std::vector<std::string>{FileUrl(f1), FileUrl(r2)}));
+
+  // A card with a rear recording only: the large picture says it is the rear.
+  const fs::path rearOnly = g_work / "rear-only" / "R" / "20240601_100000R.MOV";
+  ASSERT_TRUE(MakeRecording(rearOnly, "2024-06-01 10:00:00", "R"));
+  ASSERT_EQ(dlg.OpenMediaPath(QString::fromStdString(rearOnly.parent_path().string())), 1);
+  ASSERT_TRUE(WaitFor([&] { return dlg.Channel(1).Path() == rearOnly.string(); }, 10000));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return dlg.ChannelLabel(1)->isVisible() &&
+               dlg.ChannelLabel(1)->text().toStdString() == ChannelName(Camera::kRear);
+      },
+      5000));
 }
 
 // A command's exit code and what it printed.
