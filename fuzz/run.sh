@@ -25,7 +25,7 @@ jobs="${VANTREL_FUZZ_JOBS:-2}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DVANTREL_FUZZ=ON -DVANTREL_GUI=OFF -DVANTREL_BENCH=OFF -DVANTREL_TESTS=OFF >/dev/null
+  -DVANTREL_FUZZ=ON -DVANTREL_GUI=OFF -DVANTREL_BENCH=OFF -DVANTREL_TESTS=OFF -DVANTREL_WERROR=ON >/dev/null
 cmake --build "$build" -j 2 --target fuzzers vantrel-fuzz-seeds
 
 "$build/fuzz/seeds/vantrel-fuzz-seeds" "$build/seeds" || true

@@ -8,7 +8,7 @@
 # every ctest run.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" -DVANTREL_WERROR=ON
 
 export QTWEBENGINE_DISABLE_SANDBOX=1
 status=0

@@ -27,7 +27,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
-  -DVANTREL_TSAN=ON -DVANTREL_BENCH=OFF >/dev/null
+  -DVANTREL_TSAN=ON -DVANTREL_BENCH=OFF -DVANTREL_WERROR=ON >/dev/null
 # Only the suites above and the program they start.
 cmake --build "$build" -j "$(nproc)" --target "${suites[@]}" vantrel-cli
 
