@@ -241,3 +241,13 @@ int ExportRouteOfFile(const std::string& path, const std::string& folder, RouteF
 // results and messages as ExportRouteOfFile.
 int ExportRouteOfDrive(const std::string& cardFolder, int drive, const std::string& folder,
                        RouteFormat format, std::string& outPath, std::string& error);
+
+// The same for drive `drive` of a catalogue already loaded, written to
+// `path`. Returns 1, or 0 and the reason in `error`.
+int WriteRouteOfDrive(const MediaCatalog& catalog, int drive, const std::string& path,
+                      RouteFormat format, std::string& error);
+
+// The name the route of drive `drive` is written under ("<first
+// recording's name>_drive<N>_<its start>.KML"); empty when there is no
+// such drive.
+std::string RouteFileNameOfDrive(const MediaCatalog& catalog, int drive, RouteFormat format);

@@ -195,16 +195,11 @@ bool WriteDriveGpx(const std::string& path, const DriveTrack& track, const std::
 
 }  // namespace
 
-int ExportRouteOfDrive(const std::string& cardFolder, int drive, const std::string& folder,
-                       RouteFormat format, std::string& outPath, std::string& error) {
-  MediaCatalog catalog;
-  if (!catalog.Load(cardFolder, std::string()) || catalog.Empty()) {
-    error = "no recordings in " + cardFolder;
-    return 0;
-  }
+int WriteRouteOfDrive(const MediaCatalog& catalog, int drive, const std::string& path,
+                      RouteFormat format, std::string& error) {
   const DriveLayout layout = MakeDriveLayout(catalog, drive, false);
   if (layout.Empty()) {
-    error = "no drive " + std::to_string(drive) + " in " + cardFolder;
+    error = "no drive " + std::to_string(drive);
     return 0;
   }
   const DriveTrack track = MakeDriveTrack(catalog, layout);
@@ -219,12 +214,42 @@ int ExportRouteOfDrive(const std::string& cardFolder, int drive, const std::stri
   const std::string description = "\"" + first.subPath + first.name + "\"" +
                                   FormatLocalTime(first.info.startTime, " %Y/%m/%d %H:%M:%S") +
                                   ", " + std::to_string(layout.pieces.size()) + " recordings";
-  const bool kml = format == RouteFormat::kKml;
-  const std::string path = DriveExportPath(folder, first, drive, kml ? ".KML" : ".GPX");
-  const bool ok = kml ? WriteDriveKml(path, track, name, description)
-                      : WriteDriveGpx(path, track, name, description);
+  const bool ok = format == RouteFormat::kKml ? WriteDriveKml(path, track, name, description)
+                                              : WriteDriveGpx(path, track, name, description);
   if (!ok) {
-    error = "cannot write the document into " + (folder.empty() ? std::string(".") : folder);
+    error = "cannot write " + path;
+    return 0;
+  }
+  return 1;
+}
+
+std::string RouteFileNameOfDrive(const MediaCatalog& catalog, int drive, RouteFormat format) {
+  const DriveLayout layout = MakeDriveLayout(catalog, drive, false);
+  if (layout.Empty()) return std::string();
+  const MediaEntry& first =
+      catalog.Entries()[static_cast<std::size_t>(layout.pieces.front().entry)];
+  return DriveExportPath(std::string(), first, drive,
+                         format == RouteFormat::kKml ? ".KML" : ".GPX");
+}
+
+int ExportRouteOfDrive(const std::string& cardFolder, int drive, const std::string& folder,
+                       RouteFormat format, std::string& outPath, std::string& error) {
+  MediaCatalog catalog;
+  if (!catalog.Load(cardFolder, std::string()) || catalog.Empty()) {
+    error = "no recordings in " + cardFolder;
+    return 0;
+  }
+  const std::string name = RouteFileNameOfDrive(catalog, drive, format);
+  if (name.empty()) {
+    error = "no drive " + std::to_string(drive) + " in " + cardFolder;
+    return 0;
+  }
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  if (!WriteRouteOfDrive(catalog, drive, path, format, error)) {
+    if (error.rfind("cannot write", 0) == 0)
+      error = "cannot write the document into " + (folder.empty() ? std::string(".") : folder);
     return 0;
   }
   outPath = path;
