@@ -169,9 +169,20 @@ bool CAppSettings::SetMediaFolder(std::string& folder) {
 bool CAppSettings::GetKmlFolder(std::string& folder) const {
   if (!GetDocumentsFolder(folder)) return false;
   if (folder.back() != '/') folder += '/';
-  folder += "ZEL/KML/";
+  folder += "VANTREL/KML/";
   if (FileExists(folder)) return true;
   return CreateDirectoryChain(folder);
+}
+
+std::string CAppSettings::GetRouteFolder() const {
+  std::string folder =
+      GetPrivateProfileString("UI", "ROUTE_FOLDER", "", kPathBufferSize, m_iniPath);
+  if (!folder.empty() && !FileExists(folder)) folder.clear();
+  return folder;
+}
+
+bool CAppSettings::SetRouteFolder(const std::string& folder) {
+  return WritePrivateProfileString("UI", "ROUTE_FOLDER", folder, m_iniPath);
 }
 
 std::string CAppSettings::GetMapUrl() const {

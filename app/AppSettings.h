@@ -78,9 +78,13 @@ class CAppSettings {
   // Empties `folder` first when it does not exist, then writes it.
   bool SetMediaFolder(std::string& folder);
 
-  // "<documents>/ZEL/KML/", created when missing. False when the documents
+  // "<documents>/VANTREL/KML/", created when missing. False when the documents
   // folder is unknown or the folder cannot be created.
   bool GetKmlFolder(std::string& folder) const;
+  // The folder a drive's route was last saved into; empty when none (or it
+  // is gone).
+  std::string GetRouteFolder() const;
+  bool SetRouteFolder(const std::string& folder);
 
   // UI/MAP_URL: base address of the map pages; empty means the pages built
   // into the program.

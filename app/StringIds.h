@@ -232,5 +232,11 @@ enum StringId : int {
   kStrExportOverlayFull = 463,
   kStrExportPreview = 464,
   kStrExportNoPreview = 465,
+  // The route of a drive from the window (750-753).
+  kStrRouteTitle = 750,   // "Save the drive's route"
+  kStrRouteSaved = 751,   // "The drive's route was saved to %1."
+  kStrRouteFailed = 752,  // "The drive's route could not be saved to %1."
+  kStrTipRoute = 753,
+  kStrRouteNoGps = 754,
   kStrYandexMap = 1065,
 };

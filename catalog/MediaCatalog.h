@@ -11,6 +11,9 @@
 #include "telemetry/TelemetryTypes.h"
 #include "telemetry/Track.h"
 
+struct DriveLayout;
+struct DriveTrack;
+
 // The catalogue of recordings: the folder scan, the continuous-drive
 // groups, the current entry and the track of the current file. A model:
 // it fills the two lists through their row interfaces (each may be null)
@@ -246,6 +249,11 @@ int ExportRouteOfDrive(const std::string& cardFolder, int drive, const std::stri
 // `path`. Returns 1, or 0 and the reason in `error`.
 int WriteRouteOfDrive(const MediaCatalog& catalog, int drive, const std::string& path,
                       RouteFormat format, std::string& error);
+// The same with the drive's layout and track made already (a track with
+// no points is refused).
+int WriteRouteOfDrive(const MediaCatalog& catalog, int drive, const DriveLayout& layout,
+                      const DriveTrack& track, const std::string& path, RouteFormat format,
+                      std::string& error);
 
 // The name the route of drive `drive` is written under ("<first
 // recording's name>_drive<N>_<its start>.KML"); empty when there is no

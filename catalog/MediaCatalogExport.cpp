@@ -202,7 +202,17 @@ int WriteRouteOfDrive(const MediaCatalog& catalog, int drive, const std::string&
     error = "no drive " + std::to_string(drive);
     return 0;
   }
-  const DriveTrack track = MakeDriveTrack(catalog, layout);
+  return WriteRouteOfDrive(catalog, drive, layout, MakeDriveTrack(catalog, layout), path, format,
+                           error);
+}
+
+int WriteRouteOfDrive(const MediaCatalog& catalog, int drive, const DriveLayout& layout,
+                      const DriveTrack& track, const std::string& path, RouteFormat format,
+                      std::string& error) {
+  if (layout.Empty()) {
+    error = "no drive " + std::to_string(drive);
+    return 0;
+  }
   if (track.Empty()) {
     error = "no valid GPS fixes in drive " + std::to_string(drive);
     return 0;

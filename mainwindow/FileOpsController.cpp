@@ -17,6 +17,8 @@
 #include "app/AppSettings.h"
 #include "app/StringIds.h"
 #include "app/StringTable.h"
+#include "catalog/DriveLayout.h"
+#include "catalog/DriveTrack.h"
 #include "catalog/MediaCatalog.h"
 #include "dialogs/FolderDialog.h"
 #include "dialogs/MediaOpenDialog.h"
@@ -224,6 +226,12 @@ FileOpsController::FileOpsController(QWidget* owner, MediaCatalog& catalog, IPla
   m_chooseSnapshot = [this](bool offerBoth, bool& both) {
     return RunSnapshotDialog(offerBoth, m_snapshotPictures, both);
   };
+  m_chooseRoute = [this](const QString& proposed) {
+    const QString kml = QStringLiteral("KML (*.kml *.KML)"),
+                  gpx = QStringLiteral("GPX (*.gpx *.GPX)");
+    return QFileDialog::getSaveFileName(m_owner, Localized(kStrRouteTitle), proposed,
+                                        kml + QStringLiteral(";;") + gpx);
+  };
   m_ops.SetOverwriteQuestion([this](const std::string& target) {
     const QString text = WithPath(Localized(kStrOverwriteQuestion), QString::fromStdString(target));
     return Ask(QMessageBox::NoIcon, kStrOverwriteTitle, text,
@@ -396,15 +404,36 @@ void FileOpsController::ReportFailures(StringId text) {
 
 // ------------------------------------------------------------------ exports
 
+// The route of the whole drive on screen, as KML or GPX, into the folder
+// chosen last time (remembered in the settings).
 int FileOpsController::OnKml() {
   if (RefuseEmptyCatalogue()) return 0;
-  std::string folder = m_kmlFolder;
+  const int drive = std::max(m_catalog.DriveOf(m_catalog.CurrentIndex()), 0);
+  const DriveLayout layout = MakeDriveLayout(m_catalog, drive, false);
+  const DriveTrack track = MakeDriveTrack(m_catalog, layout);
+  // Nothing to ask a file name for.
+  if (track.Empty()) {
+    Ask(QMessageBox::Information, kStrRouteTitle, Localized(kStrRouteNoGps), QMessageBox::Ok);
+    return 0;
+  }
+  std::string folder = GetSettings().GetRouteFolder();
+  if (folder.empty()) folder = m_kmlFolder;
   if (folder.empty()) GetSettings().GetKmlFolder(folder);
-  std::string name;
-  const bool ok = m_catalog.ExportKml(folder, name);
-  const QString text =
-      WithPath(Localized(ok ? kStrKmlSaved : kStrKmlFailed), QString::fromStdString(name));
-  Ask(QMessageBox::NoIcon, kStrSaveKmlTitle, text, QMessageBox::Ok);
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  const std::string proposed = folder + RouteFileNameOfDrive(m_catalog, drive, RouteFormat::kKml);
+  const QString chosen = m_chooseRoute ? m_chooseRoute(QString::fromStdString(proposed))
+                                       : QString::fromStdString(proposed);
+  if (chosen.isEmpty()) return 0;
+  const std::string path = chosen.toStdString();
+  const RouteFormat format = chosen.endsWith(QStringLiteral(".gpx"), Qt::CaseInsensitive)
+                                 ? RouteFormat::kGpx
+                                 : RouteFormat::kKml;
+  std::string error;
+  const bool ok = WriteRouteOfDrive(m_catalog, drive, layout, track, path, format, error) == 1;
+  if (ok) GetSettings().SetRouteFolder(QFileInfo(chosen).absolutePath().toStdString());
+  QString text = Localized(ok ? kStrRouteSaved : kStrRouteFailed).arg(chosen);
+  if (!ok) text += QStringLiteral("\n") + QString::fromStdString(error);
+  Ask(ok ? QMessageBox::NoIcon : QMessageBox::Warning, kStrRouteTitle, text, QMessageBox::Ok);
   return ok ? 1 : 0;
 }
 

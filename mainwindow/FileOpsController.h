@@ -36,6 +36,9 @@ class FileOpsController {
   // shown the dialog also offers every camera in one picture: `both` comes
   // in as the remembered choice and goes out as the user's.
   using SnapshotChooser = std::function<QString(bool offerBoth, bool& both)>;
+  // The file for a drive's route, offered `proposed`; empty = cancelled.
+  // Its extension chooses the format (.gpx: GPX, else KML).
+  using RouteChooser = std::function<QString(const QString& proposed)>;
   // What a snapshot keeps of channel 1's or 2's whole picture (of a zoomed
   // picture: the part shown); unset keeps it whole.
   using PictureShaper = std::function<QImage(int channel, const QImage& picture)>;
@@ -60,7 +63,9 @@ class FileOpsController {
   void SetSnapshotChooser(PathChooser fn);
   void SetPictureShaper(PictureShaper fn) { m_shapePicture = std::move(fn); }
   void SetFactsSource(FactsSource fn) { m_facts = std::move(fn); }
-  // Where KML goes; empty (the default) is the settings' KML folder.
+  void SetRouteChooser(RouteChooser fn) { m_chooseRoute = std::move(fn); }
+  // The folder first offered for a route before one was chosen; empty (the
+  // default) is the settings' KML folder.
   void SetKmlFolder(std::string folder) { m_kmlFolder = std::move(folder); }
   FileOperations& Operations() { return m_ops; }
 
@@ -110,6 +115,7 @@ class FileOpsController {
   MediaChooser m_chooseMedia;
   PathChooser m_chooseFolder;
   SnapshotChooser m_chooseSnapshot;
+  RouteChooser m_chooseRoute;
   int m_snapshotPictures = 0;  // pictures the snapshot dialog offers to join
   PictureShaper m_shapePicture;
   FactsSource m_facts;

@@ -68,7 +68,7 @@ constexpr ButtonFaces kButtons[] = {
     {kIdConf, kPngConf, 0, kStrTipConfig},
     {kIdLoop, kPngLoop, kPngLoopOff, kStrTipAutoPlay},
     {kIdFlip, 0, 0, kStrTipRotate},
-    {kIdKml, kPngKml, 0, kStrTipKml},
+    {kIdKml, kPngKml, 0, kStrTipRoute},
     {kIdMap, kPngMap, 0, kStrTipMap},
     {kIdGsr, kPngGsr, 0, kStrTipGSensor},
     {kIdLock, kPngLock, 0, kStrTipUnlock},

@@ -154,13 +154,13 @@ TEST_F(AppSettingsTest, KmlFolderIsCreatedBelowTheDocumentsFolder) {
   CAppSettings s;
   std::string folder;
   EXPECT_TRUE(s.GetKmlFolder(folder));
-  EXPECT_EQ(folder, (dir / "Docs").string() + "/ZEL/KML/");
-  EXPECT_TRUE(std::filesystem::is_directory(dir / "Docs/ZEL/KML"));
+  EXPECT_EQ(folder, (dir / "Docs").string() + "/VANTREL/KML/");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "Docs/VANTREL/KML"));
   EXPECT_TRUE(s.GetKmlFolder(folder));  // existing folder
 
   SetDocumentsFolderProvider([this] { return (dir / "Docs2").string() + "/"; });
   EXPECT_TRUE(s.GetKmlFolder(folder));
-  EXPECT_EQ(folder, (dir / "Docs2").string() + "/ZEL/KML/");
+  EXPECT_EQ(folder, (dir / "Docs2").string() + "/VANTREL/KML/");
 
   SetDocumentsFolderProvider([] { return std::string(); });
   EXPECT_FALSE(s.GetKmlFolder(folder));

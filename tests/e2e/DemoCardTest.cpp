@@ -29,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -177,12 +178,15 @@ int GroupOf(const MediaCatalog& catalog, const std::string& name) {
   return -1;
 }
 
-// Presses the KML button, answers its message, and returns the one
-// document written below the KML folder (empty when there is none).
+// Presses the KML button, takes the file name it offers, answers its
+// message, and returns the one document written below the route folder
+// (empty when there is none).
 std::string PressKml(CZELDlg& dlg) {
-  const fs::path folder = g_work / "Documents" / "ZEL" / "KML";
+  const fs::path folder = g_work / "Documents" / "VANTREL" / "KML";
   std::error_code ec;
   fs::remove_all(folder, ec);
+  fs::create_directories(folder, ec);
+  dlg.FileCommands().SetRouteChooser([](const QString& proposed) { return proposed; });
   QStringList texts;
   {
     ModalCloser closer;
@@ -200,20 +204,35 @@ std::string PressKml(CZELDlg& dlg) {
   return ReadBytes(written[0]);
 }
 
-// The document vantrel-cli writes for `file` (empty when it failed).
-std::string CliKml(const std::string& file) {
+// The document `vantrel-cli kml ARGS --out DIR` writes (empty when it failed).
+std::string CliKml(const QStringList& args) {
   const fs::path out = g_work / "cli-kml";
   std::error_code ec;
   fs::remove_all(out, ec);
   QString output;
-  const int rc = RunProgram(QStringLiteral(VANTREL_BINARY_DIR "/cli/vantrel-cli"),
-                            {QStringLiteral("kml"), QString::fromStdString(file),
-                             QStringLiteral("--out"), QString::fromStdString(out.string())},
-                            &output, 60000);
+  const int rc =
+      RunProgram(QStringLiteral(VANTREL_BINARY_DIR "/cli/vantrel-cli"),
+                 QStringList{QStringLiteral("kml")} + args +
+                     QStringList{QStringLiteral("--out"), QString::fromStdString(out.string())},
+                 &output, 60000);
   EXPECT_EQ(rc, 0) << output.toStdString();
   const std::vector<fs::path> written = FilesBelow(out);
   EXPECT_EQ(written.size(), 1u) << output.toStdString();
   return written.size() == 1 ? ReadBytes(written[0]) : std::string();
+}
+
+// Every coordinate tuple of a KML document's lines, in order (the
+// points of its event marks left out).
+std::vector<std::string> LineCoordinates(const std::string& kml) {
+  std::vector<std::string> out;
+  for (std::size_t at = kml.find("<LineString>"); at != std::string::npos;
+       at = kml.find("<LineString>", at + 1)) {
+    const std::size_t begin = kml.find("<coordinates>", at) + 13;
+    const std::size_t end = kml.find("</coordinates>", begin);
+    std::istringstream words(kml.substr(begin, end - begin));
+    for (std::string w; words >> w;) out.push_back(w);
+  }
+  return out;
 }
 
 class DemoCardTest : public ::testing::Test {
@@ -330,23 +349,21 @@ TEST_F(DemoCardTest, PlaysTheCardWithMapInstrumentsAndKml) {
   EXPECT_TRUE(screen.save(shots + "/e2e-player.png"));
   EXPECT_TRUE(dlg.grab().save(shots + "/e2e-player-widgets.png"));
 
-  // The KML button writes the document vantrel-cli writes for the file,
-  // except that a recording found on a card is described by its sub-folder.
-  const MediaEntry& entry0 = catalog.Entries()[0];
+  // The KML button writes the route of the whole drive on screen, the
+  // document vantrel-cli writes for that drive of the card.
   const std::string fromCard = PressKml(dlg);
-  std::string expected = CliKml(entry0.FullPath());
+  const std::string expected =
+      CliKml({QString::fromStdString(g_card.string()), QStringLiteral("--drive"),
+              QString::number(dlg.Catalog().DriveOf(dlg.Catalog().CurrentIndex()))});
   ASSERT_FALSE(fromCard.empty());
   ASSERT_FALSE(expected.empty());
-  const std::string bare = "\"/" + entry0.name + "\"";
-  ASSERT_NE(expected.find(bare), std::string::npos);
-  expected.replace(expected.find(bare), bare.size(),
-                   "\"" + entry0.subPath + "/" + entry0.name + "\"");
   EXPECT_TRUE(fromCard == expected)
       << "the KML documents differ at " << FirstDifference(fromCard, expected);
 
-  // Opened on its own, as a drop or `vantrel FILE` opens it, a recording
-  // exports byte for byte what vantrel-cli writes: here the MOV file of the
-  // drive through the underpass, whose fixes in the tunnel are left out.
+  // Opened on its own, as a drop or `vantrel FILE` opens it, a recording is
+  // a drive of its own: the route holds the fixes vantrel-cli writes for
+  // the file, here the MOV file of the drive through the underpass, whose
+  // fixes in the tunnel are left out.
   const fs::path mov = g_card / "DCIM/Movie/F/MOV_0006F.MOV";
   ASSERT_EQ(dlg.OpenMediaPath(QString::fromStdString(mov.string())), 1);
   ASSERT_EQ(catalog.EntryCount(), 1);
@@ -354,9 +371,10 @@ TEST_F(DemoCardTest, PlaysTheCardWithMapInstrumentsAndKml) {
   EXPECT_TRUE(EndsWith(dlg.Channel(2).Path(), "DCIM/Movie/R/MOV_0006R.MOV"))
       << dlg.Channel(2).Path();
   const std::string single = PressKml(dlg);
-  const std::string cli = CliKml(mov.string());
+  const std::string cli = CliKml({QString::fromStdString(mov.string())});
   ASSERT_FALSE(single.empty());
-  EXPECT_TRUE(single == cli) << "the KML documents differ at " << FirstDifference(single, cli);
+  EXPECT_FALSE(LineCoordinates(single).empty());
+  EXPECT_EQ(LineCoordinates(single), LineCoordinates(cli));
   dlg.close();
 }
 

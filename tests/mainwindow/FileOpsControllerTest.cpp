@@ -398,24 +398,64 @@ TEST_F(FlowTest, OpenIsIgnoredWhileACardIsStarting) {
   EXPECT_EQ(log, (std::vector<std::string>{"hold", "media dialog", "resume"}));
 }
 
-TEST_F(FlowTest, KmlReportsTheFileOrTheFailure) {
+TEST_F(FlowTest, TheDrivesRouteGoesWhereChosenAndTheFolderIsRemembered) {
   MakeCard(kThree);
   catalog.Select(0);
-  std::string kmlFolder = (base / "kml").string() + "/";
-  fs::create_directories(kmlFolder);
-  controller->SetKmlFolder(kmlFolder);
-  EXPECT_EQ(controller->OnKml(), 1);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].caption, QStringLiteral("Save KML"));
-  ASSERT_TRUE(boxes[0].text.startsWith(QStringLiteral("Save KML file: ")));
-  ASSERT_TRUE(boxes[0].text.endsWith(QStringLiteral(" OK.")));
-  const QString written = boxes[0].text.mid(15).chopped(4);
-  EXPECT_TRUE(written.startsWith(QString::fromStdString(kmlFolder) + QStringLiteral("ABC_0001F_")));
-  EXPECT_TRUE(fs::exists(written.toStdString()));
-
-  controller->SetKmlFolder((base / "no/such/folder/").string());
+  // Without fixes there is nothing to ask a name for.
+  controller->SetRouteChooser([](const QString&) {
+    ADD_FAILURE() << "asked for a file";
+    return QString();
+  });
   EXPECT_EQ(controller->OnKml(), 0);
-  EXPECT_EQ(boxes.back().text, QStringLiteral("Save KML file: Failed."));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.toStdString(), "This drive has no GPS fixes: there is no route to save.");
+  recgen::RecordingRecipe recipe;
+  recipe.container = recgen::Container::kMp4Boxes;
+  recgen::RouteProfile route;
+  route.count = 10;
+  recipe.route = recgen::MakeRoute(route);
+  ASSERT_EQ(recgen::WriteRecording(recipe, root + "ABC_0001F.MP4"), 1);
+  ASSERT_TRUE(GetSettings().SetRouteFolder(""));
+  const std::string kmlFolder = (base / "kml").string() + "/";
+  fs::create_directories(kmlFolder);
+  fs::create_directories(base / "routes");
+  controller->SetKmlFolder(kmlFolder);
+  QString proposed;
+  const struct {
+    std::string answer;  // "" cancels, "=" takes the proposal
+    int result;
+    const char* text;  // the message's start; null: no message
+  } steps[] = {
+      {"=", 1, "The drive's route was saved to "},
+      {(base / "routes/route.gpx").string(), 1, "The drive's route was saved to "},
+      {"", 0, nullptr},
+      {(base / "no/such/folder/route.kml").string(), 0, "The drive's route could not be saved to "},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.answer);
+    controller->SetRouteChooser([&](const QString& offered) {
+      proposed = offered;
+      return step.answer == "=" ? offered : QString::fromStdString(step.answer);
+    });
+    const std::size_t before = boxes.size();
+    EXPECT_EQ(controller->OnKml(), step.result);
+    if (!step.text) {
+      EXPECT_EQ(boxes.size(), before);
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), before + 1);
+    EXPECT_EQ(boxes.back().caption, QStringLiteral("Save the drive's route"));
+    EXPECT_TRUE(boxes.back().text.startsWith(QString::fromLatin1(step.text)))
+        << boxes.back().text.toStdString();
+    const std::string written = step.answer == "=" ? proposed.toStdString() : step.answer;
+    EXPECT_EQ(fs::exists(written), step.result == 1);
+  }
+  // The first offer: the drive's name in the default folder; after a save
+  // elsewhere, that folder.
+  EXPECT_TRUE(proposed.startsWith(
+      QString::fromStdString((base / "routes/").string() + "ABC_0001F_drive0_")))
+      << proposed.toStdString();
+  EXPECT_NE(ReadText(base / "routes/route.gpx").find("<gpx"), std::string::npos);
 }
 
 TEST_F(FlowTest, MessagesFollowTheLanguage) {
