@@ -204,18 +204,16 @@ std::vector<int> ZelListCtrlBase::ColumnWidths(int available) const {
       if (!(m_columns[c].traits & kKeepsNumber)) continue;
       for (std::size_t later = c + 2; later < n; ++later)
         widths[later] = std::max(widths[later], headers[later]);
-      QFont bold = font();
-      bold.setBold(true);
-      const QString sample = QString(kNameNumberChars, QLatin1Char('0')) + QChar(0x2026);
-      const int least = std::min(widths[c], std::max(m_decoration[c], 0) +
-                                                QFontMetrics(bold).horizontalAdvance(sample) + 2);
-      // The start time's whole title too, where it fits beside the name
-      // given way down to its number.
-      const int before = std::accumulate(widths.begin(), widths.begin() + static_cast<long>(c), 0);
-      if (before + least + headers[c + 1] <= available)
+      // The start time's whole title too, where it fits beside the whole name.
+      if (widths[c] + headers[c + 1] <= available)
         widths[c + 1] = std::max(widths[c + 1], headers[c + 1]);
       const int visible =
           std::accumulate(widths.begin(), widths.begin() + static_cast<long>(c) + 2, 0);
+      QFont bold = font();
+      bold.setBold(true);
+      const QString sample = QString(kNameNumberChars, QLatin1Char('0')) + QChar(0x2026);
+      const int least =
+          std::max(m_decoration[c], 0) + QFontMetrics(bold).horizontalAdvance(sample) + 2;
       widths[c] -= std::clamp(visible - available, 0, std::max(0, widths[c] - least));
     }
     return widths;

@@ -148,10 +148,6 @@ TEST_F(ListTest, ColumnsFitTheirCellsAndFillTheWidth) {
   EXPECT_TRUE(shown.startsWith(QStringLiteral("MOV_0000"))) << shown.toStdString();
   const QRect start = files->visualRect(files->model()->index(0, 1));
   EXPECT_LE(start.right(), files->viewport()->width());
-  // The name gives way for the start time's whole title too.
-  files->setGeometry(0, 200, 205, 200);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(files->headerItem()->text(1).toStdString(), LoadLocalizedString(kStrColumnStartTime));
   // Spare width goes to the folder, not to the name.
   files->setGeometry(0, 200, 600, 200);
   const int name = files->columnWidth(0);
