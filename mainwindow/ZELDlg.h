@@ -48,6 +48,7 @@ class CZelFileListCtrl;
 class CHtmlMapDlg;
 class CQorToolTipCtrl;
 class QLabel;
+class QTimer;
 class TimelinePreview;
 
 // Ids of the main window's children; the tooltips and the full-screen
@@ -236,6 +237,9 @@ class CZELDlg : public QDialog,
   bool PictureShapeChanged();
   bool PictureArrangementChanged() const;
   void LayoutFullScreen();
+  void ShowFullScreenBar(bool show);
+  void PollPointer();
+  void PlaceFullScreenBar(const QRect& bar);
   // More than two channels keep their arrangement in full screen.
   bool FullScreenKeepsLayout() const;
   void ShowAllControls(bool show);
@@ -382,6 +386,14 @@ class CZELDlg : public QDialog,
   int m_clientWidth = 0;
   int m_clientHeight = 0;
   bool m_fullScreen = false;
+  // Full screen: the transport bar shows while the pointer moves and hides
+  // two seconds after it stops; the pointer is polled, as the pictures are
+  // the media-player library's own windows and take its motion events.
+  bool m_fullScreenBar = false;
+  bool m_maximizedBeforeFullScreen = false;
+  QTimer* m_pointerPoll = nullptr;
+  QTimer* m_barHide = nullptr;
+  QPoint m_lastPointer;
   bool m_maximized = false;
   int m_fullScreenSelection = 0;
   bool m_reshowAfterMinimize = false;

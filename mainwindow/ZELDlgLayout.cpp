@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <cstdint>
 #include <tuple>
 
@@ -135,6 +136,11 @@ void CZELDlg::CreateControls() {
   m_gsensor->resize(400, kGSensorHeight);
   m_seekSlider = new CVideoSlider(this);
   m_timeline = new DriveTimeline(this);
+  m_pointerPoll = new QTimer(this);
+  connect(m_pointerPoll, &QTimer::timeout, this, [this] { PollPointer(); });
+  m_barHide = new QTimer(this);
+  m_barHide->setSingleShot(true);
+  connect(m_barHide, &QTimer::timeout, this, [this] { ShowFullScreenBar(false); });
   m_volumeSlider = new CMySliderControl(this);
   m_gpsIndicator = new CPngStatic(this);
   m_compass = new CPngCompassStatic(this);
@@ -519,9 +525,23 @@ QRect CZELDlg::MonitorRect() const {
   return screen ? screen->geometry() : QRect(0, 0, 1280, 800);
 }
 
+namespace {
+// The full-screen transport bar: the drive timeline, the seek bar and a
+// row of the playback buttons.
+constexpr int kBarHeight = 84;
+constexpr int kBarMargin = 8;
+constexpr int kBarHideMs = 2000;
+constexpr int kPointerPollMs = 150;
+constexpr int kBarControls[] = {kIdSlow, kIdStop, kIdPlay, kIdFast, kIdMute, kIdSeek, kIdVolume};
+}  // namespace
+
 void CZELDlg::LayoutFullScreen() {
   const QRect monitor = MonitorRect();
-  const QRect client(mapFromGlobal(monitor.topLeft()), monitor.size());
+  QRect client(mapFromGlobal(monitor.topLeft()), monitor.size());
+  if (m_fullScreenBar) {
+    client.setHeight(client.height() - kBarHeight);
+    PlaceFullScreenBar(QRect(client.left(), client.bottom() + 1, client.width(), kBarHeight));
+  }
   m_layoutIn.channels = m_playback->ChannelCount();
   m_layoutIn.largeChannel = m_playback->LargeChannel();
   if (FullScreenKeepsLayout()) {
@@ -533,6 +553,42 @@ void CZELDlg::LayoutFullScreen() {
     m_panels[1]->setGeometry(client);
   }
   FitVideoSurfaces();
+}
+
+void CZELDlg::PlaceFullScreenBar(const QRect& bar) {
+  const int left = bar.left() + kBarMargin, width = bar.width() - 2 * kBarMargin;
+  m_timeline->setGeometry(left, bar.top() + 4, width, 22);
+  m_seekSlider->setGeometry(left, bar.top() + 30, width, 14);
+  int x = left;
+  for (int id : {kIdSlow, kIdStop, kIdPlay, kIdFast, kIdMute}) {
+    QWidget* button = Control(id);
+    const QSize size = button->size();
+    button->move(x, bar.bottom() - 4 - size.height());
+    x += size.width() + 4;
+  }
+  m_volumeSlider->move(
+      x + 4, bar.bottom() - 4 - (Control(kIdMute)->height() + m_volumeSlider->height()) / 2);
+  for (QWidget* w : {static_cast<QWidget*>(m_timeline), static_cast<QWidget*>(m_seekSlider),
+                     static_cast<QWidget*>(m_volumeSlider)})
+    w->raise();
+  for (int id : {kIdSlow, kIdStop, kIdPlay, kIdFast, kIdMute}) Control(id)->raise();
+}
+
+void CZELDlg::ShowFullScreenBar(bool show) {
+  if (!m_fullScreen || show == m_fullScreenBar) return;
+  m_fullScreenBar = show;
+  for (int id : kBarControls)
+    if (QWidget* w = Control(id)) w->setVisible(show);
+  m_timeline->setVisible(show);
+  LayoutFullScreen();
+}
+
+void CZELDlg::PollPointer() {
+  const QPoint now = QCursor::pos();
+  if (now == m_lastPointer) return;
+  m_lastPointer = now;
+  ShowFullScreenBar(true);
+  m_barHide->start(kBarHideMs);
 }
 
 void CZELDlg::ShowAllControls(bool show) {
@@ -666,9 +722,18 @@ void CZELDlg::ToggleFullScreen(const QPoint& globalCursor) {
   const bool wasPlaying = m_playback->HoldForDialog();
 
   if (m_fullScreen) {
+    m_pointerPoll->stop();
+    m_barHide->stop();
+    m_fullScreenBar = false;
     m_fullScreen = false;
     ShowAllControls(true);
-    if (m_savedNormal.isValid()) setGeometry(m_savedNormal);
+    m_timeline->show();
+    if (m_maximizedBeforeFullScreen) {
+      setGeometry(MonitorRect());
+      m_maximized = true;
+    } else if (m_savedNormal.isValid()) {
+      setGeometry(m_savedNormal);
+    }
     raise();
     UpdateWindowShape(width(), height());
     for (int channel = 1; channel <= m_playback->ChannelCount(); ++channel) {
@@ -679,9 +744,13 @@ void CZELDlg::ToggleFullScreen(const QPoint& globalCursor) {
     LayoutControls();
   } else {
     if (!m_maximized) m_savedNormal = geometry();
+    m_maximizedBeforeFullScreen = m_maximized;
     m_fullScreen = true;
     m_maximized = false;
     ShowAllControls(false);
+    m_timeline->hide();
+    m_lastPointer = QCursor::pos();
+    m_pointerPoll->start(kPointerPollMs);
     setGeometry(MonitorRect());
     UpdateWindowShape(width(), height());
     m_buttons[kIdPlay]->setFocus();

@@ -8,6 +8,7 @@
 #   player_vlc             the same with the real media-player library
 #   mpris_service          the D-Bus service
 #   mainwindow_player      the window: scan, event counts, playback events
+#   cli_test               the command line's workers over many cards (-j)
 # Qt, libVLC, FFmpeg, Chromium and Mesa are not instrumented; scripts/tsan.supp
 # names the reports that come from their insides. A join inside Qt
 # (QThread::wait) is invisible to the sanitizer, so a worker on a QThread
@@ -19,7 +20,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${VANTREL_TSAN_DIR:-$root/build-tsan}"
 suites=(catalog_card mainwindow_core_tests export_clip player_events player_vlc mpris_service
-        mainwindow_player)
+        mainwindow_player cli_test)
 regex="^($(IFS='|'; echo "${suites[*]}"))\$"
 [ $# -eq 0 ] || regex=$1
 

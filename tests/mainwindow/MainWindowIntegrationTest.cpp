@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -30,6 +31,7 @@
 #include "app/StringIds.h"
 #include "app/StringTable.h"
 #include "catalog/DrivingEvents.h"
+#include "controls/DriveTimeline.h"
 #include "controls/GSensorCtrl.h"
 #include "controls/GdipButton.h"
 #include "controls/PngCompassStatic.h"
@@ -398,11 +400,30 @@ TEST_F(MainWindowTest, ADroppedFilePlaysAtOnceAndFullScreenTogglesOnTheSurface) 
   EXPECT_TRUE(dlg.VideoSurface(1)->isVisible());
   EXPECT_FALSE(dlg.VideoSurface(2)->isVisible());
   EXPECT_EQ(dlg.VideoPanel(1)->geometry().size(), dlg.screen()->geometry().size());
+  // The pointer moves: the transport bar comes below the picture, and goes
+  // again once the pointer rests.
+  QCursor::setPos(dlg.screen()->geometry().center() + QPoint(40, 40));
+  ASSERT_TRUE(WaitFor([&] { return dlg.SeekSlider()->isVisible(); }, 5000));
+  EXPECT_TRUE(dlg.Timeline()->isVisible());
+  EXPECT_TRUE(dlg.Control(kIdPlay)->isVisible());
+  const QRect panel = dlg.VideoPanel(1)->geometry();
+  EXPECT_LE(panel.bottom(), dlg.SeekSlider()->geometry().top());
+  EXPECT_FALSE(panel.intersects(dlg.Control(kIdPlay)->geometry()));
+  ASSERT_TRUE(WaitFor([&] { return !dlg.SeekSlider()->isVisible(); }, 6000));
+  EXPECT_EQ(dlg.VideoPanel(1)->geometry().size(), dlg.screen()->geometry().size());
   QTest::keyClick(&dlg, Qt::Key_Escape);
   EXPECT_FALSE(dlg.IsFullScreenMode());
   EXPECT_TRUE(dlg.isVisible());
   EXPECT_TRUE(dlg.SeekSlider()->isVisible());
   EXPECT_TRUE(dlg.VideoSurface(2)->isVisible());
+  // Escape gives back a maximised window maximised.
+  dlg.ToggleMaximize();
+  ASSERT_TRUE(dlg.IsMaximizedMode());
+  dlg.ToggleFullScreen(QPoint(-1, -1));
+  ASSERT_TRUE(dlg.IsFullScreenMode());
+  QTest::keyClick(&dlg, Qt::Key_Escape);
+  EXPECT_TRUE(dlg.IsMaximizedMode());
+  dlg.ToggleMaximize();
 
   // Stop puts both logos back and hides the pictures.
   static_cast<QAbstractButton*>(dlg.Control(kIdStop))->click();
