@@ -99,7 +99,15 @@ VlcBinding::VlcBinding(std::string libraryName)
 VlcBinding::~VlcBinding() { Release(); }
 
 VlcBinding& VlcBinding::Shared() {
-  static VlcBinding* shared = new VlcBinding();
+  static VlcBinding* shared = [] {
+    auto* binding = new VlcBinding();
+    // The library's plugins can leave threads and callbacks behind them;
+    // unloading it when one window's players go and loading it again for
+    // the next window ran such a thread in unmapped code. The process's
+    // own binding stays loaded until the process ends.
+    binding->m_keepLoaded = true;
+    return binding;
+  }();
   return *shared;
 }
 
@@ -238,5 +246,5 @@ void VlcBinding::AddChannel() { ++m_channels; }
 
 void VlcBinding::RemoveChannel() {
   if (m_channels == 0) return;
-  if (--m_channels == 0) Release();
+  if (--m_channels == 0 && !m_keepLoaded) Release();
 }

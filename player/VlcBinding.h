@@ -89,7 +89,8 @@ class VlcBinding {
   std::vector<std::string> Arguments() const;
   const std::string& LibraryName() const { return m_libraryName; }
 
-  // Channel bookkeeping: the last channel to leave triggers Release.
+  // Channel bookkeeping: the last channel to leave triggers Release, except
+  // for the process-wide binding, which stays loaded.
   void AddChannel();
   void RemoveChannel();
 
@@ -118,6 +119,7 @@ class VlcBinding {
   std::atomic<libvlc_instance_t*> m_instance{nullptr};
   std::atomic<bool> m_available{true};
   int m_channels = 0;
+  bool m_keepLoaded = false;
   std::atomic<int> m_lookups{0};
   std::atomic<int> m_newCalls{0};
   std::atomic<int> m_releaseCalls{0};
