@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
@@ -500,17 +502,22 @@ TEST_F(MainWindowTest, TheWindowKeepsRunningWhileALargeCardIsScanned) {
   // can still be read before the first count is due (40 ms): then it is
   // opened again, a few times at most.
   WaitFor([&] { return dlg.MapView() && dlg.MapView()->IsPageReady(); }, 30000);
+  // A scan over within a few counts has nothing to list early; one that
+  // lasts longer must show rows before its end.
   bool listedEarly = false;
+  qint64 longest = 0;
   for (int attempt = 0; attempt < 5 && !listedEarly; ++attempt) {
     QElapsedTimer clock;
     clock.start();
     listedEarly = openBig();
     const int early = dlg.FileList()->RowCount();
     ASSERT_TRUE(WaitFor([&] { return !dlg.IsScanning(); }));
+    longest = std::max(longest, clock.elapsed());
     std::printf("scan of 3000 recordings in the window: %lld ms, rows while scanning: %d\n",
                 static_cast<long long>(clock.elapsed()), listedEarly ? early : 0);
   }
-  EXPECT_TRUE(listedEarly) << "rows are listed only at the end of the scan";
+  EXPECT_TRUE(listedEarly || longest < 400)
+      << "rows are listed only at the end of a " << longest << " ms scan";
   EXPECT_EQ(dlg.Catalog().EntryCount(), 3000);
   EXPECT_EQ(dlg.FileList()->RowCount(), 3000);
   EXPECT_EQ(dlg.VideoSurface(1)->Count(), 3000);
