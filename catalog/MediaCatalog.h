@@ -245,17 +245,14 @@ int ExportRouteOfFile(const std::string& path, const std::string& folder, RouteF
 int ExportRouteOfDrive(const std::string& cardFolder, int drive, const std::string& folder,
                        RouteFormat format, std::string& outPath, std::string& error);
 
-// The same for drive `drive` of a catalogue already loaded, written to
-// `path`. Returns 1, or 0 and the reason in `error`.
-int WriteRouteOfDrive(const MediaCatalog& catalog, int drive, const std::string& path,
-                      RouteFormat format, std::string& error);
-// The same with the drive's layout and track made already (a track with
-// no points is refused).
+// Writes the route of drive `drive` of a catalogue already loaded, its
+// layout and track made, to `path`. Returns 1, or 0 and the reason in
+// `error` (no such drive, no fixes, the file cannot be written).
 int WriteRouteOfDrive(const MediaCatalog& catalog, int drive, const DriveLayout& layout,
                       const DriveTrack& track, const std::string& path, RouteFormat format,
                       std::string& error);
 
-// The name the route of drive `drive` is written under ("<first
-// recording's name>_drive<N>_<its start>.KML"); empty when there is no
-// such drive.
-std::string RouteFileNameOfDrive(const MediaCatalog& catalog, int drive, RouteFormat format);
+// The name the route of a drive is written under ("<first recording's
+// name>_drive<N>_<its start>.KML"); empty for an empty layout.
+std::string RouteFileNameOfDrive(const MediaCatalog& catalog, const DriveLayout& layout, int drive,
+                                 RouteFormat format);

@@ -195,17 +195,6 @@ bool WriteDriveGpx(const std::string& path, const DriveTrack& track, const std::
 
 }  // namespace
 
-int WriteRouteOfDrive(const MediaCatalog& catalog, int drive, const std::string& path,
-                      RouteFormat format, std::string& error) {
-  const DriveLayout layout = MakeDriveLayout(catalog, drive, false);
-  if (layout.Empty()) {
-    error = "no drive " + std::to_string(drive);
-    return 0;
-  }
-  return WriteRouteOfDrive(catalog, drive, layout, MakeDriveTrack(catalog, layout), path, format,
-                           error);
-}
-
 int WriteRouteOfDrive(const MediaCatalog& catalog, int drive, const DriveLayout& layout,
                       const DriveTrack& track, const std::string& path, RouteFormat format,
                       std::string& error) {
@@ -233,8 +222,8 @@ int WriteRouteOfDrive(const MediaCatalog& catalog, int drive, const DriveLayout&
   return 1;
 }
 
-std::string RouteFileNameOfDrive(const MediaCatalog& catalog, int drive, RouteFormat format) {
-  const DriveLayout layout = MakeDriveLayout(catalog, drive, false);
+std::string RouteFileNameOfDrive(const MediaCatalog& catalog, const DriveLayout& layout, int drive,
+                                 RouteFormat format) {
   if (layout.Empty()) return std::string();
   const MediaEntry& first =
       catalog.Entries()[static_cast<std::size_t>(layout.pieces.front().entry)];
@@ -249,16 +238,17 @@ int ExportRouteOfDrive(const std::string& cardFolder, int drive, const std::stri
     error = "no recordings in " + cardFolder;
     return 0;
   }
-  const std::string name = RouteFileNameOfDrive(catalog, drive, format);
-  if (name.empty()) {
+  const DriveLayout layout = MakeDriveLayout(catalog, drive, false);
+  if (layout.Empty()) {
     error = "no drive " + std::to_string(drive) + " in " + cardFolder;
     return 0;
   }
   std::string path = folder;
   if (!path.empty() && path.back() != '/') path += '/';
-  path += name;
-  if (!WriteRouteOfDrive(catalog, drive, path, format, error)) {
-    if (error.rfind("cannot write", 0) == 0)
+  path += RouteFileNameOfDrive(catalog, layout, drive, format);
+  const DriveTrack track = MakeDriveTrack(catalog, layout);
+  if (!WriteRouteOfDrive(catalog, drive, layout, track, path, format, error)) {
+    if (!track.Empty())
       error = "cannot write the document into " + (folder.empty() ? std::string(".") : folder);
     return 0;
   }

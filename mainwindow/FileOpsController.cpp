@@ -420,7 +420,8 @@ int FileOpsController::OnKml() {
   if (folder.empty()) folder = m_kmlFolder;
   if (folder.empty()) GetSettings().GetKmlFolder(folder);
   if (!folder.empty() && folder.back() != '/') folder += '/';
-  const std::string proposed = folder + RouteFileNameOfDrive(m_catalog, drive, RouteFormat::kKml);
+  const std::string proposed =
+      folder + RouteFileNameOfDrive(m_catalog, layout, drive, RouteFormat::kKml);
   const QString chosen = m_chooseRoute ? m_chooseRoute(QString::fromStdString(proposed))
                                        : QString::fromStdString(proposed);
   if (chosen.isEmpty()) return 0;
