@@ -240,6 +240,8 @@ class CZELDlg : public QDialog,
   void ShowFullScreenBar(bool show);
   void PollPointer();
   void PlaceFullScreenBar(const QRect& bar);
+  // The bar's widgets besides its buttons: timeline, seek bar, volume.
+  std::array<QWidget*, 3> BarWidgets() const;
   // More than two channels keep their arrangement in full screen.
   bool FullScreenKeepsLayout() const;
   void ShowAllControls(bool show);

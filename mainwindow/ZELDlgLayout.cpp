@@ -532,7 +532,7 @@ constexpr int kBarHeight = 84;
 constexpr int kBarMargin = 8;
 constexpr int kBarHideMs = 2000;
 constexpr int kPointerPollMs = 150;
-constexpr int kBarControls[] = {kIdSlow, kIdStop, kIdPlay, kIdFast, kIdMute, kIdSeek, kIdVolume};
+constexpr int kBarButtons[] = {kIdSlow, kIdStop, kIdPlay, kIdFast, kIdMute};
 }  // namespace
 
 void CZELDlg::LayoutFullScreen() {
@@ -555,31 +555,32 @@ void CZELDlg::LayoutFullScreen() {
   FitVideoSurfaces();
 }
 
+std::array<QWidget*, 3> CZELDlg::BarWidgets() const {
+  return {m_timeline, m_seekSlider, m_volumeSlider};
+}
+
 void CZELDlg::PlaceFullScreenBar(const QRect& bar) {
   const int left = bar.left() + kBarMargin, width = bar.width() - 2 * kBarMargin;
   m_timeline->setGeometry(left, bar.top() + 4, width, 22);
   m_seekSlider->setGeometry(left, bar.top() + 30, width, 14);
   int x = left;
-  for (int id : {kIdSlow, kIdStop, kIdPlay, kIdFast, kIdMute}) {
+  for (int id : kBarButtons) {
     QWidget* button = Control(id);
     const QSize size = button->size();
     button->move(x, bar.bottom() - 4 - size.height());
+    button->raise();
     x += size.width() + 4;
   }
   m_volumeSlider->move(
       x + 4, bar.bottom() - 4 - (Control(kIdMute)->height() + m_volumeSlider->height()) / 2);
-  for (QWidget* w : {static_cast<QWidget*>(m_timeline), static_cast<QWidget*>(m_seekSlider),
-                     static_cast<QWidget*>(m_volumeSlider)})
-    w->raise();
-  for (int id : {kIdSlow, kIdStop, kIdPlay, kIdFast, kIdMute}) Control(id)->raise();
+  for (QWidget* w : BarWidgets()) w->raise();
 }
 
 void CZELDlg::ShowFullScreenBar(bool show) {
   if (!m_fullScreen || show == m_fullScreenBar) return;
   m_fullScreenBar = show;
-  for (int id : kBarControls)
-    if (QWidget* w = Control(id)) w->setVisible(show);
-  m_timeline->setVisible(show);
+  for (int id : kBarButtons) Control(id)->setVisible(show);
+  for (QWidget* w : BarWidgets()) w->setVisible(show);
   LayoutFullScreen();
 }
 
