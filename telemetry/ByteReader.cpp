@@ -13,6 +13,7 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     Close();
     m_fd = other.m_fd;
     m_boxes = std::move(other.m_boxes);
+    m_kept = std::move(other.m_kept);
     other.m_fd = -1;
   }
   return *this;
@@ -41,6 +42,7 @@ void FileHandle::Close() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
   m_boxes.reset();
+  m_kept.clear();
 }
 
 bool FileHandle::Size(std::uint64_t& size) const {
@@ -68,6 +70,25 @@ long long FileHandle::ReadAt(std::uint64_t offset, void* dst, std::size_t count)
     done += static_cast<std::size_t>(n);
   }
   return static_cast<long long>(done);
+}
+
+const std::uint8_t* FileHandle::Kept(std::uint64_t offset, std::size_t count,
+                                     std::size_t& available) const {
+  for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it) {
+    const KeptBlock& b = *it;
+    if (offset < b.offset || offset - b.offset > b.bytes.size()) continue;
+    const std::size_t at = static_cast<std::size_t>(offset - b.offset);
+    if (b.bytes.size() - at < count) continue;
+    available = b.bytes.size() - at;
+    return b.bytes.data() + at;
+  }
+  return nullptr;
+}
+
+void FileHandle::Keep(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) const {
+  if (count == 0 || count > kMaxKeptBlock) return;
+  if (m_kept.size() >= kKeptBlocks) m_kept.erase(m_kept.begin());
+  m_kept.push_back(KeptBlock{offset, std::vector<std::uint8_t>(bytes, bytes + count)});
 }
 
 ByteReader::ByteReader(const std::uint8_t* data, std::size_t size)
@@ -109,17 +130,25 @@ bool ByteReader::Skip(std::uint64_t count) {
   return true;
 }
 
-bool ByteReader::FillCache(std::uint64_t position, int& error) {
+bool ByteReader::FillCache(std::uint64_t position, std::size_t count, int& error) {
   const bool sequential =
       m_cacheLength && position >= m_cacheStart && position <= m_cacheStart + m_cacheLength;
   m_blockSize = sequential ? std::min(m_blockSize * 2, kMaxCacheSize) : kCacheSize;
   if (m_cache.size() < m_blockSize) m_cache.resize(m_blockSize);
   const std::uint64_t left = m_size - position;
   const std::size_t want = left < m_blockSize ? static_cast<std::size_t>(left) : m_blockSize;
-  const long long got = m_file->ReadAt(position, m_cache.data(), want);
   m_cacheStart = position;
+  error = 0;
+  std::size_t available = 0;
+  if (const std::uint8_t* kept = m_file->Kept(position, count, available)) {
+    m_cacheLength = std::min(available, want);
+    std::memcpy(m_cache.data(), kept, m_cacheLength);
+    return true;
+  }
+  const long long got = m_file->ReadAt(position, m_cache.data(), want);
   m_cacheLength = got > 0 ? static_cast<std::size_t>(got) : 0;
-  error = got < 0 ? errno : 0;
+  if (got < 0) error = errno;
+  else m_file->Keep(position, m_cache.data(), m_cacheLength);
   return got >= 0;
 }
 
@@ -141,7 +170,7 @@ bool ByteReader::Read(void* dst, std::size_t count) {
       m_cacheLength && m_pos >= m_cacheStart && m_pos + count <= m_cacheStart + m_cacheLength;
   if (!cached) {
     int error = 0;
-    if (!FillCache(m_pos, error) || m_cacheLength < count) {
+    if (!FillCache(m_pos, count, error) || m_cacheLength < count) {
       m_cacheLength = 0;
       std::memset(out, 0, count);
       return Fail(true, error);
@@ -156,6 +185,12 @@ bool ByteReader::ReadUncached(void* dst, std::size_t count) {
   auto* out = static_cast<std::uint8_t*>(dst);
   if (m_failed || count > Remaining() || m_data) return Read(dst, count);
   if (count == 0) return true;
+  std::size_t available = 0;
+  if (const std::uint8_t* kept = m_file->Kept(m_pos, count, available)) {
+    std::memcpy(out, kept, count);
+    m_pos += count;
+    return true;
+  }
   const long long got = m_file->ReadAt(m_pos, out, count);
   if (got != static_cast<long long>(count)) {
     std::memset(out, 0, count);

@@ -16,7 +16,8 @@ class FileHandle {
   FileHandle() = default;
   explicit FileHandle(const std::filesystem::path& path) { Open(path); }
   ~FileHandle() { Close(); }
-  FileHandle(FileHandle&& other) noexcept : m_fd(other.m_fd), m_boxes(std::move(other.m_boxes)) {
+  FileHandle(FileHandle&& other) noexcept
+      : m_fd(other.m_fd), m_boxes(std::move(other.m_boxes)), m_kept(std::move(other.m_kept)) {
     other.m_fd = -1;
   }
   FileHandle& operator=(FileHandle&& other) noexcept;
@@ -43,9 +44,28 @@ class FileHandle {
   // (MovieBoxes.cpp fills it; dropped when the handle closes).
   std::shared_ptr<FileBoxes>& Boxes() const { return m_boxes; }
 
+  // The last few small blocks the readers of this open file read (a file
+  // head, a movie box, a sample), kept so that the next reader of the same
+  // file - a parse, then each telemetry probe - finds them without another
+  // read call. Kept finds bytes [offset, offset + count) in one of them and
+  // returns their start and how many follow it in that block (null when no
+  // block holds them all); Keep adds a copy of a block just read. At most
+  // kKeptBlocks blocks of at most kMaxKeptBlock bytes each; dropped when
+  // the handle closes.
+  static constexpr std::size_t kKeptBlocks = 8;
+  static constexpr std::size_t kMaxKeptBlock = 64 * 1024;
+  const std::uint8_t* Kept(std::uint64_t offset, std::size_t count, std::size_t& available) const;
+  void Keep(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) const;
+
  private:
+  struct KeptBlock {
+    std::uint64_t offset = 0;
+    std::vector<std::uint8_t> bytes;
+  };
+
   int m_fd = -1;
   mutable std::shared_ptr<FileBoxes> m_boxes;
+  mutable std::vector<KeptBlock> m_kept;  // the most recent last
 };
 
 // Four-character code as a 32-bit value in file order ("ftyp" -> 0x66747970).
@@ -114,7 +134,8 @@ class ByteReader {
   std::uint64_t ReadUnsigned(int width, bool bigEndian);
   bool Fail(bool ioError, int error = 0);
   // False on a read error, whose errno is then in `error`.
-  bool FillCache(std::uint64_t position, int& error);
+  // `count` bytes at `position` are needed at least.
+  bool FillCache(std::uint64_t position, std::size_t count, int& error);
 
   const std::uint8_t* m_data = nullptr;  // memory mode
   const FileHandle* m_file = nullptr;    // file mode
@@ -127,7 +148,9 @@ class ByteReader {
   // File mode keeps one block so that header-by-header walks do not cost a
   // system call per field. The block starts small (a walk that jumps reads
   // little) and grows while reads run on sequentially (a scan through
-  // unknown data needs few calls).
+  // unknown data needs few calls). A block the file handle kept from an
+  // earlier reader is taken instead of a read; the small blocks read here
+  // are kept there in turn.
   static constexpr std::size_t kCacheSize = 4096;
   static constexpr std::size_t kMaxCacheSize = 256 * 1024;
   std::size_t m_blockSize = kCacheSize;
