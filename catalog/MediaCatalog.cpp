@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/FileSystem.h"
+#include "telemetry/ByteReader.h"
 #include "telemetry/ParserChoice.h"
 #include "telemetry/TelemetrySource.h"
 #include "telemetry/TelemetryUtil.h"
@@ -36,9 +37,12 @@ bool HasGMark(const std::string& name) { return name.size() >= 4 && name[3] == '
 // cut-off recording keeps what its headers told, and takes its start from
 // its name when they tell none. A recording whose own records name no start
 // takes it from another camera's telemetry in or beside it, else from its
-// container's creation time, so that it still chains into its drive.
+// container's creation time, so that it still chains into its drive. The
+// parse and the sources read one open file, so that the probes find the
+// blocks the parse read (a file that does not open parses as unreadable).
 void ParseInto(MediaEntry& entry, const std::string& path) {
-  ParseResult result = CreateParser(ChooseParser(path))->ParseFile(path);
+  const FileHandle file(path);
+  ParseResult result = CreateParser(ChooseParser(path))->ParseFile(file);
   entry.cutOff = result.status == ParseStatus::kCutOff;
   entry.unreadable = !result.Ok() && !entry.cutOff;
   entry.info = result.Ok() || entry.cutOff ? std::move(result.info) : MediaInfo{};
@@ -46,7 +50,7 @@ void ParseInto(MediaEntry& entry, const std::string& path) {
     entry.info.startTime = MediaCatalog::StartTimeFromName(entry.name);
   if (result.Ok()) {
     MediaInfo& info = entry.info;
-    if (info.startTime == 0) info.startTime = ProbeSourceStart(path, info).startTime;
+    if (info.startTime == 0) info.startTime = ProbeSourceStart(file, path, info).startTime;
     if (info.startTime == 0) info.startTime = info.containerStartTime;
     return;
   }

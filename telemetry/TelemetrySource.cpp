@@ -66,9 +66,14 @@ std::span<const TelemetrySource> TelemetrySources() { return kSources; }
 
 SourceStart ProbeSourceStart(const std::filesystem::path& path, const MediaInfo& info,
                              std::span<const TelemetrySource> sources) {
-  SourceStart result;
   FileHandle file;
-  if (!file.Open(path)) return result;
+  if (!file.Open(path)) return SourceStart{};
+  return ProbeSourceStart(file, path, info, sources);
+}
+
+SourceStart ProbeSourceStart(const FileHandle& file, const std::filesystem::path& path,
+                             const MediaInfo& info, std::span<const TelemetrySource> sources) {
+  SourceStart result;
   // One reader for every probe while none has failed it: the blocks one
   // probe read (a track's first sample, the bytes after the movie) serve
   // the next without another read.

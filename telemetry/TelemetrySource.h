@@ -7,6 +7,7 @@
 #include "telemetry/Track.h"
 
 class ByteReader;
+class FileHandle;
 
 // A further reader of a recording's telemetry, asked only after the
 // parser the name chose has found none in the file: other cameras' and
@@ -40,4 +41,9 @@ struct SourceStart {
   CalendarTime startTime = 0;
 };
 SourceStart ProbeSourceStart(const std::filesystem::path& path, const MediaInfo& info,
+                             std::span<const TelemetrySource> sources = TelemetrySources());
+// The same over the recording already open in `file` (as its parse left
+// it: the walk and the blocks it read serve the probes).
+SourceStart ProbeSourceStart(const FileHandle& file, const std::filesystem::path& path,
+                             const MediaInfo& info,
                              std::span<const TelemetrySource> sources = TelemetrySources());

@@ -53,6 +53,10 @@ ParseResult CZelVideoParser::ParseMemory(std::span<const std::uint8_t> bytes) {
 ParseResult CZelVideoParser::ParseFile(const std::filesystem::path& path) {
   FileHandle file;
   if (!file.Open(path)) return ParseResult::Failure(ParseStatus::kIoError, std::strerror(errno));
+  return ParseFile(file);
+}
+
+ParseResult CZelVideoParser::ParseFile(const FileHandle& file) {
   ByteReader reader(file);
   ParseResult result = ParseReader(reader);
   if (result.Ok() && m_status && FillsFileStatus())

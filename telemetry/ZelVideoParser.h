@@ -37,6 +37,10 @@ class CZelVideoParser {
   // Opens `path` read-only and parses it; an open failure is an I/O error
   // with the system's text.
   ParseResult ParseFile(const std::filesystem::path& path);
+  // Parses the open `file`. The blocks the parse read stay with the handle,
+  // so the telemetry sources probing the same handle next read none of
+  // them again.
+  ParseResult ParseFile(const FileHandle& file);
   ParseResult ParseMemory(std::span<const std::uint8_t> bytes);
   // Parses what `reader` holds from its start; its size is the file's.
   ParseResult ParseReader(ByteReader& reader);

@@ -4,10 +4,11 @@
 // page cache is dropped first (cold), then the same again (warm). Read
 // system calls come from /proc/self/io; times from a steady clock.
 //
-// "shared" is the scan as it runs: every source probes one walk of the
-// file's boxes kept in its FileHandle. "apart" opens the file anew for
-// each source, so each probe walks the boxes itself, as before the walk
-// was shared.
+// "shared" is the scan as it runs: the parse and every source read one
+// open file, whose FileHandle keeps the walk of its boxes and the blocks
+// read, so a probe reads again nothing the parse or another probe read.
+// "apart" opens the file anew for the parse and for each source, so each
+// probe walks the boxes itself, as before the walk was shared.
 //
 //   bench_layout_scan [--repeat N]
 #include <fcntl.h>
@@ -145,10 +146,12 @@ std::vector<Recording> MakeCard(const fs::path& dir) {
 }
 
 // The scan of one recording: its parse, then the first source that claims
-// it and the start it gives. False when no source claimed it.
+// it and the start it gives, all over one open file. False when no source
+// claimed it.
 bool ScanShared(const fs::path& path) {
-  ParseResult parsed = CreateParser(ChooseParser(path))->ParseFile(path);
-  return ProbeSourceStart(path, parsed.info).source != nullptr;
+  const FileHandle file(path);
+  ParseResult parsed = CreateParser(ChooseParser(path))->ParseFile(file);
+  return ProbeSourceStart(file, path, parsed.info).source != nullptr;
 }
 
 bool ScanApart(const fs::path& path) {
