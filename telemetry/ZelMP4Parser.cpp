@@ -29,7 +29,8 @@ constexpr int kIoBufferSize = 4096;
 
 // Bytes read ahead of libavformat: the head of the file and the movie box,
 // each in one read, which libavformat then walks field by field in memory
-// instead of with a read call per buffer.
+// instead of with a read call per buffer. The headers of the boxes between
+// them come from the blocks the walk read, which the file handle keeps.
 struct HeldBytes {
   std::uint64_t at = 0;
   std::vector<std::uint8_t> bytes;
@@ -38,6 +39,13 @@ struct HeldBytes {
 struct MovieIo {
   ByteReader* reader = nullptr;
   std::vector<HeldBytes> held;
+  bool movieFirst = false;  // the walk met the movie box before any mdat
+  // While set, the demuxer reads direct, so that it seeks over the boxes
+  // before the movie box held whole (a camera's own `free` box) instead
+  // of reading through them; cleared where it reaches the movie box.
+  bool skipToMovie = false;
+  std::uint64_t movieAt = 0;
+  AVIOContext* avio = nullptr;
 };
 
 // The head kept: ftyp and the box headers after it. It is less than the
@@ -51,13 +59,11 @@ constexpr int kMaxTopLevelBoxes = 32;
 
 // Every read is bounded by the file's size first, so the reader fails on a
 // failing disk alone and libavformat then reads the file itself.
-// `movieFirst` is set when the walk met the movie box before any mdat.
-std::vector<HeldBytes> HoldHeadAndMovie(ByteReader& r, bool& movieFirst) {
-  movieFirst = false;
+MovieIo HoldHeadAndMovie(ByteReader& r) {
+  MovieIo io{&r, std::vector<HeldBytes>(1)};
   bool sawMdat = false;
-  std::vector<HeldBytes> held(1);
   r.Seek(0);
-  held[0].bytes =
+  io.held[0].bytes =
       r.ReadBytes(static_cast<std::size_t>(std::min<std::uint64_t>(kHeadBytes, r.Size())));
   std::uint64_t at = 0;
   for (int i = 0; i < kMaxTopLevelBoxes && r.Ok() && r.Size() - at >= 16; ++i) {
@@ -74,18 +80,24 @@ std::vector<HeldBytes> HoldHeadAndMovie(ByteReader& r, bool& movieFirst) {
     if (!r.Ok() || total < header || total > r.Size() - at) break;
     sawMdat = sawMdat || type == MakeFourCC("mdat");
     if (type == MakeFourCC("moov")) {
-      movieFirst = !sawMdat;
+      io.movieFirst = !sawMdat;
       if (total > kMaxHeldMovie) break;
       // With the header of the box after it, where the demuxer looks next.
       const std::uint64_t span = std::min<std::uint64_t>(total + 16, r.Size() - at);
       r.Seek(at);
-      held.push_back(HeldBytes{at, r.ReadBytes(static_cast<std::size_t>(span))});
+      io.held.push_back(HeldBytes{at, r.ReadBytes(static_cast<std::size_t>(span))});
+      io.movieAt = at;
+      io.skipToMovie = true;
       break;
     }
     at += total;
   }
-  if (!r.Ok()) return std::vector<HeldBytes>(1);
-  return held;
+  if (!r.Ok()) {
+    io.held.resize(1);
+    io.held[0].bytes.clear();
+    io.skipToMovie = false;
+  }
+  return io;
 }
 
 // The reader is only ever asked for bytes it holds and moved to positions
@@ -95,6 +107,12 @@ int ReadCallback(void* opaque, std::uint8_t* buf, int size) {
   ByteReader* reader = io->reader;
   if (reader->Failed()) return AVERROR(EIO);
   const std::uint64_t pos = reader->Position();
+  if (io->skipToMovie && pos >= io->movieAt) {
+    // The movie box is read through the buffer, where the demuxer's short
+    // seeks back stay in memory.
+    io->avio->direct = 0;
+    io->skipToMovie = false;
+  }
   for (const HeldBytes& h : io->held) {
     if (pos < h.at || pos - h.at >= h.bytes.size()) continue;
     const std::uint64_t n =
@@ -244,8 +262,7 @@ void CountDataPackets(AVFormatContext& fmt, std::uint64_t fileSize, MediaInfo& i
 ParseResult CZelMP4Parser::Walk() {
   // Whether the file claims to be ISO media: a file that starts with a
   // ftyp box but cannot be opened is a damaged recording, not another kind.
-  bool movieFirst = false;
-  MovieIo movieIo{m_reader, HoldHeadAndMovie(*m_reader, movieFirst)};
+  MovieIo movieIo = HoldHeadAndMovie(*m_reader);
   if (m_reader->IoError()) return ReadFailure("");
   const std::vector<std::uint8_t>& head = movieIo.held.at(0).bytes;
   const bool startsWithFtyp =
@@ -261,8 +278,10 @@ ParseResult CZelMP4Parser::Walk() {
     return ParseResult::Failure(ParseStatus::kIoError, std::strerror(ENOMEM));
   }
   // The header is read through the buffer, where the demuxer's short seeks
-  // back stay in memory; the samples are then read direct (below).
-  io->direct = 0;
+  // back stay in memory, but for the boxes before a movie box held whole
+  // (MovieIo::skipToMovie); the samples are then read direct (below).
+  movieIo.avio = io.get();
+  io->direct = movieIo.skipToMovie ? 1 : 0;
 
   AVFormatContext* raw = avformat_alloc_context();
   if (!raw) return ParseResult::Failure(ParseStatus::kIoError, std::strerror(ENOMEM));
@@ -282,6 +301,7 @@ ParseResult CZelMP4Parser::Walk() {
     return ParseResult::Failure(ParseStatus::kNotThisFormat, "not a movie libavformat can open");
   }
   std::unique_ptr<AVFormatContext, FormatCloser> fmt(raw);
+  movieIo.skipToMovie = false;
   io->direct = 1;
 
   // Only the data streams can carry telemetry: the others are skipped by
@@ -353,6 +373,6 @@ ParseResult CZelMP4Parser::Walk() {
   info = std::move(facts);
   result.status = ParseStatus::kOk;
   // Only a movie box written ahead of the data can miss its last samples.
-  if (movieFirst) CheckUnindexedTail(result);
+  if (movieIo.movieFirst) CheckUnindexedTail(result);
   return result;
 }
