@@ -32,6 +32,7 @@
 #include "telemetry/NovatekBlocks.h"
 #include "telemetry/NovatekReader.h"
 #include "telemetry/ParrotReader.h"
+#include "telemetry/ParserChoice.h"
 #include "telemetry/ReadTelemetry.h"
 #include "telemetry/RiffTrailerReader.h"
 #include "telemetry/SeventyMaiReader.h"
@@ -42,6 +43,7 @@
 #include "telemetry/TextTrackReader.h"
 #include "telemetry/TomTomReader.h"
 #include "telemetry/UdatReader.h"
+#include "telemetry/ZelVideoParser.h"
 #include "tools/recgen/ByteBlocks.h"
 #include "tools/recgen/CameraLayouts.h"
 #include "tools/recgen/MovieWriter.h"
@@ -581,6 +583,13 @@ TEST_P(LayoutCrossCheck, FixesMatchExifTool) {
     TrackClock start;
     EXPECT_FALSE(ReadLayoutStart(files.ours, row.reader, start));
   }
+  // The catalogue's scan of it, the parse and then the sources asked for
+  // its start over the same open file, reads no block twice: a few reads.
+  const unsigned long long before = ReadCalls();
+  const FileHandle file(files.ours);
+  const ParseResult scan = CreateParser(ChooseParser(files.ours))->ParseFile(file);
+  if (scan.Ok()) ProbeSourceStart(file, files.ours, scan.info);
+  EXPECT_LE(ReadCalls() - before, 8u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LayoutCrossCheck, ::testing::ValuesIn(Rows()),
