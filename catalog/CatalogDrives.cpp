@@ -146,10 +146,15 @@ void MediaCatalog::OrderByDrive() {
   order.reserve(m_entries.size());
   std::vector<char> starts;  // per position in `order`
   starts.reserve(m_entries.size());
+  std::vector<int> unreadable;  // listed last, in no drive
   int previous = -1;
   for (std::size_t i = 0; i < m_entries.size(); ++i) {
     const int index = static_cast<int>(i);
     if (!PlaysOnFirstChannel(index)) continue;
+    if (m_entries[i].unreadable) {
+      unreadable.push_back(index);
+      continue;
+    }
     const MediaInfo& info = m_entries[i].info;
     bool continues = false;
     if (previous >= 0 && info.startTime != 0) {
@@ -165,6 +170,10 @@ void MediaCatalog::OrderByDrive() {
     }
     previous = index;
   }
+  for (int index : unreadable) {
+    order.push_back(index);
+    starts.push_back(0);
+  }
 
   std::vector<int> newIndex(m_entries.size(), -1);
   for (std::size_t k = 0; k < order.size(); ++k) newIndex[order[k]] = static_cast<int>(k);
@@ -179,16 +188,28 @@ void MediaCatalog::OrderByDrive() {
   m_entries = std::move(sorted);
 }
 
+// A file that could not be read as a recording is listed but makes no
+// drive: nothing of it plays, so a drive of it would be an empty promise.
 void MediaCatalog::CollectGroups() {
   MediaGroup running;
+  bool open = false;
   std::int32_t counter = 0;
   for (std::size_t i = 0; i < m_entries.size(); ++i) {
     const MediaEntry& e = m_entries[i];
-    if (e.groupStart != 0 || i == 0) {
-      if (i != 0) m_groups.push_back(running);
+    if (e.unreadable) {
+      GroupMember outside;
+      outside.group = -1;
+      outside.entryIndex = static_cast<std::int32_t>(i);
+      outside.fileSize = e.info.fileSize;
+      m_members.push_back(outside);
+      continue;
+    }
+    if (e.groupStart != 0 || !open) {
+      if (open) m_groups.push_back(running);
       running = MediaGroup{};
       running.number = counter++;
       running.firstEntry = static_cast<std::int32_t>(i);
+      open = true;
     }
     GroupMember member;
     member.group = running.number;
@@ -203,7 +224,7 @@ void MediaCatalog::CollectGroups() {
     if (PlaysOnFirstChannel(static_cast<int>(i))) running.durationMs += e.info.durationMs;
     running.flags |= static_cast<std::uint8_t>(e.flags);
   }
-  if (!m_entries.empty()) m_groups.push_back(running);
+  if (open) m_groups.push_back(running);
 }
 
 void MediaCatalog::FillLists() {

@@ -348,7 +348,7 @@ TEST(CardScan, SingleFileParserFollowsTheExtensionCase) {
 }
 
 // A file under a recording's name that no parser reads is listed after the
-// recordings, without times, and counted; it is never a drive of 1970.
+// recordings, without times, and counted; it makes no drive at all.
 TEST(CardScan, UnreadableFilesAreCountedAndListedLastWithoutTimes) {
   TempDir dir("unreadable");
   recgen::RouteProfile profile;
@@ -372,8 +372,23 @@ TEST(CardScan, UnreadableFilesAreCountedAndListedLastWithoutTimes) {
     EXPECT_EQ(c.Entries()[i].unreadable, i > 0);
     EXPECT_EQ(FileRowCells(list.fileRows[i])[2].empty(), i > 0) << order[i];
   }
-  EXPECT_EQ(GroupRowCells(list.groupRows.back())[2], "");
+  ASSERT_EQ(c.Groups().size(), 1u);
+  ASSERT_EQ(list.groupRows.size(), 1u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(c.DriveOf(i), i > 0 ? -1 : 0) << order[i];
+    EXPECT_EQ(FileRowCells(list.fileRows[i])[0].empty(), i > 0) << order[i];  // no "G1-0"
+  }
   EXPECT_EQ(list.fileRows[2].fileSize, 15u);  // its size is still shown
+
+  // A card of nothing readable lists its files and no drive.
+  std::filesystem::remove(dir.path() / "AVI_0009F.AVI");
+  FakeList only;
+  c.Attach(&only, &only);
+  ASSERT_EQ(c.Load(dir.str(), ""), 1);
+  EXPECT_EQ(c.EntryCount(), 2);
+  EXPECT_TRUE(c.Groups().empty());
+  EXPECT_TRUE(only.groupRows.empty());
+  EXPECT_EQ(only.fileRows.size(), 2u);
 
   // Nothing to list, and nothing there at all.
   TempDir empty("empty");

@@ -82,10 +82,8 @@ TEST(ScanRules, ReadOnlyFlagFollowsTheOwnerWriteBit) {
     EXPECT_EQ(e.info.startTime, 0);
     EXPECT_EQ(e.info.durationMs, 0u);
   }
-  // Without start times nothing says the two belong to one drive.
-  ASSERT_EQ(c.Groups().size(), 2u);
-  EXPECT_EQ(c.Groups()[0].flags, kEntryGMark);  // ABCG0002.MOV sorts first
-  EXPECT_EQ(c.Groups()[1].flags, kEntryReadOnly);
+  // Nothing plays in them, so they make no drive.
+  EXPECT_TRUE(c.Groups().empty());
 }
 
 TEST(ScanWalk, SkipsHiddenEntriesSpecialFilesAndFolderLinks) {
@@ -168,7 +166,7 @@ TEST(SingleFile, NoNameRuleAndNoSubPath) {
   EXPECT_EQ(c.Entries()[0].root, dir.str());
   EXPECT_EQ(c.Entries()[0].subPath, "");
   EXPECT_EQ(c.PathOf(0), dir.str() + "my drive.mkv");
-  ASSERT_EQ(c.Groups().size(), 1u);
+  EXPECT_TRUE(c.Groups().empty());  // "x" is no recording: listed, in no drive
   EXPECT_EQ(c.Members().size(), 1u);
 }
 

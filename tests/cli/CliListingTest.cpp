@@ -91,7 +91,7 @@ TEST_F(CliListing, RecordsSayWhatScriptsNeed) {
         // A MOV states no length of its own: the one duration in seconds.
         "\"name\":\"MOVG0002F.MOV\"", "\"length\":60,\"durationMs\":60000",
         "\"locked\":true,\"readOnly\":true", "\"locked\":false,\"readOnly\":false",
-        "\"name\":\"VID_0009F.mp4\",\"subPath\":\"DCIM/Movie/F/\",\"flags\":0,\"groupStart\":1,"
+        "\"name\":\"VID_0009F.mp4\",\"subPath\":\"DCIM/Movie/F/\",\"flags\":0,\"groupStart\":0,"
         "\"group\":-1",
         "\"readable\":false"},
        {{"\"type\":\"drive\"", 2},

@@ -75,8 +75,8 @@ TEST(EventCounter, DriveTotalsAndCancel) {
   catalog.Entries() = {entry("MOV_0001F.MOV", kStart), entry("MOV_0001R.MOV", kStart),
                        entry("MOV_0002F.MOV", kStart + 60), entry("MOV_0003F.MOV", 0, true)};
   catalog.BuildGroups();
-  ASSERT_EQ(catalog.Groups().size(), 2u);
-  EXPECT_EQ(EventCounter::Jobs(catalog).size(), 3u);  // the unreadable one has nothing to count
+  ASSERT_EQ(catalog.Groups().size(), 1u);             // the unreadable one makes no drive
+  EXPECT_EQ(EventCounter::Jobs(catalog).size(), 3u);  // and has nothing to count
 
   EventCounter counts;
   counts.Store("/card/MOV_0001F.MOV", 2);
