@@ -238,5 +238,7 @@ enum StringId : int {
   kStrRouteFailed = 752,  // "The drive's route could not be saved to %1."
   kStrTipRoute = 753,
   kStrRouteNoGps = 754,
+  kStrKeyPictureData = 755,   // help: D, the data drawn over the picture
+  kStrMenuPictureData = 756,  // context menu: the same
   kStrYandexMap = 1065,
 };

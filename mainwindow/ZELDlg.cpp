@@ -225,6 +225,7 @@ void CZELDlg::OnLanguageChanged() {
   RetitleChannels();
   if (m_speed) m_speed->Retranslate();
   m_mapDrive.ShowTexts();
+  RetitleMenu();
 }
 
 // ------------------------------------------------------------------ timers

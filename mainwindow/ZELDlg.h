@@ -7,11 +7,13 @@
 #include <QRect>
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "catalog/MediaCatalog.h"
+#include "mainwindow/PictureData.h"
 #include "mainwindow/PlaybackAdapters.h"
 #include "mainwindow/WindowPorts.h"
 #include "mainwindow/core/AbLoop.h"
@@ -47,6 +49,8 @@ class CZelGroupListCtrl;
 class CZelFileListCtrl;
 class CHtmlMapDlg;
 class CQorToolTipCtrl;
+class QAction;
+class QKeySequence;
 class QLabel;
 class QTimer;
 class TimelinePreview;
@@ -317,6 +321,14 @@ class CZELDlg : public QDialog,
   // Hovering the drive timeline: the picture of that moment, its clock
   // time and speed.
   void ShowTimelinePreview(std::int64_t driveMs, QPoint global);
+  // D: the clock, speed and heading drawn over the large picture while it
+  // plays (off by default, kept in the settings).
+  void SetPictureData(bool on);
+  void ShowPictureData(std::int64_t driveMs);
+  void HidePictureData();
+  // An entry of the window's context menu, titled again on a language change.
+  QAction* AddMenuAction(int stringId, const QKeySequence& key, std::function<void()> fn);
+  void RetitleMenu();
 
  public:
   // The keys and what they do, as F1 lists them (in the language chosen).
@@ -327,6 +339,10 @@ class CZELDlg : public QDialog,
   const ZoomModel& Zoom(int channel) const { return m_zoom[std::clamp(channel, 1, 4) - 1]; }
   const AbLoop& Loop() const { return m_loop; }
   TimelinePreview* Preview() const { return m_preview; }
+  bool PictureDataOn() const { return m_pictureDataOn; }
+  // The channel the data is drawn on, 0 none.
+  int PictureDataChannel() const { return m_pictureDataChannel; }
+  const PictureData& PictureDataShown() const { return m_pictureData; }
 
  private:
   // What the channels' event callbacks work on; declared before the
@@ -426,4 +442,8 @@ class CZELDlg : public QDialog,
   std::string m_resumeKey;  // the drive playing, as the store knows it
   std::int64_t m_resumeLengthMs = 0;
   std::int64_t m_lastDriveMs = 0;  // where it was shown last
+  PictureData m_pictureData;
+  bool m_pictureDataOn = false;
+  int m_pictureDataChannel = 0;  // the channel showing it, 0 none
+  QAction* m_pictureDataAction = nullptr;
 };

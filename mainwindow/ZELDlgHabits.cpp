@@ -1,8 +1,10 @@
+#include <QAction>
 #include <QCursor>
 #include <QMessageBox>
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "app/AppSettings.h"
@@ -16,6 +18,7 @@
 #include "mainwindow/FileOpsController.h"
 #include "mainwindow/TimelinePreview.h"
 #include "mainwindow/ZELDlg.h"
+#include "mainwindow/core/PictureMoment.h"
 #include "platform/PrivateProfile.h"
 #include "player/FramePicture.h"
 
@@ -75,6 +78,65 @@ void CZELDlg::SetupHabits() {
       [this](int channel, const QImage& picture) { return ShapeSnapshot(channel, picture); });
   m_fileOps->SetFactsSource(
       [this] { return FactsAt(m_drivePresenter, m_playback->DrivePositionMs()); });
+  m_pictureDataAction = AddMenuAction(kStrMenuPictureData, QKeySequence(Qt::Key_D),
+                                      [this] { SetPictureData(!m_pictureDataOn); });
+  m_pictureDataAction->setCheckable(true);
+  m_pictureDataOn = GetPrivateProfileInt("UI", "PICTURE_DATA", 0, GetSettings().GetIniPath()) == 1;
+  m_pictureDataAction->setChecked(m_pictureDataOn);
+}
+
+// ------------------------------------------------------- data on the picture
+
+QAction* CZELDlg::AddMenuAction(int stringId, const QKeySequence& key, std::function<void()> fn) {
+  auto* action = new QAction(QString::fromStdString(LoadLocalizedString(stringId)), this);
+  action->setProperty("stringId", stringId);
+  action->setShortcut(key);
+  action->setShortcutContext(Qt::WindowShortcut);
+  connect(action, &QAction::triggered, this, std::move(fn));
+  addAction(action);
+  return action;
+}
+
+void CZELDlg::RetitleMenu() {
+  for (QAction* action : actions()) {
+    const QVariant id = action->property("stringId");
+    if (id.isValid()) action->setText(QString::fromStdString(LoadLocalizedString(id.toInt())));
+  }
+}
+
+void CZELDlg::SetPictureData(bool on) {
+  m_pictureDataOn = on;
+  if (m_pictureDataAction) m_pictureDataAction->setChecked(on);
+  GetSettings().WriteInt("UI", "PICTURE_DATA", on ? 1 : 0);
+  if (!on) return HidePictureData();
+  ShowPictureData(m_playback->DrivePositionMs());
+}
+
+// Drawn on the picture shown large (the front one when all are equal), at
+// the size of its video; the library scales it with the picture.
+void CZELDlg::ShowPictureData(std::int64_t driveMs) {
+  if (!m_pictureDataOn) return;
+  const int large = m_playback->LargeChannel();
+  const int channel = large >= 1 && large <= kChannels ? large : 1;
+  if (channel != m_pictureDataChannel) HidePictureData();
+  unsigned width = 0, height = 0;
+  if (!Channel(channel).VideoSize(width, height)) return;
+  const bool mph = m_speed && !m_speed->IsKmh();
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+  const auto logo =
+      m_pictureData.Update(PictureMomentAt(m_drivePresenter, driveMs),
+                           QSize(static_cast<int>(width), static_cast<int>(height)), mph, now);
+  if (!logo) return;
+  Channel(channel).SetLogo(logo->file.toStdString(), logo->x, logo->y);
+  m_pictureDataChannel = channel;
+}
+
+void CZELDlg::HidePictureData() {
+  if (m_pictureDataChannel != 0) Channel(m_pictureDataChannel).SetLogo("", 0, 0);
+  m_pictureDataChannel = 0;
+  m_pictureData.Reset();
 }
 
 std::int64_t CZELDlg::FrameIntervalOf(const std::string& path) {
@@ -221,6 +283,7 @@ constexpr KeyHelp kKeyHelp[] = {
     {"0", kStrKeyWholePicture},
     {"F", kStrKeyFullScreen},
     {"Esc", kStrKeyLeaveFullScreen},
+    {"D", kStrKeyPictureData},
     {"F1 / ?", kStrKeyHelp},
 };
 

@@ -381,11 +381,7 @@ void CZELDlg::SetupShortcuts() {
   key(QKeySequence(Qt::Key_E), [this] { m_clipExport->Open(); });
   // An incident report: P on the playing moment, Shift+P on the next event;
   // also in the window's context menu.
-  auto* report = new QAction(Localized(kStrReportMenu), this);
-  report->setShortcut(QKeySequence(Qt::Key_P));
-  report->setShortcutContext(Qt::WindowShortcut);
-  connect(report, &QAction::triggered, this, [this] { m_report->Open(false); });
-  addAction(report);
+  AddMenuAction(kStrReportMenu, QKeySequence(Qt::Key_P), [this] { m_report->Open(false); });
   setContextMenuPolicy(Qt::ActionsContextMenu);
   key(QKeySequence(Qt::SHIFT | Qt::Key_P), [this] { m_report->Open(true); });
   key(QKeySequence(Qt::Key_F), [this] {

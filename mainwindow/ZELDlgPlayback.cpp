@@ -112,6 +112,7 @@ void CZELDlg::ClearInstruments() {
 }
 
 void CZELDlg::ClearDrive() {
+  HidePictureData();
   m_drivePresenter.Clear();
   SetGpsIndicator(0);
   m_seekSlider->setValue(0);
@@ -133,6 +134,7 @@ void CZELDlg::SetDrivePosition(std::int64_t driveMs) {
   m_timeline->SetPrecise(!m_playback->IsPlaying());
   FollowLoop(driveMs);
   SetGpsIndicator(m_drivePresenter.ShowAt(driveMs) ? 1 : 0);
+  ShowPictureData(driveMs);
 }
 
 // The map shows the playing drive: a click on its route seeks the drive

@@ -43,6 +43,15 @@ enum MarqueeOption : unsigned {
   kMarqueeY = 9,
 };
 
+// Option numbers of the library's logo option list.
+enum LogoOption : unsigned {
+  kLogoEnable = 0,
+  kLogoFile = 1,
+  kLogoX = 2,
+  kLogoY = 3,
+  kLogoOpacity = 6,
+};
+
 // Events the channel listens to, in the order they are attached.
 constexpr int kAttachedEvents[] = {
     kVlcPositionChanged, kVlcSeekableChanged, kVlcTimeChanged, kVlcMediaStateChanged,
@@ -282,6 +291,22 @@ int CVlcPlayer::SetMarquee(int x, int y, const std::string& text, int size, int 
   setInt(m_player, kMarqueeY, y);
   setInt(m_player, kMarqueeEnable, enable);
   return 1;
+}
+
+void CVlcPlayer::SetLogo(const std::string& file, int x, int y) {
+  if (!IsAvailable() || !m_player) return;
+  auto* setString = m_binding.Lookup<MarqueeStringFn>("libvlc_video_set_logo_string");
+  auto* setInt = m_binding.Lookup<MarqueeIntFn>("libvlc_video_set_logo_int");
+  if (!setString || !setInt) return;
+  if (file.empty()) {
+    setInt(m_player, kLogoEnable, 0);
+    return;
+  }
+  setString(m_player, kLogoFile, file.c_str());
+  setInt(m_player, kLogoX, x);
+  setInt(m_player, kLogoY, y);
+  setInt(m_player, kLogoOpacity, 255);
+  setInt(m_player, kLogoEnable, 1);
 }
 
 void CVlcPlayer::SetCrop(const std::string& geometry) {

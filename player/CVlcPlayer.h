@@ -77,6 +77,10 @@ class CVlcPlayer {
   QImage GrabPicture(const std::string& scratchPng);
   int SetMarquee(int x, int y, const std::string& text, int size, int opacity, std::uint32_t color,
                  int timeout, int enable);
+  // Blends the image file `file` (PNG with alpha) over the picture with its
+  // top left corner at (x, y) in video pixels; the library reads the file
+  // again whenever the name given changes. An empty name takes it away.
+  void SetLogo(const std::string& file, int x, int y);
   // Shows only the part "WxH+X+Y" (video pixels) of the picture, scaled to
   // the window; empty shows the whole picture again.
   void SetCrop(const std::string& geometry);

@@ -9,6 +9,7 @@
 #include "catalog/DriveLayout.h"
 #include "catalog/DriveTrack.h"
 #include "mainwindow/core/DrivePresenter.h"
+#include "mainwindow/core/PictureMoment.h"
 
 namespace {
 
@@ -150,4 +151,36 @@ TEST(DrivePresenter, ANewDriveAndStopShowTheFixAgain) {
   presenter.Clear();
   EXPECT_EQ(views.log, (std::vector<std::string>{"track 0", "drive 0", "samples 0", "no fix"}));
   EXPECT_FALSE(views.noGps);
+}
+
+// The data drawn over the picture shows what the instruments and the
+// timeline show at that moment: the clock, the fix shown and the latest
+// accelerometer sample of the recording playing.
+TEST(DrivePresenter, PictureMomentFollowsTheInstrumentsAndTheTimeline) {
+  Drive drive;
+  drive.Add(Fixes(60, 1, {30}), {}, 600);
+  drive.Add(Fixes(60, 1), {}, 0);
+  DrivePresenter presenter;
+  presenter.ShowDrive(drive.layout, drive.track);
+  struct Step {
+    std::int64_t driveMs;
+    const char* clockEnd;  // the clock's "mm:ss"
+    double kmh;            // the fix's speed, -1 none
+    double sampleMs;       // the sample's time, -1 none
+  };
+  const Step steps[] = {
+      {12999, "30:12", 12, 12900},  // 1715934600 is 08:30:00 UTC
+      {30500, "30:30", -1, 30500},  // fix 30 is not valid: none shown
+      {61000, "31:01", 1, -1},      // the second recording has no samples
+      {-1, "30:00", -1, -1},        // before the first fix and sample
+      {130000, "32:00", 59, -1},    // past the end: the last moment stays
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.driveMs);
+    const OverlayMoment m = PictureMomentAt(presenter, s.driveMs);
+    ASSERT_GE(m.clock.size(), 5u);
+    EXPECT_EQ(m.clock.substr(m.clock.size() - 5), s.clockEnd) << m.clock;
+    EXPECT_EQ(m.fix ? m.fix->SpeedKmh() : -1, s.kmh);
+    EXPECT_EQ(m.g ? m.g->offsetMs : -1, s.sampleMs);
+  }
 }

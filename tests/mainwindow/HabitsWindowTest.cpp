@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QShortcut>
@@ -318,6 +319,95 @@ TEST_F(HabitsWindowTest, HoveringTheTimelineShowsThePictureOfThatMoment) {
   EXPECT_EQ(preview->Decodes(), decodes);
   QTest::mouseMove(&dlg, QPoint(5, 5));
   EXPECT_TRUE(WaitFor([&] { return !preview->isVisible(); }, 5000));
+}
+
+// The block is written again at once when the clock's second changes,
+// else at most every quarter second and only when it looks different; two
+// files in turn, so the library never reads one being written.
+TEST(PictureData, WritesTheBlockOnlyWhenItChanges) {
+  PictureData data;
+  TrackFix fix;
+  fix.state = FixState::kValid;
+  fix.speedMps = 10;
+  fix.headingDeg = 90;
+  OverlayMoment m;
+  m.clock = "2024-05-17 08:30:00";
+  m.fix = &fix;
+  const QSize video(1280, 720);
+  const auto first = data.Update(m, video, false, 1000);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(QImage(first->file).size(), data.Shown().size());
+  EXPECT_GT(first->x, 0);
+  EXPECT_GT(first->y, 0);
+  EXPECT_FALSE(data.Update(m, video, false, 1100));  // nothing changed
+  fix.speedMps = 20;
+  EXPECT_FALSE(data.Update(m, video, false, 1100));  // too soon
+  const auto faster = data.Update(m, video, false, 1300);
+  ASSERT_TRUE(faster);
+  EXPECT_NE(faster->file, first->file);
+  m.clock = "2024-05-17 08:30:01";
+  EXPECT_TRUE(data.Update(m, video, false, 1310));     // a new second at once
+  EXPECT_FALSE(data.Update(m, video, false, 5000));    // the same again
+  EXPECT_FALSE(data.Update(m, QSize(), false, 6000));  // no picture size yet
+  EXPECT_TRUE(data.Update(m, video, true, 6000));      // mph: drawn anew
+}
+
+// D draws the clock, speed and heading over the large picture, paused or
+// playing, where OCR reads the clock off the screen; D again takes it away.
+// The choice is kept in the settings.
+TEST_F(HabitsWindowTest, DataOnThePictureIsReadableOnTheScreen) {
+  // The whole screen, as someone reading the picture would have it.
+  dlg.setGeometry(dlg.screen()->availableGeometry());
+  ASSERT_NO_FATAL_FAILURE(PlayThenPause(g_plate, 1500, false));
+  ASSERT_FALSE(dlg.PictureDataOn()) << "off by default";
+  const std::string ini = GetSettings().GetIniPath();
+  const QString clock =
+      QString::fromStdString(dlg.Timeline()->Model().ClockText(dlg.Playback().DrivePositionMs()));
+  ASSERT_FALSE(clock.isEmpty());
+  const QString shot = QString::fromStdString((g_workDir / "screen.png").string());
+  // Where the block lies as the screen shows it (the picture is scaled to
+  // its surface), four times the size for OCR. The recording has a clock of its
+  // own burnt in at the bottom: only the block's place is read.
+  const auto screenText = [&] {
+    CVideoStatic* surface = dlg.VideoSurface(1);
+    const QImage grab = dlg.screen()->grabWindow(surface->winId()).toImage();
+    const QRect where = dlg.PictureDataShown().Where();
+    const double scale = std::min(grab.width() / 1280.0, grab.height() / 720.0);
+    const QPointF origin((grab.width() - 1280 * scale) / 2, (grab.height() - 720 * scale) / 2);
+    const QRect onScreen =
+        QRectF(origin + QPointF(where.topLeft()) * scale, QSizeF(where.size()) * scale)
+            .toAlignedRect();
+    // Light text on a dark block reads best turned into dark text on light.
+    QImage block = grab.copy(onScreen).convertToFormat(QImage::Format_Grayscale8);
+    block.invertPixels();
+    block.scaled(onScreen.size() * 4, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(shot);
+    return Ocr(shot);
+  };
+  Press(dlg, Qt::Key_D);
+  EXPECT_TRUE(dlg.PictureDataOn());
+  EXPECT_EQ(GetPrivateProfileInt("UI", "PICTURE_DATA", 0, ini), 1);
+  ASSERT_TRUE(WaitFor([&] { return dlg.PictureDataChannel() == 1; }));
+  const QSize block = dlg.PictureDataShown().Shown().size();
+  EXPECT_GT(block.width(), 1280 / 4);
+  EXPECT_LT(block.width(), 1280 * 3 / 4);  // a block over part of the picture only
+  QString seen;
+  // The minutes and seconds (the recording's own caption shows through the
+  // block's translucent backing at its left) and the speed of the fix shown.
+  const TrackFix& fix =
+      g_plateRoute.at(static_cast<std::size_t>(dlg.Playback().PositionMs() / 1000));
+  const QString speed = QStringLiteral("%1km/h").arg(std::lround(fix.SpeedKmh()));
+  EXPECT_TRUE(WaitFor([&] {
+    seen = screenText();
+    return seen.contains(clock.right(5)) && seen.contains(speed);
+  })) << "read "
+      << seen.toStdString() << ", wanted " << clock.toStdString() << " and " << speed.toStdString();
+
+  Press(dlg, Qt::Key_D);
+  EXPECT_FALSE(dlg.PictureDataOn());
+  EXPECT_EQ(dlg.PictureDataChannel(), 0);
+  EXPECT_EQ(GetPrivateProfileInt("UI", "PICTURE_DATA", 1, ini), 0);
+  EXPECT_TRUE(WaitFor([&] { return !(seen = screenText()).contains(speed); }))
+      << seen.toStdString();
 }
 
 // The first run opens at four fifths of the screen, not the smallest
