@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
@@ -225,6 +226,12 @@ TEST_F(MainWindowTest, ShellKeepsItsStateAndFollowsTheSettings) {
             QString::fromStdString(LoadLocalizedString(kStrTipPlayPause)));
   EXPECT_EQ(dlg.ToolTips()->ToolText(dlg.Control(kIdVolume)),
             QString::fromStdString(LoadLocalizedString(kStrTipVolume)));
+  // ... and the context menu's entries.
+  QStringList menu;
+  for (const QAction* action : dlg.actions()) menu << action->text();
+  EXPECT_TRUE(menu.contains(QString::fromStdString(LoadLocalizedString(kStrReportMenu))))
+      << menu.join(" | ").toStdString();
+  EXPECT_TRUE(menu.contains(QStringLiteral("Daten im Bild"))) << menu.join(" | ").toStdString();
   GetSettings().SetLanguage(FindLanguage("ENG"));
   dlg.OnLanguageChanged();
 
