@@ -304,6 +304,7 @@ class CZELDlg : public QDialog,
   // Back to the whole picture; false when it was not zoomed.
   bool ResetZoom(int channel);
   void ApplyZoom(int channel);
+  void FollowZoom();
   QImage ShapeSnapshot(int channel, const QImage& picture);
   // The A-B loop (L) and where drives were left, kept in the settings.
   void PressLoopKey();

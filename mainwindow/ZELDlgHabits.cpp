@@ -180,11 +180,22 @@ bool CZELDlg::ResetZoom(int channel) {
   return true;
 }
 
+// The zoom is kept as shares of the picture; the library crops in the
+// video's pixels. Before it knows the picture's size the crop waits for
+// FollowZoom.
 void CZELDlg::ApplyZoom(int channel) {
   CVlcPlayer& player = Channel(channel);
   unsigned width = 0, height = 0;
   if (!player.VideoSize(width, height)) return;
-  player.SetCrop(m_zoom[Slot(channel)].CropGeometry(int(width), int(height)));
+  const std::string crop = m_zoom[Slot(channel)].CropGeometry(int(width), int(height));
+  if (crop != player.Crop()) player.SetCrop(crop);
+}
+
+// On every position shown: a zoom made before the picture's size was known,
+// or kept into a recording of another size, is cropped for the picture
+// that plays now.
+void CZELDlg::FollowZoom() {
+  for (int channel = 1; channel <= kChannels; ++channel) ApplyZoom(channel);
 }
 
 QImage CZELDlg::ShapeSnapshot(int channel, const QImage& picture) {

@@ -312,7 +312,9 @@ void CVlcPlayer::SetLogo(const std::string& file, int x, int y) {
 void CVlcPlayer::SetCrop(const std::string& geometry) {
   if (!IsAvailable() || !m_player) return;
   auto* crop = m_binding.Lookup<SetCropFn>("libvlc_video_set_crop_geometry");
-  if (crop) crop(m_player, geometry.empty() ? nullptr : geometry.c_str());
+  if (!crop) return;
+  crop(m_player, geometry.empty() ? nullptr : geometry.c_str());
+  m_crop = geometry;
 }
 
 bool CVlcPlayer::VideoSize(unsigned& width, unsigned& height) {

@@ -96,6 +96,7 @@ class CVlcPlayer {
   float Rate() const { return m_rate; }
   const std::string& Path() const { return m_path; }
   bool HasMedia() const { return m_media != nullptr; }
+  const std::string& Crop() const { return m_crop; }
   libvlc_media_player_t* Handle() const { return m_player; }
   VlcBinding& Binding() const { return m_binding; }
 
@@ -117,5 +118,6 @@ class CVlcPlayer {
   int m_paused = 1;
   int m_volume = 200;
   float m_rate = 1.0f;
+  std::string m_crop;
   bool m_lowCost = false;
 };

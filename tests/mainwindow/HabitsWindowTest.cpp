@@ -180,6 +180,22 @@ TEST_F(HabitsWindowTest, ZoomedSnapshotMakesTheSmallPlateReadable) {
   EXPECT_FALSE(dlg.Zoom(1).Zoomed());
 }
 
+// A zoom made before the picture's size is known (the recording still
+// opening) crops the picture once it is.
+TEST_F(HabitsWindowTest, AZoomMadeBeforeThePictureIsKnownIsApplied) {
+  ASSERT_NO_FATAL_FAILURE(PointAt(1, {0.25, 0.25}));
+  Press(dlg, Qt::Key_Z);
+  Press(dlg, Qt::Key_Z);
+  EXPECT_TRUE(dlg.Channel(1).Crop().empty());
+  ASSERT_GE(dlg.OpenMediaPath(QString::fromStdString(g_plate.string())), 1);
+  const std::string wanted = dlg.Zoom(1).CropGeometry(1280, 720);
+  EXPECT_FALSE(wanted.empty());
+  EXPECT_TRUE(WaitFor([&] { return dlg.Channel(1).Crop() == wanted; }))
+      << dlg.Channel(1).Crop() << " for " << wanted;
+  Press(dlg, Qt::Key_0);
+  EXPECT_TRUE(dlg.Channel(1).Crop().empty());
+}
+
 // The EXIF of a JPEG snapshot, read by ExifTool, gives the fix of the
 // moment shown; a PNG carries the same as text.
 TEST_F(HabitsWindowTest, SnapshotsCarryTheFixOfTheirMoment) {
