@@ -74,12 +74,9 @@ std::string Document(const Card& card, const RowCollector& rows, DriveTelemetry&
   const MediaCatalog& catalog = *card.catalog;
   std::string out = "{\"schemaVersion\":" + std::to_string(kSchemaVersion) +
                     ",\"card\":" + JsonString(card.root) + ",\"groups\":[";
-  bool first = true;
   for (std::size_t i = 0; i < catalog.Groups().size(); ++i) {
     const MediaGroup& g = catalog.Groups()[i];
-    if (catalog.Entries()[static_cast<std::size_t>(g.firstEntry)].unreadable) continue;
-    out += first ? "" : ",";
-    first = false;
+    out += i ? "," : "";
     out +=
         "{\"number\":" + std::to_string(g.number) + ",\"first\":" + std::to_string(g.firstEntry) +
         ",\"count\":" + std::to_string(g.memberCount) +

@@ -50,12 +50,6 @@ const MediaEntry& EntryAt(const Card& card, int i) {
   return card.catalog->Entries()[static_cast<std::size_t>(i)];
 }
 
-bool DriveReadable(const MediaCatalog& catalog, const MediaGroup& g) {
-  for (int i = g.firstEntry; i < g.firstEntry + g.memberCount && i < catalog.EntryCount(); ++i)
-    if (!catalog.Entries()[static_cast<std::size_t>(i)].unreadable) return true;
-  return false;
-}
-
 std::optional<double> Kmh(std::optional<double> mps) {
   return mps ? std::optional<double>(*mps * 3.6) : std::nullopt;
 }
@@ -73,7 +67,6 @@ std::vector<DriveData> ReadDrives(const Card& card, DriveTelemetry& telemetry) {
   std::vector<DriveData> drives;
   const MediaCatalog& catalog = *card.catalog;
   for (const MediaGroup& g : catalog.Groups()) {
-    if (!DriveReadable(catalog, g)) continue;
     DriveData d;
     d.number = g.number;
     d.layout = MakeDriveLayout(g.number, telemetry);
