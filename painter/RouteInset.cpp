@@ -51,22 +51,8 @@ void PaintRoute(QPainter& p, const QRectF& box, const RouteRuns& route,
   p.setPen(QPen(QColor(60, 60, 60, 200), std::max<qreal>(1, radius / 4)));
   p.setBrush(Background());
   p.drawRoundedRect(box, radius, radius);
-  if (projection.Valid()) {
-    p.setClipRect(box);
-    const qreal width = std::max<qreal>(1.5, std::min(box.width(), box.height()) / 40);
-    p.setPen(QPen(QColor(30, 90, 200), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    for (const auto& run : route.runs) {
-      QPainterPath path;
-      for (std::size_t i = 0; i < run.size(); ++i) {
-        const QPointF at = projection.At(run[i]);
-        if (i == 0) path.moveTo(at);
-        else path.lineTo(at);
-      }
-      if (run.size() == 1) p.drawPoint(projection.At(run[0]));
-      else p.drawPath(path);
-    }
-  }
+  if (projection.Valid())
+    PaintRouteLine(p, box, route, [&](const GeoPosition& g) { return projection.At(g); });
   // North up: a small N in the top right corner.
   QFont font = p.font();
   font.setPixelSize(std::max(8, qRound(std::min(box.width(), box.height()) / 7)));
@@ -81,14 +67,39 @@ void PaintRoute(QPainter& p, const QRectF& box, const RouteRuns& route,
 
 void PaintRouteMark(QPainter& p, const QRectF& box, const RouteProjection& projection,
                     const GeoPosition& mark) {
-  if (!projection.Valid()) return;
+  if (projection.Valid()) PaintMarkAt(p, box, projection.At(mark));
+}
+
+void PaintRouteLine(QPainter& p, const QRectF& box, const RouteRuns& route, const GeoToPoint& at) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setClipRect(box);
+  const qreal width = std::max<qreal>(1.5, std::min(box.width(), box.height()) / 40);
+  p.setPen(QPen(QColor(30, 90, 200), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  for (const auto& run : route.runs) {
+    if (run.size() == 1) {
+      p.drawPoint(at(run[0]));
+      continue;
+    }
+    QPainterPath path;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      if (i == 0) path.moveTo(at(run[i]));
+      else path.lineTo(at(run[i]));
+    }
+    p.drawPath(path);
+  }
+  p.restore();
+}
+
+void PaintMarkAt(QPainter& p, const QRectF& box, QPointF at) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setClipRect(box);
   const qreal r = std::max<qreal>(3, std::min(box.width(), box.height()) / 16);
   p.setPen(QPen(Qt::white, std::max<qreal>(1, r / 3)));
   p.setBrush(QColor(230, 30, 30));
-  p.drawEllipse(projection.At(mark), r, r);
+  p.drawEllipse(at, r, r);
   p.restore();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -34,6 +35,12 @@ void PaintRoute(QPainter& p, const QRectF& box, const RouteRuns& route,
 // The marked position: a dot with a ring.
 void PaintRouteMark(QPainter& p, const QRectF& box, const RouteProjection& projection,
                     const GeoPosition& mark);
+
+// The route line and the mark alone, through any projection: what the
+// inset draws over its background, and a map figure over its tiles.
+using GeoToPoint = std::function<QPointF(const GeoPosition&)>;
+void PaintRouteLine(QPainter& p, const QRectF& box, const RouteRuns& route, const GeoToPoint& at);
+void PaintMarkAt(QPainter& p, const QRectF& box, QPointF at);
 
 // Everything at once: a route inset of a span with its marked moment
 // (nothing marked when `mark` is empty).
