@@ -240,5 +240,8 @@ enum StringId : int {
   kStrRouteNoGps = 754,
   kStrKeyPictureData = 755,   // help: D, the data drawn over the picture
   kStrMenuPictureData = 756,  // context menu: the same
+  // The attribution under a report's route drawn over map tiles (757-758).
+  kStrReportMapTiles = 757,         // "Map tiles: %1" (%1: the tiles' host)
+  kStrReportOsmContributors = 758,  // "© OpenStreetMap contributors"
   kStrYandexMap = 1065,
 };

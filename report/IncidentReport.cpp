@@ -12,6 +12,7 @@
 #include "report/Manifest.h"
 #include "report/ReportFigures.h"
 #include "report/ReportStills.h"
+#include "report/ReportTiles.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
@@ -124,6 +125,24 @@ bool ExportSpanClip(const ReportRequest& request, const ReportSource& source,
   return progress.Step(kClipShare);
 }
 
+// The route figure, over map tiles when a source is set and every tile
+// arrives; else the plain one, which then says the tiles are unavailable.
+void DrawRoute(const ReportRequest& request, const ReportModel& model, Progress& progress,
+               ReportDocument& doc, ReportResult& result) {
+  doc.route = DrawRouteFigure(model);
+  if (request.tileUrl.empty() || model.route.Empty()) return;
+  const ReportTiles tiles(request.tileUrl);
+  const QImage tiled = tiles.Draw(model.route, model.momentPosition, doc.route.size(),
+                                  [&] { return !progress.Report(progress.done); });
+  if (tiled.isNull()) {
+    doc.tilesUnavailable = true;
+    result.notices.push_back({kStrMapTilesUnavailable, {}});
+    return;
+  }
+  doc.route = tiled;
+  doc.tileUrl = request.tileUrl;
+}
+
 std::string NowIsoUtc(std::int64_t ms) {
   return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODate).toStdString();
 }
@@ -179,7 +198,8 @@ ReportResult MakeIncidentReport(const ReportRequest& request, const ReportProgre
   ReportDocument doc;
   doc.model = &model;
   doc.stills = &stills;
-  doc.route = DrawRouteFigure(model);
+  DrawRoute(request, model, progress, doc, result);
+  if (!progress.Report(progress.done)) return fail(true);
   doc.curves = DrawCurvesFigure(model);
   doc.languageId = request.languageId;
   doc.paper = request.paper;

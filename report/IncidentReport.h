@@ -8,6 +8,7 @@
 
 #include "export/ClipExport.h"
 #include "report/ReportPdf.h"
+#include "report/ReportTiles.h"
 
 // Makes an incident report folder: report.pdf, clip.mp4 and clip.gpx of the
 // span, and manifest.json with the SHA-256 of every original and every
@@ -35,6 +36,10 @@ struct ReportRequest {
   // two 1080p cameras stays within seconds; the picture keeps its quality
   // at a larger size.
   std::string preset = "ultrafast";
+  // Map tiles under the route: an XYZ URL template with {z}, {x} and {y}
+  // (http://, https:// or file://); empty: none. When a tile cannot be
+  // had, the route is drawn without tiles and the report says so.
+  std::string tileUrl = kDefaultTileUrl;
 };
 
 struct ReportResult {

@@ -12,6 +12,7 @@
 #include "app/StringIds.h"
 #include "app/StringTable.h"
 #include "platform/Version.h"
+#include "report/ReportTiles.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
@@ -170,6 +171,23 @@ void Summary(PageFlow& flow, const ReportDocument& doc) {
   if (m.spanHasGaps) flow.Skip(kRow);
   if (doc.withClip) flow.Line(0, Text(kStrReportClipNote, lang), value);
   if (doc.withClip) flow.Skip(kRow);
+}
+
+// The line under the route: where its tiles come from, or that they could
+// not be had.
+void RouteNote(PageFlow& flow, const ReportDocument& doc) {
+  QString note;
+  if (!doc.tileUrl.empty()) {
+    const ReportTiles tiles(doc.tileUrl);
+    note = Text(kStrReportMapTiles, doc.languageId, {Q(tiles.Host())});
+    if (tiles.FromOpenStreetMap()) note += "  " + Text(kStrReportOsmContributors, doc.languageId);
+  } else if (doc.tilesUnavailable) {
+    note = Text(kStrMapTilesUnavailable, doc.languageId);
+  }
+  if (note.isEmpty()) return;
+  flow.Skip(-kRow * 0.3);
+  flow.Line(0, note, BodyFont(7.5));
+  flow.Skip(kRow * 1.2);
 }
 
 void Stills(PageFlow& flow, const ReportDocument& doc) {
@@ -340,6 +358,7 @@ bool WriteReportPdf(const std::string& path, const ReportDocument& doc, std::str
   Summary(flow, doc);
   flow.Heading(Text(kStrReportRoute, lang));
   flow.Image(doc.route, 220);
+  if (!doc.route.isNull()) RouteNote(flow, doc);
   flow.Heading(Text(kStrReportCurves, lang));
   flow.Image(doc.curves, 150);
   Stills(flow, doc);

@@ -19,8 +19,12 @@ enum class PaperSize { kA4, kLetter };
 struct ReportDocument {
   const ReportModel* model = nullptr;
   const std::vector<ReportStill>* stills = nullptr;
-  QImage route;   // the span's route with the moment marked; null: left out
-  QImage curves;  // speed and g over the span with the moment marked
+  QImage route;  // the span's route with the moment marked; null: left out
+  // The route lies over tiles from this URL template (their attribution
+  // goes under the figure); empty: a plain figure.
+  std::string tileUrl;
+  bool tilesUnavailable = false;  // tiles were asked for but not had
+  QImage curves;                  // speed and g over the span with the moment marked
   std::uint16_t languageId = 0x0409;
   PaperSize paper = PaperSize::kA4;
   bool withClip = false;  // clip.mp4 and clip.gpx lie beside the report
