@@ -189,6 +189,10 @@ std::string CAppSettings::GetMapUrl() const {
   return GetPrivateProfileString("UI", "MAP_URL", "", kPathBufferSize, m_iniPath);
 }
 
+std::string CAppSettings::GetReportTileUrl() const {
+  return GetPrivateProfileString("REPORT", "TILE_URL", "", kPathBufferSize, m_iniPath);
+}
+
 bool CAppSettings::WriteInt(std::string_view section, std::string_view key, int value) {
   return WritePrivateProfileString(section, key, std::to_string(value), m_iniPath);
 }

@@ -89,6 +89,9 @@ class CAppSettings {
   // UI/MAP_URL: base address of the map pages; empty means the pages built
   // into the program.
   std::string GetMapUrl() const;
+  // REPORT/TILE_URL: the map tiles under a report's route, an XYZ template
+  // with {z} {x} {y}; "none" for none, empty when not set.
+  std::string GetReportTileUrl() const;
 
   bool WriteInt(std::string_view section, std::string_view key, int value);
 

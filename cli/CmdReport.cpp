@@ -11,6 +11,7 @@
 #include "app/StringTable.h"
 #include "cli/CliCommand.h"
 #include "report/IncidentReport.h"
+#include "report/ReportTiles.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -21,9 +22,12 @@ namespace {
 const char kUsage[] =
     "usage: vantrel-cli report PATH (--event N | --at 'YYYY-MM-DD HH:MM:SS')\n"
     "           [--before S] [--after S] [--lang CODE] [--paper a4|letter] [--no-clip]\n"
-    "           --out DIR\n"
+    "           [--tiles URL|none] --out DIR\n"
     "N counts events as `vantrel-cli events PATH` lists them, from 1. Defaults: 20 s\n"
-    "before, 10 s after, the system's language (CODE: ENG, GER, JPN, ...) and paper.\n";
+    "before, 10 s after, the system's language (CODE: ENG, GER, JPN, ...) and paper.\n"
+    "--tiles: map tiles under the route, an XYZ template with {z} {x} {y} over\n"
+    "http://, https:// or file:// (default: OpenStreetMap's standard tiles,\n"
+    "https://tile.openstreetmap.org/{z}/{x}/{y}.png); none: the route alone.\n";
 
 int Usage(const std::string& why) {
   if (!why.empty()) std::fprintf(stderr, "vantrel-cli report: %s\n", why.c_str());
@@ -84,6 +88,9 @@ bool ParseArgs(const std::vector<std::string>& args, ReportRequest& r, std::stri
       else error = "bad --paper '" + p + "'";
     } else if (a == "--no-clip") {
       r.clip = false;
+    } else if (a == "--tiles" && hasValue) {
+      r.tileUrl = ReportTiles::UrlOfSetting(args[++i]);
+      if (r.tileUrl.empty() && args[i] != "none") error = "bad --tiles '" + args[i] + "'";
     } else if (a == "--out" && hasValue) {
       r.outDir = args[++i];
     } else if (a.rfind("--", 0) != 0 && r.source.empty()) {
@@ -127,5 +134,6 @@ int RunReport(const std::vector<std::string>& args) {
 
 VANTREL_CLI_COMMAND(report, "report",
                     "report PATH (--event N | --at T) [--before S] [--after S] [--lang CODE] "
-                    "--out DIR   an incident report: PDF, clip, GPX and manifest",
+                    "[--tiles URL|none] --out DIR   an incident report: PDF, clip, GPX and "
+                    "manifest",
                     RunReport);

@@ -15,6 +15,7 @@
 #include "export/ExportPlan.h"
 #include "mainwindow/WindowPorts.h"
 #include "mainwindow/core/PlaybackPort.h"
+#include "report/ReportTiles.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
@@ -86,6 +87,7 @@ bool ReportFlow::FillRequest(bool nextEvent, ReportRequest& request) const {
   request.drives = DrivesOf(m_catalog);
   request.languageId = GetSettings().GetLanguageId();
   request.paper = PaperOfLocale(QLocale::system().name().toStdString());
+  request.tileUrl = ReportTiles::UrlOfSetting(GetSettings().GetReportTileUrl());
   return true;
 }
 
