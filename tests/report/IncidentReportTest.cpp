@@ -13,7 +13,12 @@
 #include <string>
 #include <vector>
 
+#include <QColor>
+#include <QImage>
+#include <chrono>
+
 #include "report/Manifest.h"
+#include "report/ReportTiles.h"
 #include "tools/recgen/RecordingGenerator.h"
 
 namespace fs = std::filesystem;
@@ -156,7 +161,8 @@ TEST_F(IncidentReportTest, TheReportSaysWhatHappenedInEachLanguage) {
     const fs::path out = s_root / ("out" + std::to_string(++n));
     std::string args = c.args;
     args = Quoted(s_root / args.substr(0, args.find(' '))) + args.substr(args.find(' '));
-    ASSERT_EQ(Shell(Quoted(kCli) + " report " + args + " --out " + Quoted(out)).status, 0);
+    ASSERT_EQ(Shell(Quoted(kCli) + " report " + args + " --tiles none --out " + Quoted(out)).status,
+              0);
     const fs::path pdf = out / "report.pdf";
     const std::string text = Shell("pdftotext -layout " + Quoted(pdf) + " -").text;
     for (const std::string& s : c.found) EXPECT_NE(text.find(s), std::string::npos) << s;
@@ -180,7 +186,8 @@ TEST_F(IncidentReportTest, TheManifestProvesTheFilesAreUntouched) {
   fs::copy(s_root / "events", card, fs::copy_options::recursive);
   const fs::path out = s_root / "verify-out";
   ASSERT_EQ(Shell(Quoted(kCli) + " report " + Quoted(card) +
-                  " --at '2024-05-17 08:30:30' --before 5 --after 5 --no-clip --out " + Quoted(out))
+                  " --at '2024-05-17 08:30:30' --before 5 --after 5 --no-clip --tiles none --out " +
+                  Quoted(out))
                 .status,
             0);
   Manifest manifest;
@@ -221,6 +228,117 @@ TEST_F(IncidentReportTest, TheManifestProvesTheFilesAreUntouched) {
   EXPECT_NE(gone.text.find("missing"), std::string::npos) << gone.text;
   fs::remove(out / "report.pdf");
   EXPECT_EQ(Shell(verify).status, 1);
+}
+
+// Pixels of an image that are plainly magenta.
+int MagentaPixels(const QImage& image) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      n += c.red() > 200 && c.green() < 60 && c.blue() > 200 ? 1 : 0;
+    }
+  }
+  return n;
+}
+
+// Writes one magenta PNG as every tile of every zoom around a position:
+// far more than any report of a short span near it needs.
+void WriteMagentaTiles(const fs::path& root, const GeoPosition& around) {
+  QImage tile(ReportTiles::kTileSize, ReportTiles::kTileSize, QImage::Format_RGB32);
+  tile.fill(QColor(255, 0, 255));
+  fs::create_directories(root);
+  const fs::path one = root / "magenta.png";
+  ASSERT_TRUE(tile.save(QString::fromStdString(one.string())));
+  for (int z = 0; z <= ReportTiles::kMaxZoom; ++z) {
+    const QPoint at = ReportTiles::TileOf(around, z);
+    const int count = 1 << z;
+    for (int x = at.x() - 6; x <= at.x() + 6; ++x) {
+      for (int y = std::max(0, at.y() - 5); y <= std::min(count - 1, at.y() + 5); ++y) {
+        const fs::path file = root / std::to_string(z) /
+                              std::to_string((x % count + count) % count) /
+                              (std::to_string(y) + ".png");
+        if (fs::exists(file)) continue;
+        fs::create_directories(file.parent_path());
+        fs::create_hard_link(one, file);
+      }
+    }
+  }
+}
+
+// Web Mercator tiles of known places.
+TEST(ReportTilesTest, PositionsFallInTheirTiles) {
+  struct Case {
+    double latitude, longitude;
+    int zoom, x, y;
+  } cases[] = {
+      {0, 0, 0, 0, 0},
+      {0, 0, 1, 1, 1},
+      {51.5074, -0.1278, 10, 511, 340},     // London
+      {40.7128, -74.0060, 12, 1205, 1540},  // New York
+      {-33.8688, 151.2093, 8, 235, 153},    // Sydney
+      {89.9, 179.99, 3, 7, 0},
+      {-89.9, -180, 3, 0, 7},
+  };
+  for (const Case& c : cases) {
+    const QPoint tile = ReportTiles::TileOf({c.latitude, c.longitude}, c.zoom);
+    EXPECT_EQ(tile, QPoint(c.x, c.y)) << c.latitude << "," << c.longitude << " z" << c.zoom;
+  }
+}
+
+// Tiles from file:// lie under the route and are credited; tiles that
+// cannot be had leave the plain route, which says so, and the report is
+// still made at once.
+TEST_F(IncidentReportTest, TheRouteLiesOverMapTilesWhenTheyCanBeHad) {
+  const fs::path tiles = s_root / "tiles";
+  WriteMagentaTiles(tiles, {22.5430, 114.0579});
+  struct Case {
+    const char* name;
+    std::string url;
+    std::vector<std::string> found, absent;
+    bool magenta;
+    double mostSeconds;
+  } cases[] = {
+      {"file tiles",
+       "file://" + tiles.string() + "/{z}/{x}/{y}.png",
+       {"Map tiles: file://"},
+       {"Map tiles unavailable", "OpenStreetMap"},
+       true,
+       60},
+      {"unreachable tiles",
+       "http://127.0.0.1:9/{z}/{x}/{y}.png",
+       {"Map tiles unavailable"},
+       {"Map tiles:"},
+       false,
+       30},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = s_root / ("tiles-out" + std::to_string(++n));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Shell(Quoted(kCli) + " report " + Quoted(s_root / "events") +
+                    " --at '2024-05-17 08:30:30' --before 5 --after 5 --no-clip --lang ENG" +
+                    " --tiles " + Quoted(c.url) + " --out " + Quoted(out))
+                  .status,
+              0);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), c.mostSeconds);
+    const fs::path pdf = out / "report.pdf";
+    const std::string text = Shell("pdftotext -layout " + Quoted(pdf) + " -").text;
+    for (const std::string& s : c.found) EXPECT_NE(text.find(s), std::string::npos) << s;
+    for (const std::string& s : c.absent) EXPECT_EQ(text.find(s), std::string::npos) << s;
+    const fs::path images = s_root / ("tiles-images" + std::to_string(n));
+    fs::create_directories(images);
+    ASSERT_EQ(Shell("pdfimages -png " + Quoted(pdf) + " " + Quoted(images / "i")).status, 0);
+    int most = 0;
+    for (const auto& e : fs::directory_iterator(images))
+      most = std::max(most, MagentaPixels(QImage(QString::fromStdString(e.path().string()))));
+    // The figure is 1200 x 700: tiles show over most of it. (The stills
+    // of the generated video have some magenta too.)
+    if (c.magenta) EXPECT_GT(most, 300000);
+    else EXPECT_LT(most, 100000);
+  }
 }
 
 }  // namespace
