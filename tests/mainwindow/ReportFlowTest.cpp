@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QWidget>
 #include <filesystem>
+#include <fstream>
 
 #include "app/StringIds.h"
 #include "app/StringTable.h"
@@ -100,6 +101,8 @@ TEST(ReportFlow, TakesTheMomentOrTheNextEventAndCancelsCleanly) {
     }
     const QString expected = Text(c.message).section('%', 0, 0);
     EXPECT_TRUE(told.startsWith(expected)) << told.toStdString();
+    // The tiles were asked for on the worker and could not be had.
+    EXPECT_EQ(told.contains(Text(kStrMapTilesUnavailable)), c.written) << told.toStdString();
     EXPECT_EQ(fs::exists(folder / "report.pdf"), c.written);
     EXPECT_FALSE(progress.visible);
     EXPECT_EQ(playback.holds, c.started ? 1 : 0);
@@ -116,6 +119,9 @@ int main(int argc, char** argv) {
       fs::temp_directory_path() / ("vantrel-reportflow-cwd-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   fs::current_path(dir);  // the settings file lives in the current directory
+  // Map tiles from a port that refuses: fetched on the worker, never from the
+  // network, and the report goes on without them.
+  std::ofstream("Zel.ini") << "[REPORT]\nTILE_URL=http://127.0.0.1:9/{z}/{x}/{y}.png\n";
   QApplication app(argc, argv);
   const int result = RUN_ALL_TESTS();
   std::error_code ec;
