@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     r.atMs = (1715934600LL + 50) * 1000;  // 2024-05-17 08:30:50 UTC
     r.outDir = (data / (clip ? "out-clip" : "out")).string();
     r.clip = clip;
+    r.tileUrl.clear();  // the report's own work; tiles would time the network
     QElapsedTimer timer;
     double ends[std::size(kSteps)] = {};
     std::size_t step = 0;
