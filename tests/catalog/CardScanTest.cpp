@@ -399,7 +399,7 @@ TEST(CardScan, UnreadableFilesAreCountedAndListedLastWithoutTimes) {
 
 // The background scan read in batches, each listed at once, ends with the
 // catalogue and the rows Load makes of the same card; a cancelled one
-// stops early and hands nothing over.
+// hands nothing over.
 TEST(CardScan, BackgroundScanInBatchesEndsAsLoadAndStopsWhenCancelled) {
   TempDir dir("batches");
   recgen::CardRecipe recipe;
@@ -451,10 +451,14 @@ TEST(CardScan, BackgroundScanInBatchesEndsAsLoadAndStopsWhenCancelled) {
   // A row listed before the drives are known has no ID yet.
   EXPECT_EQ(FileRowCells(MediaCatalog::FileRowOf(loaded.Entries()[0], -1, 0))[0], "");
 
+  // A cancelled scan has ended when Cancel returns and hands nothing over.
+  // (How far it got first is up to the scheduler: a fast machine may have
+  // read the whole card already.)
   FolderScan cancelled(dir.str());
   cancelled.Cancel();
-  EXPECT_LT(cancelled.Found(), 121);
+  const int found = cancelled.Found();
   EXPECT_TRUE(cancelled.TakeBatch().empty());
+  EXPECT_EQ(cancelled.Found(), found);
 
   FolderScan missing(dir.str() + "gone/");
   while (!missing.Finished()) std::this_thread::yield();
