@@ -363,7 +363,10 @@ void CZELDlg::ShowTimelinePreview(std::int64_t driveMs, QPoint global) {
     if (point->fix.speedMps) {
       const bool kmh = !m_speed || m_speed->IsKmh();
       const double speed = point->fix.SpeedKmh() / (kmh ? 1.0 : 1.609344);
-      caption += QStringLiteral("  %1 %2").arg(std::lround(speed)).arg(kmh ? "km/h" : "mph");
+      caption += QStringLiteral("  %1 %2")
+                     .arg(std::lround(speed))
+                     .arg(QString::fromStdString(
+                         LoadLocalizedString(kmh ? kStrOverlayKmh : kStrOverlayMph)));
     }
   }
   m_preview->ShowAt(m_catalog.Entries()[std::size_t(p.entry)].FullPath(), driveMs - p.startMs,

@@ -52,7 +52,8 @@ QString CMapDrive::PointInfo(int index) const {
   // The same figures as the speed display: whole km/h; mph are km/h x 10 / 16.
   const long kmh = std::lround(p.fix.SpeedKmh());
   const long speed = m_mph ? kmh * 10 / 16 : kmh;
-  QString text = QStringLiteral("%1 %2").arg(speed).arg(m_mph ? "mph" : "km/h");
+  QString text = QStringLiteral("%1 %2").arg(speed).arg(
+      QString::fromStdString(LoadLocalizedString(m_mph ? kStrOverlayMph : kStrOverlayKmh)));
   // The fix's own time where it has one, else the recording's clock there.
   const std::string clock = p.fix.time.Known() ? FormatTrackClock(p.fix.time, "%H:%M:%S")
                             : p.clock != 0     ? FormatLocalTime(p.clock, "%H:%M:%S")
