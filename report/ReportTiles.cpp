@@ -69,6 +69,21 @@ std::vector<QImage> FetchAll(const std::vector<QUrl>& urls,
   return images;
 }
 
+// The route's bounding box in world pixels at `zoom`; empty (low > high)
+// for a route without positions.
+void WorldBounds(const RouteRuns& route, int zoom, QPointF& low, QPointF& high) {
+  const double inf = std::numeric_limits<double>::infinity();
+  low = {inf, inf};
+  high = {-inf, -inf};
+  for (const auto& run : route.runs) {
+    for (const GeoPosition& g : run) {
+      const QPointF at = ReportTiles::WorldPixel(g, zoom);
+      low = {std::min(low.x(), at.x()), std::min(low.y(), at.y())};
+      high = {std::max(high.x(), at.x()), std::max(high.y(), at.y())};
+    }
+  }
+}
+
 }  // namespace
 
 std::string ReportTiles::UrlOfSetting(const std::string& setting) {
@@ -91,21 +106,13 @@ QPoint ReportTiles::TileOf(const GeoPosition& g, int zoom) {
 }
 
 int ReportTiles::FitZoom(const RouteRuns& route, QSize size) {
-  double minX = std::numeric_limits<double>::infinity(), maxX = -minX, minY = minX, maxY = -minX;
-  for (const auto& run : route.runs) {
-    for (const GeoPosition& g : run) {
-      const QPointF at = WorldPixel(g, 0);
-      minX = std::min(minX, at.x());
-      maxX = std::max(maxX, at.x());
-      minY = std::min(minY, at.y());
-      maxY = std::max(maxY, at.y());
-    }
-  }
-  if (!(minX <= maxX) || size.isEmpty()) return -1;
+  QPointF low, high;
+  WorldBounds(route, 0, low, high);
+  if (!(low.x() <= high.x()) || size.isEmpty()) return -1;
   for (int zoom = kMaxZoom; zoom > 0; --zoom) {
     const double scale = std::ldexp(1, zoom);
-    if ((maxX - minX) * scale <= size.width() * kFill &&
-        (maxY - minY) * scale <= size.height() * kFill)
+    if ((high.x() - low.x()) * scale <= size.width() * kFill &&
+        (high.y() - low.y()) * scale <= size.height() * kFill)
       return zoom;
   }
   return 0;
@@ -135,15 +142,8 @@ QImage ReportTiles::Draw(const RouteRuns& route, const std::optional<GeoPosition
   const int zoom = FitZoom(route, size);
   if (zoom < 0 || m_url.empty()) return {};
   // The figure's top left corner in world pixels: the route's box centred.
-  QPointF low(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
-  QPointF high = -low;
-  for (const auto& run : route.runs) {
-    for (const GeoPosition& g : run) {
-      const QPointF at = WorldPixel(g, zoom);
-      low = {std::min(low.x(), at.x()), std::min(low.y(), at.y())};
-      high = {std::max(high.x(), at.x()), std::max(high.y(), at.y())};
-    }
-  }
+  QPointF low, high;
+  WorldBounds(route, zoom, low, high);
   const QPointF origin = (low + high) / 2 - QPointF(size.width(), size.height()) / 2;
   const int count = 1 << zoom;
   const auto first = [](double v) { return static_cast<int>(std::floor(v / kTileSize)); };
