@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "controls/VideoLabelWindow.h"
 #include "painter/StyledText.h"
 
 namespace {
@@ -69,13 +70,29 @@ WId CVideoStatic::VideoWindowId() {
     m_container = QWidget::createWindowContainer(m_window, this);
     m_container->setAttribute(Qt::WA_OpaquePaintEvent);
     m_container->setGeometry(rect());
+    m_window->create();
+    m_label = new VideoLabelWindow(m_window);
+    m_label->SetText(m_countVisible ? QString() : m_labelText);
     UpdateContainer();
   }
   return m_window->winId();
 }
 
+void CVideoStatic::SetLabel(const QString& text) {
+  if (text == m_labelText) return;
+  m_labelText = text;
+  if (m_label) m_label->SetText(m_countVisible ? QString() : text);
+  update();
+}
+
+QString CVideoStatic::Label() const {
+  if (m_countVisible || !isVisible()) return {};
+  return m_labelText;
+}
+
 void CVideoStatic::SetCountVisible(bool flag) {
   m_countVisible = flag;
+  if (m_label) m_label->SetText(flag ? QString() : m_labelText);
   UpdateContainer();
   // Hiding the count must not leave the last number standing.
   if (!flag) update();
@@ -122,7 +139,12 @@ void CVideoStatic::OnMove(QPointF pos, bool leftDown) {
 void CVideoStatic::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), kSurfaceColor);
-  if (m_countVisible) DrawCoolText(p, CountText(m_count), 10, 10, 72);
+  if (m_countVisible) {
+    DrawCoolText(p, CountText(m_count), 10, 10, 72);
+    return;
+  }
+  // Before the player has a window here the name is painted on the surface.
+  if (!m_window && !m_labelText.isEmpty()) VideoLabelWindow::Draw(p, m_labelText, true);
 }
 
 void CVideoStatic::resizeEvent(QResizeEvent*) {

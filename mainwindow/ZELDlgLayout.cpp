@@ -109,10 +109,6 @@ constexpr char kListStyle[] =
     "  border-radius: 2px; background: #0c0d0f; }"
     "QTreeView::indicator:checked { background: #e0a030; border-color: #f0c060; }";
 
-// The channel's name in the top left corner of its picture.
-constexpr char kChannelLabelStyle[] =
-    "QLabel { background: #202328; color: #e8eaec; padding: 1px 5px; font-size: 11px; }";
-
 }  // namespace
 
 // ---------------------------------------------------------------- creation
@@ -120,15 +116,6 @@ constexpr char kChannelLabelStyle[] =
 void CZELDlg::CreateControls() {
   for (int k = 0; k < kChannels; ++k) m_panels[k] = new CVideoStaticBg(this);
   for (int k = 0; k < kChannels; ++k) m_surfaces[k] = new CVideoStatic(this);
-  // The names sit over the video, which draws into native windows of its
-  // own: they need one too to stay on top.
-  for (QLabel*& label : m_labels) {
-    label = new QLabel(this);
-    label->setAttribute(Qt::WA_NativeWindow);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->setStyleSheet(kChannelLabelStyle);
-    label->hide();
-  }
   m_channel1Adapter.SetSurface(m_surfaces[0]);
   for (int k = 1; k < kChannels; ++k) m_otherAdapters[k - 1].SetSurface(m_surfaces[k]);
 
@@ -613,11 +600,7 @@ void CZELDlg::ShowAllControls(bool show) {
   PlaceChannelLabels();
 }
 
-void CZELDlg::RetitleChannels() {
-  for (std::size_t k = 0; k < m_shownCameras.size() && k < m_labels.size(); ++k)
-    m_labels[k]->setText(QString::fromStdString(ChannelName(m_shownCameras[k])));
-  PlaceChannelLabels();
-}
+void CZELDlg::RetitleChannels() { PlaceChannelLabels(); }
 
 void CZELDlg::RefreshMapView() {
   if (!m_map || !m_mapEnabled) return;

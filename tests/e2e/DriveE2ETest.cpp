@@ -313,11 +313,7 @@ TEST_F(DriveE2ETest, CameraFoldersAndALoneRearPlayOnTheFirstChannel) {
   ASSERT_EQ(dlg.OpenMediaPath(QString::fromStdString(rearOnly.parent_path().string())), 1);
   ASSERT_TRUE(WaitFor([&] { return dlg.Channel(1).Path() == rearOnly.string(); }, 10000));
   EXPECT_TRUE(WaitFor(
-      [&] {
-        return dlg.ChannelLabel(1)->isVisible() &&
-               dlg.ChannelLabel(1)->text().toStdString() == ChannelName(Camera::kRear);
-      },
-      5000));
+      [&] { return dlg.ChannelLabel(1).toStdString() == ChannelName(Camera::kRear); }, 5000));
 }
 
 // A command's exit code and what it printed.
@@ -424,8 +420,8 @@ TEST_F(DriveE2ETest, ThreeAndFourCameraCardsPlayInStepExportAndSnapshot) {
     ASSERT_TRUE(WaitFor([&] { return dlg.Playback().IsPlaying(); }, 20000));
     EXPECT_EQ(dlg.Catalog().Groups().size(), 1u);
     EXPECT_EQ(dlg.Playback().ChannelCount(), card.channels);
-    ASSERT_TRUE(WaitFor([&] { return dlg.ChannelLabel(3)->isVisible(); }, 10000));
-    EXPECT_EQ(dlg.ChannelLabel(3)->text().toStdString(), ChannelName(Camera::kInterior));
+    ASSERT_TRUE(WaitFor([&] { return !dlg.ChannelLabel(3).isEmpty(); }, 10000));
+    EXPECT_EQ(dlg.ChannelLabel(3).toStdString(), ChannelName(Camera::kInterior));
 
     // Every camera in one picture, arranged as the window shows them.
     const QString still =
