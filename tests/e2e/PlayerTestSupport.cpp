@@ -67,6 +67,16 @@ bool MakeDemoCard(const fs::path& out, std::string& error) {
   return false;
 }
 
+bool CurrentDemoCard(const fs::path& out, std::string& error) {
+  const fs::path script = VANTREL_SOURCE_DIR "/tools/make-demo-card.sh";
+  const fs::path generator = VANTREL_BINARY_DIR "/tools/recgen/vantrel-gen";
+  std::error_code ec;
+  const auto made = fs::last_write_time(out, ec);
+  if (!ec && made > fs::last_write_time(script, ec) && made > fs::last_write_time(generator, ec))
+    return true;
+  return MakeDemoCard(out, error);
+}
+
 int RunPlayerTests(int argc, char** argv, const char* tag, fs::path& work) {
   ::testing::InitGoogleTest(&argc, argv);
   setenv("VANTREL_VLC_ARGS", "--aout=dummy", 0);

@@ -31,6 +31,11 @@ bool MakeRecording(const std::filesystem::path& file, const std::string& start,
 // the script's output in `error` when it fails.
 bool MakeDemoCard(const std::filesystem::path& out, std::string& error);
 
+// The demo card kept in the build folder between runs (making it takes
+// about a minute), made anew when the script or the generator is newer.
+// Suites that use it hold the ctest resource lock vantrel_screenshot_card.
+bool CurrentDemoCard(const std::filesystem::path& out, std::string& error);
+
 // The body of main(): audio off, X11 for the video surfaces, a fresh working
 // folder below the temporary folder (named after `tag`) kept in `work` while
 // the tests run and removed after.

@@ -54,6 +54,7 @@
 #include "map/MapPagePainted.h"
 #include "platform/qt/WindowMessage.h"
 #include "program/ZELApp.h"
+#include "support/ScreenCheck.h"
 #include "tools/recgen/RecordingGenerator.h"
 
 namespace fs = std::filesystem;
@@ -92,14 +93,16 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-void SaveScreenshot(QWidget& window, const QString& name) {
+// The screen's own pixels (the video surfaces are the library's windows),
+// every part a user reads painted there.
+void SaveScreenshot(CZELDlg& window, const QString& name) {
   const QString dir = QStringLiteral(VANTREL_BINARY_DIR "/screenshots");
   QDir().mkpath(dir);
-  // The screen's own pixels: the video surfaces are the library's windows.
-  QScreen* screen = window.screen();
-  const QRect g = window.frameGeometry();
-  const QPixmap shot = screen->grabWindow(0, g.x(), g.y(), g.width(), g.height());
-  EXPECT_TRUE(shot.save(dir + "/" + name));
+  QImage screen;
+  EXPECT_EQ(screencheck::WaitUntilPainted(window, 15000, &screen), "")
+      << name.toStdString() << ": not painted on the screen";
+  const QRect g = window.frameGeometry().intersected(screen.rect());
+  EXPECT_TRUE(screen.copy(g).save(dir + "/" + name));
 }
 
 class MainWindowTest : public ::testing::Test {
