@@ -243,5 +243,9 @@ enum StringId : int {
   // The attribution under a report's route drawn over map tiles (757-758).
   kStrReportMapTiles = 757,         // "Map tiles: %1" (%1: the tiles' host)
   kStrReportOsmContributors = 758,  // "© OpenStreetMap contributors"
+  kStrColumnCamera = 870,           // file list: the recording's camera
+  kStrCopyDone = 871,               // "%1 recordings (%2) copied to %3"
+  kStrJpegFiles = 872,              // save dialog filter, the pattern kept
+  kStrPngFiles = 873,               // save dialog filter, the pattern kept
   kStrYandexMap = 1065,
 };

@@ -627,7 +627,7 @@ TEST_F(MainWindowTest, ListsShowNamesTimesAndEventCounts) {
       QCoreApplication::processEvents();
       for (int row = 0; row < files->RowCount(); ++row) {
         const QRect name = files->visualRect(files->model()->index(row, 0));
-        const QRect start = files->visualRect(files->model()->index(row, 1));
+        const QRect start = files->visualRect(files->model()->index(row, 2));
         const QString text = files->CellText(row, 0);
         const int nameRoom = name.width() - files->iconSize().width();
         if (size.width() >= 1100) {
@@ -635,7 +635,10 @@ TEST_F(MainWindowTest, ListsShowNamesTimesAndEventCounts) {
         }
         EXPECT_TRUE(metrics.elidedText(text, Qt::ElideRight, nameRoom - 8).startsWith(text.left(8)))
             << row;
-        EXPECT_LT(metrics.horizontalAdvance(files->CellText(row, 1)), start.width()) << row;
+        EXPECT_LT(metrics.horizontalAdvance(files->CellText(row, 2)), start.width()) << row;
+        // The camera tells apart the files of one minute that share a name.
+        const QRect camera = files->visualRect(files->model()->index(row, 1));
+        EXPECT_LT(metrics.horizontalAdvance(files->CellText(row, 1)), camera.width()) << row;
         EXPECT_LE(start.right(), files->viewport()->width()) << row;
       }
     }
