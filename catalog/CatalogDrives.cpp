@@ -244,6 +244,9 @@ void MediaCatalog::FillLists() {
     if (!m_fileList) break;
     m_fileList->InsertFileRow(FileRowOf(m_entries[m.entryIndex], m.group, m.indexInGroup));
   }
+  // Lists filled anew (an unlock renames rows) keep the playing drive and
+  // file marked.
+  MarkCurrent(false);
 }
 
 FileRow MediaCatalog::FileRowOf(const MediaEntry& e, std::int32_t group,
@@ -258,6 +261,7 @@ FileRow MediaCatalog::FileRowOf(const MediaEntry& e, std::int32_t group,
   row.fileSize = e.info.fileSize;
   row.flags = e.flags;
   row.cutOff = e.cutOff;
+  row.camera = e.camera;
   return row;
 }
 
