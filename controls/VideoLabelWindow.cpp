@@ -83,8 +83,7 @@ class LabelStacking : public QAbstractNativeEventFilter {
         const auto* child = static_cast<const xcb_unmap_notify_event_t*>(message);
         return child->event != child->window && m_labels.count(child->event) > 0;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
 

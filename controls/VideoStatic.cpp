@@ -1,6 +1,8 @@
 #include "controls/VideoStatic.h"
 
 #include <QBackingStore>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -39,6 +41,10 @@ void NativeVideoWindow::Fill() {
 }
 
 void NativeVideoWindow::mousePressEvent(QMouseEvent* e) {
+  if (m_owner && e->button() == Qt::RightButton) {
+    m_owner->OnContextMenu(e->position().toPoint(), e->globalPosition().toPoint());
+    return;
+  }
   if (!m_owner || e->button() != Qt::LeftButton) return;
   m_owner->OnMove(e->position(), false);
   m_owner->OnPress();
@@ -122,6 +128,14 @@ void CVideoStatic::OnPress() {
 }
 
 void CVideoStatic::OnDoubleClick() { emit fullScreenRequested(); }
+
+void CVideoStatic::OnContextMenu(QPoint pos, QPoint globalPos) {
+  // The player's window takes the press, not this widget: the menu event
+  // goes to the surface as if the press were its own, and on to the
+  // window's menu like one over any other part of it.
+  QContextMenuEvent event(QContextMenuEvent::Mouse, pos, globalPos);
+  QCoreApplication::sendEvent(this, &event);
+}
 
 QPointF CVideoStatic::Fraction(QPointF pos) const {
   return {pos.x() / std::max(width(), 1), pos.y() / std::max(height(), 1)};

@@ -63,6 +63,8 @@ class CVideoStatic : public QWidget {
   // Called for a press / double-click anywhere on the surface.
   void OnPress();
   void OnDoubleClick();
+  // A right press over the picture, at `pos` on the surface.
+  void OnContextMenu(QPoint pos, QPoint globalPos);
   // Pointer input over the picture, at `pos` in the surface's pixels: a
   // wheel turn, and a move (a drag while the left button is down).
   void OnWheel(QPointF pos, int angleDelta);
