@@ -244,6 +244,7 @@ class CZELDlg : public QDialog,
   void ShowFullScreenBar(bool show);
   void PollPointer();
   void PlaceFullScreenBar(const QRect& bar);
+  int BarHeight() const;
   // The bar's widgets besides its buttons: timeline, seek bar, volume.
   std::array<QWidget*, 3> BarWidgets() const;
   // More than two channels keep their arrangement in full screen.
