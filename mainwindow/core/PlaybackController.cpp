@@ -281,6 +281,7 @@ void PlaybackController::StartSecondChannel(const std::string& firstPath) {
 void PlaybackController::StartCompanion(CompanionSlot& s, int index, const std::string& firstPath) {
   const int channel = ChannelNumberOf(s);
   s.pauseOnPlay = false;
+  s.seekWhenOpen = -1;
   s.path.clear();
   if (!m_view.HasSurface(channel)) {
     s.player->Close();
@@ -313,6 +314,12 @@ void PlaybackController::PrepareOpen() {
   CancelSettle();
   m_shared.pendingSeekMs.store(PlaybackShared::kNoSeek);
   StopAll();
+  // The catalogue is about to be replaced: its drives are not the ones the
+  // next card numbers alike, so the next start shows its drive anew (and
+  // resumes it).
+  m_drive = -1;
+  m_layout = {};
+  m_view.ClearDrive();
   m_startCountdown = 0;
   m_nextIndex = -1;
   m_rateIndex = kNormalRateIndex;
@@ -553,9 +560,7 @@ void PlaybackController::ShowRecordingAt(std::int64_t offsetMs) {
   if (driveMs >= 0) m_view.SetDrivePosition(driveMs);
 }
 
-void PlaybackController::SeekRelative(std::int64_t deltaMs) {
-  const std::int64_t length = m_first.GetLength();
-  if (length <= 0) return;
+std::int64_t PlaybackController::SeekOrigin() {
   std::int64_t from = m_shared.pendingSeekMs.load();
   // For a moment after a seek the player still reports its old time: a
   // key pressed then counts from where that seek went.
@@ -566,7 +571,30 @@ void PlaybackController::SeekRelative(std::int64_t deltaMs) {
     from = m_pausedSeekTarget;
   if (from == PlaybackShared::kNoSeek && m_lastSeekTarget >= 0 && sinceSeek < kSeekSettleMs)
     from = m_lastSeekTarget + (m_first.IsPlaying() ? sinceSeek : 0);
-  if (from == PlaybackShared::kNoSeek) from = std::max<std::int64_t>(m_first.GetTime(), 0);
+  if (from == PlaybackShared::kNoSeek) from = std::max<std::int64_t>(PositionMs(), 0);
+  return from;
+}
+
+std::int64_t PlaybackController::DriveSeekOriginMs() {
+  return m_layout.DriveMsOf(m_catalog.CurrentIndex(), SeekOrigin());
+}
+
+void PlaybackController::SeekRelative(std::int64_t deltaMs) {
+  if (IsSettling()) return;
+  // A recording just opened does not know its length yet; the drive does.
+  std::int64_t length = m_first.GetLength();
+  const int piece = m_layout.PieceOf(m_catalog.CurrentIndex());
+  if (length <= 0 && piece >= 0) length = m_layout.pieces[std::size_t(piece)].durationMs;
+  if (length <= 0) return;
+  const std::int64_t from = SeekOrigin();
+  // Past either end of the recording the step goes on in the drive's
+  // recording before or after it.
+  const std::int64_t driveFrom = m_layout.DriveMsOf(m_catalog.CurrentIndex(), from);
+  const bool outside = from + deltaMs < 0 || from + deltaMs >= length;
+  if (outside && driveFrom >= 0 && m_layout.pieces.size() > 1) {
+    SeekDrive(std::clamp<std::int64_t>(driveFrom + deltaMs, 0, m_layout.LengthMs() - 1));
+    return;
+  }
   const std::int64_t target = std::clamp<std::int64_t>(from + deltaMs, 0, length - 1);
   m_shared.pendingSeekMs.store(target);
   m_view.SetSeekPosition(static_cast<int>(target * 1000 / length));
@@ -823,6 +851,7 @@ bool PlaybackController::RestartStopped(CompanionSlot& s, std::int64_t now) {
 }
 
 void PlaybackController::SyncTick() {
+  ApplyCompanionSeeks();
   const std::int64_t now = m_now();
   m_clock1.Observe(m_first.GetTime(), now);
   for (CompanionSlot& s : Active()) SyncSlot(s, now);
@@ -876,12 +905,21 @@ void PlaybackController::ApplyPendingSeek() {
   if (target == PlaybackShared::kNoSeek) return;
   m_stepper.Forget();
   m_first.SetTime(target);
-  for (CompanionSlot& s : Active()) s.player->SetTime(target);
+  for (CompanionSlot& s : Active()) s.seekWhenOpen = s.path.empty() ? -1 : target;
+  ApplyCompanionSeeks();
   m_lastSeekTarget = target;
   m_lastSeekWall = m_now();
   m_pausedSeekTarget = m_first.IsPlaying() ? -1 : target;
   ResetClocks(kHoldAfterSeekMs);
   ShowRecordingAt(target);
+}
+
+void PlaybackController::ApplyCompanionSeeks() {
+  for (CompanionSlot& s : Active()) {
+    if (s.seekWhenOpen < 0 || s.player->GetLength() <= 0) continue;
+    s.player->SetTime(std::exchange(s.seekWhenOpen, -1));
+    s.clock.Reset();
+  }
 }
 
 void PlaybackController::CountdownTick() {

@@ -165,8 +165,12 @@ class PlaybackController : public IPlaybackPort {
   // instruments at the target at once (the slider's own drag message).
   void RequestSeek(int position, bool showTelemetry);
   // Moves the seek target by `deltaMs` from the pending target or the
-  // playing time, kept inside the file (the arrow keys).
+  // playing time (the arrow keys); past the recording's ends into the
+  // drive's recording before or after it, kept inside the drive.
   void SeekRelative(std::int64_t deltaMs);
+  // Where a step or a jump counts from, on the drive's time line: the seek
+  // still pending, a paused target, or the playing time.
+  std::int64_t DriveSeekOriginMs();
   // Seeks to a position on the drive's time line, starting the recording
   // that plays there when it is not the current one.
   void SeekDrive(std::int64_t driveMs);
@@ -289,6 +293,9 @@ class PlaybackController : public IPlaybackPort {
     std::int64_t holdUntil = 0;  // no correction before this wall time
     // Sent back to its start: waits for its first picture and is paused then.
     bool pauseOnPlay = false;
+    // A seek that came while its recording was still opening (a recording
+    // ignores a seek until its length is known): applied once it can be.
+    std::int64_t seekWhenOpen = -1;
   };
 
   std::span<CompanionSlot> Active() { return {m_slots.data(), m_active}; }
@@ -304,6 +311,10 @@ class PlaybackController : public IPlaybackPort {
   void OpenAndPlayFirst(int index, bool initMap, bool paused = false);
   void ShowFirstPicture(IPlayerChannel& channel, bool& pauseOnPlay);
   void ApplyPendingSeek();
+  // Where a step counts from within the current recording.
+  std::int64_t SeekOrigin();
+  // Companions that were still opening when a seek came get it now.
+  void ApplyCompanionSeeks();
   void CountdownTick();
   void FinishSettledStart();
   void CancelSettle();
