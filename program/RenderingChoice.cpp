@@ -24,7 +24,8 @@ bool UsesX11() {
 // Appends a switch to the browser engine's command line, keeping the
 // user's own switches.
 void AddEngineFlag(const char* flag) {
-  std::string flags = IsSet("QTWEBENGINE_CHROMIUM_FLAGS") ? std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") : "";
+  std::string flags =
+      IsSet("QTWEBENGINE_CHROMIUM_FLAGS") ? std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") : "";
   if (flags.find(flag) != std::string::npos) return;
   if (!flags.empty()) flags += ' ';
   flags += flag;
@@ -58,14 +59,12 @@ Rendering ChooseRendering() {
 
 std::string RenderingLine(Rendering choice) {
   switch (choice) {
-    case Rendering::kOpenGl:
-      return "vantrel: drawing with OpenGL";
+    case Rendering::kOpenGl: return "vantrel: drawing with OpenGL";
     case Rendering::kSoftware:
       return "vantrel: the display offers no OpenGL (GLX): drawing in software";
     case Rendering::kUserChoice:
       return "vantrel: drawing as QT_QUICK_BACKEND / QSG_RHI_BACKEND ask";
-    case Rendering::kNoX11:
-      break;
+    case Rendering::kNoX11: break;
   }
   return {};
 }

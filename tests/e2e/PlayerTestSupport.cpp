@@ -77,7 +77,8 @@ bool CurrentDemoCard(const fs::path& out, std::string& error) {
   return MakeDemoCard(out, error);
 }
 
-int RunPlayerTests(int argc, char** argv, const char* tag, fs::path& work) {
+int RunPlayerTests(int argc, char** argv, const char* tag, fs::path& work,
+                   const std::function<void()>& prepare) {
   ::testing::InitGoogleTest(&argc, argv);
   setenv("VANTREL_VLC_ARGS", "--aout=dummy", 0);
   if (std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
@@ -92,6 +93,7 @@ int RunPlayerTests(int argc, char** argv, const char* tag, fs::path& work) {
   CZELApp::InstallCoreSeams();
   const std::string documents = (work / "Documents").string();
   SetDocumentsFolderProvider([documents] { return documents; });
+  if (prepare) prepare();
   const int result = RUN_ALL_TESTS();
   std::error_code ec;
   fs::current_path(fs::temp_directory_path(), ec);

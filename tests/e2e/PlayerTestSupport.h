@@ -38,7 +38,8 @@ bool CurrentDemoCard(const std::filesystem::path& out, std::string& error);
 
 // The body of main(): audio off, X11 for the video surfaces, a fresh working
 // folder below the temporary folder (named after `tag`) kept in `work` while
-// the tests run and removed after.
-int RunPlayerTests(int argc, char** argv, const char* tag, std::filesystem::path& work);
+// the tests run and removed after; `prepare` runs in it before the tests.
+int RunPlayerTests(int argc, char** argv, const char* tag, std::filesystem::path& work,
+                   const std::function<void()>& prepare = {});
 
 }  // namespace e2e

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -126,7 +127,7 @@ void ExpectEverythingInTheLanguage(CZELDlg& dlg, bool wholeTitles) {
   }
   const QString other = QLocale().decimalPoint() == "." ? QStringLiteral(",") : QStringLiteral(".");
   for (int row = 0; row < dlg.FileList()->RowCount(); ++row) {
-    const QString size = dlg.FileList()->topLevelItem(row)->text(3);
+    const QString size = dlg.FileList()->topLevelItem(row)->text(4);
     EXPECT_FALSE(size.contains(other)) << size.toStdString();
   }
   EXPECT_EQ(dlg.SpeedDisplay()->Unit(), Localized(kStrUnitKmh));
@@ -219,6 +220,10 @@ TEST_F(Screenshots, LanguagesAndSizes) {
         << "the video is " << dlg.VideoSurface(1)->width() << " wide";
     WaitFor([&] { return !LooksBlank(dlg.screen()->grabWindow(0).toImage()); }, 5000);
     Save(dlg, QStringLiteral("player-%1-full%2").arg(code.toLower(), suffix));
+    // A move of the pointer brings the transport bar, painted over the video.
+    QCursor::setPos(screen.center() + QPoint(7, 5));
+    EXPECT_TRUE(WaitFor([&] { return dlg.Control(kIdPlay)->isVisible(); }, 5000));
+    Save(dlg, QStringLiteral("player-%1-full-bar%2").arg(code.toLower(), suffix));
     dlg.ToggleFullScreen(QPoint(-1, -1));
     dlg.close();
   }

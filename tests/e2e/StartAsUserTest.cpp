@@ -36,8 +36,8 @@ QRect WindowOnScreen() {
   QProcess info;
   info.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
   if (!info.waitForFinished(10000) || info.exitCode() != 0) return {};
-  const QRegularExpression re(
-      QStringLiteral("\"VANTREL\": \\(.*\\)\\s+(\\d+)x(\\d+)[+-]-?\\d+[+-]-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)"));
+  const QRegularExpression re(QStringLiteral(
+      "\"VANTREL\": \\(.*\\)\\s+(\\d+)x(\\d+)[+-]-?\\d+[+-]-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)"));
   QRect largest;
   for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split('\n')) {
     const auto m = re.match(line);
@@ -52,11 +52,11 @@ QRect WindowOnScreen() {
 // The whole screen as the X server holds it, grabbed by ImageMagick.
 QImage GrabRoot() {
   QProcess grab;
-  grab.start(QStringLiteral("import"),
-             {QStringLiteral("-silent"), QStringLiteral("-window"), QStringLiteral("root"),
-              QStringLiteral("png:-")});
+  grab.start(QStringLiteral("import"), {QStringLiteral("-silent"), QStringLiteral("-window"),
+                                        QStringLiteral("root"), QStringLiteral("png:-")});
   if (!grab.waitForFinished(20000) || grab.exitCode() != 0) return {};
-  return QImage::fromData(grab.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+  return QImage::fromData(grab.readAllStandardOutput(), "PNG")
+      .convertToFormat(QImage::Format_RGB32);
 }
 
 // Lit pixels (above the skin's near-black) and more than two colours.
@@ -86,9 +86,12 @@ struct Region {
   double left, top, right, bottom;
 };
 constexpr Region kRegions[] = {
-    {"map", 0.80, 0.10, 0.98, 0.35},        {"file list", 0.80, 0.45, 0.98, 0.85},
-    {"G-sensor chart", 0.02, 0.50, 0.75, 0.60}, {"drive list", 0.02, 0.65, 0.75, 0.80},
-    {"buttons", 0.02, 0.90, 0.40, 0.97},     {"pictures", 0.02, 0.12, 0.75, 0.45},
+    {"map", 0.80, 0.10, 0.98, 0.35},
+    {"file list", 0.80, 0.45, 0.98, 0.85},
+    {"G-sensor chart", 0.02, 0.50, 0.75, 0.60},
+    {"drive list", 0.02, 0.65, 0.75, 0.80},
+    {"buttons", 0.02, 0.90, 0.40, 0.97},
+    {"pictures", 0.02, 0.12, 0.75, 0.45},
 };
 
 QRect Part(const QRect& window, const Region& r) {
@@ -100,7 +103,8 @@ QRect Part(const QRect& window, const Region& r) {
 std::string Unpainted(const QImage& screen, const QRect& window) {
   std::string missing;
   for (const Region& r : kRegions)
-    if (!Painted(screen, Part(window, r))) missing += std::string(missing.empty() ? "" : ", ") + r.name;
+    if (!Painted(screen, Part(window, r)))
+      missing += std::string(missing.empty() ? "" : ", ") + r.name;
   return missing;
 }
 
@@ -114,7 +118,8 @@ QProcessEnvironment UserEnvironment() {
     env.remove(QString::fromLatin1(name));
   // As scripts/run.sh starts it.
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  if (::geteuid() == 0) env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+  if (::geteuid() == 0)
+    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
   return env;
 }
 
@@ -176,8 +181,9 @@ TEST(StartAsUser, TheWholeWindowIsOnTheScreen) {
     EXPECT_LE(count, 6) << "repeated on stderr: " << line.toStdString();
   EXPECT_LT(lines.size(), 40) << "lines on stderr";
   // It says once how it draws.
-  const QString said = withGl ? QStringLiteral("vantrel: drawing with OpenGL")
-                              : QStringLiteral("vantrel: the display offers no OpenGL (GLX): drawing in software");
+  const QString said =
+      withGl ? QStringLiteral("vantrel: drawing with OpenGL")
+             : QStringLiteral("vantrel: the display offers no OpenGL (GLX): drawing in software");
   EXPECT_EQ(counts[said], 1) << "stderr:\n" << lines.join('\n').toStdString();
 }
 

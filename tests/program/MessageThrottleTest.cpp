@@ -25,9 +25,8 @@ TEST(MessageThrottle, EachTextAtMostOnceASecondWithTheCountHeldBack) {
   throttle.Post("opened card", t0 + 500ms);
   throttle.Post("context lost", t0 + 1001ms);
 
-  const std::vector<std::string> expected{
-      "context lost", "make current failed", "opened card",
-      "context lost (39 more in the last seconds)"};
+  const std::vector<std::string> expected{"context lost", "make current failed", "opened card",
+                                          "context lost (39 more in the last seconds)"};
   EXPECT_EQ(written, expected);
 }
 

@@ -39,7 +39,6 @@ std::string Unpainted(const QImage& screen, const std::vector<Part>& parts);
 // Waits (up to `timeoutMs`, the event loop running) for every visible part
 // of the window to be painted on the screen; returns what is still not, ""
 // when all are. The last grab goes to `lastGrab` when given.
-std::string WaitUntilPainted(const CZELDlg& dlg, int timeoutMs = 15000,
-                             QImage* lastGrab = nullptr);
+std::string WaitUntilPainted(const CZELDlg& dlg, int timeoutMs = 15000, QImage* lastGrab = nullptr);
 
 }  // namespace screencheck
