@@ -38,11 +38,12 @@ bool Resolve(const ReportRequest& request, ReportSource& source, ExportMessage& 
   if (request.eventNumber) {
     const std::vector<ListedEvent> events = ListEvents(request.source);
     const int n = *request.eventNumber;
-    if (n < 1 || n > static_cast<int>(events.size()) || !events[n - 1].startTime) {
+    if (n < 0 || n >= static_cast<int>(events.size()) ||
+        !events[static_cast<std::size_t>(n)].startTime) {
       error = {kStrReportNoSuchEvent, {std::to_string(n), std::to_string(events.size())}};
       return false;
     }
-    const ListedEvent& e = events[static_cast<std::size_t>(n - 1)];
+    const ListedEvent& e = events[static_cast<std::size_t>(n)];
     source.momentMs = e.startTime * 1000 + e.event.timeMs;
     source.event = e.event;
   }

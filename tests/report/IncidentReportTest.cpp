@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,7 +123,7 @@ TEST_F(IncidentReportTest, TheReportSaysWhatHappenedInEachLanguage) {
     bool clip;
   } cases[] = {
       {"english event with clip",
-       "events --event 1 --before 25 --lang ENG",
+       "events --event 0 --before 25 --lang ENG",
        {"Incident report", "Cornering", "2024-05-17 08:31:01", "22.54", "114.06", "22\u00b032'",
         "50 km/h", "SHA-256", "MOV_0001F.MOV", "MOV_0002R.MOV", "Front camera", "Rear camera",
         "VANTREL"},
@@ -130,14 +131,14 @@ TEST_F(IncidentReportTest, TheReportSaysWhatHappenedInEachLanguage) {
        6 + 2,
        true},
       {"german",
-       "events --event 1 --lang GER --no-clip",
+       "events --event 0 --lang GER --no-clip",
        {"Vorfallbericht", "Kurvenfahrt", "Geschwindigkeit", "2024-05-17 08:31:01", "22.54",
         "50 km/h"},
        {},
        6,
        false},
       {"japanese",
-       "events --event 1 --lang JPN --no-clip",
+       "events --event 0 --lang JPN --no-clip",
        {"事故報告書", "急旋回", "速度", "2024-05-17 08:31:01", "114.06", "50 km/h"},
        {},
        6,
@@ -176,6 +177,38 @@ TEST_F(IncidentReportTest, TheReportSaysWhatHappenedInEachLanguage) {
     EXPECT_EQ(fs::exists(out / "clip.gpx"), c.clip);
     EXPECT_FALSE(fs::exists(out / ".vantrel-report-partial"));
   }
+}
+
+// One number names one event in every command: `events` shows it at the
+// start of its plain line and as --json's `event`, `report --event N` makes
+// the report of that moment, and the number after the last is refused.
+TEST_F(IncidentReportTest, EveryCommandNumbersTheEventsAlike) {
+  const std::string card = Quoted(s_root / "events");
+  const std::string json = Shell(Quoted(kCli) + " events --json " + card).text;
+  const std::regex record(R"("time":"(\d{4}-\d\d-\d\d)T(\d\d:\d\d:\d\d)[^"]*".*?"event":(\d+),)");
+  std::vector<std::string> times;
+  for (auto it = std::sregex_iterator(json.begin(), json.end(), record);
+       it != std::sregex_iterator(); ++it) {
+    EXPECT_EQ((*it)[3].str(), std::to_string(times.size())) << json;
+    times.push_back((*it)[1].str() + " " + (*it)[2].str());
+  }
+  ASSERT_FALSE(times.empty()) << json;
+  const std::string text = Shell(Quoted(kCli) + " events " + card).text;
+  std::istringstream lines(text);
+  std::string line;
+  for (std::size_t n = 0; std::getline(lines, line); ++n)
+    EXPECT_EQ(line.rfind(std::to_string(n) + "\t", 0), 0u) << text;
+
+  const std::string report = Quoted(kCli) + " report " + card +
+                             " --before 2 --after 2 --no-clip --tiles none --lang ENG --event ";
+  const fs::path out = s_root / "numbered";
+  const std::size_t last = times.size() - 1;
+  ASSERT_EQ(Shell(report + std::to_string(last) + " --out " + Quoted(out)).status, 0);
+  const std::string pdf = Shell("pdftotext -layout " + Quoted(out / "report.pdf") + " -").text;
+  EXPECT_NE(pdf.find(times[last]), std::string::npos) << times[last] << "\n" << pdf;
+  EXPECT_EQ(
+      Shell(report + std::to_string(times.size()) + " --out " + Quoted(s_root / "none")).status, 1);
+  EXPECT_FALSE(fs::exists(s_root / "none"));
 }
 
 // The manifest's hashes are sha256sum's; verify passes, then fails once one
