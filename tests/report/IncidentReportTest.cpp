@@ -15,9 +15,11 @@
 #include <vector>
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QImage>
 #include <chrono>
 
+#include "report/IncidentReport.h"
 #include "report/Manifest.h"
 #include "report/ReportTiles.h"
 #include "tools/recgen/RecordingGenerator.h"
@@ -261,6 +263,71 @@ TEST_F(IncidentReportTest, TheManifestProvesTheFilesAreUntouched) {
   EXPECT_NE(gone.text.find("missing"), std::string::npos) << gone.text;
   fs::remove(out / "report.pdf");
   EXPECT_EQ(Shell(verify).status, 1);
+}
+
+// Every entry below `dir`, folders with a '/', in order.
+std::string Listing(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
+       ++it)
+    names.push_back(fs::relative(it->path(), dir).string() + (it->is_directory() ? "/" : ""));
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const std::string& n : names) out += n + " ";
+  return out;
+}
+
+// A report that fails or is cancelled at its end leaves the folder as it
+// was: absent when the report would have made it, its own files alone when
+// it existed (a file that cannot be put in place puts back the ones moved).
+TEST_F(IncidentReportTest, AFailedReportLeavesTheFolderAsItWas) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "report-test";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+  const struct {
+    const char* name;
+    const char* inTheWay;  // a folder of the report's name in an existing folder
+    bool blockManifest;    // the manifest cannot be written where it is made
+    bool cancel;           // Cancel once the PDF is written
+  } cases[] = {
+      {"the manifest cannot be written", nullptr, true, false},
+      {"cancelled at the end", nullptr, false, true},
+      {"the manifest cannot be put in place", "manifest.json", false, false},
+      {"the PDF cannot be put in place", "report.pdf", false, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path parent = s_root / ("as-it-was" + std::to_string(++n));
+    const fs::path out = parent / "report";
+    fs::create_directories(parent);
+    if (c.inTheWay) {
+      fs::create_directories(out / c.inTheWay);
+      std::ofstream(out / "notes.txt") << "mine";
+    }
+    const std::string before = Listing(parent);
+    ReportRequest request;
+    request.source = (s_root / "events").string();
+    request.eventNumber = 0;
+    request.clip = false;
+    request.tileUrl.clear();
+    request.outDir = out.string();
+    const ReportResult result = MakeIncidentReport(request, [&](double done) {
+      if (done < 0.97) return true;
+      // The folder the report is made in is the one hidden folder below.
+      for (auto it = fs::recursive_directory_iterator(parent);
+           c.blockManifest && it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_directory() && it->path().filename().string()[0] == '.')
+          fs::create_directories(it->path() / kManifestName);
+      return !c.cancel;
+    });
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.cancelled, c.cancel);
+    EXPECT_EQ(Listing(parent), before);
+    EXPECT_EQ(fs::exists(out), c.inTheWay != nullptr);
+  }
 }
 
 // Pixels of an image that are plainly magenta.
