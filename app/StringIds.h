@@ -243,5 +243,7 @@ enum StringId : int {
   // The attribution under a report's route drawn over map tiles (757-758).
   kStrReportMapTiles = 757,         // "Map tiles: %1" (%1: the tiles' host)
   kStrReportOsmContributors = 758,  // "© OpenStreetMap contributors"
+  // Faults found by trying (860-869).
+  kStrRepairPartial = 860,  // "Repaired into %1, but only %2 % ... (%3 pictures); ..."
   kStrYandexMap = 1065,
 };
