@@ -70,9 +70,11 @@ class MediaCatalog {
   // What OnScanItem adds for an item: false for folders and names that are
   // no recordings, else true and the parsed entry. Touches no catalogue.
   static bool ReadScanItem(const ScanItem& item, MediaEntry& entry);
-  // The camera's naming pattern plus a recording extension (.mov, .mp4,
-  // .3gp, .avi in any case). Sets gMark from the name and readOnly from the
-  // file at folder + name.
+  // A video's extension in any case: the containers the player reads
+  // (.mov, .mp4, .3gp, .avi) and other video files (.mkv, .ts, ...), which
+  // are listed as unreadable; whatever the rest of the name. Sets gMark
+  // from a name of the camera's pattern (four characters, four digits, 'G'
+  // as the fourth) and readOnly from the file at folder + name.
   static bool CheckScanName(const std::string& folder, const std::string& name, bool& gMark,
                             bool& readOnly);
   int AddFile(std::string folder, const std::string& file);
