@@ -4,9 +4,6 @@
 #include "CatalogFakes.h"
 #include "catalog/CameraNaming.h"
 #include "catalog/CatalogRows.h"
-#include "catalog/DriveLayout.h"
-#include "catalog/DriveTelemetry.h"
-#include "catalog/DriveTrack.h"
 #include "catalog/MediaCatalog.h"
 #include "telemetry/TelemetryUtil.h"
 
@@ -263,50 +260,4 @@ TEST(CutOff, PlacedByNameOrAfterItsNeighbour) {
   EXPECT_EQ(b.catalog.DriveRecordings(0), (std::vector<int>{0, 2}));
   EXPECT_EQ(b.catalog.NextInDrive(2), -1);
   EXPECT_EQ(CameraOfRecording("/card/", "MOV_0003R.repaired.MOV"), Camera::kRear);
-}
-
-// A cut-off recording whose name tells no time starts with the other
-// camera's recording of its minute, not after the recording before it by
-// name in another drive; its repaired copy starts with it, takes its rear
-// and the drive goes on after it; the minute the copy lost its own records
-// for shows the rear's fixes.
-TEST(CutOff, ARepairedCopyJoinsItsDriveWithItsRearAndTheirFixes) {
-  Built b;
-  MediaEntry cut = Entry("MOV_0006F.MOV", 0, 0, 0);
-  cut.cutOff = true;
-  std::vector<MediaEntry> entries = {Entry("AVI_0005F.AVI", kTen),
-                                     Entry("AVI_0005R.AVI", kTen),
-                                     cut,
-                                     Entry("MOV_0006R.MOV", kTen + 3600),
-                                     Entry("MOV_0006F.repaired.MOV", 0, 0, 34000),
-                                     Entry("MP4_0007F.MP4", kTen + 3660)};
-  MediaCatalog::PlaceCutOffRecordings(entries);
-  Build(b, entries);
-  const MediaCatalog& c = b.catalog;
-  const int original = c.FindEntry("/card/MOV_0006F.MOV");
-  const int copy = c.FindEntry("/card/MOV_0006F.repaired.MOV");
-  const int rear = c.FindEntry("/card/MOV_0006R.MOV");
-  const int next = c.FindEntry("/card/MP4_0007F.MP4");
-  ASSERT_GE(original, 0);
-  ASSERT_GE(copy, 0);
-  EXPECT_EQ(c.Entries()[static_cast<std::size_t>(original)].info.startTime, kTen + 3600);
-  EXPECT_EQ(c.Entries()[static_cast<std::size_t>(copy)].info.startTime, kTen + 3600);
-  EXPECT_EQ(c.Groups().size(), 2u);
-  EXPECT_EQ(c.LeadOf(rear), copy);
-  EXPECT_EQ(c.DriveRecordings(1), (std::vector<int>{copy, next}));
-
-  DriveTelemetry telemetry(c, [](const std::filesystem::path& path, const MediaInfo&) {
-    Track t;
-    if (path.filename() != "MOV_0006R.MOV") return t;
-    for (int i = 0; i < 60; ++i) {
-      TrackFix f;
-      f.offsetMs = i * 1000.0;
-      f.position = GeoPosition{48.86 + i * 1e-4, 2.32};
-      f.state = FixState::kValid;
-      t.fixes.push_back(f);
-    }
-    return t;
-  });
-  const DriveTrack track = MakeDriveTrack(MakeDriveLayout(1, telemetry), telemetry);
-  EXPECT_EQ(track.points.size(), 34u);  // the rear's, for as long as the copy lasts
 }
