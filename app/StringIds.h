@@ -247,5 +247,7 @@ enum StringId : int {
   kStrCopyDone = 871,               // "%1 recordings (%2) copied to %3"
   kStrJpegFiles = 872,              // save dialog filter, the pattern kept
   kStrPngFiles = 873,               // save dialog filter, the pattern kept
+  // Faults found by trying (860-869).
+  kStrRepairPartial = 860,  // "Repaired into %1, but only %2 % ... (%3 pictures); ..."
   kStrYandexMap = 1065,
 };

@@ -162,12 +162,19 @@ char CameraLetterOfFolder(std::string_view folder) {
   return last == kFrontLetter || last == kRearLetter ? last : '\0';
 }
 
+std::string OriginalOfRepaired(std::string_view name) {
+  constexpr std::string_view kMark = ".repaired.";
+  const std::size_t at = name.rfind(kMark);
+  if (at == std::string_view::npos || at == 0 ||
+      name.find('.', at + kMark.size()) != std::string_view::npos)
+    return {};
+  return std::string(name.substr(0, at)) + std::string(name.substr(at + kMark.size() - 1));
+}
+
 Camera CameraOfRecording(std::string_view folder, std::string_view nameAsFound) {
-  // A repaired copy ("NAME.repaired.EXT") is of the camera its original is.
-  std::string name(nameAsFound);
-  const std::size_t repaired = name.rfind(".repaired.");
-  if (repaired != std::string::npos && name.find('.', repaired + 10) == std::string::npos)
-    name.erase(repaired, 9);
+  // A repaired copy is of the camera its original is.
+  std::string name = OriginalOfRepaired(nameAsFound);
+  if (name.empty()) name = nameAsFound;
   Camera camera = Camera::kFront;
   if (CameraOfName(name, camera)) return camera;
   if (CameraOfFolder(folder, camera)) return camera;

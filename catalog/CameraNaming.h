@@ -32,6 +32,10 @@ const char* CameraWord(Camera camera);
 // trailing '/').
 Camera CameraOfRecording(std::string_view folder, std::string_view name);
 
+// The name of the original of a repaired copy ("NAME.repaired.EXT" gives
+// "NAME.EXT"); empty for any other name.
+std::string OriginalOfRepaired(std::string_view name);
+
 // The channel a recording's name gives (the letter before its extension);
 // false when the name gives none.
 bool CameraOfName(std::string_view name, Camera& camera);

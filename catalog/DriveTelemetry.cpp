@@ -33,3 +33,18 @@ const std::vector<DrivingEvent>& DriveTelemetry::EventsOf(int entry) {
   if (!held->events) held->events = DetectDrivingEvents(held->track);
   return *held->events;
 }
+
+int DriveTelemetry::MinuteSource(int entry) {
+  const auto holds = [this](int e) {
+    const Track& t = Of(e);
+    return !t.fixes.empty() || !t.accel.empty();
+  };
+  if (entry < 0 || entry >= m_catalog.EntryCount() ||
+      !m_catalog.Entries()[static_cast<std::size_t>(entry)].CutShort() || holds(entry))
+    return entry;
+  for (Camera camera : kAllCameras) {
+    const int other = m_catalog.ChannelOf(entry, camera);
+    if (other >= 0 && other != entry && holds(other)) return other;
+  }
+  return entry;
+}

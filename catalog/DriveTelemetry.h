@@ -30,6 +30,15 @@ class DriveTelemetry {
   // The driving events of entry `entry`, found once in its track (the
   // route and the timeline both show them); none without readable telemetry.
   const std::vector<DrivingEvent>& EventsOf(int entry);
+  // What the drive shows for the minute `entry` leads: its own track; for a
+  // recording cut short whose track holds neither fixes nor motion (a copy
+  // repaired after a power loss keeps its pictures, not the records the
+  // camera writes at the end), the first other camera's of the same minute
+  // that does.
+  const Track& OfMinute(int entry) { return Of(MinuteSource(entry)); }
+  const std::vector<DrivingEvent>& EventsOfMinute(int entry) {
+    return EventsOf(MinuteSource(entry));
+  }
   void Clear() { m_series.clear(); }
   const MediaCatalog& Catalog() const { return m_catalog; }
   int Reads() const { return m_reads; }
@@ -42,6 +51,7 @@ class DriveTelemetry {
   };
 
   Held* Fetch(int entry);
+  int MinuteSource(int entry);
 
   const MediaCatalog& m_catalog;
   Reader m_reader;

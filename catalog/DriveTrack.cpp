@@ -114,9 +114,9 @@ DriveTrack MakeDriveTrack(const DriveLayout& layout, DriveTelemetry& telemetry) 
   for (std::size_t i = 0; i < layout.pieces.size(); ++i) {
     const int entry = layout.pieces[i].entry;
     if (entry < 0 || entry >= catalog.EntryCount()) continue;
-    const Track& recording = telemetry.Of(entry);
+    const Track& recording = telemetry.OfMinute(entry);
     track.AppendRecording(layout, static_cast<int>(i), recording.fixes);
-    track.AddEvents(layout, static_cast<int>(i), telemetry.EventsOf(entry));
+    track.AddEvents(layout, static_cast<int>(i), telemetry.EventsOfMinute(entry));
     track.SetMotion(static_cast<int>(i), recording);
   }
   return track;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -22,15 +23,36 @@ bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Recordings only: a card also holds photos, logs and the camera's own files.
-bool HasRecordingExtension(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
+// Videos only: a card also holds photos, logs and the camera's own files.
+// Besides the containers the player reads, the names of other video files
+// are taken too, so that a video it cannot read is listed and named rather
+// than passed over in silence.
+bool HasVideoExtension(const std::string& name) {
+  static const char* const kExtensions[] = {".mov", ".mp4", ".3gp",  ".avi", ".m4v",
+                                            ".mkv", ".mts", ".m2ts", ".ts",  ".webm",
+                                            ".wmv", ".mpg", ".mpeg", ".flv"};
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  std::string ext = name.substr(dot);
   for (char& c : ext) c = AsciiLower(c);
-  return ext == ".mov" || ext == ".mp4" || ext == ".3gp" || ext == ".avi";
+  return std::find(std::begin(kExtensions), std::end(kExtensions), ext) != std::end(kExtensions);
 }
 
-bool HasGMark(const std::string& name) { return name.size() >= 4 && name[3] == 'G'; }
+// The camera's own names: four letters, digits, '_' or '-', then four
+// digits ("AVI_0001F.AVI", "MOVG0002F.MOV").
+bool IsCameraName(const std::string& name) {
+  if (name.size() < 8) return false;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const char c = name[i];
+    if (!IsAsciiDigit(c) && !IsAsciiLetter(c) && c != '_' && c != '-') return false;
+  }
+  for (std::size_t i = 4; i < 8; ++i)
+    if (!IsAsciiDigit(name[i])) return false;
+  return true;
+}
+
+// The lock mark a camera puts in its own names: 'G' as the fourth character.
+bool HasGMark(const std::string& name) { return IsCameraName(name) && name[3] == 'G'; }
 
 // Fills entry.info with the parser the name selects; a failed parse
 // leaves the facts all zero but the file's size, and marks the entry. A
@@ -201,17 +223,11 @@ bool MediaCatalog::ReadScanItem(const ScanItem& item, MediaEntry& entry) {
 
 bool MediaCatalog::CheckScanName(const std::string& folder, const std::string& name, bool& gMark,
                                  bool& readOnly) {
+  // Every video is a recording, whoever named it: its time comes from its
+  // telemetry or its container, not from its name.
   gMark = HasGMark(name);
   readOnly = false;
-  for (std::size_t i = 0; i < 4 && i < name.size(); ++i) {
-    const char c = name[i];
-    if (!IsAsciiDigit(c) && !IsAsciiLetter(c) && c != '_' && c != '-') return false;
-  }
-  if (name.size() < 8) return false;
-  for (std::size_t i = 4; i < 8; ++i) {
-    if (!IsAsciiDigit(name[i])) return false;
-  }
-  if (!HasRecordingExtension(name)) return false;
+  if (!HasVideoExtension(name)) return false;
   readOnly = IsReadOnlyFile(folder + name);
   return true;
 }

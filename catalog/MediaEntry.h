@@ -35,6 +35,9 @@ struct MediaEntry {
   bool cutOff = false;
   bool startFromNeighbour = false;
 
+  // Cut off, or a repaired copy of a recording cut off ("NAME.repaired.EXT"):
+  // it holds less than the camera's segment.
+  bool CutShort() const { return cutOff || !OriginalOfRepaired(name).empty(); }
   std::string Folder() const { return root + subPath; }
   std::string FullPath() const { return root + subPath + name; }
 };

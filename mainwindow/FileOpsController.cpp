@@ -125,31 +125,21 @@ int WriteWhole(QImage picture, const QString& path, const SnapshotFacts& facts) 
   return file.Commit() ? 1 : 0;
 }
 
-// What lies in a folder the open found nothing to play in: how many files
-// at all, and the videos that are not named like a camera's recordings (the
-// scan leaves those out). A single file is looked at as its own folder.
-struct SourceFiles {
-  int total = 0;
-  QStringList otherVideos;
-};
-
-SourceFiles LookAtSource(const QString& source, const MediaCatalog& catalog) {
-  SourceFiles files;
+// How many files lie in a folder the open found nothing to play in (every
+// video among them is listed: what could not be read is named apart). A
+// single file is looked at as its own folder.
+int FilesIn(const QString& source) {
   const QFileInfo info(source);
-  if (source.isEmpty() || !info.isDir()) return files;
-  static const QStringList kVideo = {QStringLiteral("mp4"), QStringLiteral("mov"),
-                                     QStringLiteral("avi"), QStringLiteral("3gp"),
-                                     QStringLiteral("mkv"), QStringLiteral("ts")};
-  // A bounded look: enough to say what was there, never a second scan.
+  if (source.isEmpty() || !info.isDir()) return 0;
+  // A bounded look: enough to say whether anything was there, never a second scan.
   constexpr int kMostFiles = 10000;
+  int total = 0;
   QDirIterator it(source, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-  while (it.hasNext() && files.total < kMostFiles) {
-    const QFileInfo file(it.next());
-    ++files.total;
-    const bool listed = catalog.FindEntry(QFile::encodeName(file.filePath()).toStdString()) >= 0;
-    if (!listed && kVideo.contains(file.suffix().toLower())) files.otherVideos << file.fileName();
+  while (it.hasNext() && total < kMostFiles) {
+    it.next();
+    ++total;
   }
-  return files;
+  return total;
 }
 
 // The first few names of a list, then an ellipsis.
@@ -303,14 +293,9 @@ void FileOpsController::ReportLoad(bool waits, const QString& source) {
   const int unreadable = m_catalog.UnreadableCount();
   QStringList lines;
   if (m_catalog.EntryCount() == unreadable) {
-    const SourceFiles files = LookAtSource(source, m_catalog);
-    if (m_catalog.Empty() && files.total == 0 && !source.isEmpty())
+    if (m_catalog.Empty() && FilesIn(source) == 0 && !source.isEmpty())
       lines << Localized(kStrFolderEmpty).arg(QDir::toNativeSeparators(source));
     else lines << Localized(kStrNoRecording);
-    if (!files.otherVideos.isEmpty())
-      lines << Localized(kStrSkippedNames)
-                   .arg(files.otherVideos.size())
-                   .arg(NameList(files.otherVideos));
   }
   if (unreadable > 0) {
     // Which ones: a name says more than a number.

@@ -1,16 +1,19 @@
 #include "report/ReportPdf.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "app/StringIds.h"
 #include "app/StringTable.h"
+#include "platform/ReplacingFile.h"
 #include "platform/Version.h"
 #include "report/ReportTiles.h"
 #include "telemetry/TelemetryUtil.h"
@@ -339,12 +342,13 @@ PaperSize PaperOfLocale(const std::string& localeName) {
 }
 
 bool WriteReportPdf(const std::string& path, const ReportDocument& doc, std::string& error) {
-  QSaveFile file(Q(path));
-  if (!doc.model || !file.open(QIODevice::WriteOnly)) {
-    error = path + ": " + file.errorString().toStdString();
+  // Made in memory (a few megabytes), then written whole.
+  QBuffer pdf;
+  if (!doc.model || !pdf.open(QIODevice::WriteOnly)) {
+    error = path + ": the PDF could not be started";
     return false;
   }
-  QPdfWriter writer(&file);
+  QPdfWriter writer(&pdf);
   writer.setResolution(72);
   writer.setPageSize(
       QPageSize(doc.paper == PaperSize::kLetter ? QPageSize::Letter : QPageSize::A4));
@@ -382,8 +386,12 @@ bool WriteReportPdf(const std::string& path, const ReportDocument& doc, std::str
     Footers(painter, page, i + 1, count, made, lang);
   }
   painter.end();
-  if (!file.commit()) {
-    error = path + ": " + file.errorString().toStdString();
+  ReplacingFile file;
+  if (file.Open(path))
+    file.Write(
+        std::string_view(pdf.data().constData(), static_cast<std::size_t>(pdf.data().size())));
+  if (!file.Commit()) {
+    error = path + ": " + std::strerror(errno);
     return false;
   }
   return true;

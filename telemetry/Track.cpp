@@ -40,6 +40,29 @@ TrackClock StartOfFixes(const std::vector<TrackFix>& fixes) {
   return {};
 }
 
+TrackClock FixesClockAt(const std::vector<TrackFix>& fixes, double offsetMs) {
+  const TrackFix* before = nullptr;
+  const TrackFix* after = nullptr;
+  for (const TrackFix& f : fixes) {
+    if (!f.time.Known()) continue;
+    if (f.offsetMs <= offsetMs) {
+      before = &f;
+    } else {
+      after = &f;
+      break;
+    }
+  }
+  if (before && after && after->offsetMs > before->offsetMs &&
+      after->time.kind == before->time.kind) {
+    const double share = (offsetMs - before->offsetMs) / (after->offsetMs - before->offsetMs);
+    return before->time.Plus(
+        std::llround(share * static_cast<double>(after->time.ms - before->time.ms)));
+  }
+  if (before) return before->time.Plus(std::llround(offsetMs - before->offsetMs));
+  if (after) return after->time.Plus(-std::llround(after->offsetMs - offsetMs));
+  return {};
+}
+
 double FixStepMs(const std::vector<TrackFix>& fixes) {
   if (fixes.size() < 2) return 1000.0;
   const double step =

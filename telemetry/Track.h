@@ -138,6 +138,13 @@ struct RouteRuns {
 // without a timed fix.
 TrackClock StartOfFixes(const std::vector<TrackFix>& fixes);
 
+// The clock of the fixes at `offsetMs` into their recording, the time a
+// picture there shows: between two timed fixes their times interpolated,
+// before the first or after the last one's time moved by the distance;
+// kNone without timed fixes. The export's overlay and the window's data on
+// the picture both tell it.
+TrackClock FixesClockAt(const std::vector<TrackFix>& fixes, double offsetMs);
+
 // The usual time between fixes: their span shared over their count less
 // one; a second with fewer than two. Where a recording's fixes are taken
 // to end (the last one's offset plus a step) and whether a drive's line

@@ -160,6 +160,12 @@ TEST(DrivePresenter, PictureMomentFollowsTheInstrumentsAndTheTimeline) {
   Drive drive;
   drive.Add(Fixes(60, 1, {30}), {}, 600);
   drive.Add(Fixes(60, 1), {}, 0);
+  // The third recording's fixes tell their own clock, 0.8 s past its start:
+  // the picture shows theirs, as the export's overlay does.
+  std::vector<TrackFix> timed = Fixes(60, 1);
+  for (TrackFix& f : timed)
+    f.time = TrackClock::Local((1715934600 + 120) * 1000LL + 800 + std::llround(f.offsetMs));
+  drive.Add(timed, {}, 0);
   DrivePresenter presenter;
   presenter.ShowDrive(drive.layout, drive.track);
   struct Step {
@@ -173,7 +179,9 @@ TEST(DrivePresenter, PictureMomentFollowsTheInstrumentsAndTheTimeline) {
       {30500, "30:30", -1, 30500},  // fix 30 is not valid: none shown
       {61000, "31:01", 1, -1},      // the second recording has no samples
       {-1, "30:00", -1, -1},        // before the first fix and sample
-      {130000, "32:00", 59, -1},    // past the end: the last moment stays
+      {120100, "32:00", 0, -1},     // the fixes' clock: 08:32:00.9
+      {120300, "32:01", 0, -1},     // 08:32:01.1, the time line still at 32:00
+      {190000, "33:00", 59, -1},    // past the end: the last moment stays
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.driveMs);
