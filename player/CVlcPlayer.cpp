@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include "player/ChainInput.h"
 #include "player/FramePicture.h"
 #include "player/VlcEventTypes.h"
 
@@ -15,6 +16,12 @@ using EventManagerFn = libvlc_event_manager_t*(libvlc_media_player_t*);
 using EventAttachFn = int(libvlc_event_manager_t*, int, VlcEventCallback, void*);
 using SetXWindowFn = void(libvlc_media_player_t*, std::uint32_t);
 using MediaNewPathFn = libvlc_media_t*(libvlc_instance_t*, const char*);
+using MediaOpenCb = int(void*, void**, std::uint64_t*);
+using MediaReadCb = long(void*, unsigned char*, std::size_t);
+using MediaSeekCb = int(void*, std::uint64_t);
+using MediaCloseCb = void(void*);
+using MediaNewCallbacksFn = libvlc_media_t*(libvlc_instance_t*, MediaOpenCb*, MediaReadCb*,
+                                            MediaSeekCb*, MediaCloseCb*, void*);
 using MediaOptionFn = void(libvlc_media_t*, const char*);
 using MediaReleaseFn = void(libvlc_media_t*);
 using MediaParseFn = int(libvlc_media_t*, int, int);
@@ -77,6 +84,19 @@ constexpr int kParseLocal = 0;
 // A prepared file's parse gives up after this (it is only a head start).
 constexpr int kParseTimeoutMs = 5000;
 
+// The media callbacks of a chain: a stream of unknown size that cannot seek.
+int ChainOpen(void* opaque, void** data, std::uint64_t* size) {
+  *data = opaque;
+  *size = UINT64_MAX;
+  return 0;
+}
+
+long ChainRead(void* opaque, unsigned char* buffer, std::size_t size) {
+  return static_cast<long>(static_cast<ChainInput*>(opaque)->Read(buffer, size));
+}
+
+void ChainClose(void*) {}
+
 }  // namespace
 
 CVlcPlayer::CVlcPlayer(VlcBinding& binding) : m_binding(binding) {
@@ -104,6 +124,8 @@ void CVlcPlayer::Create() {
 CVlcPlayer::~CVlcPlayer() {
   // Our own handles are released even when the flag was cleared later by
   // another channel, so nothing leaks; Release then unloads the library.
+  // A chain's reader is let go first: the library waits for its input.
+  if (m_chain) m_chain->Stop();
   ReleaseMedia(m_media);
   ReleaseMedia(m_prepared);
   if (m_player) {
@@ -141,13 +163,59 @@ void CVlcPlayer::ReleaseMedia(libvlc_media_t*& media) {
 libvlc_media_t* CVlcPlayer::NewMedia(const std::string& utf8Path) {
   auto* create = m_binding.Lookup<MediaNewPathFn>("libvlc_media_new_path");
   libvlc_media_t* media = create ? create(m_binding.GetInstance(), utf8Path.c_str()) : nullptr;
-  if (!media) return nullptr;
+  AddDecoderOptions(media);
+  return media;
+}
+
+void CVlcPlayer::AddDecoderOptions(libvlc_media_t* media) {
+  if (!media) return;
   if (auto* option = m_binding.Lookup<MediaOptionFn>("libvlc_media_add_option")) {
     option(media, kDecoderThreadsOption);
     if (m_lowCost)
       for (const char* lowCost : kLowCostOptions) option(media, lowCost);
   }
-  return media;
+}
+
+void CVlcPlayer::UseMedia(libvlc_media_t* media) {
+  m_media = media;
+  if (auto* setMedia = m_binding.Lookup<SetMediaFn>("libvlc_media_player_set_media")) {
+    setMedia(m_player, m_media);
+  }
+  // Keyboard and mouse stay with our video surface (clicks, double-clicks).
+  if (auto* keys = m_binding.Lookup<SetInputFn>("libvlc_video_set_key_input")) keys(m_player, 0);
+  if (auto* mouse = m_binding.Lookup<SetInputFn>("libvlc_video_set_mouse_input"))
+    mouse(m_player, 0);
+}
+
+void CVlcPlayer::LeaveChain() {
+  if (!m_chain) return;
+  Stop();
+  m_chain = nullptr;
+}
+
+void CVlcPlayer::OpenChain(ChainInput& input, std::int64_t fromUs) {
+  if (!IsAvailable() || !m_player) return;
+  auto* create = m_binding.Lookup<MediaNewCallbacksFn>("libvlc_media_new_callbacks");
+  if (!create) return;
+  // The library may be blocked reading the chain it plays: the pipe closes
+  // first, then the library lets the old input go.
+  input.Stop();
+  LeaveChain();
+  ReleaseMedia(m_media);
+  input.Start(fromUs);
+  m_chain = &input;
+  const ChainTimeline& timeline = input.Timeline();
+  m_path = timeline.Empty() ? std::string() : timeline.Piece(timeline.PlaceOf(fromUs).piece).path;
+  libvlc_media_t* media =
+      create(m_binding.GetInstance(), &ChainOpen, &ChainRead, nullptr, &ChainClose, &input);
+  AddDecoderOptions(media);
+  if (media && fromUs > 0) {
+    // The library decodes from the key picture and shows from here on.
+    const std::string start = ":start-time=" + std::to_string(static_cast<double>(fromUs) / 1e6);
+    if (auto* option = m_binding.Lookup<MediaOptionFn>("libvlc_media_add_option"))
+      option(media, start.c_str());
+  }
+  UseMedia(media);
 }
 
 void CVlcPlayer::Prepare(const std::string& utf8Path) {
@@ -166,20 +234,16 @@ void CVlcPlayer::Open(const std::string& utf8Path) {
     volume(m_player, m_volume);
   }
   m_path = utf8Path;
+  LeaveChain();
   ReleaseMedia(m_media);
+  libvlc_media_t* media = nullptr;
   if (m_prepared && m_preparedPath == utf8Path) {
-    m_media = m_prepared;
+    media = m_prepared;
     m_prepared = nullptr;
   } else {
-    m_media = NewMedia(m_path);
+    media = NewMedia(m_path);
   }
-  if (auto* setMedia = m_binding.Lookup<SetMediaFn>("libvlc_media_player_set_media")) {
-    setMedia(m_player, m_media);
-  }
-  // Keyboard and mouse stay with our video surface (clicks, double-clicks).
-  if (auto* keys = m_binding.Lookup<SetInputFn>("libvlc_video_set_key_input")) keys(m_player, 0);
-  if (auto* mouse = m_binding.Lookup<SetInputFn>("libvlc_video_set_mouse_input"))
-    mouse(m_player, 0);
+  UseMedia(media);
 }
 
 int CVlcPlayer::Close() {
@@ -216,6 +280,9 @@ void CVlcPlayer::Pause() {
 
 void CVlcPlayer::Stop() {
   if (!IsAvailable() || !m_player) return;
+  // The library may be waiting for the chain's next bytes; it stops only
+  // once the pipe is closed. The chain plays again after OpenChain.
+  if (m_chain) m_chain->Stop();
   if (auto* stop = m_binding.Lookup<PlayerFn>("libvlc_media_player_stop")) stop(m_player);
   m_playing = 0;
   m_paused = 0;
