@@ -58,7 +58,7 @@ std::vector<std::string> Drive() {
 
 // What a remuxed stream holds, read back with libavformat and libavcodec.
 struct StreamFacts {
-  std::vector<int> numbers;             // burned-in numbers, in showing order
+  std::vector<int> numbers;              // burned-in numbers, in showing order
   std::vector<std::int64_t> videoPtsUs;  // showing order
   std::vector<std::int64_t> audioDtsUs;
   bool opened = false;
@@ -67,10 +67,9 @@ struct StreamFacts {
 void DecodeNumbers(AVCodecContext* codec, AVFrame* frame, StreamFacts& facts) {
   while (avcodec_receive_frame(codec, frame) >= 0) {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(frame->width) * frame->height);
-    SwsContext* sws = sws_getContext(frame->width, frame->height,
-                                     static_cast<AVPixelFormat>(frame->format), frame->width,
-                                     frame->height, AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr,
-                                     nullptr);
+    SwsContext* sws = sws_getContext(
+        frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+        frame->height, AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
     std::uint8_t* planes[1] = {reinterpret_cast<std::uint8_t*>(pixels.data())};
     const int strides[1] = {frame->width * 4};
     sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
@@ -151,8 +150,14 @@ TEST(ChainTimeline, PlacesTimesOnTheirRecording) {
     std::int64_t offsetUs;
   };
   const Case cases[] = {
-      {-5, 0, 0},        {0, 0, 0},         {999999, 0, 999999}, {1000000, 1, 0},
-      {2999999, 1, 1999999}, {3000000, 2, 0}, {4500000, 2, 1500000}, {9000000, 2, 1500000},
+      {-5, 0, 0},
+      {0, 0, 0},
+      {999999, 0, 999999},
+      {1000000, 1, 0},
+      {2999999, 1, 1999999},
+      {3000000, 2, 0},
+      {4500000, 2, 1500000},
+      {9000000, 2, 1500000},
   };
   for (const Case& c : cases) {
     const ChainTimeline::Place p = t.PlaceOf(c.chainUs);
@@ -191,7 +196,8 @@ TEST(ChainRemux, PicturesRunOnAcrossBoundariesAndSoundNeverOverlaps) {
   const StreamFacts s = RemuxAndRead(ProbeChain(Drive()), 0);
   ASSERT_TRUE(s.opened);
   std::vector<int> expected(kRecordings * kPictures);
-  for (int i = 0; i < static_cast<int>(expected.size()); ++i) expected[static_cast<std::size_t>(i)] = i;
+  for (int i = 0; i < static_cast<int>(expected.size()); ++i)
+    expected[static_cast<std::size_t>(i)] = i;
   EXPECT_EQ(s.numbers, expected);
   ASSERT_EQ(s.videoPtsUs.size(), expected.size());
   for (std::size_t i = 1; i < s.videoPtsUs.size(); ++i) {
