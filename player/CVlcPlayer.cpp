@@ -209,12 +209,6 @@ void CVlcPlayer::OpenChain(ChainInput& input, std::int64_t fromUs) {
   libvlc_media_t* media =
       create(m_binding.GetInstance(), &ChainOpen, &ChainRead, nullptr, &ChainClose, &input);
   AddDecoderOptions(media);
-  if (media && fromUs > 0) {
-    // The library decodes from the key picture and shows from here on.
-    const std::string start = ":start-time=" + std::to_string(static_cast<double>(fromUs) / 1e6);
-    if (auto* option = m_binding.Lookup<MediaOptionFn>("libvlc_media_add_option"))
-      option(media, start.c_str());
-  }
   UseMedia(media);
 }
 
@@ -228,7 +222,7 @@ void CVlcPlayer::Prepare(const std::string& utf8Path) {
   if (m_prepared && parse) parse(m_prepared, kParseLocal, kParseTimeoutMs);
 }
 
-void CVlcPlayer::Open(const std::string& utf8Path) {
+void CVlcPlayer::Open(const std::string& utf8Path, std::int64_t startMs) {
   if (!IsAvailable() || !m_player) return;
   if (auto* volume = m_binding.Lookup<SetVolumeFn>("libvlc_audio_set_volume")) {
     volume(m_player, m_volume);
@@ -242,6 +236,11 @@ void CVlcPlayer::Open(const std::string& utf8Path) {
     m_prepared = nullptr;
   } else {
     media = NewMedia(m_path);
+  }
+  if (media && startMs > 0) {
+    const std::string start = ":start-time=" + std::to_string(static_cast<double>(startMs) / 1e3);
+    if (auto* option = m_binding.Lookup<MediaOptionFn>("libvlc_media_add_option"))
+      option(media, start.c_str());
   }
   UseMedia(media);
 }

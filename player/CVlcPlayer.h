@@ -43,8 +43,10 @@ class CVlcPlayer {
   // the channel: the library may call back until the player is released.
   void AttachEvents(VlcEventCallback callback, void* owner);
 
-  // Prepares a file for playback without starting it.
-  void Open(const std::string& utf8Path);
+  // Prepares a file for playback without starting it; with `startMs` the
+  // library starts there (decoding from the key picture before it and
+  // showing from it on).
+  void Open(const std::string& utf8Path, std::int64_t startMs = 0);
   // Makes the media of the file Open will be given next and has the library
   // parse it in the background, so the switch at the end of a recording
   // finds it ready and the file's start in the page cache. Replaces an
@@ -53,8 +55,8 @@ class CVlcPlayer {
   // Prepares `input`, a chain of recordings played as one input, from
   // `fromUs` on its time line, in place of a file; Play starts it. The
   // library then sees no end between the chain's recordings, and the
-  // channel's time is the chain's time. The remux starts at the key picture
-  // before `fromUs` and the library skips the pictures before it. The input
+  // channel's time is the chain's time. The first picture shown is the key
+  // picture at or before `fromUs` (the stream cannot seek). The input
   // must outlive the channel's use of it (until another Open or OpenChain,
   // or the channel's end). Stop ends the chain's remux: it plays again
   // after another OpenChain. Path() is the recording at `fromUs`.

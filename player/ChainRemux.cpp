@@ -12,9 +12,6 @@ namespace {
 
 constexpr AVRational kMicroseconds{1, 1000000};
 constexpr int kIoBufferSize = 64 * 1024;
-// A cluster is written once complete; short ones let the player start soon
-// after a remux starts.
-constexpr const char* kClusterTimeLimitMs = "500";
 
 enum Kind : std::size_t { kVideo = 0, kAudio = 1, kKinds = 2 };
 
@@ -79,12 +76,13 @@ bool ChainRemux::Run(std::int64_t fromUs, std::string* error) {
     return false;
   }
   Output out;
-  if (avformat_alloc_output_context2(&out.ctx, nullptr, "matroska", nullptr) < 0) {
-    if (error) *error = "no Matroska writer";
+  if (avformat_alloc_output_context2(&out.ctx, nullptr, "mpegts", nullptr) < 0) {
+    if (error) *error = "no MPEG-TS writer";
     return false;
   }
   auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
-  out.ctx->pb = avio_alloc_context(buffer, kIoBufferSize, 1, &m_sink, nullptr, WriteToSink, nullptr);
+  out.ctx->pb =
+      avio_alloc_context(buffer, kIoBufferSize, 1, &m_sink, nullptr, WriteToSink, nullptr);
   if (!out.ctx->pb) {
     av_free(buffer);
     return false;
@@ -103,7 +101,8 @@ bool ChainRemux::CopyPiece(Output& out, std::size_t piece, std::int64_t offsetUs
                            std::string* error) {
   const std::string& path = m_timeline.Piece(piece).path;
   const Input in = OpenInput(path);
-  const std::array<int, kKinds> source = in ? BestStreams(in.get()) : std::array<int, kKinds>{-1, -1};
+  const std::array<int, kKinds> source =
+      in ? BestStreams(in.get()) : std::array<int, kKinds>{-1, -1};
   if (!in || source[kVideo] < 0) {
     if (error) *error = "cannot read " + path;
     return false;
@@ -116,20 +115,15 @@ bool ChainRemux::CopyPiece(Output& out, std::size_t piece, std::int64_t offsetUs
       s->codecpar->codec_tag = 0;
       out.stream[k] = s->index;
     }
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "cluster_time_limit", kClusterTimeLimitMs, 0);
-    const int written = avformat_write_header(out.ctx, &options);
-    av_dict_free(&options);
-    if (written < 0) {
+    if (avformat_write_header(out.ctx, nullptr) < 0) {
       if (error && !out.ctx->pb->error) *error = "cannot write the stream of " + path;
       return false;
     }
     out.headerWritten = true;
   }
   const AVStream* video = in->streams[source[kVideo]];
-  const std::int64_t originUs = video->start_time == AV_NOPTS_VALUE ? 0
-                                                                    : ToUs(video->start_time,
-                                                                           video->time_base);
+  const std::int64_t originUs =
+      video->start_time == AV_NOPTS_VALUE ? 0 : ToUs(video->start_time, video->time_base);
   if (offsetUs > 0)
     av_seek_frame(in.get(), source[kVideo],
                   av_rescale_q(offsetUs, kMicroseconds, video->time_base) + video->start_time,

@@ -7,18 +7,20 @@
 
 #include "player/ChainTimeline.h"
 
-// Writes the recordings of a chain as one Matroska stream whose picture and
-// sound times are the chain's time line, for a media player to play as one
-// input: it meets no end of file between two recordings, so its decoder runs
-// on and the next recording's first picture follows the last one's a frame
-// period later.
+// Writes the recordings of a chain as one MPEG transport stream whose
+// picture and sound times are the chain's time line, for a media player to
+// play as one input: it meets no end of file between two recordings, so its
+// decoder runs on and the next recording's first picture follows the last
+// one's a frame period later. A transport stream because the player reads
+// it as it comes, from a pipe; the library's Matroska reader wants to look
+// ahead in its input and on a pipe sometimes gave up on the stream.
 //
 // The stream starts at the key picture at or before the start asked for (a
 // decoder needs it); the pictures before the start are in it. Packets are
 // copied, not decoded. Each recording's times are moved so that its first
 // picture starts where its place on the time line does; sound packets that
 // would overlap the sound written before are left out, and a picture's
-// decoding time is kept rising (Matroska stores presentation times only).
+// decoding time is kept rising.
 // Only the first video stream and the first sound stream of each recording
 // are written; a recording without sound leaves a silence.
 class ChainRemux {

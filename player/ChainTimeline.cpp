@@ -31,6 +31,7 @@ namespace {
 struct Probed {
   ChainVideoFormat format;
   std::int64_t lengthUs = 0;
+  std::int64_t pictures = 0;
 };
 
 std::optional<Probed> ProbeVideo(const std::string& path) {
@@ -50,6 +51,10 @@ std::optional<Probed> ProbeVideo(const std::string& path) {
     // include a longer sound track.
     if (s->duration > 0) probed.lengthUs = av_rescale_q(s->duration, s->time_base, {1, 1000000});
     else if (ctx->duration > 0) probed.lengthUs = ctx->duration;
+    probed.pictures = s->nb_frames;
+    if (probed.pictures <= 0 && s->avg_frame_rate.num > 0)
+      probed.pictures = av_rescale_q(probed.lengthUs, {1, 1000000},
+                                     {s->avg_frame_rate.den, s->avg_frame_rate.num});
     if (probed.lengthUs > 0) result = std::move(probed);
   }
   avformat_close_input(&ctx);
@@ -68,7 +73,7 @@ ChainTimeline ProbeChain(const std::vector<std::string>& paths, std::string* why
       break;
     }
     if (!first) first = probed->format;
-    pieces.push_back({path, probed->lengthUs});
+    pieces.push_back({path, probed->lengthUs, probed->pictures});
   }
   return ChainTimeline(std::move(pieces));
 }

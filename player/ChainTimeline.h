@@ -12,6 +12,9 @@
 struct ChainPiece {
   std::string path;
   std::int64_t lengthUs = 0;  // of its video: the last picture's end
+  std::int64_t pictures = 0;  // 0 when the file does not tell
+  // The time between two pictures; 0 when unknown.
+  std::int64_t PictureUs() const { return pictures > 0 ? lengthUs / pictures : 0; }
 };
 
 class ChainTimeline {
@@ -48,8 +51,8 @@ struct ChainVideoFormat {
   bool operator==(const ChainVideoFormat&) const = default;
 };
 
-// Reads each recording's video length and format with libavformat (the
-// headers only) and returns the longest run from the first recording that
+// Reads each recording's video length, picture count and format with
+// libavformat (the headers only) and returns the longest run from the first recording that
 // can play as one chain: it stops before a recording that cannot be read,
 // has no video or whose video format differs from the first one's. `why`
 // names the recording that ended the run, if one did.

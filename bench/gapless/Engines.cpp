@@ -1,11 +1,15 @@
 #include "bench/gapless/Engines.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMetaObject>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -13,6 +17,7 @@
 #include "controls/VideoStatic.h"
 #include "player/CVlcPlayer.h"
 #include "player/ChainInput.h"
+#include "player/RecordingChain.h"
 #include "player/VlcEventTypes.h"
 
 namespace gapless {
@@ -163,7 +168,12 @@ class ChainEngine : public Engine {
     }
   }
   void Stop() override {
-    for (auto& ch : m_channels) ch->player.Stop();
+    for (auto& ch : m_channels) {
+      std::fprintf(stderr, "chain: time %lld buffered %zu error '%s'\n",
+                   static_cast<long long>(ch->player.GetTime()), ch->input.Buffered(),
+                   ch->input.Error().c_str());
+      ch->player.Stop();
+    }
   }
 
  private:
@@ -256,12 +266,19 @@ class PairChannel : public QObject {
     }
   }
 
+  // Readies `recording` at `offsetMs` paused on its picture (the other
+  // player with the one after it); Go starts it.
   void Begin(std::size_t recording, std::int64_t offsetMs) {
-    m_active = 0;
-    Load(*m_players[0], recording, false);
+    m_active = 1;
+    m_players[1]->recording = recording - 1;  // so the switch takes player 0
+    Load(*m_players[0], recording, true);
     if (offsetMs > 0) m_players[0]->player.SetTime(offsetMs);
-    if (recording + 1 < m_paths.size()) Load(*m_players[1], recording + 1, true);
-    Raise(*m_players[0]);
+    m_next = recording + 1;
+  }
+  bool Ready() const { return !m_players[0]->held.empty(); }
+  void Go() {
+    Switch();
+    if (m_next < m_paths.size()) Load(*m_players[1], m_next, true);
   }
   void Stop() {
     for (auto& p : m_players) p->player.Stop();
@@ -325,7 +342,8 @@ class PairChannel : public QObject {
       return;
     }
     if (!picture.isNull() && m_surface) m_surface->Show(picture);
-    if (LastShown(p)) QTimer::singleShot(m_periodMs, this, [this, &p] {
+    if (LastShown(p))
+      QTimer::singleShot(m_periodMs, this, [this, &p] {
         if (&p == m_players[m_active].get()) Switch();
       });
   }
@@ -341,6 +359,9 @@ class PairChannel : public QObject {
     if (!now.standby || old.recording + 1 != now.recording) return;
     m_active = next;
     now.standby = false;
+    // A paused player shows its picture again now and then: what it has
+    // really shown are the pictures held.
+    now.shown = static_cast<int>(now.held.size());
     Raise(now);
     int delay = 0;
     if (m_surface) {
@@ -350,9 +371,10 @@ class PairChannel : public QObject {
       }
       delay = std::max(0, delay - m_periodMs);
     }
-    QTimer::singleShot(delay, this, [&now] {
-      SetPause(now.player, 0);
-    });
+    QTimer::singleShot(delay, this, [&now] { SetPause(now.player, 0); });
+    if (&old == m_players[1].get() && m_next == now.recording + 1 && !old.standby &&
+        old.held.empty() && old.shown == 0)
+      return;  // the start: Go loads the next one
     if (now.recording + 1 < m_paths.size()) Load(old, now.recording + 1, true);
     else old.player.Stop();
   }
@@ -364,6 +386,7 @@ class PairChannel : public QObject {
   PictureSurface* m_surface = nullptr;
   std::array<std::unique_ptr<Player>, 2> m_players;
   std::size_t m_active = 0;
+  std::size_t m_next = 0;
 };
 
 class PairEngine : public Engine {
@@ -383,9 +406,16 @@ class PairEngine : public Engine {
     Seek(0);
     return true;
   }
+  // Every channel waits on its first picture, then all start together.
   void Seek(std::int64_t driveMs) override {
     for (auto& ch : m_channels)
       ch->Begin(static_cast<std::size_t>(driveMs / m_recordingMs), driveMs % m_recordingMs);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000 &&
+           !std::all_of(m_channels.begin(), m_channels.end(), [](auto& c) { return c->Ready(); }))
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (auto& ch : m_channels) ch->Go();
   }
   void Stop() override {
     for (auto& ch : m_channels) ch->Stop();
@@ -398,6 +428,41 @@ class PairEngine : public Engine {
   std::vector<std::unique_ptr<PairChannel>> m_channels;
 };
 
+// ------------------------------------------------- frames: RecordingChain
+
+class FramesEngine : public Engine {
+ public:
+  bool Start(const DrivePaths& drive, const std::vector<QWidget*>& places) override {
+    for (std::size_t c = 0; c < drive.size(); ++c) {
+      auto* surface = new PictureSurface(places[c]);
+      surface->setGeometry(places[c]->rect());
+      surface->show();
+      auto chain = std::make_unique<RecordingChain>(ProbeChain(drive[c]), places[c]->size());
+      QObject::connect(chain.get(), &RecordingChain::picture, surface,
+                       [surface](const QImage& p) { surface->Show(p); });
+      m_chains.push_back(std::move(chain));
+    }
+    Seek(0);
+    return m_chains.front()->IsAvailable();
+  }
+  // Every channel cued, then all play at once.
+  void Seek(std::int64_t driveMs) override {
+    for (auto& c : m_chains) c->Cue(driveMs * 1000);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000 &&
+           !std::all_of(m_chains.begin(), m_chains.end(), [](auto& c) { return c->Cued(); }))
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (auto& c : m_chains) c->Play();
+  }
+  void Stop() override {
+    for (auto& c : m_chains) c->Stop();
+  }
+
+ private:
+  std::vector<std::unique_ptr<RecordingChain>> m_chains;
+};
+
 }  // namespace
 
 std::unique_ptr<Engine> MakeEngine(const std::string& name, int fps) {
@@ -405,6 +470,7 @@ std::unique_ptr<Engine> MakeEngine(const std::string& name, int fps) {
   if (name == "chain") return std::make_unique<ChainEngine>();
   if (name == "callbacks") return std::make_unique<PairEngine>(true, fps);
   if (name == "swap") return std::make_unique<PairEngine>(false, fps);
+  if (name == "frames") return std::make_unique<FramesEngine>();
   return nullptr;
 }
 

@@ -31,6 +31,7 @@ class Engine {
 // "callbacks": two players per channel, the next recording started and
 // paused on its first picture; pictures come through the video callbacks
 // and are painted by us; the switch is ours, timed from the pictures.
+// "frames": the callbacks way as built (player/RecordingChain).
 // "swap": two players per channel, each drawing into its own native
 // window, the next one paused on its first picture and raised at the end.
 std::unique_ptr<Engine> MakeEngine(const std::string& name, int fps);

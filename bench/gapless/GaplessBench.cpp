@@ -91,11 +91,12 @@ std::vector<QWidget*> MakePlaces(QWidget& stage, std::size_t channels) {
   std::vector<QWidget*> places;
   for (std::size_t c = 0; c < channels; ++c) {
     auto* place = new QWidget(&stage);
-    place->setGeometry(static_cast<int>(c) % columns * width, static_cast<int>(c) / columns * height,
-                      width, height);
+    place->setGeometry(static_cast<int>(c) % columns * width,
+                       static_cast<int>(c) / columns * height, width, height);
     places.push_back(place);
   }
-  stage.setGeometry(0, 0, columns * width, (static_cast<int>(channels) + columns - 1) / columns * height);
+  stage.setGeometry(0, 0, columns * width,
+                    (static_cast<int>(channels) + columns - 1) / columns * height);
   return places;
 }
 
@@ -110,8 +111,9 @@ int main(int argc, char** argv) {
   setenv("VANTREL_VLC_ARGS", "--aout=dummy", 0);
   Options o;
   if (!Parse(argc, argv, o)) {
-    std::fprintf(stderr, "usage: bench_gapless CARD_DIR [--engine today|chain|callbacks|swap] "
-                         "[--fps 30] [--seeks] [--watch-us 2000]\n");
+    std::fprintf(stderr,
+                 "usage: bench_gapless CARD_DIR [--engine today|chain|callbacks|swap] "
+                 "[--fps 30] [--seeks] [--watch-us 2000]\n");
     return 2;
   }
   QApplication app(argc, argv);

@@ -173,7 +173,18 @@ void PrintFigures(const std::string& engine, const DrivePaths& drive, const Fram
   if (getloadavg(loadavg, 3) > 0) std::printf("load_average=%.1f\n", loadavg[0]);
   std::vector<double> boundaries;
   for (std::size_t c = 0; c < drive.size(); ++c) {
-    const Holds h = HoldsOf(Appearances(readings, static_cast<int>(c), untilMs), grid);
+    const std::vector<Appearance> seen = Appearances(readings, static_cast<int>(c), untilMs);
+    if (std::getenv("GAPLESS_TRACE")) {
+      // The pictures around each boundary, for a closer look.
+      for (std::size_t i = 1; i < seen.size(); ++i) {
+        if (seen[i - 1].number / grid.frames == seen[i].number / grid.frames) continue;
+        std::printf("channel %zu around boundary:", c + 1);
+        for (std::size_t k = i > 4 ? i - 4 : 0; k < std::min(seen.size(), i + 4); ++k)
+          std::printf(" %d@%.0f", seen[k].number, seen[k].ms);
+        std::printf("\n");
+      }
+    }
+    const Holds h = HoldsOf(seen, grid);
     if (c == 0) boundaries = h.boundaryMs;
     PrintHolds(static_cast<int>(c), h);
   }
@@ -185,10 +196,11 @@ void PrintFigures(const std::string& engine, const DrivePaths& drive, const Fram
   }
   const double total = samples.cpu.empty() ? 0 : samples.cpu.back().first;
   const double watchShare = total > 0 ? samples.watchCpuMs / total : 0;
-  std::printf("cpu_percent_between_boundaries=%.0f (the watch's own %.0f%% taken off) "
-              "resident_mib=%.0f grab_rounds=%d\n",
-              QuietCpuShare(samples, boundaries, watchShare), 100.0 * watchShare,
-              samples.residentMiB, samples.watchRounds);
+  std::printf(
+      "cpu_percent_between_boundaries=%.0f (the watch's own %.0f%% taken off) "
+      "resident_mib=%.0f grab_rounds=%d\n",
+      QuietCpuShare(samples, boundaries, watchShare), 100.0 * watchShare, samples.residentMiB,
+      samples.watchRounds);
   for (const SeekResult& s : samples.seeks) {
     std::printf("seek to %.0f ms (picture %d):", s.targetMs, s.expected);
     for (std::size_t c = 0; c < s.landed.size(); ++c)

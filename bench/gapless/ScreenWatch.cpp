@@ -38,9 +38,9 @@ struct ShmGrab {
   bool Create(Display* d, const Area& band) {
     display = d;
     const int screen = DefaultScreen(d);
-    image = XShmCreateImage(d, DefaultVisual(d, screen), static_cast<unsigned>(DefaultDepth(d, screen)),
-                            ZPixmap, nullptr, &info, static_cast<unsigned>(band.width),
-                            static_cast<unsigned>(band.height));
+    image = XShmCreateImage(d, DefaultVisual(d, screen),
+                            static_cast<unsigned>(DefaultDepth(d, screen)), ZPixmap, nullptr, &info,
+                            static_cast<unsigned>(band.width), static_cast<unsigned>(band.height));
     if (!image || image->bits_per_pixel != 32) return false;
     info.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * band.height,
                         IPC_CREAT | 0600);

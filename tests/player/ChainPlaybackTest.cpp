@@ -47,8 +47,8 @@ std::vector<std::string> MakeDrive(const fs::path& dir) {
 
 // The number the screen shows at (x, y), read with a plain XGetImage.
 int NumberOnScreen(Display* display, int x, int y) {
-  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, kWidth, kHeight, AllPlanes,
-                            ZPixmap);
+  XImage* image =
+      XGetImage(display, DefaultRootWindow(display), x, y, kWidth, kHeight, AllPlanes, ZPixmap);
   if (!image) return -1;
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWidth) * kHeight);
   for (int row = 0; row < kHeight; ++row)

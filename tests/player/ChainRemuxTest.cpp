@@ -117,7 +117,7 @@ StreamFacts ReadStream(const fs::path& file) {
 // Remuxes `timeline` from `fromUs` into a file and reads it back.
 StreamFacts RemuxAndRead(const ChainTimeline& timeline, std::int64_t fromUs,
                          std::int64_t* streamStartUs = nullptr) {
-  const fs::path out = g_dir / ("chain-" + std::to_string(fromUs) + ".mkv");
+  const fs::path out = g_dir / ("chain-" + std::to_string(fromUs) + ".ts");
   FILE* file = std::fopen(out.c_str(), "wb");
   ChainRemux remux(timeline, [file](const std::uint8_t* data, std::size_t size) {
     return std::fwrite(data, 1, size, file) == size;
