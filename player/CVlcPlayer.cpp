@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QGuiApplication>
 
-#include "player/ChainInput.h"
 #include "player/FramePicture.h"
 #include "player/VlcEventTypes.h"
 
@@ -16,12 +15,6 @@ using EventManagerFn = libvlc_event_manager_t*(libvlc_media_player_t*);
 using EventAttachFn = int(libvlc_event_manager_t*, int, VlcEventCallback, void*);
 using SetXWindowFn = void(libvlc_media_player_t*, std::uint32_t);
 using MediaNewPathFn = libvlc_media_t*(libvlc_instance_t*, const char*);
-using MediaOpenCb = int(void*, void**, std::uint64_t*);
-using MediaReadCb = long(void*, unsigned char*, std::size_t);
-using MediaSeekCb = int(void*, std::uint64_t);
-using MediaCloseCb = void(void*);
-using MediaNewCallbacksFn = libvlc_media_t*(libvlc_instance_t*, MediaOpenCb*, MediaReadCb*,
-                                            MediaSeekCb*, MediaCloseCb*, void*);
 using MediaOptionFn = void(libvlc_media_t*, const char*);
 using MediaReleaseFn = void(libvlc_media_t*);
 using MediaParseFn = int(libvlc_media_t*, int, int);
@@ -84,19 +77,6 @@ constexpr int kParseLocal = 0;
 // A prepared file's parse gives up after this (it is only a head start).
 constexpr int kParseTimeoutMs = 5000;
 
-// The media callbacks of a chain: a stream of unknown size that cannot seek.
-int ChainOpen(void* opaque, void** data, std::uint64_t* size) {
-  *data = opaque;
-  *size = UINT64_MAX;
-  return 0;
-}
-
-long ChainRead(void* opaque, unsigned char* buffer, std::size_t size) {
-  return static_cast<long>(static_cast<ChainInput*>(opaque)->Read(buffer, size));
-}
-
-void ChainClose(void*) {}
-
 }  // namespace
 
 CVlcPlayer::CVlcPlayer(VlcBinding& binding) : m_binding(binding) {
@@ -124,8 +104,6 @@ void CVlcPlayer::Create() {
 CVlcPlayer::~CVlcPlayer() {
   // Our own handles are released even when the flag was cleared later by
   // another channel, so nothing leaks; Release then unloads the library.
-  // A chain's reader is let go first: the library waits for its input.
-  if (m_chain) m_chain->Stop();
   ReleaseMedia(m_media);
   ReleaseMedia(m_prepared);
   if (m_player) {
@@ -187,31 +165,6 @@ void CVlcPlayer::UseMedia(libvlc_media_t* media) {
     mouse(m_player, 0);
 }
 
-void CVlcPlayer::LeaveChain() {
-  if (!m_chain) return;
-  Stop();
-  m_chain = nullptr;
-}
-
-void CVlcPlayer::OpenChain(ChainInput& input, std::int64_t fromUs) {
-  if (!IsAvailable() || !m_player) return;
-  auto* create = m_binding.Lookup<MediaNewCallbacksFn>("libvlc_media_new_callbacks");
-  if (!create) return;
-  // The library may be blocked reading the chain it plays: the pipe closes
-  // first, then the library lets the old input go.
-  input.Stop();
-  LeaveChain();
-  ReleaseMedia(m_media);
-  input.Start(fromUs);
-  m_chain = &input;
-  const ChainTimeline& timeline = input.Timeline();
-  m_path = timeline.Empty() ? std::string() : timeline.Piece(timeline.PlaceOf(fromUs).piece).path;
-  libvlc_media_t* media =
-      create(m_binding.GetInstance(), &ChainOpen, &ChainRead, nullptr, &ChainClose, &input);
-  AddDecoderOptions(media);
-  UseMedia(media);
-}
-
 void CVlcPlayer::Prepare(const std::string& utf8Path) {
   if (!IsAvailable() || !m_player) return;
   if (m_prepared && m_preparedPath == utf8Path) return;
@@ -228,7 +181,6 @@ void CVlcPlayer::Open(const std::string& utf8Path, std::int64_t startMs) {
     volume(m_player, m_volume);
   }
   m_path = utf8Path;
-  LeaveChain();
   ReleaseMedia(m_media);
   libvlc_media_t* media = nullptr;
   if (m_prepared && m_preparedPath == utf8Path) {
@@ -279,9 +231,6 @@ void CVlcPlayer::Pause() {
 
 void CVlcPlayer::Stop() {
   if (!IsAvailable() || !m_player) return;
-  // The library may be waiting for the chain's next bytes; it stops only
-  // once the pipe is closed. The chain plays again after OpenChain.
-  if (m_chain) m_chain->Stop();
   if (auto* stop = m_binding.Lookup<PlayerFn>("libvlc_media_player_stop")) stop(m_player);
   m_playing = 0;
   m_paused = 0;

@@ -6,8 +6,6 @@
 
 #include "player/VlcBinding.h"
 
-class ChainInput;
-
 // Signature of the library's event callback: the event record (its first
 // field is the event type) and the user data given to AttachEvents.
 using VlcEventCallback = void (*)(const libvlc_event_t* event, void* owner);
@@ -52,15 +50,6 @@ class CVlcPlayer {
   // finds it ready and the file's start in the page cache. Replaces an
   // earlier prepared file; Open of another file ignores it.
   void Prepare(const std::string& utf8Path);
-  // Prepares `input`, a chain of recordings played as one input, from
-  // `fromUs` on its time line, in place of a file; Play starts it. The
-  // library then sees no end between the chain's recordings, and the
-  // channel's time is the chain's time. The first picture shown is the key
-  // picture at or before `fromUs` (the stream cannot seek). The input
-  // must outlive the channel's use of it (until another Open or OpenChain,
-  // or the channel's end). Stop ends the chain's remux: it plays again
-  // after another OpenChain. Path() is the recording at `fromUs`.
-  void OpenChain(ChainInput& input, std::int64_t fromUs);
   // Drops the media; 1 when one was held, 0 otherwise.
   int Close();
   // Decodes the files opened or prepared from now on at lower cost: no
@@ -118,15 +107,12 @@ class CVlcPlayer {
   libvlc_media_t* NewMedia(const std::string& utf8Path);
   void AddDecoderOptions(libvlc_media_t* media);
   void UseMedia(libvlc_media_t* media);
-  // Stops a chain being played (its pipe first) and forgets it.
-  void LeaveChain();
   void ReleaseMedia(libvlc_media_t*& media);
 
   VlcBinding& m_binding;
   libvlc_media_player_t* m_player = nullptr;
   libvlc_media_t* m_media = nullptr;
   libvlc_media_t* m_prepared = nullptr;
-  ChainInput* m_chain = nullptr;  // the input m_media reads, if a chain
   std::string m_preparedPath;
   libvlc_event_manager_t* m_eventManager = nullptr;
   void* m_owner = nullptr;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 
 #include "player/VlcEventTypes.h"
@@ -64,6 +65,7 @@ struct RecordingChain::Feed {
 RecordingChain::RecordingChain(ChainTimeline timeline, QSize pictureSize, VlcBinding& binding)
     : m_timeline(std::move(timeline)), m_size(pictureSize), m_binding(binding) {
   m_clock.start();
+  connect(&m_presenter, &QTimer::timeout, this, &RecordingChain::PresentQueued);
   for (auto& feed : m_feeds) {
     feed = std::make_unique<Feed>(binding);
     feed->owner = this;
@@ -90,7 +92,8 @@ void RecordingChain::Build(Feed& feed) {
   feed.drawing = QImage(m_size, QImage::Format_RGB32);
   callbacks(handle, &LockPicture, nullptr, &ShowPicture, &feed);
   format(handle, "RV32", static_cast<unsigned>(m_size.width()),
-         static_cast<unsigned>(m_size.height()), static_cast<unsigned>(feed.drawing.bytesPerLine()));
+         static_cast<unsigned>(m_size.height()),
+         static_cast<unsigned>(feed.drawing.bytesPerLine()));
   feed.player.AttachEvents(&OnPlayerEvent, &feed);
 }
 
@@ -162,13 +165,25 @@ void RecordingChain::Load(Feed& feed, std::size_t recording, std::int64_t offset
 
 void RecordingChain::Cue(std::int64_t fromUs) {
   if (m_timeline.Empty()) return;
-  const ChainTimeline::Place place = m_timeline.PlaceOf(fromUs);
   m_playing = false;
-  m_switchDue = false;
   m_started = false;
+  m_switchDue = false;
+  for (auto& feed : m_feeds) feed->generation->fetch_add(1);
+  // A player being stopped off this thread is not to be opened meanwhile:
+  // the cue follows the stop.
+  m_cueAtUs = fromUs;
+  m_queue.clear();
+  m_presenter.stop();
+  m_queueFeed = nullptr;
+  if (std::any_of(m_feeds.begin(), m_feeds.end(), [](auto& f) { return f->stopping; })) return;
+  CueNow();
+}
+
+void RecordingChain::CueNow() {
+  const ChainTimeline::Place place = m_timeline.PlaceOf(m_cueAtUs);
+  m_cueAtUs = -1;
   m_active = 0;
-  Waiting().generation->fetch_add(1);
-  if (!Waiting().stopping) Waiting().player.Stop();
+  Waiting().player.Stop();
   Waiting().loaded = false;
   Load(Active(), place.piece, place.offsetUs);
 }
@@ -196,7 +211,9 @@ void RecordingChain::OnPicture(Feed& feed, const QImage& picture) {
   }
   if (&feed != &Active()) return;
   ++feed.shown;
-  emit this->picture(picture);
+  // A player whose pause came too late runs on behind its held pictures.
+  if (!m_queue.empty()) m_queue.push_back(picture);
+  else emit this->picture(picture);
   if (LastShown(feed)) {
     // One period after the last picture, and not before the library's clock
     // has the recording's end: a count can run ahead when the library
@@ -230,7 +247,8 @@ bool RecordingChain::LastShown(Feed& feed) {
   const std::int64_t pictures = m_timeline.Piece(feed.recording).pictures;
   if (pictures <= 0) return false;
   const int lost = LostPictures(feed) - feed.lostBefore;
-  const std::int64_t skipped = feed.offsetUs / std::max<std::int64_t>(1, m_timeline.Piece(feed.recording).PictureUs());
+  const std::int64_t skipped =
+      feed.offsetUs / std::max<std::int64_t>(1, m_timeline.Piece(feed.recording).PictureUs());
   return skipped + feed.shown + lost >= pictures;
 }
 
@@ -253,18 +271,23 @@ void RecordingChain::Play() {
     if (active.recording + 1 < m_timeline.Count()) Load(Waiting(), active.recording + 1, 0);
     return;
   }
-  SetPause(active, false);
+  if (!m_queue.empty()) m_presenter.start();
+  else SetPause(active, false);
 }
 
 void RecordingChain::Pause() {
   if (!m_playing) return;
   m_playing = false;
+  m_presenter.stop();
   SetPause(Active(), true);
 }
 
 void RecordingChain::Stop() {
   m_playing = false;
   m_started = false;
+  m_queue.clear();
+  m_presenter.stop();
+  m_queueFeed = nullptr;
   for (auto& feed : m_feeds) {
     feed->generation->fetch_add(1);
     feed->player.Stop();
@@ -296,19 +319,12 @@ void RecordingChain::Switch() {
   next.lostBefore = LostPictures(next);
   next.turnMs = m_clock.elapsed();
   emit recordingChanged(static_cast<int>(next.recording));
-  const auto period = static_cast<int>(m_timeline.Piece(next.recording).PictureUs() / 1000);
-  const int generation = next.generation->load();
-  emit picture(next.held.front());
-  int delay = 0;
-  for (std::size_t i = 1; i < next.held.size(); ++i) {
-    delay += period;
-    QTimer::singleShot(delay, this, [this, &next, picture = next.held[i], generation] {
-      if (next.generation->load() == generation) emit this->picture(picture);
-    });
-  }
-  QTimer::singleShot(delay, this, [this, &next, generation] {
-    if (next.generation->load() == generation && m_playing) SetPause(next, false);
-  });
+  // Its held pictures follow one a period; it runs on after the last.
+  m_queue.assign(next.held.begin(), next.held.end());
+  m_queueFeed = &next;
+  m_presenter.setInterval(static_cast<int>(m_timeline.Piece(next.recording).PictureUs() / 1000));
+  PresentQueued();
+  m_presenter.start();
   Recycle(old, next.recording + 1);
 }
 
@@ -327,7 +343,8 @@ void RecordingChain::Recycle(Feed& feed, std::size_t recording) {
         [self, &feed, recording, generation] {
           if (!self) return;
           feed.stopping = false;
-          if (feed.generation->load() == generation) self->Load(feed, recording, 0);
+          if (self->m_cueAtUs >= 0) self->CueNow();
+          else if (feed.generation->load() == generation) self->Load(feed, recording, 0);
         },
         Qt::QueuedConnection);
   });
@@ -344,3 +361,14 @@ std::int64_t RecordingChain::PositionUs() const {
 }
 
 CVlcPlayer& RecordingChain::Shown() { return Active().player; }
+
+void RecordingChain::PresentQueued() {
+  if (m_queue.empty()) {
+    m_presenter.stop();
+    if (m_queueFeed && m_queueFeed == &Active() && m_playing) SetPause(*m_queueFeed, false);
+    m_queueFeed = nullptr;
+    return;
+  }
+  emit picture(m_queue.front());
+  m_queue.pop_front();
+}

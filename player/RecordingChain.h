@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QObject>
 #include <QSize>
+#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -80,6 +81,8 @@ class RecordingChain : public QObject {
   int LostPictures(Feed& feed);
   void Switch();
   void Recycle(Feed& feed, std::size_t recording);
+  void CueNow();
+  void PresentQueued();
   void SetPause(Feed& feed, bool on);
   Feed& Active() { return *m_feeds[m_active]; }
   const Feed& Active() const { return *m_feeds[m_active]; }
@@ -94,4 +97,9 @@ class RecordingChain : public QObject {
   bool m_started = false;    // the cued picture has been played from
   bool m_switchDue = false;  // the boundary waits for the next first picture
   QElapsedTimer m_clock;
+  std::int64_t m_cueAtUs = -1;  // a cue waiting for a player's stop
+  // Pictures still to show one a period after a switch, and whose they are.
+  std::deque<QImage> m_queue;
+  QTimer m_presenter;
+  Feed* m_queueFeed = nullptr;
 };

@@ -14,9 +14,10 @@
 #include <map>
 #include <mutex>
 
+#include "bench/gapless/ChainInput.h"
+#include "controls/PictureSurface.h"
 #include "controls/VideoStatic.h"
 #include "player/CVlcPlayer.h"
-#include "player/ChainInput.h"
 #include "player/RecordingChain.h"
 #include "player/VlcEventTypes.h"
 
@@ -161,17 +162,31 @@ class ChainEngine : public Engine {
     Seek(0);
     return m_channels.front()->player.IsAvailable();
   }
+  // The stream cannot seek: every channel's remux starts again.
   void Seek(std::int64_t driveMs) override {
+    using MediaNewCallbacksFn =
+        libvlc_media_t*(libvlc_instance_t*, decltype(&OpenStream), decltype(&ReadStream), void*,
+                        decltype(&CloseStream), void*);
+    using SetMediaFn = void(libvlc_media_player_t*, libvlc_media_t*);
+    auto* create = Vlc<MediaNewCallbacksFn>("libvlc_media_new_callbacks");
+    auto* setMedia = Vlc<SetMediaFn>("libvlc_media_player_set_media");
+    auto* release = Vlc<MediaReleaseFn>("libvlc_media_release");
+    if (!create || !setMedia || !release) return;
     for (auto& ch : m_channels) {
-      ch->player.OpenChain(ch->input, driveMs * 1000);
-      ch->player.Play();
+      ch->input.Stop();  // the library may be waiting for the next bytes
+      ch->player.Stop();
+      ch->input.Start(driveMs * 1000);
+      libvlc_media_t* media = create(VlcBinding::Shared().GetInstance(), &OpenStream, &ReadStream,
+                                     nullptr, &CloseStream, &ch->input);
+      setMedia(ch->player.Handle(), media);
+      release(media);
+      if (auto* play = Vlc<int(libvlc_media_player_t*)>("libvlc_media_player_play"))
+        play(ch->player.Handle());
     }
   }
   void Stop() override {
     for (auto& ch : m_channels) {
-      std::fprintf(stderr, "chain: time %lld buffered %zu error '%s'\n",
-                   static_cast<long long>(ch->player.GetTime()), ch->input.Buffered(),
-                   ch->input.Error().c_str());
+      ch->input.Stop();
       ch->player.Stop();
     }
   }
@@ -182,32 +197,21 @@ class ChainEngine : public Engine {
     ChainInput input;
     CVlcPlayer player;
   };
+  // The media callbacks: a stream of unknown size that cannot seek.
+  static int OpenStream(void* opaque, void** data, std::uint64_t* size) {
+    *data = opaque;
+    *size = UINT64_MAX;
+    return 0;
+  }
+  static long ReadStream(void* opaque, unsigned char* buffer, std::size_t size) {
+    return static_cast<long>(static_cast<ChainInput*>(opaque)->Read(buffer, size));
+  }
+  static void CloseStream(void*) {}
+
   std::vector<std::unique_ptr<Channel>> m_channels;
 };
 
 // ------------------------------------------- two players: shared switching
-
-// A widget painting the pictures handed to it.
-class PictureSurface : public QWidget {
- public:
-  explicit PictureSurface(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-  }
-  void Show(const QImage& picture) {
-    m_picture = picture;
-    repaint();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    if (m_picture.isNull()) p.fillRect(rect(), Qt::black);
-    else p.drawImage(rect(), m_picture);
-  }
-
- private:
-  QImage m_picture;
-};
 
 // One channel of two players: the active one plays its recording, the
 // other has the next one started and paused on its first picture. The

@@ -119,10 +119,10 @@ bool LastPictureShown(const std::vector<Reading>& readings, const FrameGrid& gri
                      [&](const Reading& r) { return r.number == grid.Last(); });
 }
 
+constexpr double kInFlightMs = 30;
+
 std::vector<SeekResult> RunSeeks(Engine& engine, ScreenWatch& watch, const FrameGrid& grid) {
   std::vector<SeekResult> results;
-  const std::size_t channels = watch.Readings().empty() ? 0 : 1;
-  (void)channels;
   // Just after and just before boundaries, each from elsewhere.
   std::vector<double> targets;
   for (int b = 1; b < grid.recordings && targets.size() < 6; ++b) {
@@ -148,6 +148,8 @@ std::vector<SeekResult> RunSeeks(Engine& engine, ScreenWatch& watch, const Frame
           before = rd.number;
           continue;
         }
+        // A picture already on its way to the screen when the seek began.
+        if (rd.ms < at + kInFlightMs) continue;
         if (rd.number != before) {
           landed = rd.number;
           when = rd.ms - at;

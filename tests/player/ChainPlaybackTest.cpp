@@ -1,5 +1,5 @@
-// A drive of four one-second recordings played as one chain into a native
-// window under Xvfb: the picture numbers burned into the recordings, read
+// A drive of four one-second recordings played as one chain onto a picture
+// surface under Xvfb: the picture numbers burned into the recordings, read
 // from the X server's screen, run in order across every boundary.
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "MessageLog.h"
-#include "player/CVlcPlayer.h"
-#include "player/ChainInput.h"
+#include "controls/PictureSurface.h"
+#include "player/RecordingChain.h"
 #include "tools/recgen/FrameCounter.h"
 #include "tools/recgen/RecordingGenerator.h"
 
@@ -64,8 +64,9 @@ class ChainPlayback : public ::testing::Test {
   void SetUp() override {
     dir = fs::temp_directory_path() / ("vantrel-chainplay-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    window.setGeometry(0, 0, kWidth, kHeight);
-    window.show();
+    surface.setWindowFlag(Qt::FramelessWindowHint);
+    surface.setGeometry(0, 0, kWidth, kHeight);
+    surface.show();
     display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
   }
@@ -74,22 +75,26 @@ class ChainPlayback : public ::testing::Test {
     fs::remove_all(dir);
   }
   fs::path dir;
-  QWindow window;
+  PictureSurface surface;
   Display* display = nullptr;
 };
 
 TEST_F(ChainPlayback, PictureNumbersRunInOrderAcrossEveryBoundary) {
   const std::vector<std::string> drive = MakeDrive(dir);
-  ChainInput input(ProbeChain(drive));
-  ASSERT_EQ(input.Timeline().Count(), drive.size());
-  CVlcPlayer channel;
-  ASSERT_TRUE(channel.IsAvailable());
-  ASSERT_TRUE(WaitUntil([&] { return window.isExposed(); }));
-  channel.SetWindow(window.winId());
-  channel.OpenChain(input, 0);
-  channel.Play();
+  RecordingChain chain(ProbeChain(drive), QSize(kWidth, kHeight));
+  ASSERT_EQ(chain.Timeline().Count(), drive.size());
+  ASSERT_TRUE(chain.IsAvailable());
+  ASSERT_TRUE(
+      WaitUntil([&] { return surface.windowHandle() && surface.windowHandle()->isExposed(); }));
+  QObject::connect(&chain, &RecordingChain::picture, &surface, &PictureSurface::Show);
+  const QPoint at = surface.mapToGlobal(QPoint(0, 0));
 
-  const QPoint at = window.mapToGlobal(QPoint(0, 0));
+  // Cued, the chain shows its first picture and waits.
+  chain.Cue(0);
+  ASSERT_TRUE(WaitUntil([&] { return chain.Cued(); }));
+  ASSERT_TRUE(WaitUntil([&] { return NumberOnScreen(display, at.x(), at.y()) == 0; }));
+  chain.Play();
+
   const int last = kRecordings * kFps - 1;
   std::vector<int> shown;
   const bool reachedEnd = WaitUntil(
@@ -99,7 +104,7 @@ TEST_F(ChainPlayback, PictureNumbersRunInOrderAcrossEveryBoundary) {
         return n == last;
       },
       30000);
-  channel.Stop();
+  chain.Stop();
   ASSERT_TRUE(reachedEnd) << "last number read: " << (shown.empty() ? -1 : shown.back());
   for (std::size_t i = 1; i < shown.size(); ++i)
     EXPECT_GT(shown[i], shown[i - 1]) << "picture " << shown[i] << " after " << shown[i - 1];

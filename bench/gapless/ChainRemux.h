@@ -7,6 +7,9 @@
 
 #include "player/ChainTimeline.h"
 
+// The benchmark's one-continuous-input way of playing a drive (see
+// bench/README.md for why the player does not play drives so).
+//
 // Writes the recordings of a chain as one MPEG transport stream whose
 // picture and sound times are the chain's time line, for a media player to
 // play as one input: it meets no end of file between two recordings, so its

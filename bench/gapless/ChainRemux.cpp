@@ -1,4 +1,4 @@
-#include "player/ChainRemux.h"
+#include "bench/gapless/ChainRemux.h"
 
 #include <array>
 #include <limits>

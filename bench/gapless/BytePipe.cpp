@@ -1,4 +1,4 @@
-#include "player/BytePipe.h"
+#include "bench/gapless/BytePipe.h"
 
 #include <algorithm>
 

@@ -8,12 +8,13 @@
 #include <string>
 #include <thread>
 
-#include "player/BytePipe.h"
+#include "bench/gapless/BytePipe.h"
 #include "player/ChainTimeline.h"
 
-// One channel's chain of recordings as the media player's input: a thread
+// The benchmark's one-continuous-input way of playing a drive: one
+// channel's chain of recordings as the media player's input. A thread
 // remuxes the chain (ChainRemux) into a bounded pipe that the player reads
-// through its media callbacks (CVlcPlayer::OpenChain). The pipe holds a few
+// through its media callbacks (libvlc_media_new_callbacks). The pipe holds a few
 // seconds of video ahead of the player, so the next recording is open and
 // its first pictures are waiting before the current one ends, and a slow
 // start of the next file is hidden behind the pictures already queued.

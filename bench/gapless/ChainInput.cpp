@@ -1,6 +1,6 @@
-#include "player/ChainInput.h"
+#include "bench/gapless/ChainInput.h"
 
-#include "player/ChainRemux.h"
+#include "bench/gapless/ChainRemux.h"
 
 ChainInput::ChainInput(ChainTimeline timeline, std::size_t bufferBytes)
     : m_timeline(std::move(timeline)), m_bufferBytes(bufferBytes) {}
