@@ -42,7 +42,8 @@ struct RecordingChain::Feed {
   std::int64_t offsetUs = 0;  // where in its recording it was opened
   int shown = 0;              // pictures shown since opened
   int lostBefore = 0;         // dropped by the library before its turn
-  qint64 turnMs = 0;          // when its first picture was shown as its turn began
+  qint64 turnMs = 0;          // when its turn's first picture was (or would have been) shown
+  bool anchored = false;      // turnMs taken from a picture the library timed
   bool waiting = false;       // paused on its first pictures until its turn
   bool pauseAsked = false;
   bool loaded = false;
@@ -211,6 +212,13 @@ void RecordingChain::OnPicture(Feed& feed, const QImage& picture) {
   }
   if (&feed != &Active()) return;
   ++feed.shown;
+  if (!feed.anchored && m_queue.empty()) {
+    // The library's clock starts a little after the unpause: the recording's
+    // end is reckoned from its first picture timed by that clock.
+    feed.anchored = true;
+    feed.turnMs =
+        m_clock.elapsed() - (feed.shown - 1) * m_timeline.Piece(feed.recording).PictureUs() / 1000;
+  }
   // A player whose pause came too late runs on behind its held pictures.
   if (!m_queue.empty()) m_queue.push_back(picture);
   else emit this->picture(picture);
@@ -218,11 +226,8 @@ void RecordingChain::OnPicture(Feed& feed, const QImage& picture) {
     // One period after the last picture, and not before the library's clock
     // has the recording's end: a count can run ahead when the library
     // counts a picture as dropped that it then shows.
-    const ChainPiece& piece = m_timeline.Piece(feed.recording);
-    const std::int64_t first = feed.offsetUs / std::max<std::int64_t>(1, piece.PictureUs());
-    const qint64 endMs = feed.turnMs + (piece.pictures - first) * piece.PictureUs() / 1000;
-    const auto period = static_cast<int>(piece.PictureUs() / 1000);
-    const auto wait = static_cast<int>(std::max<qint64>(period, endMs - m_clock.elapsed()));
+    const auto period = static_cast<int>(m_timeline.Piece(feed.recording).PictureUs() / 1000);
+    const auto wait = static_cast<int>(std::max<qint64>(period, EndMs(feed) - m_clock.elapsed()));
     const int generation = feed.generation->load();
     QTimer::singleShot(wait, this, [this, &feed, generation] {
       if (&feed == &Active() && feed.generation->load() == generation) Switch();
@@ -252,9 +257,22 @@ bool RecordingChain::LastShown(Feed& feed) {
   return skipped + feed.shown + lost >= pictures;
 }
 
+// The library's end comes when its input is read, a picture or two before
+// the last one is shown: the switch still waits for the recording's end on
+// the clock.
 void RecordingChain::OnEnd(Feed& feed) {
   if (&feed != &Active() || feed.waiting) return;
-  Switch();
+  const int generation = feed.generation->load();
+  QTimer::singleShot(static_cast<int>(std::max<qint64>(0, EndMs(feed) - m_clock.elapsed())), this,
+                     [this, &feed, generation] {
+                       if (&feed == &Active() && feed.generation->load() == generation) Switch();
+                     });
+}
+
+qint64 RecordingChain::EndMs(const Feed& feed) const {
+  const ChainPiece& piece = m_timeline.Piece(feed.recording);
+  const std::int64_t first = feed.offsetUs / std::max<std::int64_t>(1, piece.PictureUs());
+  return feed.turnMs + (piece.pictures - first) * piece.PictureUs() / 1000;
 }
 
 void RecordingChain::Play() {
@@ -267,6 +285,7 @@ void RecordingChain::Play() {
     active.shown = static_cast<int>(active.held.size());
     active.lostBefore = LostPictures(active);
     active.turnMs = m_clock.elapsed();
+    active.anchored = false;
     SetPause(active, false);
     if (active.recording + 1 < m_timeline.Count()) Load(Waiting(), active.recording + 1, 0);
     return;
@@ -318,6 +337,7 @@ void RecordingChain::Switch() {
   next.shown = static_cast<int>(next.held.size());
   next.lostBefore = LostPictures(next);
   next.turnMs = m_clock.elapsed();
+  next.anchored = false;
   emit recordingChanged(static_cast<int>(next.recording));
   // Its held pictures follow one a period; it runs on after the last.
   m_queue.assign(next.held.begin(), next.held.end());

@@ -79,6 +79,8 @@ class RecordingChain : public QObject {
   void OnEnd(Feed& feed);
   bool LastShown(Feed& feed);
   int LostPictures(Feed& feed);
+  // When the recording's last picture ends by the clock of its turn.
+  qint64 EndMs(const Feed& feed) const;
   void Switch();
   void Recycle(Feed& feed, std::size_t recording);
   void CueNow();

@@ -5,8 +5,9 @@
 // apart, what the playing costs and where seeks land. Run under Xvfb
 // (bench_gapless.sh).
 //
-//   bench_gapless CARD_DIR [--engine today|chain|callbacks|swap] [--fps 30]
-//                 [--seeks] [--watch-us 2000]
+//   bench_gapless CARD_DIR [--engine today|frames|callbacks|chain|swap]
+//                 [--fps 30] [--seeks] [--watch-us 2000]
+// GAPLESS_TRACE=1 also prints the pictures around each boundary.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -31,7 +32,7 @@ namespace {
 
 struct Options {
   std::string card;
-  std::string engine = "chain";
+  std::string engine = "frames";
   int fps = 30;
   bool seeks = false;
   int watchUs = 2000;
