@@ -212,17 +212,22 @@ void RecordingChain::OnPicture(Feed& feed, const QImage& picture) {
   }
   if (&feed != &Active()) return;
   ++feed.shown;
-  if (!feed.anchored && m_queue.empty()) {
-    // The library's clock starts a little after the unpause: the recording's
-    // end is reckoned from its first picture timed by that clock.
+  const int lost = LostPictures(feed) - feed.lostBefore;
+  if (m_queue.empty()) {
+    // The library's clock starts a little after the resume, and a busy
+    // machine shows a picture late, never early: the recording's end is
+    // reckoned from the earliest start its pictures (and those it dropped)
+    // imply.
+    const qint64 start = m_clock.elapsed() - (feed.shown - 1 + lost) *
+                                                 m_timeline.Piece(feed.recording).PictureUs() /
+                                                 1000;
+    feed.turnMs = feed.anchored ? std::min(feed.turnMs, start) : start;
     feed.anchored = true;
-    feed.turnMs =
-        m_clock.elapsed() - (feed.shown - 1) * m_timeline.Piece(feed.recording).PictureUs() / 1000;
   }
   // A player whose pause came too late runs on behind its held pictures.
   if (!m_queue.empty()) m_queue.push_back(picture);
   else emit this->picture(picture);
-  if (LastShown(feed)) {
+  if (LastShown(feed, lost)) {
     // One period after the last picture, and not before the library's clock
     // has the recording's end: a count can run ahead when the library
     // counts a picture as dropped that it then shows.
@@ -248,10 +253,9 @@ int RecordingChain::LostPictures(Feed& feed) {
   return lost;
 }
 
-bool RecordingChain::LastShown(Feed& feed) {
+bool RecordingChain::LastShown(const Feed& feed, int lost) const {
   const std::int64_t pictures = m_timeline.Piece(feed.recording).pictures;
   if (pictures <= 0) return false;
-  const int lost = LostPictures(feed) - feed.lostBefore;
   const std::int64_t skipped =
       feed.offsetUs / std::max<std::int64_t>(1, m_timeline.Piece(feed.recording).PictureUs());
   return skipped + feed.shown + lost >= pictures;

@@ -77,7 +77,8 @@ class RecordingChain : public QObject {
   void Load(Feed& feed, std::size_t recording, std::int64_t offsetUs);
   void OnPicture(Feed& feed, const QImage& picture);
   void OnEnd(Feed& feed);
-  bool LastShown(Feed& feed);
+  // The recording has shown its last picture: `lost` the library dropped.
+  bool LastShown(const Feed& feed, int lost) const;
   int LostPictures(Feed& feed);
   // When the recording's last picture ends by the clock of its turn.
   qint64 EndMs(const Feed& feed) const;
