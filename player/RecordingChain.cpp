@@ -76,7 +76,7 @@ RecordingChain::RecordingChain(ChainTimeline timeline, QSize pictureSize, VlcBin
 
 RecordingChain::~RecordingChain() {
   // A stop under way off this thread holds a feed.
-  QThreadPool::globalInstance()->waitForDone();
+  m_stops.waitForDone();
   for (auto& feed : m_feeds) {
     feed->generation->store(0);
     feed->player.Stop();
@@ -360,7 +360,7 @@ void RecordingChain::Recycle(Feed& feed, std::size_t recording) {
   feed.stopping = true;
   feed.loaded = false;
   QPointer<RecordingChain> self(this);
-  QThreadPool::globalInstance()->start([self, &feed, recording, generation] {
+  m_stops.start([self, &feed, recording, generation] {
     feed.player.Stop();
     QMetaObject::invokeMethod(
         feed.owner,

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QObject>
 #include <QSize>
+#include <QThreadPool>
 #include <QTimer>
 #include <array>
 #include <cstdint>
@@ -24,10 +25,14 @@
 // window with picture(), so the window knows which picture is shown and
 // draws whatever it wants over it. When the playing recording has shown its
 // last picture (its count of shown and dropped pictures reaches the
-// recording's), the next one's first picture follows one picture period
-// later and the paused player runs on; the player let go opens the
-// recording after that. A recording that ends without its count (its end
-// event first) switches at once.
+// recording's, and its end has come by the clock its pictures imply), the
+// next one's held pictures follow one picture period apart and the paused
+// player runs on from them; the player let go is stopped off this thread
+// and opens the recording after that. A recording that ends without its
+// count switches at its end event, again not before its end by the clock.
+// If the next recording is not ready yet (a slow machine), its first
+// picture switches as soon as it comes: the boundary waits no longer than
+// opening it would.
 //
 // Cue readies the picture at a time of the chain without playing: the
 // channels of a drive are cued, and once every one has its picture they
@@ -105,4 +110,5 @@ class RecordingChain : public QObject {
   std::deque<QImage> m_queue;
   QTimer m_presenter;
   Feed* m_queueFeed = nullptr;
+  QThreadPool m_stops;  // stops the players off this thread
 };
