@@ -26,6 +26,10 @@ echo "## Double-click to first picture, one-hour route on the map, drive boundar
 echo
 "$root/bench/gui/bench_gui.sh" "$build"
 echo
+echo "## Gapless boundaries, read off the X server"
+echo
+"$root/bench/gapless/bench_gapless.sh" "$build"
+echo
 echo "## Repairing a cut-off recording"
 echo
 "$build/bench/repair/vantrel-bench-repair"

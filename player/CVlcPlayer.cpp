@@ -141,13 +141,28 @@ void CVlcPlayer::ReleaseMedia(libvlc_media_t*& media) {
 libvlc_media_t* CVlcPlayer::NewMedia(const std::string& utf8Path) {
   auto* create = m_binding.Lookup<MediaNewPathFn>("libvlc_media_new_path");
   libvlc_media_t* media = create ? create(m_binding.GetInstance(), utf8Path.c_str()) : nullptr;
-  if (!media) return nullptr;
+  AddDecoderOptions(media);
+  return media;
+}
+
+void CVlcPlayer::AddDecoderOptions(libvlc_media_t* media) {
+  if (!media) return;
   if (auto* option = m_binding.Lookup<MediaOptionFn>("libvlc_media_add_option")) {
     option(media, kDecoderThreadsOption);
     if (m_lowCost)
       for (const char* lowCost : kLowCostOptions) option(media, lowCost);
   }
-  return media;
+}
+
+void CVlcPlayer::UseMedia(libvlc_media_t* media) {
+  m_media = media;
+  if (auto* setMedia = m_binding.Lookup<SetMediaFn>("libvlc_media_player_set_media")) {
+    setMedia(m_player, m_media);
+  }
+  // Keyboard and mouse stay with our video surface (clicks, double-clicks).
+  if (auto* keys = m_binding.Lookup<SetInputFn>("libvlc_video_set_key_input")) keys(m_player, 0);
+  if (auto* mouse = m_binding.Lookup<SetInputFn>("libvlc_video_set_mouse_input"))
+    mouse(m_player, 0);
 }
 
 void CVlcPlayer::Prepare(const std::string& utf8Path) {
@@ -160,26 +175,26 @@ void CVlcPlayer::Prepare(const std::string& utf8Path) {
   if (m_prepared && parse) parse(m_prepared, kParseLocal, kParseTimeoutMs);
 }
 
-void CVlcPlayer::Open(const std::string& utf8Path) {
+void CVlcPlayer::Open(const std::string& utf8Path, std::int64_t startMs) {
   if (!IsAvailable() || !m_player) return;
   if (auto* volume = m_binding.Lookup<SetVolumeFn>("libvlc_audio_set_volume")) {
     volume(m_player, m_volume);
   }
   m_path = utf8Path;
   ReleaseMedia(m_media);
+  libvlc_media_t* media = nullptr;
   if (m_prepared && m_preparedPath == utf8Path) {
-    m_media = m_prepared;
+    media = m_prepared;
     m_prepared = nullptr;
   } else {
-    m_media = NewMedia(m_path);
+    media = NewMedia(m_path);
   }
-  if (auto* setMedia = m_binding.Lookup<SetMediaFn>("libvlc_media_player_set_media")) {
-    setMedia(m_player, m_media);
+  if (media && startMs > 0) {
+    const std::string start = ":start-time=" + std::to_string(static_cast<double>(startMs) / 1e3);
+    if (auto* option = m_binding.Lookup<MediaOptionFn>("libvlc_media_add_option"))
+      option(media, start.c_str());
   }
-  // Keyboard and mouse stay with our video surface (clicks, double-clicks).
-  if (auto* keys = m_binding.Lookup<SetInputFn>("libvlc_video_set_key_input")) keys(m_player, 0);
-  if (auto* mouse = m_binding.Lookup<SetInputFn>("libvlc_video_set_mouse_input"))
-    mouse(m_player, 0);
+  UseMedia(media);
 }
 
 int CVlcPlayer::Close() {

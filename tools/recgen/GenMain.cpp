@@ -23,12 +23,13 @@ const char kUsage[] =
     "      [--placement top|moov|udta|before-mdat|before-movi|after-movi|info]\n"
     "      [--omit gps,gsen,gpsa,gsea,idit]\n"
     "      [--idit TEXT] [--padding BYTES] [--mdhd-version 0|1] [--timescale N]\n"
-    "      [--video [--hevc]] [--audio] [--label TEXT] [--fps N] [--kbps N]\n"
+    "      [--video [--hevc]] [--audio] [--label TEXT] [--fps N] [--kbps N] [--counter-from N]\n"
     "      [--events KIND@S[:G[:DUR]],...|none] [--tilt PITCH_DEG[:ROLL_DEG]] [--noise G]\n"
     "      (KIND brake|accel|left|right|impact; without these a 0.5 G braking at 10 s)\n"
     "  vantrel-gen card OUTDIR --count N [--nested] [--rear] [--sparse-size BYTES]\n"
     "      [--channels 1-4] [--naming folders|suffix|mode|words|numbers]\n"
-    "      [--size WxH] [--fps N] [--kbps N] [--grain]   (with --video; default 320x180)\n"
+    "      [--size WxH] [--fps N] [--kbps N] [--grain] [--frame-counter] [--audio]\n"
+    "      (with --video; default 320x180; --audio: the first camera's sound)\n"
     "      [--containers avi,mov,mp4,3gp,mp4data] [--lock-every N] [--gap-every N]\n"
     "      [--seconds S] [--start 'YYYY-MM-DD hh:mm:ss'] [--video [--hevc]]\n"
     "  vantrel-gen demo OUTDIR --waypoints FILE\n"
@@ -51,7 +52,8 @@ struct Options {
   }
 };
 
-const char* const kFlags[] = {"--video", "--audio", "--nested", "--rear", "--grain", "--hevc"};
+const char* const kFlags[] = {"--video", "--audio", "--nested",       "--rear",
+                              "--grain", "--hevc",  "--frame-counter"};
 
 bool Parse(int argc, char** argv, int from, Options& o) {
   for (int i = from; i < argc; ++i) {
@@ -179,6 +181,7 @@ int CmdRecording(Container container, const Options& o) {
   recipe.label = o.Get("--label", "FRONT");
   recipe.fps = static_cast<int>(o.Num("--fps", 15));
   recipe.videoKbps = static_cast<int>(o.Num("--kbps", 300));
+  recipe.frameCounterFrom = static_cast<int>(o.Num("--counter-from", -1));
   recipe.videoStart = start;
   recipe.mp4StartTimeMeta = start.ToText();
   for (const std::string& p : SplitComma(o.Get("--omit"))) {
@@ -242,6 +245,8 @@ int CmdCard(const Options& o) {
     recipe.fps = static_cast<int>(o.Num("--fps", recipe.fps));
     recipe.videoKbps = static_cast<int>(o.Num("--kbps", recipe.videoKbps));
     recipe.grain = o.Has("--grain");
+    recipe.frameCounter = o.Has("--frame-counter");
+    recipe.audio = o.Has("--audio");
   }
   if (o.Has("--start") && !ParseDateTime(o.Get("--start"), recipe.start))
     return Fail("bad --start");

@@ -176,6 +176,9 @@ struct RecordingRecipe {
   // pixels high on a white box (real video only); empty: none.
   std::string plate;
   int plateSize = 8;
+  // Real video: each picture's number, `frameCounterFrom` + its index,
+  // burned in as FrameCounter.h lays it out; -1 none.
+  int frameCounterFrom = -1;
   std::string ffmpegPath = "ffmpeg";
   std::string fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -277,6 +280,12 @@ struct CardRecipe {
   int fps = 15;  // real video: pictures per second, bit rate, grain
   int videoKbps = 300;
   bool grain = false;
+  // Real video: every picture carries its number counted from the card's
+  // start at `fps` (FrameCounter.h), so the pictures of every camera of a
+  // minute carry the same numbers and a drive's count runs on across its
+  // recordings.
+  bool frameCounter = false;
+  bool audio = false;  // real video: the first camera records sound
 };
 
 // Writes the card below `outDir` (DCIM/Movie/F, DCIM/Movie/R, DCIM/Event for
