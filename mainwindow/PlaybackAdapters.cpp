@@ -25,7 +25,9 @@ void PlayerChannelAdapter::BindSurface() {
   m_player.SetWindow(static_cast<std::uintptr_t>(m_surface->VideoWindowId()));
 }
 
-void PlayerChannelAdapter::Open(const std::string& utf8Path) { m_player.Open(utf8Path); }
+void PlayerChannelAdapter::Open(const std::string& utf8Path, std::int64_t startMs) {
+  m_player.Open(utf8Path, startMs);
+}
 void PlayerChannelAdapter::Prepare(const std::string& utf8Path) { m_player.Prepare(utf8Path); }
 int PlayerChannelAdapter::Close() { return m_player.Close(); }
 void PlayerChannelAdapter::Play() { m_player.Play(); }

@@ -24,7 +24,7 @@ class PlayerChannelAdapter : public IPlayerChannel {
   void SetSurface(CVideoStatic* surface) { m_surface = surface; }
 
   void BindSurface() override;
-  void Open(const std::string& utf8Path) override;
+  void Open(const std::string& utf8Path, std::int64_t startMs) override;
   void Prepare(const std::string& utf8Path) override;
   int Close() override;
   void Play() override;

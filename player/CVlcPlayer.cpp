@@ -1,5 +1,7 @@
 #include "player/CVlcPlayer.h"
 
+#include <cstdio>
+
 #include <QFile>
 #include <QGuiApplication>
 
@@ -26,6 +28,7 @@ using SetRateFn = int(libvlc_media_player_t*, float);
 using SetVolumeFn = int(libvlc_media_player_t*, int);
 using SetMuteFn = void(libvlc_media_player_t*, int);
 using SnapshotFn = int(libvlc_media_player_t*, unsigned, const char*, unsigned, unsigned);
+using SetPauseFn = void(libvlc_media_player_t*, int);
 using MarqueeStringFn = void(libvlc_media_player_t*, unsigned, const char*);
 using MarqueeIntFn = void(libvlc_media_player_t*, unsigned, int);
 using SetCropFn = void(libvlc_media_player_t*, const char*);
@@ -190,9 +193,12 @@ void CVlcPlayer::Open(const std::string& utf8Path, std::int64_t startMs) {
     media = NewMedia(m_path);
   }
   if (media && startMs > 0) {
-    const std::string start = ":start-time=" + std::to_string(static_cast<double>(startMs) / 1e3);
+    // Seconds with a decimal point whatever the process's locale.
+    char start[48];
+    std::snprintf(start, sizeof start, ":start-time=%lld.%03lld",
+                  static_cast<long long>(startMs / 1000), static_cast<long long>(startMs % 1000));
     if (auto* option = m_binding.Lookup<MediaOptionFn>("libvlc_media_add_option"))
-      option(media, start.c_str());
+      option(media, start);
   }
   UseMedia(media);
 }
@@ -224,8 +230,10 @@ void CVlcPlayer::Play() {
 void CVlcPlayer::Pause() {
   if (!IsAvailable() || !m_player) return;
   m_playing = 0;
-  // The library's pause is a toggle; it has no effect without media.
-  if (auto* pause = m_binding.Lookup<PlayerFn>("libvlc_media_player_pause")) pause(m_player);
+  // Pause, not the library's toggle: a pause asked twice (a first picture
+  // and a user's key meeting) must not start the player again.
+  if (auto* pause = m_binding.Lookup<SetPauseFn>("libvlc_media_player_set_pause"))
+    pause(m_player, 1);
   m_paused = 1;
 }
 

@@ -28,6 +28,10 @@
 #include <string>
 
 #include "PlayerTestSupport.h"
+#include "app/AppSettings.h"
+#include "app/Languages.h"
+#include "app/StringIds.h"
+#include "app/StringTable.h"
 #include "controls/DriveTimeline.h"
 #include "controls/GSensorCtrl.h"
 #include "controls/GdipButton.h"
@@ -35,10 +39,6 @@
 #include "controls/VideoSlider.h"
 #include "controls/VideoStatic.h"
 #include "controls/VideoStaticBg.h"
-#include "app/AppSettings.h"
-#include "app/Languages.h"
-#include "app/StringIds.h"
-#include "app/StringTable.h"
 #include "dialogs/ExportDlg.h"
 #include "dialogs/QtTranslations.h"
 #include "dialogs/ZelFileListCtrl.h"
@@ -102,7 +102,8 @@ bool PausedAt(CZELDlg& dlg, std::int64_t driveMs) {
   };
   return near(dlg.Timeline()->Model().Position(), driveMs) && !dlg.Channel(1).IsPlaying() &&
          !dlg.Channel(2).IsPlaying() && dlg.Channel(1).Path() == place.front &&
-         FileName(dlg.Channel(2).Path()) == rear && near(dlg.Channel(1).GetTime(), place.offsetMs) &&
+         FileName(dlg.Channel(2).Path()) == rear &&
+         near(dlg.Channel(1).GetTime(), place.offsetMs) &&
          near(dlg.Channel(2).GetTime(), place.offsetMs);
 }
 
@@ -151,12 +152,14 @@ TEST_F(Walks, OpenAndJumpKeepPicturesClockAndListsTogether) {
   constexpr std::int64_t kDemoDrive = 300000;
 
   open(g_demo);
-  ASSERT_TRUE(WaitFor([&] { return dlg.Channel(1).IsPlaying() && DriveShown(dlg, kDemoDrive); }, 60000))
+  ASSERT_TRUE(
+      WaitFor([&] { return dlg.Channel(1).IsPlaying() && DriveShown(dlg, kDemoDrive); }, 60000))
       << Shown(dlg);
   dlg.Playback().SeekDrive(100000);
   ASSERT_TRUE(WaitFor([&] { return dlg.Playback().DrivePositionMs() >= 100000; }, 20000));
   open(g_small);
-  ASSERT_TRUE(WaitFor([&] { return dlg.Channel(1).IsPlaying() && dlg.Catalog().EntryCount() == 4; }, 60000));
+  ASSERT_TRUE(WaitFor([&] { return dlg.Channel(1).IsPlaying() && dlg.Catalog().EntryCount() == 4; },
+                      60000));
   open(g_demo);
   EXPECT_TRUE(WaitFor([&] { return DriveShown(dlg, kDemoDrive); }, 60000))
       << "the drive's timeline, chart and speed after OPEN: " << Shown(dlg);
@@ -170,13 +173,15 @@ TEST_F(Walks, OpenAndJumpKeepPicturesClockAndListsTogether) {
   ASSERT_FALSE(events.empty());
   const std::int64_t from = dlg.Playback().DriveSeekOriginMs();
   const std::int64_t next = dlg.Timeline()->Model().NextEventTarget(from);
-  ASSERT_NE(PlaceOf(dlg, next).front, dlg.Channel(1).Path()) << "the event lies in another recording";
+  ASSERT_NE(PlaceOf(dlg, next).front, dlg.Channel(1).Path())
+      << "the event lies in another recording";
   ASSERT_TRUE(PressKey(dlg, Qt::Key_N));
   ExpectPausedAt(dlg, next, "N");
 
   // The next drive and back: the demo drive resumes where it was left.
   ASSERT_TRUE(PressKey(dlg, Qt::Key_Right, Qt::ControlModifier));
-  EXPECT_TRUE(WaitFor([&] { return dlg.Timeline()->Model().Layout().LengthMs() == 120000; }, 20000));
+  EXPECT_TRUE(
+      WaitFor([&] { return dlg.Timeline()->Model().Layout().LengthMs() == 120000; }, 20000));
   ExpectPausedAt(dlg, 0, "Ctrl+Right");
   ASSERT_TRUE(PressKey(dlg, Qt::Key_Left, Qt::ControlModifier));
   ExpectPausedAt(dlg, next, "Ctrl+Left");
@@ -278,7 +283,7 @@ TEST_F(Walks, FileCommandsSayWhatTheyDid) {
     EXPECT_EQ(cameras.size(), 3u) << name.toStdString();
   // (A title cut short carries the whole title as its tooltip.)
   const QString title = files->headerItem()->toolTip(1).isEmpty() ? files->headerItem()->text(1)
-                                                                   : files->headerItem()->toolTip(1);
+                                                                  : files->headerItem()->toolTip(1);
   EXPECT_EQ(title.toStdString(), LoadLocalizedString(kStrColumnCamera));
 
   // COPY of the ticked drive.
@@ -354,6 +359,23 @@ TEST_F(Walks, FullScreenTipsMenuAndLanguage) {
   const QRect screen = dlg.screen()->geometry();
   const auto onScreen = [&](QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
 
+  // A button's tooltip, as the pointer rests on it (tooltips show in the
+  // active window).
+  dlg.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg, 20000));
+  QWidget* open = dlg.Control(kIdOpen);
+  const QPoint over = open->mapToGlobal(open->rect().center());
+  XPointer(over);
+  XPointer(over + QPoint(2, 0));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->objectName() == QLatin1String("QorToolTip") && w->isVisible()) return true;
+        return false;
+      },
+      5000))
+      << "no tooltip over the Open button";
+
   // A double-click on the rear picture: the rear alone fills the screen.
   QWindow* rear = dlg.VideoSurface(2)->VideoWindow();
   ASSERT_NE(rear, nullptr);
@@ -384,23 +406,6 @@ TEST_F(Walks, FullScreenTipsMenuAndLanguage) {
   }
   ASSERT_TRUE(PressKey(dlg, Qt::Key_Escape));
   ASSERT_TRUE(WaitFor([&] { return !dlg.IsFullScreenMode(); }, 5000));
-
-  // A button's tooltip, as the pointer rests on it (tooltips show in the
-  // active window).
-  dlg.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg, 20000));
-  QWidget* open = dlg.Control(kIdOpen);
-  const QPoint over = open->mapToGlobal(open->rect().center());
-  XPointer(over);
-  XPointer(over + QPoint(2, 0));
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-          if (w->objectName() == QLatin1String("QorToolTip") && w->isVisible()) return true;
-        return false;
-      },
-      5000))
-      << "no tooltip over the Open button";
 
   // A right click on the picture: the window's own menu (which waits for
   // a choice; it is read and closed from a timer).
@@ -437,7 +442,8 @@ TEST_F(Walks, FullScreenTipsMenuAndLanguage) {
   QTest::mouseClick(dlg.Control(kIdSnap), Qt::LeftButton);
   ASSERT_FALSE(titles.empty());
   for (const QString& title : titles)
-    EXPECT_TRUE(title != "Size" && title != "Type" && title != "Date Modified") << title.toStdString();
+    EXPECT_TRUE(title != "Size" && title != "Type" && title != "Date Modified")
+        << title.toStdString();
   EXPECT_EQ(filters.value(0).toStdString(), LoadLocalizedString(kStrJpegFiles));
   GetSettings().SetLanguage(kEnglishIndex);
   QtTranslations::Follow(kEnglishIndex);
