@@ -77,7 +77,11 @@ std::vector<LibraryMoment> PassesNear(std::vector<RouteSegment> segments, double
   for (const RouteSegment& s : segments) {
     const SegmentNearest n = NearestOnSegment(latitude, longitude, s);
     if (n.metres > radiusM) continue;
-    const bool joins = s.seq == lastSeq + 1 && !passes.empty();
+    // The run goes on only if the route stayed within reach through the
+    // vertex the two segments share (an out-and-back turning beyond the
+    // place leaves it and comes back: two passes).
+    const bool joins = s.seq == lastSeq + 1 && !passes.empty() &&
+                       GreatCircleMetres(latitude, longitude, s.lat1, s.lon1) <= radiusM;
     lastSeq = s.seq;
     if (joins && n.metres >= passes.back().distanceM.value_or(0)) continue;
     LibraryMoment m;
@@ -98,10 +102,10 @@ std::vector<LibraryMoment> PassesThrough(std::vector<RouteSegment> segments, con
   int lastSeq = -2;
   for (const RouteSegment& s : segments) {
     if (!SegmentCrossesBox(s, box)) continue;
-    const bool joins = s.seq == lastSeq + 1;
+    const bool startInside = Outcode(s.lat1, s.lon1, box) == 0;
+    const bool joins = s.seq == lastSeq + 1 && startInside;
     lastSeq = s.seq;
     if (joins) continue;
-    const bool startInside = Outcode(s.lat1, s.lon1, box) == 0;
     LibraryMoment m;
     m.kind = "near";
     m.driveMs = startInside ? s.ms1 : s.ms2;
