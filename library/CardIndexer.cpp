@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -205,6 +206,7 @@ void IndexCards(const std::vector<std::string>& paths, int jobs, const IndexedCa
   std::condition_variable ready;
   std::deque<Read> finished;
   std::size_t next = 0;
+  std::exception_ptr failure;
   auto worker = [&] {
     for (;;) {
       std::size_t index = 0;
@@ -237,7 +239,17 @@ void IndexCards(const std::vector<std::string>& paths, int jobs, const IndexedCa
       read = std::move(finished.front());
       finished.pop_front();
     }
-    done(paths[read.index], read.ok ? &read.card : nullptr, read.error);
+    try {
+      done(paths[read.index], read.ok ? &read.card : nullptr, read.error);
+    } catch (...) {
+      // The sink failed (the library went away): no more paths, the
+      // workers finish what they read, and the caller gets the failure.
+      failure = std::current_exception();
+      std::lock_guard lock(mutex);
+      next = paths.size();
+      break;
+    }
   }
   for (std::thread& t : pool) t.join();
+  if (failure) std::rethrow_exception(failure);
 }

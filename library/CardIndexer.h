@@ -26,7 +26,8 @@ IndexedCard IndexCatalog(const MediaCatalog& catalog, const std::string& root);
 // null and `error` set when a path could not be read): the library's
 // writes stay on one thread and one connection while the reading, which
 // is nearly all the work, runs side by side. Stops handing out paths once
-// `stop` is set.
+// `stop` is set. An exception from `done` stops the rest and is rethrown
+// once the threads have ended.
 using IndexedCardSink =
     std::function<void(const std::string& path, IndexedCard* card, const std::string& error)>;
 void IndexCards(const std::vector<std::string>& paths, int jobs, const IndexedCardSink& done,

@@ -32,8 +32,8 @@ struct GeneratedCard {
   std::string name;
   recgen::DateTime start;
   std::vector<recgen::Waypoint> way;
-  bool brakes = false;  // a hard braking in the second minute
-  double haversineM = 0;  // along every generated fix
+  bool brakes = false;           // a hard braking in the second minute
+  double haversineM = 0;         // along every generated fix
   std::int64_t crossingMs = -1;  // when the route is nearest the crossing
 };
 
@@ -60,8 +60,9 @@ void WriteCard(GeneratedCard& card, const fs::path& dir) {
   for (std::size_t first = 0, n = 1; first < route.size(); first += 60, ++n) {
     recgen::RecordingRecipe rec;
     rec.container = recgen::Container::kMov;
-    rec.route.assign(route.begin() + static_cast<std::ptrdiff_t>(first),
-                     route.begin() + static_cast<std::ptrdiff_t>(std::min(first + 60, route.size())));
+    rec.route.assign(
+        route.begin() + static_cast<std::ptrdiff_t>(first),
+        route.begin() + static_cast<std::ptrdiff_t>(std::min(first + 60, route.size())));
     rec.durationMs = 60000;
     const double seconds = 60;
     std::vector<recgen::GSensorEvent> events;
@@ -114,15 +115,17 @@ class LibraryTest : public ::testing::TestWithParam<std::string> {
     static int serial = 0;
     m_schema = "t" + std::to_string(::getpid()) + "_" + std::to_string(++serial);
     PgExec(url, "CREATE EXTENSION IF NOT EXISTS postgis SCHEMA public; CREATE SCHEMA " + m_schema);
-    m_db = url + (url.find('?') == std::string::npos ? "?" : "&") +
-           "options=-csearch_path%3D" + m_schema + ",public";
+    m_db = url + (url.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" +
+           m_schema + ",public";
   }
   void TearDown() override {
     if (!m_schema.empty()) PgExec(PgUrl(), "DROP SCHEMA " + m_schema + " CASCADE");
   }
 
   std::unique_ptr<Library> Open() { return OpenLibrary(m_db); }
-  static fs::path CardDir(int i) { return s_dir->path() / (*s_cards)[static_cast<std::size_t>(i)].name; }
+  static fs::path CardDir(int i) {
+    return s_dir->path() / (*s_cards)[static_cast<std::size_t>(i)].name;
+  }
   // A copy of card `i` this case may change.
   fs::path CopyCard(int i, const std::string& as) {
     const fs::path to = m_work->path() / as;
@@ -244,9 +247,8 @@ TEST_P(LibraryTest, ACardAddedAgainOrElsewhereChangesNothing) {
   const std::string before = Snapshot(*library);
   const AddResult again = AddCard(*library, CardDir(0));
   EXPECT_FALSE(again.newCard);
-  EXPECT_EQ(again.drivesAdded + again.drivesUpdated + again.recordingsAdded +
-                again.recordingsMissing,
-            0);
+  EXPECT_EQ(
+      again.drivesAdded + again.drivesUpdated + again.recordingsAdded + again.recordingsMissing, 0);
   EXPECT_EQ(Snapshot(*library), before);
   // The same card mounted somewhere else is the same card, now read there.
   const fs::path moved = CopyCard(1, "mounted-elsewhere");
@@ -283,7 +285,8 @@ TEST_P(LibraryTest, ACardThatChangedIsUpdatedNotDoubled) {
   EXPECT_EQ(cards[0].missing, 1);
   EXPECT_EQ(library->Drives().at(0).id, driveId);
   int missing = 0;
-  for (const LibraryRecording& rec : library->Recordings(driveId)) missing += rec.status == "missing";
+  for (const LibraryRecording& rec : library->Recordings(driveId))
+    missing += rec.status == "missing";
   EXPECT_EQ(missing, 1);
 }
 
@@ -320,9 +323,9 @@ TEST_P(LibraryTest, ForgetTakesACardAndEverythingOfIt) {
   for (const char* table : {"drives", "recordings", "events", "segments"})
     EXPECT_EQ(library->Backend()
                   .Query(std::string("SELECT count(*) FROM ") + table +
-                         (std::string(table) == "drives" || std::string(table) == "recordings"
-                              ? " WHERE card_id = $1"
-                              : " WHERE drive_id NOT IN (SELECT id FROM drives) AND $1 > 0"),
+                             (std::string(table) == "drives" || std::string(table) == "recordings"
+                                  ? " WHERE card_id = $1"
+                                  : " WHERE drive_id NOT IN (SELECT id FROM drives) AND $1 > 0"),
                          {east.id})[0]
                   .Int(0),
               0)
@@ -370,32 +373,38 @@ TEST_P(LibraryTest, ExportsOpenInGdalWithEveryDriveAndEvent) {
   auto library = Open();
   AddAll(*library);
   int events = 0;
-  for (const DriveSummary& d : library->Drives()) events += static_cast<int>(library->Events(d.id).size());
+  for (const DriveSummary& d : library->Drives())
+    events += static_cast<int>(library->Events(d.id).size());
   ASSERT_GT(events, 0);
   LibraryExportCounts counts;
   std::string error;
   const fs::path gpkg = m_work->path() / "fleet.gpkg";
-  ASSERT_TRUE(ExportLibrary(*library, gpkg.string(), LibraryExportFormat::kGeoPackage, counts, error))
+  ASSERT_TRUE(
+      ExportLibrary(*library, gpkg.string(), LibraryExportFormat::kGeoPackage, counts, error))
       << error;
   EXPECT_EQ(OgrCounts(gpkg), (std::map<std::string, int>{{"drives", 3}, {"events", events}}));
   const fs::path geojson = m_work->path() / "fleet.geojson";
-  ASSERT_TRUE(ExportLibrary(*library, geojson.string(), LibraryExportFormat::kGeoJson, counts, error))
+  ASSERT_TRUE(
+      ExportLibrary(*library, geojson.string(), LibraryExportFormat::kGeoJson, counts, error))
       << error;
   EXPECT_EQ(OgrCounts(geojson)["library"], 3 + events);
 }
 
 // The command line over the same library: add twice, find, stats, list.
 TEST_P(LibraryTest, CommandLineFindsAndCounts) {
-  const std::string cli = std::string(VANTREL_BINARY_DIR) + "/cli/vantrel-cli library --db '" + m_db + "' ";
+  const std::string cli =
+      std::string(VANTREL_BINARY_DIR) + "/cli/vantrel-cli library --db '" + m_db + "' ";
   int status = -1;
-  const std::string cards = "'" + CardDir(0).string() + "' '" + CardDir(1).string() + "' '" +
-                            CardDir(2).string() + "'";
+  const std::string cards =
+      "'" + CardDir(0).string() + "' '" + CardDir(1).string() + "' '" + CardDir(2).string() + "'";
   RunCommand(cli + "add -j 2 " + cards, &status);
   ASSERT_EQ(status, 0);
   const std::string again = RunCommand(cli + "add " + cards, &status);
   EXPECT_EQ(status, 0);
-  EXPECT_NE(again.find("0 drives added, 0 updated\t0 recordings added, 0 missing"), std::string::npos);
-  const std::string found = RunCommand(cli + "find --near 48.86,2.34 --radius 200 --jsonl", &status);
+  EXPECT_NE(again.find("0 drives added, 0 updated\t0 recordings added, 0 missing"),
+            std::string::npos);
+  const std::string found =
+      RunCommand(cli + "find --near 48.86,2.34 --radius 200 --jsonl", &status);
   EXPECT_EQ(status, 0);
   const std::regex moment("\"type\":\"moment\".*\"kind\":\"near\".*\"recording\":\"[^\"]+\\.MOV\"");
   EXPECT_EQ(std::distance(std::sregex_iterator(found.begin(), found.end(), moment),
