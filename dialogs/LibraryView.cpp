@@ -190,14 +190,16 @@ void CLibraryView::AddCards(const QStringList& folders) {
         const bool ok = r != nullptr;
         const int added = r ? r->drivesAdded : 0, updated = r ? r->drivesUpdated : 0;
         QMetaObject::invokeMethod(
-            self, [self, p, ok, added, updated, e] {
+            self,
+            [self, p, ok, added, updated, e] {
               if (self) self->JobProgress(p, ok, added, updated, e);
             },
             Qt::QueuedConnection);
       },
       [self] {
         QMetaObject::invokeMethod(
-            self, [self] {
+            self,
+            [self] {
               if (self) self->JobDone();
             },
             Qt::QueuedConnection);
@@ -259,8 +261,9 @@ void CLibraryView::Reload() {
 
 void CLibraryView::Search() {
   if (!m_browser) return;
-  m_browser->SetDays(m_useDates->isChecked() ? m_from->date().toString(Qt::ISODate).toStdString() : "",
-                     m_useDates->isChecked() ? m_to->date().toString(Qt::ISODate).toStdString() : "");
+  m_browser->SetDays(
+      m_useDates->isChecked() ? m_from->date().toString(Qt::ISODate).toStdString() : "",
+      m_useDates->isChecked() ? m_to->date().toString(Qt::ISODate).toStdString() : "");
   m_browser->SetEventKind(m_event->currentData().toString().toStdString());
   try {
     m_browser->Search();
@@ -270,9 +273,8 @@ void CLibraryView::Search() {
   }
   const LibraryQuery& q = m_browser->Query();
   const bool narrowed = q.nearLat || q.box || !q.fromDay.empty() || !q.eventKind.empty();
-  m_map->RunScript(LibraryMatchesScript(narrowed ? m_browser->MatchedIds()
-                                                 : std::vector<std::int64_t>(),
-                                        false));
+  m_map->RunScript(LibraryMatchesScript(
+      narrowed ? m_browser->MatchedIds() : std::vector<std::int64_t>(), false));
   ShowMatches();
 }
 
@@ -288,8 +290,8 @@ void CLibraryView::ShowMatches() {
     row->setText(1, QString::fromStdString(d.cardName));
     row->setText(2, QString::fromStdString(FormatFixedC(d.stats.distanceM / 1000, 1)) +
                         QStringLiteral(" km"));
-    row->setText(3, d.reachable ? Localized(kStrLibraryReachable)
-                                : Localized(kStrLibraryNotReachable));
+    row->setText(
+        3, d.reachable ? Localized(kStrLibraryReachable) : Localized(kStrLibraryNotReachable));
     row->setData(0, kMatchRole, static_cast<qulonglong>(i));
     row->setData(0, kMomentRole, 0);
     for (std::size_t k = 0; k < m.moments.size(); ++k) {

@@ -57,10 +57,9 @@ LibraryBrowser::OpenRequest LibraryBrowser::OpenRequestFor(std::size_t match,
   r.cardRoot = d.cardRoot;
   r.cardName = d.cardName;
   r.fingerprint = d.cardFingerprint;
-  const std::string relative =
-      moment < m.moments.size() && !m.moments[moment].recording.empty()
-          ? m.moments[moment].recording
-          : d.firstRecording;
+  const std::string relative = moment < m.moments.size() && !m.moments[moment].recording.empty()
+                                   ? m.moments[moment].recording
+                                   : d.firstRecording;
   if (moment < m.moments.size()) {
     r.recordingMs = m.moments[moment].recordingMs;
     r.driveMs = m.moments[moment].driveMs;

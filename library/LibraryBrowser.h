@@ -43,11 +43,11 @@ class LibraryBrowser {
   struct OpenRequest {
     bool valid = false;
     bool reachable = false;
-    std::string cardRoot;       // the folder to open
-    std::string recording;      // absolute path of the recording to play
+    std::string cardRoot;   // the folder to open
+    std::string recording;  // absolute path of the recording to play
     std::int64_t recordingMs = 0;
-    std::int64_t driveMs = 0;   // the same moment on the drive's line
-    std::string cardName;       // to name the card to insert
+    std::int64_t driveMs = 0;  // the same moment on the drive's line
+    std::string cardName;      // to name the card to insert
     std::string fingerprint;
   };
   OpenRequest OpenRequestFor(std::size_t match, std::size_t moment) const;

@@ -20,7 +20,8 @@ CLibraryMapView::CLibraryMapView(QWidget* parent) : QWidget(parent) {
   connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
     m_ready = true;
     QString script;
-    for (const QString& call : m_pending) script += QStringLiteral("try{") + call + QStringLiteral("}catch(e){}\n");
+    for (const QString& call : m_pending)
+      script += QStringLiteral("try{") + call + QStringLiteral("}catch(e){}\n");
     m_pending.clear();
     if (!script.isEmpty()) m_page->runJavaScript(script);
     emit PageLoaded(ok);

@@ -32,11 +32,11 @@ QTemporaryDir* g_work = nullptr;
 QVariantMap PageState(CLibraryView& view) {
   QVariantMap state;
   bool done = false;
-  view.Map()->BrowserView()->page()->runJavaScript(
-      QStringLiteral("__vantrel_library_state()"), [&](const QVariant& v) {
-        state = v.toMap();
-        done = true;
-      });
+  view.Map()->BrowserView()->page()->runJavaScript(QStringLiteral("__vantrel_library_state()"),
+                                                   [&](const QVariant& v) {
+                                                     state = v.toMap();
+                                                     done = true;
+                                                   });
   if (!QTest::qWaitFor([&] { return done; }, 10000)) return {};
   return state;
 }
@@ -63,7 +63,8 @@ TEST(LibraryView, FindsOpensAndNamesTheCardToInsert) {
   ASSERT_EQ(view.MatchList()->topLevelItemCount(), 1);
   QTreeWidgetItem* drive = view.MatchList()->topLevelItem(0);
   ASSERT_EQ(drive->childCount(), 1);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return PageState(view).value("matched").toInt() == 1; }, 10000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return PageState(view).value("matched").toInt() == 1; }, 10000));
   if (const char* shot = std::getenv("VANTREL_LIBRARY_SHOT")) {
     QTest::qWait(1500);  // let the page paint before the picture is taken
     view.screen()->grabWindow(0).save(QString::fromLocal8Bit(shot));
@@ -85,7 +86,8 @@ TEST(LibraryView, FindsOpensAndNamesTheCardToInsert) {
   EXPECT_EQ(open.count(), 1);
   ASSERT_EQ(insert.count(), 1);
   EXPECT_EQ(insert[0][0].toString(), QStringLiteral("CARD_A"));
-  EXPECT_TRUE(view.StatusText().contains(QStringLiteral("CARD_A"))) << view.StatusText().toStdString();
+  EXPECT_TRUE(view.StatusText().contains(QStringLiteral("CARD_A")))
+      << view.StatusText().toStdString();
 }
 
 }  // namespace
