@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The library of a fleet: C generated cards of R one-minute recordings each
-# (telemetry only, MOV, AVI and data-track MP4 in turn, a new drive every
+# (telemetry only, MOV and AVI in turn, a new drive every
 # 20 minutes, each card on its own day and in its own place), from the page
 # cache:
 #   - `library add -j 1` into a new SQLite library against `drives --jsonl
@@ -48,7 +48,7 @@ if [ ! -f "$farm/.complete" ]; then
     lat=$(awk -v c="$c" 'BEGIN {printf "%.4f", 48.70 + 0.09 * int(c / 10)}')
     lon=$(awk -v c="$c" 'BEGIN {printf "%.4f", 2.10 + 0.135 * (c % 10)}')
     "$gen" card "$farm/$(printf 'card%03d' "$c")" --count "$minutes" --gap-every 20 \
-      --containers mov,avi,mp4data --start "$day 08:30:00" --lat "$lat" --lon "$lon" >/dev/null
+      --containers mov,avi --start "$day 08:30:00" --lat "$lat" --lon "$lon" >/dev/null
   done
   touch "$farm/.complete"
 fi
