@@ -67,7 +67,10 @@ TEST(LibraryView, FindsOpensAndNamesTheCardToInsert) {
       QTest::qWaitFor([&] { return PageState(view).value("matched").toInt() == 1; }, 10000));
   if (const char* shot = std::getenv("VANTREL_LIBRARY_SHOT")) {
     QTest::qWait(1500);  // let the page paint before the picture is taken
-    view.screen()->grabWindow(0).save(QString::fromLocal8Bit(shot));
+    const QRect g = view.frameGeometry();
+    view.screen()
+        ->grabWindow(0, g.x(), g.y(), g.width(), g.height())
+        .save(QString::fromLocal8Bit(shot));
   }
 
   QSignalSpy open(&view, &CLibraryView::OpenDriveRequested);
