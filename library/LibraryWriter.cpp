@@ -9,6 +9,7 @@
 #include <chrono>
 #include <ctime>
 #include <map>
+#include <set>
 
 #include "library/Library.h"
 #include "library/LibrarySchema.h"
@@ -216,7 +217,10 @@ class CardWriter {
 
   std::int64_t WriteDrive(const LibraryDrive& d) {
     const int index = static_cast<int>(&d - m_card.drives.data());
-    const std::int64_t known = KnownDrive(d, index);
+    std::int64_t known = KnownDrive(d, index);
+    // A drive the card split in two since (a recording in between came
+    // back): the first part keeps the drive, the second is a new one.
+    if (known && !m_claimed.insert(known).second) known = 0;
     if (known && m_known.signatures.at(known) == d.signature) return known;
     m_changed = true;
     SqlParams params = DriveParams(m_known.id, d);
@@ -346,6 +350,7 @@ class CardWriter {
   SqlBackend& m_db;
   const IndexedCard& m_card;
   KnownCard m_known;
+  std::set<std::int64_t> m_claimed;  // known drives this add has written to
   AddResult m_result;
   bool m_changed = false;
 };
