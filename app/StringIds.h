@@ -249,5 +249,29 @@ enum StringId : int {
   kStrPngFiles = 873,               // save dialog filter, the pattern kept
   // Faults found by trying (860-869).
   kStrRepairPartial = 860,  // "Repaired into %1, but only %2 % ... (%3 pictures); ..."
+  // The library of every drive (820-842).
+  kStrLibraryTitle = 820,
+  kStrLibraryAddCard = 821,
+  kStrLibraryDates = 822,
+  kStrLibraryAnyEvent = 823,
+  kStrLibraryAnyPlace = 824,
+  kStrLibraryColumnStart = 825,
+  kStrLibraryColumnCard = 826,
+  kStrLibraryColumnDistance = 827,
+  kStrLibraryColumnWhere = 828,
+  kStrLibraryReachable = 829,
+  kStrLibraryNotReachable = 830,
+  kStrLibraryInsertCard = 831,  // "Insert the card “%1” (%2) to play this drive."
+  kStrLibraryFound = 832,       // "%1 drives"
+  kStrLibraryAdding = 833,      // "Adding %1 cards to the library…"
+  kStrLibraryAdded = 834,       // "%1: %2 drives added, %3 updated"
+  kStrLibraryCannotOpen = 835,  // "The library could not be opened: %1"
+  kStrLibraryMapHint = 836,
+  kStrLibraryMomentNear = 837,
+  kStrLibraryMomentStart = 838,
+  kStrLibraryAddOpened = 839,
+  kStrLibraryChooseCard = 840,
+  kStrTipLibrary = 841,  // the toolbar button's tooltip
+  kStrKeyLibrary = 842,  // help: Ctrl+L
   kStrYandexMap = 1065,
 };

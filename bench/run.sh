@@ -22,6 +22,8 @@ echo
 echo
 "$root/bench/fleet/bench_fleet.sh" -b "$build"
 echo
+"$root/bench/library/bench_library.sh" -b "$build"
+echo
 echo "## Double-click to first picture, one-hour route on the map, drive boundaries, three cameras"
 echo
 "$root/bench/gui/bench_gui.sh" "$build"

@@ -16,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   dbus-daemon playerctl libglib2.0-bin
   dpkg-dev desktop-file-utils appstream lintian
+  libsqlite3-dev libpq-dev libgdal-dev postgresql-15 postgresql-15-postgis-3
 )
 
 missing=()

@@ -110,7 +110,7 @@ int WriteCard(const CardRecipe& recipe, const fs::path& outDir, std::vector<fs::
   }
   const int gpsRate = recipe.gpsRate > 0 ? recipe.gpsRate : 1;
   const int channels = std::clamp(std::max(recipe.channels, recipe.rear ? 2 : 1), 1, 4);
-  Waypoint at{22.5430, 114.0579, 50};
+  Waypoint at{recipe.latitude, recipe.longitude, 50};
   double heading = 60;
   std::int64_t offset = 0;  // seconds from recipe.start
   for (int i = 0; i < recipe.count; ++i) {

@@ -31,7 +31,7 @@ const char kUsage[] =
     "      [--size WxH] [--fps N] [--kbps N] [--grain] [--frame-counter] [--audio]\n"
     "      (with --video; default 320x180; --audio: the first camera's sound)\n"
     "      [--containers avi,mov,mp4,3gp,mp4data] [--lock-every N] [--gap-every N]\n"
-    "      [--seconds S] [--start 'YYYY-MM-DD hh:mm:ss'] [--video [--hevc]]\n"
+    "      [--seconds S] [--start 'YYYY-MM-DD hh:mm:ss'] [--video [--hevc]] [--lat DEG --lon DEG]\n"
     "  vantrel-gen demo OUTDIR --waypoints FILE\n"
     "  vantrel-gen probe FILE   (packets as libavformat reads them)\n";
 
@@ -232,6 +232,8 @@ int CmdCard(const Options& o) {
   recipe.sparseSize = static_cast<std::uint64_t>(o.Num("--sparse-size", 0));
   recipe.lockEvery = static_cast<int>(o.Num("--lock-every", 0));
   recipe.gapAfterEvery = static_cast<int>(o.Num("--gap-every", 0));
+  recipe.latitude = o.Real("--lat", recipe.latitude);
+  recipe.longitude = o.Real("--lon", recipe.longitude);
   recipe.secondsPerFile = static_cast<int>(o.Num("--seconds", 60));
   recipe.realVideo = o.Has("--video");
   recipe.hevc = o.Has("--hevc");

@@ -270,7 +270,9 @@ struct CardRecipe {
   int lockEvery = 0;  // every n-th file locked (G name, read-only); 0 none
   DateTime start{2024, 5, 17, 8, 30, 0};
   int secondsPerFile = 60;
-  int gapAfterEvery = 0;  // start a new drive (10 min gap) every n files; 0 none
+  int gapAfterEvery = 0;        // start a new drive (10 min gap) every n files; 0 none
+  double latitude = 22.5430;    // where the first recording's route starts,
+  double longitude = 114.0579;  // decimal degrees
   int gpsRate = 1;
   int gsensorRate = 10;
   std::uint64_t sparseSize = 0;  // apparent size of each file (padding as a hole)
