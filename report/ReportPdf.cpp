@@ -322,6 +322,8 @@ std::string EventKindText(DrivingEventKind kind, std::uint16_t languageId) {
     case DrivingEventKind::kCornering: id = kStrEventCornering; break;
     case DrivingEventKind::kImpact: id = kStrEventImpact; break;
     case DrivingEventKind::kHarsh: id = kStrEventHarsh; break;
+    case DrivingEventKind::kSaved: id = kStrEventSaved; break;
+    case DrivingEventKind::kSentry: id = kStrEventSentry; break;
   }
   return LoadLocalizedString(id, languageId);
 }
