@@ -48,8 +48,8 @@ std::optional<double> Number(const google::protobuf::Struct& object, const char*
 std::optional<std::int64_t> WallMsOf(const std::string& text) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   char t = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &year, &month, &day, &t, &hour,
-                  &minute, &second) != 7 ||
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &year, &month, &day, &t, &hour, &minute,
+                  &second) != 7 ||
       (t != 'T' && t != ' '))
     return std::nullopt;
   return FieldsToMs(year, month, day, hour, minute, second);

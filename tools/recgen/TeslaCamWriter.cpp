@@ -141,12 +141,32 @@ int EncodeClip(const TeslaCamRecipe& r, const std::string& label, const fs::path
   const std::string kbps = std::to_string(r.videoKbps) + "k";
   // No B-frames: the car's streams have none, and every picture's time is
   // then its decoding time.
-  return RunProgram({r.ffmpegPath, "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f",
-                     "lavfi", "-i",
+  return RunProgram({r.ffmpegPath,
+                     "-nostdin",
+                     "-hide_banner",
+                     "-loglevel",
+                     "error",
+                     "-y",
+                     "-f",
+                     "lavfi",
+                     "-i",
                      "testsrc=size=" + size + ":rate=" + std::to_string(r.fps) +
                          ":duration=" + std::to_string(r.clipSeconds),
-                     "-vf", vf, "-c:v", "libx264", "-preset", "ultrafast", "-bf", "0", "-g",
-                     std::to_string(r.fps), "-b:v", kbps, "-pix_fmt", "yuv420p", "-an",
+                     "-vf",
+                     vf,
+                     "-c:v",
+                     "libx264",
+                     "-preset",
+                     "ultrafast",
+                     "-bf",
+                     "0",
+                     "-g",
+                     std::to_string(r.fps),
+                     "-b:v",
+                     kbps,
+                     "-pix_fmt",
+                     "yuv420p",
+                     "-an",
                      out.string()},
                     error);
 }
@@ -167,8 +187,8 @@ std::string EventJson(const TeslaCamRecipe& r, const CarFrame& at) {
   std::snprintf(lon, sizeof lon, "%.6f", at.longitude);
   const DateTime when = r.start.Plus(static_cast<std::int64_t>(EventSecond(r)));
   return "{\n  \"timestamp\": \"" + IsoTime(when) + "\",\n  \"city\": \"" + r.city +
-         "\",\n  \"est_lat\": \"" + lat + "\",\n  \"est_lon\": \"" + lon +
-         "\",\n  \"reason\": \"" + r.reason + "\",\n  \"camera\": \"0\"\n}\n";
+         "\",\n  \"est_lat\": \"" + lat + "\",\n  \"est_lon\": \"" + lon + "\",\n  \"reason\": \"" +
+         r.reason + "\",\n  \"camera\": \"0\"\n}\n";
 }
 
 }  // namespace
@@ -341,9 +361,10 @@ int WriteTeslaCam(const TeslaCamRecipe& r, const fs::path& out, TeslaCamWritten*
   if (!WriteText(event / "event.json", EventJson(r, at), error)) return 0;
   w.files.push_back(event / "event.json");
   if (!byMinute.back().empty() &&
-      !RunProgram({r.ffmpegPath, "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i",
-                   byMinute.back().front().string(), "-frames:v", "1", (event / "thumb.png").string()},
-                  error))
+      !RunProgram(
+          {r.ffmpegPath, "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i",
+           byMinute.back().front().string(), "-frames:v", "1", (event / "thumb.png").string()},
+          error))
     return 0;
   w.files.push_back(event / "thumb.png");
   w.eventFolder = event;

@@ -27,8 +27,8 @@ struct CarFrame {
   float acceleratorPercent = 0;
   float steeringDeg = 0;
   bool blinkerLeft = false, blinkerRight = false, brake = false;
-  int gear = 1;       // SeiMetadata.Gear
-  int autopilot = 0;  // SeiMetadata.AutopilotState
+  int gear = 1;                               // SeiMetadata.Gear
+  int autopilot = 0;                          // SeiMetadata.AutopilotState
   double accelX = 0, accelY = 0, accelZ = 0;  // m/s^2: x along the car, y to its left
 };
 
@@ -40,9 +40,9 @@ struct TeslaCamRecipe {
   int width = 160, height = 120;  // small, so that six decoders fit two cores
   int videoKbps = 150;
   // The cameras, by the car's words (four on older cars).
-  std::vector<std::string> cameras = {"front",        "back",           "left_repeater",
+  std::vector<std::string> cameras = {"front",          "back",        "left_repeater",
                                       "right_repeater", "left_pillar", "right_pillar"};
-  bool dateFolders = false;  // RecentClips/YYYY-MM-DD/ as newer firmware writes
+  bool dateFolders = false;    // RecentClips/YYYY-MM-DD/ as newer firmware writes
   bool secondsInNames = true;  // older firmware names clips without the seconds
   // One camera's clip of one minute left out (-1: none).
   std::string missingCamera = "left_pillar";
