@@ -99,15 +99,15 @@ void PaintCarSignalsRow(QPainter& p, const QPointF& baselineLeft, const QFont& f
   PaintOutlinedText(p, {x, base}, gear, Qt::white);
   x += Widest(fm, words.gear) + gap;
   const DriverAssist assist = s && s->assist ? *s->assist : DriverAssist::kNone;
-  PaintOutlinedText(p, {x, base}, s && s->assist ? words.assist[static_cast<std::size_t>(assist)] : QString(),
+  PaintOutlinedText(p, {x, base},
+                    s && s->assist ? words.assist[static_cast<std::size_t>(assist)] : QString(),
                     assist == DriverAssist::kNone ? kUnlit : kAssistOn);
   x += Widest(fm, words.assist) + gap;
   PaintArrow(p, QRectF(x, iconTop, em, em * 0.8), true, s && s->blinkerLeft.value_or(false));
   PaintArrow(p, QRectF(x + 1.2 * em, iconTop, em, em * 0.8), false,
              s && s->blinkerRight.value_or(false));
   x += 2.2 * em + gap;
-  PaintOutlinedText(p, {x, base}, words.brake,
-                    s && s->brake.value_or(false) ? kBrakeOn : kUnlit);
+  PaintOutlinedText(p, {x, base}, words.brake, s && s->brake.value_or(false) ? kBrakeOn : kUnlit);
   x += fm.horizontalAdvance(words.brake) + gap;
   PaintWheel(p, QRectF(x, iconTop, em * 0.8, em * 0.8),
              s && s->steeringWheelDeg ? *s->steeringWheelDeg : 0.0);

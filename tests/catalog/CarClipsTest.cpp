@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "catalog/CarEvents.h"
 #include "catalog/EventListing.h"
@@ -79,8 +79,8 @@ TEST(CarClips, EventFoldersAndTheirEvent) {
       {R"({"timestamp":"2025-06-01T10:05:12","city":"Oslo","est_lat":"59.9","est_lon":"10.7",)"
        R"("reason":"user_interaction_honk","camera":"3"})",
        true, 3, true},
-      {R"({"timestamp":"2025-06-01T10:05:12.5","est_lat":59.9,"est_lon":10.7,"camera":2})", true,
-       2, true},
+      {R"({"timestamp":"2025-06-01T10:05:12.5","est_lat":59.9,"est_lon":10.7,"camera":2})", true, 2,
+       true},
       {R"({"timestamp":"2025-06-01T10:05:12","est_lat":"0","est_lon":"0","camera":"x"})", true,
        std::nullopt, false},
       {R"({"timestamp":"2025-06-01T10:05:12","est_lat":"91","est_lon":"10"})", true, std::nullopt,
@@ -136,10 +136,8 @@ TEST_F(CarDrive, EveryLevelOfTheTreeListsItsDrivesWithSixCameras) {
     fs::path open;
     std::vector<int> members;  // per drive: recordings of every camera
   } levels[] = {
-      {*s_root, {17, 11}},
-      {cam, {17, 11}},
-      {cam / "RecentClips", {17}},
-      {cam / "RecentClips" / "2025-06-01", {17}},
+      {*s_root, {17, 11}},           {cam, {17, 11}},
+      {cam / "RecentClips", {17}},   {cam / "RecentClips" / "2025-06-01", {17}},
       {s_written.eventFolder, {11}},
   };
   for (const auto& level : levels) {
@@ -177,7 +175,8 @@ TEST_F(CarDrive, TheSavedEventAndTheHardBrakeAreListed) {
   EXPECT_EQ(saved->event.timeMs, 4000);
   // The brake at 8 s: in RecentClips' drive and in the saved copy of that minute.
   const auto brakes = std::count_if(events.begin(), events.end(), [](const ListedEvent& e) {
-    return e.event.kind == DrivingEventKind::kBraking && e.path.find("10-00-06-front") != std::string::npos;
+    return e.event.kind == DrivingEventKind::kBraking &&
+           e.path.find("10-00-06-front") != std::string::npos;
   });
   EXPECT_EQ(brakes, 2);
 }

@@ -53,7 +53,8 @@ std::vector<Bytes> CarPayloads(const Bytes& stream) {
       type += rbsp[at++];
       while (rbsp[at] == 0xFF) size += rbsp[at++];
       size += rbsp[at++];
-      const Bytes uuid(rbsp.begin() + static_cast<long>(at), rbsp.begin() + static_cast<long>(at + 16));
+      const Bytes uuid(rbsp.begin() + static_cast<long>(at),
+                       rbsp.begin() + static_cast<long>(at + 16));
       if (type == 5 && uuid == Bytes{0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42,
                                      0x42, 0x42, 0x42, 0x42, 0x42, 0x69})
         out.emplace_back(rbsp.begin() + static_cast<long>(at + 16),
@@ -72,7 +73,7 @@ std::vector<Fields> ProtocDecode(const std::vector<Bytes>& payloads, const fs::p
   Bytes blob;
   for (const Bytes& p : payloads) {
     blob.push_back(0x0A);  // field 1, length-delimited
-    for (std::size_t n = p.size(); ; n >>= 7) {
+    for (std::size_t n = p.size();; n >>= 7) {
       blob.push_back(static_cast<std::uint8_t>((n & 0x7F) | (n > 0x7F ? 0x80 : 0)));
       if (n <= 0x7F) break;
     }
@@ -183,8 +184,7 @@ TEST_F(SeiCrossCheck, EveryFrameIsWhatProtocReadsAndWhatWasWritten) {
 // A camera without the car's SEI (x264 writes an SEI of its own into the
 // first picture) is not claimed, and its start is the name's.
 TEST_F(SeiCrossCheck, ACameraWithoutTheMessageIsNotClaimed) {
-  const fs::path back = s_written.frontClips[0].parent_path() /
-                        "2025-06-01_10-00-00-back.mp4";
+  const fs::path back = s_written.frontClips[0].parent_path() / "2025-06-01_10-00-00-back.mp4";
   ASSERT_TRUE(fs::exists(back));
   const Track track = ReadTelemetry(back, ParseFile(back).info);
   EXPECT_TRUE(track.Empty());

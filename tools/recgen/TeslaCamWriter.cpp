@@ -113,17 +113,30 @@ int AvFail(std::string* error, const std::string& what, int code) {
   return 0;
 }
 
-// A packet whose data is `sei` (after a 4-byte length) and then `packet`'s.
-int WithSei(const AVPacket& packet, const Bytes& sei, AVPacket& out) {
-  const int size = static_cast<int>(4 + sei.size()) + packet.size;
-  if (av_new_packet(&out, size) < 0) return 0;
-  const std::uint32_t length = static_cast<std::uint32_t>(sei.size());
-  out.data[0] = static_cast<std::uint8_t>(length >> 24);
-  out.data[1] = static_cast<std::uint8_t>(length >> 16);
-  out.data[2] = static_cast<std::uint8_t>(length >> 8);
-  out.data[3] = static_cast<std::uint8_t>(length);
+void PutLength(std::uint8_t* at, std::size_t length) {
+  at[0] = static_cast<std::uint8_t>(length >> 24);
+  at[1] = static_cast<std::uint8_t>(length >> 16);
+  at[2] = static_cast<std::uint8_t>(length >> 8);
+  at[3] = static_cast<std::uint8_t>(length);
+}
+
+// A packet whose data is `sei` (after a 4-byte length), then `packet`'s,
+// then filler data up to `frameBytes` in all.
+int WithSei(const AVPacket& packet, const Bytes& sei, int frameBytes, AVPacket& out) {
+  const int plain = static_cast<int>(4 + sei.size()) + packet.size;
+  const int filler = frameBytes > plain + 6 ? frameBytes - plain - 4 : 0;
+  if (av_new_packet(&out, plain + (filler ? filler + 4 : 0)) < 0) return 0;
+  PutLength(out.data, sei.size());
   std::copy(sei.begin(), sei.end(), out.data + 4);
   std::copy(packet.data, packet.data + packet.size, out.data + 4 + sei.size());
+  if (filler) {
+    // NAL type 12, FF bytes, the stop bit.
+    std::uint8_t* at = out.data + plain;
+    PutLength(at, static_cast<std::size_t>(filler));
+    at[4] = 12;
+    std::fill(at + 5, at + 4 + filler - 1, 0xFF);
+    at[4 + filler - 1] = 0x80;
+  }
   out.pts = packet.pts;
   out.dts = packet.dts;
   out.duration = packet.duration;
@@ -250,7 +263,7 @@ std::vector<std::vector<CarFrame>> MakeCarFrames(const TeslaCamRecipe& r) {
 }
 
 int InsertCarSei(const fs::path& in, const fs::path& out, const std::vector<CarFrame>& frames,
-                 std::string* error) {
+                 std::string* error, int frameBytes) {
   AVFormatContext* rawIn = nullptr;
   if (const int e = avformat_open_input(&rawIn, in.c_str(), nullptr, nullptr); e < 0)
     return AvFail(error, "cannot open " + in.string(), e);
@@ -279,7 +292,7 @@ int InsertCarSei(const fs::path& in, const fs::path& out, const std::vector<CarF
     AVStream* to = output->streams[packet->stream_index];
     AVPacket* write = packet.get();
     if (from->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && picture < frames.size()) {
-      if (!WithSei(*packet, CarSeiNal(frames[picture]), *framed))
+      if (!WithSei(*packet, CarSeiNal(frames[picture]), frameBytes, *framed))
         return AvFail(error, "no memory", AVERROR(ENOMEM));
       write = framed.get();
     }
@@ -325,7 +338,7 @@ int WriteTeslaCam(const TeslaCamRecipe& r, const fs::path& out, TeslaCamWritten*
         if (!EncodeClip(r, camera, file, error)) return 0;
       } else {
         if (!EncodeClip(r, camera, scratch, error) ||
-            !InsertCarSei(scratch, file, frames[minute], error))
+            !InsertCarSei(scratch, file, frames[minute], error, r.frontFrameBytes))
           return 0;
         w.frontClips.push_back(file);
         w.frames.push_back(frames[minute]);

@@ -39,6 +39,9 @@ struct TeslaCamRecipe {
   int fps = 36;
   int width = 160, height = 120;  // small, so that six decoders fit two cores
   int videoKbps = 150;
+  // Each front picture padded with filler data to this many bytes, so that a
+  // file has the car's bit rate without the cost of encoding it (0: none).
+  int frontFrameBytes = 0;
   // The cameras, by the car's words (four on older cars).
   std::vector<std::string> cameras = {"front",          "back",        "left_repeater",
                                       "right_repeater", "left_pillar", "right_pillar"};
@@ -82,8 +85,10 @@ Bytes CarSeiNal(const CarFrame& frame);
 
 // Writes `in` (an MP4 of H.264 with 4-byte NAL lengths) to `out` with the
 // SEI of frames[k] before the NAL units of its k-th picture; pictures past
-// the frames keep none. ffmpeg's libraries read and write the file.
+// the frames keep none. With `frameBytes`, a filler-data NAL unit after the
+// slice makes each picture that long. ffmpeg's libraries read and write
+// the file.
 int InsertCarSei(const std::filesystem::path& in, const std::filesystem::path& out,
-                 const std::vector<CarFrame>& frames, std::string* error);
+                 const std::vector<CarFrame>& frames, std::string* error, int frameBytes = 0);
 
 }  // namespace recgen
