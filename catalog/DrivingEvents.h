@@ -41,10 +41,10 @@ struct DrivingEvent {
   // An event the car recorded: its reason as the car writes it
   // ("user_interaction_honk"), the car's index of the camera that saw it,
   // the city and the car's estimate of where it was. Empty otherwise.
-  std::string reason;
-  std::optional<int> camera;
-  std::string city;
-  std::optional<GeoPosition> position;
+  std::string reason = {};
+  std::optional<int> camera = {};
+  std::string city = {};
+  std::optional<GeoPosition> position = {};
 };
 
 // The thresholds, one table. Deviations are taken from each axis's median

@@ -96,9 +96,10 @@ int ListTree(const fs::path& dir, int clips) {
   const Io after = ReadIo();
   const double perFile =
       static_cast<double>(after.calls - before.calls) / static_cast<double>(files.size());
-  std::printf("| TeslaCam tree, %d clips x 6 cameras | %zu files | %zu drives | %.2f reads per file "
-              "| %.1f s cold |\n",
-              clips, files.size(), catalog.Groups().size(), perFile, Seconds(t1 - t0));
+  std::printf(
+      "| TeslaCam tree, %d clips x 6 cameras | %zu files | %zu drives | %.2f reads per file "
+      "| %.1f s cold |\n",
+      clips, files.size(), catalog.Groups().size(), perFile, Seconds(t1 - t0));
   std::printf("tree_reads_per_file=%.2f\n", perFile);
   return 0;
 }
@@ -137,13 +138,14 @@ int OneMinute(const fs::path& dir, int frameBytes) {
   }
   const auto s1 = std::chrono::steady_clock::now();
 
-  const double share = 100.0 * static_cast<double>(after.bytes - before.bytes) /
-                       static_cast<double>(size);
-  std::printf("| one minute's SEI, %zu frames, %.1f MB (%.1f Mbit/s) | %llu bytes requested "
-              "(%.2f %%) in %llu reads | %.0f ms cold | whole file read cold: %.0f ms |\n",
-              track.fixes.size(), static_cast<double>(size) / 1e6,
-              static_cast<double>(size) * 8 / 60 / 1e6, after.bytes - before.bytes, share,
-              after.calls - before.calls, Seconds(t1 - t0) * 1000, Seconds(s1 - s0) * 1000);
+  const double share =
+      100.0 * static_cast<double>(after.bytes - before.bytes) / static_cast<double>(size);
+  std::printf(
+      "| one minute's SEI, %zu frames, %.1f MB (%.1f Mbit/s) | %llu bytes requested "
+      "(%.2f %%) in %llu reads | %.0f ms cold | whole file read cold: %.0f ms |\n",
+      track.fixes.size(), static_cast<double>(size) / 1e6, static_cast<double>(size) * 8 / 60 / 1e6,
+      after.bytes - before.bytes, share, after.calls - before.calls, Seconds(t1 - t0) * 1000,
+      Seconds(s1 - s0) * 1000);
   std::printf("sei_share_percent=%.2f\n", share);
   return 0;
 }

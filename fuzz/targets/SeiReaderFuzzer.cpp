@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Track direct;
   if (DecodeSeiNal({data, size}, 40, TrackClock::Local(0), direct))
     FuzzCheckTrack(direct.fixes, direct.accel);
-  const auto event = ParseCarEvent(
-      std::string_view(reinterpret_cast<const char*>(data), size), DrivingEventKind::kSaved);
+  const auto event = ParseCarEvent(std::string_view(reinterpret_cast<const char*>(data), size),
+                                   DrivingEventKind::kSaved);
   if (event && event->event.position) {
     FuzzCheck(event->event.position->latitude >= -90 && event->event.position->latitude <= 90,
               "an event placed off the globe");
