@@ -11,7 +11,7 @@
 namespace {
 
 // Text at this share of the widget's height.
-constexpr double kTextShare = 0.5;
+constexpr double kTextShare = 0.44;
 
 }  // namespace
 

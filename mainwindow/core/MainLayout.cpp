@@ -73,6 +73,10 @@ void PlaceTitleButtons(const MainLayoutInput& in, MainLayout& out) {
   out.sizeLarge = At(cx - 159, 11, 16, 16);
   out.sizeMedium = At(cx - 179, 11, 16, 16);
   out.sizeSmall = At(cx - 199, 11, 16, 16);
+  // After the rate display (which ends at 464), up to the size buttons.
+  constexpr int kSignalsLeft = 472;
+  const int width = std::min(kMaxCarSignalsWidth, out.sizeSmall.left - 8 - kSignalsLeft);
+  if (width >= kMinCarSignalsWidth) out.carSignals = At(kSignalsLeft, 8, width, 32);
 }
 
 // Returns the left edge of the right column.

@@ -78,6 +78,8 @@ inline constexpr int kMinGroupListHeight = 60;
 inline constexpr int kMinChartHeight = 60;
 inline constexpr int kMinPictureWidth = 160;
 inline constexpr int kMinPictureHeight = 120;
+inline constexpr int kMinCarSignalsWidth = 240;
+inline constexpr int kMaxCarSignalsWidth = 420;
 // The frame of a picture panel around its video surface.
 inline constexpr int kPictureEdge = 2;
 
@@ -85,6 +87,10 @@ struct MainLayout {
   // Title bar buttons and the size buttons.
   LayoutRect close, maximize, minimize, about;
   LayoutRect sizeLarge, sizeMedium, sizeSmall;
+  // The car's signals in the title bar after the instruments (compass,
+  // speed, GPS indicator, rate), up to the size buttons; empty when the bar
+  // has no room for them (kMinCarSignalsWidth).
+  LayoutRect carSignals;
   // Right column.
   LayoutRect map, fileList;
   // Left area. The picture panels of channels 1 to 6, panel1 and panel2

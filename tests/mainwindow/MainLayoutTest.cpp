@@ -381,4 +381,17 @@ TEST(MainLayout, SixCamerasAroundTheFront) {
   EXPECT_EQ(PictureOrder(5, 0), (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
+// The car's signals take the title bar's room after the instruments, up to
+// the size buttons, and give way in a narrow window.
+TEST(MainLayout, CarSignalsInTheTitleBar) {
+  const struct { int cx, width; } cases[] = {{800, 0}, {1024, 345}, {1280, 420}, {1920, 420}};
+  for (const auto& c : cases) {
+    MainLayoutInput in = Input(c.cx, 720);
+    FitSplittersToWindow(in);
+    const MainLayout l = ComputeMainLayout(in);
+    EXPECT_EQ(l.carSignals.Width(), c.width) << c.cx;
+    EXPECT_TRUE(c.width == 0 || l.carSignals.right < l.sizeSmall.left) << c.cx;
+  }
+}
+
 }  // namespace
