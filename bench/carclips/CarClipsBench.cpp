@@ -48,6 +48,8 @@ Io ReadIo() {
 void DropCache(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
+  // Pages still to be written cannot be dropped: written first.
+  ::fsync(fd);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   ::close(fd);
 }
@@ -63,9 +65,9 @@ std::string NameAt(const recgen::DateTime& t, const std::string& camera) {
   return buf;
 }
 
-// One clip per camera, written once; the tree's other minutes are hard
-// links to them under the names of later minutes (a read is a read of a
-// name's file, whatever its inode).
+// One clip per camera, written once; the tree's other clips are copies of
+// them under the names of the clips that follow on, so that they chain into
+// one drive.
 int ListTree(const fs::path& dir, int clips) {
   recgen::TeslaCamRecipe recipe;
   recipe.minutes = 1;
@@ -82,8 +84,8 @@ int ListTree(const fs::path& dir, int clips) {
   std::vector<fs::path> files;
   for (int k = 0; k < clips; ++k) {
     for (const std::string& camera : recipe.cameras) {
-      const fs::path name = recent / NameAt(recipe.start.Plus(k * 60), camera);
-      if (k > 0) fs::create_hard_link(recent / NameAt(recipe.start, camera), name);
+      const fs::path name = recent / NameAt(recipe.start.Plus(k * recipe.clipSeconds), camera);
+      if (k > 0) fs::copy_file(recent / NameAt(recipe.start, camera), name);
       files.push_back(name);
     }
   }
