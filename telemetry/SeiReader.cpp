@@ -26,11 +26,14 @@ constexpr std::uint32_t kMaxSeiBytes = 64 * 1024;
 // NAL units looked at before the slice of one sample.
 constexpr int kMaxNalsBeforeSlice = 16;
 constexpr std::size_t kMaxFrames = 1u << 22;
-// The probe looks at this many pictures: every picture of a moving car has
-// the message, a parked car's none.
-constexpr std::size_t kProbeFrames = 8;
-// The start needs the first picture only: the clock comes from the name.
-constexpr std::size_t kStartFrames = 1;
+// The probe looks at this many pictures of a file named otherwise: a car
+// that moves writes the message into every picture. A car's own clip may
+// begin parked (pictures without it), so all of its pictures may be looked
+// at, up to the first that has it.
+constexpr std::size_t kProbeFrames = 4;
+// The start needs one picture with the message: the clock comes from the
+// name.
+constexpr std::size_t kStartFrames = kProbeFrames;
 
 bool IsCarUuid(const std::uint8_t* p) {
   for (std::size_t i = 0; i + 1 < kUuidSize; ++i)
@@ -268,9 +271,10 @@ void Finish(Track& out) {
 
 }  // namespace
 
-bool ProbeSei(ByteReader& file, const std::filesystem::path&, const MediaInfo&) {
+bool ProbeSei(ByteReader& file, const std::filesystem::path& path, const MediaInfo&) {
   VideoTrack video;
-  if (!FindVideo(file, kProbeFrames, video)) return false;
+  const bool carClip = SeiStartOfName(path).Known();
+  if (!FindVideo(file, carClip ? kMaxFrames : kProbeFrames, video)) return false;
   Track found;
   return DecodeFrames(file, video, {}, 1, found) == ParseStatus::kOk && !found.fixes.empty();
 }

@@ -179,6 +179,20 @@ TEST_F(CarDrive, TheSavedEventAndTheHardBrakeAreListed) {
            e.path.find("10-00-06-front") != std::string::npos;
   });
   EXPECT_EQ(brakes, 2);
+  // The command line lists them so, with the reason in words.
+  const std::string cli = std::string(VANTREL_BINARY_DIR) + "/cli/vantrel-cli events --jsonl '" +
+                          (*s_root / "TeslaCam").string() + "'";
+  FILE* pipe = ::popen(cli.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_NE(out.find(R"("reason":"user_interaction_honk","reasonText":"The driver honked",)"
+                     R"("city":"Palo Alto","camera":0,"kind":"saved")"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(R"("kind":"braking")"), std::string::npos) << out;
 }
 
 }  // namespace
