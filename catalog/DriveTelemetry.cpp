@@ -46,6 +46,7 @@ const std::vector<DrivingEvent>& DriveTelemetry::EventsOf(int entry) {
 }
 
 std::optional<DrivingEvent> DriveTelemetry::CarEventOf(int entry) {
+  if (entry < 0 || entry >= m_catalog.EntryCount()) return std::nullopt;
   const MediaEntry& e = m_catalog.Entries()[static_cast<std::size_t>(entry)];
   CarClipName own;
   if (e.eventFolder.empty() || !m_catalog.PlaysOnFirstChannel(entry) ||

@@ -33,6 +33,11 @@ class DriveTelemetry {
   // when the entry leads a minute of a car's event folder (CarEvents.h) and
   // the event falls in it; none without readable telemetry.
   const std::vector<DrivingEvent>& EventsOf(int entry);
+  // The event the car saved in its event folder (CarEvents.h), when lead
+  // `entry` of that folder holds it (it lies in that recording, or after
+  // the folder's last one, which it then ends); reads the folder's
+  // event.json once and no video.
+  std::optional<DrivingEvent> CarEventOf(int entry);
   void Clear() { m_series.clear(); }
   const MediaCatalog& Catalog() const { return m_catalog; }
   int Reads() const { return m_reads; }
@@ -45,9 +50,6 @@ class DriveTelemetry {
   };
 
   Held* Fetch(int entry);
-  // The car's event of the event folder of lead `entry`, when it lies in
-  // that recording (or after the folder's last one, which it then ends).
-  std::optional<DrivingEvent> CarEventOf(int entry);
 
   const MediaCatalog& m_catalog;
   Reader m_reader;

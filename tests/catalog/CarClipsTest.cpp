@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "catalog/CarEvents.h"
+#include "catalog/DriveTelemetry.h"
 #include "catalog/EventListing.h"
 #include "catalog/MediaCatalog.h"
 #include "tools/recgen/TeslaCamWriter.h"
@@ -157,6 +158,23 @@ TEST_F(CarDrive, EveryLevelOfTheTreeListsItsDrivesWithSixCameras) {
       EXPECT_GE(catalog.ChannelOf(lead, Camera::kRightPillar), 0);
     }
   }
+}
+
+// The lists count the saved event on the saved folder's recording that
+// holds it, and nowhere else, reading no video.
+TEST_F(CarDrive, TheSavedEventIsCountedOnItsRecordingOnly) {
+  MediaCatalog catalog;
+  ASSERT_EQ(catalog.Load((*s_root / "TeslaCam").string(), ""), 1);
+  DriveTelemetry telemetry(catalog);
+  std::vector<std::string> holders;
+  for (int i = 0; i < catalog.EntryCount(); ++i)
+    if (telemetry.CarEventOf(i)) holders.push_back(catalog.Entries()[i].FullPath());
+  ASSERT_EQ(holders.size(), 1u);
+  EXPECT_NE(holders[0].find("SavedClips"), std::string::npos);
+  EXPECT_NE(holders[0].find("10-00-12-front"), std::string::npos);
+  EXPECT_EQ(telemetry.Reads(), 0);
+  EXPECT_FALSE(telemetry.CarEventOf(-1));
+  EXPECT_FALSE(telemetry.CarEventOf(catalog.EntryCount()));
 }
 
 TEST_F(CarDrive, TheSavedEventAndTheHardBrakeAreListed) {
