@@ -10,13 +10,13 @@ packages=(
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-svg-dev
   libvlc-dev libvlc5 libvlc-bin vlc-plugin-base vlc-plugin-video-output
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg libexiv2-dev
-  libprotobuf-dev protobuf-compiler
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core fonts-noto-cjk qt6-translations-l10n
   libgtest-dev libbenchmark-dev
   libimage-exiftool-perl gdal-bin libxml2-utils poppler-utils tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu
   clang libclang-rt-14-dev clang-format
   dbus-daemon playerctl libglib2.0-bin
   dpkg-dev desktop-file-utils appstream lintian
+  libprotobuf-dev protobuf-compiler
 )
 
 missing=()
