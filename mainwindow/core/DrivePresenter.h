@@ -103,6 +103,12 @@ class DrivePresenter {
   const DriveLayout& Layout() const { return m_layout; }
   const DriveTrack& Track() const { return m_track; }
   const std::vector<std::int64_t>& EventPositions() const { return m_eventMs; }
+  // Some recording of the drive carries the car's own signals.
+  bool HasCarSignals() const {
+    for (const auto& piece : m_track.carSignals)
+      if (!piece.empty()) return true;
+    return false;
+  }
 
  private:
   void ShowPiece(int piece);

@@ -215,6 +215,7 @@ TEST(DrivePresenter, CarSignalsFollowThePlayingMoment) {
   }
   DrivePresenter presenter({nullptr, nullptr, nullptr, nullptr, &view});
   presenter.ShowDrive(layout, track);
+  EXPECT_TRUE(presenter.HasCarSignals());
   const struct {
     std::int64_t driveMs;
     const char* told;  // nullptr: nothing new
