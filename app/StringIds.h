@@ -273,5 +273,33 @@ enum StringId : int {
   kStrLibraryChooseCard = 840,
   kStrTipLibrary = 841,  // the toolbar button's tooltip
   kStrKeyLibrary = 842,  // help: Ctrl+L
+  // A car's six cameras, its saved events and its own signals (780-819).
+  kStrChannelLeftRepeater = 780,
+  kStrChannelRightRepeater = 781,
+  kStrChannelLeftPillar = 782,
+  kStrChannelRightPillar = 783,
+  kStrEventSaved = 784,       // an event the driver saved in the car
+  kStrEventSentry = 785,      // an event the car's guard mode saved
+  kStrCarReasonIcon = 786,    // the driver tapped the dashcam icon
+  kStrCarReasonHonk = 787,    // the driver honked
+  kStrCarReasonObject = 788,  // guard mode saw something near the car
+  kStrCarReasonOther = 789,   // "Saved by the car (%1)": a reason without words of ours
+  kStrGearPark = 790,
+  kStrGearDrive = 791,
+  kStrGearReverse = 792,
+  kStrGearNeutral = 793,
+  kStrAssistNone = 794,
+  kStrAssistSelfDriving = 795,
+  kStrAssistAutosteer = 796,
+  kStrAssistCruise = 797,
+  kStrCarBrake = 798,
+  kStrCarSteering = 799,     // "Steering %1°"
+  kStrCarAccelerator = 800,  // "Accelerator %1 %"
+  kStrCarBlinkerLeft = 801,
+  kStrCarBlinkerRight = 802,
+  kStrCarSignals = 803,  // heading of the car's signals in a report
+  kStrCarCity = 804,     // "City: %1"
+  kStrCarCamera = 805,   // "Seen by: %1"
+  kStrTipCarSignals = 806,
   kStrYandexMap = 1065,
 };

@@ -15,6 +15,10 @@ echo "## Cold scan of a card of every camera layout"
 echo
 "$build/bench/layouts/bench_layout_scan"
 echo
+echo "## A car's USB drive: listing its tree, one minute's SEI"
+echo
+"$build/bench/carclips/bench_car_clips"
+echo
 echo "## Driving events"
 echo
 "$root/bench/events/bench_events.sh" -b "$build"

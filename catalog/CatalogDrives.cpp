@@ -5,11 +5,13 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
 
 #include "catalog/CameraNaming.h"
+#include "catalog/CarEvents.h"
 #include "catalog/MediaCatalog.h"
 #include "telemetry/Resolutions.h"
 
@@ -127,6 +129,7 @@ void MediaCatalog::PairCameras() {
   for (std::size_t i = 0; i < m_entries.size(); ++i) {
     MediaEntry& e = m_entries[i];
     e.camera = CameraOfRecording(e.Folder(), e.name);
+    e.eventFolder = CarEventFolderOf(e.Folder()).path;
     e.partner = -1;
     if (e.info.startTime == 0) continue;
     auto& list = e.camera == Camera::kFront ? leads : byChannel[static_cast<int>(e.camera)];
@@ -163,7 +166,10 @@ std::vector<int> MediaCatalog::PairChannel(const std::vector<int>& leads,
     for (; it != members.end(); ++it) {
       const std::int64_t d = Distance(startOf(*it), startOf(lead));
       if (startOf(*it) > startOf(lead) && d > kPairSeconds) break;
-      if (d <= kPairSeconds) candidates.emplace_back(d, lead, *it);
+      // A car's event folder holds copies of minutes found elsewhere too:
+      // its recordings pair among themselves only.
+      if (d <= kPairSeconds && m_entries[*it].eventFolder == m_entries[lead].eventFolder)
+        candidates.emplace_back(d, lead, *it);
     }
   }
   // A lead that plays takes a member before one that cannot (a cut-off
@@ -197,14 +203,13 @@ void MediaCatalog::OrderByDrive() {
     std::stable_sort(list.begin(), list.end(),
                      [this](int a, int b) { return m_entries[a].camera < m_entries[b].camera; });
   }
-  // Each lead in catalogue order with its minute behind it; a new drive
-  // wherever one does not continue the one before.
-  std::vector<int> order;
-  order.reserve(m_entries.size());
-  std::vector<char> starts;  // per position in `order`
-  starts.reserve(m_entries.size());
-  std::vector<int> unreadable;  // listed last, in no drive
-  int previous = -1;
+  // Each lead in catalogue order continues the drive of the lead before it
+  // in its own event folder (or outside any) when it follows on in time,
+  // else starts a drive; drives in the order they start, each lead with its
+  // minute behind it.
+  std::vector<std::vector<int>> drives;
+  std::map<std::string, std::size_t> openDrive;  // by event folder
+  std::vector<int> unreadable;                   // listed last, in no drive
   for (std::size_t i = 0; i < m_entries.size(); ++i) {
     const int index = static_cast<int>(i);
     if (!PlaysOnFirstChannel(index)) continue;
@@ -213,22 +218,36 @@ void MediaCatalog::OrderByDrive() {
       continue;
     }
     const MediaInfo& info = m_entries[i].info;
+    const auto open = openDrive.find(m_entries[i].eventFolder);
     bool continues = false;
-    if (previous >= 0 && info.startTime != 0) {
-      const MediaInfo& prev = m_entries[previous].info;
+    if (open != openDrive.end() && info.startTime != 0) {
+      const MediaInfo& prev = m_entries[drives[open->second].back()].info;
       continues = prev.startTime != 0 &&
                   (IsContinuation(prev.startTime, LengthSeconds(prev), info.startTime) ||
                    (m_entries[previous].CutShort() &&
                     ContinuesCutShort(prev.startTime, LengthSeconds(prev), info.startTime,
                                       LengthSeconds(info))));
     }
-    order.push_back(index);
-    starts.push_back(continues ? 0 : 1);
-    for (int other : beside[i]) {
-      order.push_back(other);
-      starts.push_back(0);
+    if (continues) {
+      drives[open->second].push_back(index);
+      continue;
     }
-    previous = index;
+    drives.push_back({index});
+    openDrive[m_entries[i].eventFolder] = drives.size() - 1;
+  }
+  std::vector<int> order;
+  order.reserve(m_entries.size());
+  std::vector<char> starts;  // per position in `order`
+  starts.reserve(m_entries.size());
+  for (const std::vector<int>& drive : drives) {
+    for (std::size_t k = 0; k < drive.size(); ++k) {
+      order.push_back(drive[k]);
+      starts.push_back(k == 0 ? 1 : 0);
+      for (int other : beside[static_cast<std::size_t>(drive[k])]) {
+        order.push_back(other);
+        starts.push_back(0);
+      }
+    }
   }
   for (int index : unreadable) {
     order.push_back(index);
@@ -362,7 +381,7 @@ std::vector<Camera> MediaCatalog::CompanionChannels(int drive) const {
   for (int i = g.firstEntry; i < end; ++i)
     if (!PlaysOnFirstChannel(i)) seen[static_cast<int>(m_entries[i].camera)] = true;
   for (Camera camera : kAllCameras)
-    if (seen[static_cast<int>(camera)]) out.push_back(camera);
+    if (seen[static_cast<int>(camera)] && out.size() + 1 < kMaxDriveCameras) out.push_back(camera);
   return out;
 }
 

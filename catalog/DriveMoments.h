@@ -45,8 +45,8 @@ struct DriveFigures {
   std::int64_t durationMs = 0;  // the layout's length
   double distanceM = 0;         // along the joined fixes (a gap adds nothing)
   std::optional<double> maxSpeedMps;
-  std::optional<double> meanSpeedMps;  // distance over the time the route was joined
-  std::array<int, 5> eventCounts{};    // per DrivingEventKind
+  std::optional<double> meanSpeedMps;                 // distance over the time the route was joined
+  std::array<int, kDrivingEventKinds> eventCounts{};  // per DrivingEventKind
 };
 
 DriveFigures SummarizeDrive(const DriveLayout& layout, const DriveTrack& track,

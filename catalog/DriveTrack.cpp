@@ -95,6 +95,16 @@ void DriveTrack::SetMotion(int piece, const Track& track) {
     accel.resize(static_cast<std::size_t>(piece) + 1);
   accel[static_cast<std::size_t>(piece)] =
       track.accelTimed ? track.accel : std::vector<MotionSample>{};
+  if (track.carSignals.empty()) return;
+  if (carSignals.size() <= static_cast<std::size_t>(piece))
+    carSignals.resize(static_cast<std::size_t>(piece) + 1);
+  carSignals[static_cast<std::size_t>(piece)] = track.carSignals;
+}
+
+const std::vector<CarSignalSample>& DriveTrack::SignalsOf(int piece) const {
+  static const std::vector<CarSignalSample> kNone;
+  if (piece < 0 || piece >= static_cast<int>(carSignals.size())) return kNone;
+  return carSignals[static_cast<std::size_t>(piece)];
 }
 
 const std::vector<MotionSample>& DriveTrack::MotionOf(int piece) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -9,6 +10,7 @@
 
 #include "platform/FileSystem.h"
 #include "telemetry/ByteReader.h"
+#include "telemetry/CarClipName.h"
 #include "telemetry/ParserChoice.h"
 #include "telemetry/TelemetrySource.h"
 #include "telemetry/TelemetryUtil.h"
@@ -54,6 +56,22 @@ bool IsCameraName(const std::string& name) {
 // The lock mark a camera puts in its own names: 'G' as the fourth character.
 bool HasGMark(const std::string& name) { return IsCameraName(name) && name[3] == 'G'; }
 
+// The start a car's clip name tells (its local wall clock); 0 for any other
+// name.
+CalendarTime CarClipStart(const std::string& name) {
+  CarClipName clip;
+  if (!ParseCarClipName(name, clip)) return 0;
+  // The wall clock's fields, back from their reading as UTC.
+  const std::time_t wall = static_cast<std::time_t>(clip.wallMs / 1000);
+  std::tm tm{};
+  if (gmtime_r(&wall, &tm) == nullptr) return 0;
+  CalendarTime start = 0;
+  if (!LocalDateTimeToCalendar(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                               tm.tm_sec, start))
+    return 0;
+  return start;
+}
+
 // Fills entry.info with the parser the name selects; a failed parse
 // leaves the facts all zero but the file's size, and marks the entry. A
 // cut-off recording keeps what its headers told, and takes its start from
@@ -72,6 +90,9 @@ void ParseInto(MediaEntry& entry, const std::string& path) {
     entry.info.startTime = MediaCatalog::StartTimeFromName(entry.name);
   if (result.Ok()) {
     MediaInfo& info = entry.info;
+    // A car's clip starts at the time in its name: its pictures' times run
+    // from there, whatever its container says.
+    if (const CalendarTime named = CarClipStart(entry.name)) info.startTime = named;
     if (info.startTime == 0) info.startTime = ProbeSourceStart(file, path, info).startTime;
     if (info.startTime == 0) info.startTime = info.containerStartTime;
     return;

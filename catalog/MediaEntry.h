@@ -20,6 +20,9 @@ struct MediaEntry {
   // the first channel).
   Camera camera = Camera::kFront;
   std::int32_t partner = -1;
+  // Set by BuildGroups as well: the car's event folder the recording lies in
+  // (CarEvents.h), whose recordings make a drive of their own; empty elsewhere.
+  std::string eventFolder;
   std::uint32_t flags = 0;  // kEntryGMark | kEntryReadOnly
   std::string name;         // file name with extension
   std::string root;         // the scanned folder, always ending in '/'

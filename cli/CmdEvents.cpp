@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CarNames.h"
 #include "catalog/DriveTelemetry.h"
 #include "cli/CliCommand.h"
 #include "cli/core/CardRecords.h"
@@ -32,8 +33,11 @@ std::string TextLine(const Card& card, const DriveMoment& m, int number) {
                 tenths / 600, tenths / 10 % 60, tenths % 10, when.empty() ? "-" : when.c_str(),
                 DrivingEventKindName(e.kind), e.peakG, TextSpeed(e.speedBeforeMps).c_str(),
                 TextSpeed(e.speedAfterMps).c_str());
-  return std::to_string(number) + "\t" +
-         card.catalog->Entries()[static_cast<std::size_t>(m.entry)].FullPath() + line;
+  std::string text = std::to_string(number) + "\t" +
+                     card.catalog->Entries()[static_cast<std::size_t>(m.entry)].FullPath() + line;
+  // A car's saved event says why, in words.
+  if (!e.reason.empty()) text.insert(text.size() - 1, "\t" + CarReasonWords(e.reason, 0x0409));
+  return text;
 }
 
 InputResult EventsOf(const std::string& path, OutputFormat format) {

@@ -107,7 +107,15 @@ std::string SpanTelemetry::ClockAt(std::size_t piece, std::int64_t offsetMs) con
 
 OverlayMoment SpanTelemetry::MomentAt(std::size_t piece, std::int64_t offsetMs) const {
   const Track& t = m_tracks[piece];
-  return {ClockAt(piece, offsetMs), FixAt(t, offsetMs), MotionAt(t, offsetMs)};
+  const int signal = t.SignalIndexAt(static_cast<double>(offsetMs));
+  return {ClockAt(piece, offsetMs), FixAt(t, offsetMs), MotionAt(t, offsetMs),
+          signal >= 0 ? &t.carSignals[static_cast<std::size_t>(signal)] : nullptr};
+}
+
+bool SpanTelemetry::HasCarSignals() const {
+  for (const Track& t : m_tracks)
+    if (!t.carSignals.empty()) return true;
+  return false;
 }
 
 RouteRuns SpanTelemetry::Route() const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "catalog/MediaCatalog.h"
+#include "controls/CarSignalsCtrl.h"
 #include "controls/DriveTimeline.h"
 #include "controls/GSensorCtrl.h"
 #include "controls/PngCompassStatic.h"
@@ -113,6 +114,10 @@ void InstrumentsAdapter::ShowFix(const TrackFix* fix) {
   if (fix && fix->headingDeg && std::isfinite(*fix->headingDeg))
     m_compass->SetHeading(*fix->headingDeg);
   else m_compass->SetImage(0);
+}
+
+void CarSignalsAdapter::ShowSignals(const CarSignalSample* carSignals) {
+  if (m_display) m_display->SetSignals(carSignals);
 }
 
 // --------------------------------------------------------------- G-sensor

@@ -17,6 +17,7 @@ packages=(
   dbus-daemon playerctl libglib2.0-bin
   dpkg-dev desktop-file-utils appstream lintian
   libsqlite3-dev libpq-dev libgdal-dev postgresql-15 postgresql-15-postgis-3
+  libprotobuf-dev protobuf-compiler
 )
 
 missing=()

@@ -26,12 +26,35 @@ int Track::AccelIndexAt(double offsetMs) const {
   return LastAtOrBefore(accel, offsetMs);
 }
 
+int Track::SignalIndexAt(double offsetMs) const { return LastAtOrBefore(carSignals, offsetMs); }
+
 double Track::EndMs() const {
   double end = 0;
   if (!fixes.empty()) end = std::max(end, fixes.back().offsetMs);
   if (!accel.empty()) end = std::max(end, accel.back().offsetMs);
   if (!gyro.empty()) end = std::max(end, gyro.back().offsetMs);
+  if (!carSignals.empty()) end = std::max(end, carSignals.back().offsetMs);
   return end;
+}
+
+const char* CarGearWord(CarGear gear) {
+  switch (gear) {
+    case CarGear::kPark: return "park";
+    case CarGear::kDrive: return "drive";
+    case CarGear::kReverse: return "reverse";
+    case CarGear::kNeutral: return "neutral";
+  }
+  return "park";
+}
+
+const char* DriverAssistWord(DriverAssist assist) {
+  switch (assist) {
+    case DriverAssist::kNone: return "none";
+    case DriverAssist::kSelfDriving: return "self-driving";
+    case DriverAssist::kAutosteer: return "autosteer";
+    case DriverAssist::kCruise: return "cruise";
+  }
+  return "none";
 }
 
 TrackClock StartOfFixes(const std::vector<TrackFix>& fixes) {

@@ -51,7 +51,7 @@ PlaybackController::PlaybackController(IPlayerChannel& first, std::vector<IPlaye
       m_findChannel(FindChannelFile),
       m_now(SteadyNowMs) {
   for (IPlayerChannel* player : others) {
-    if (!player || m_slots.size() + 1 >= static_cast<std::size_t>(kCameraCount)) continue;
+    if (!player || m_slots.size() + 1 >= static_cast<std::size_t>(kMaxDriveCameras)) continue;
     m_slots.emplace_back();
     m_slots.back().player = player;
   }

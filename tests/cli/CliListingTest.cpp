@@ -104,7 +104,7 @@ TEST_F(CliListing, RecordsSayWhatScriptsNeed) {
         "\"drive\":1,\"start\":\"2024-05-17T08:43:00.000\"",
         "\"recordings\":6,\"channels\":[\"front\",\"rear\"],\"locked\":true,\"readOnly\":true",
         "\"events\":1,\"eventCounts\":{\"braking\":0,\"acceleration\":0,\"cornering\":1,"
-        "\"harsh\":0,\"impact\":0}",
+        "\"harsh\":0,\"impact\":0,\"saved\":0,\"sentry\":0}",
         "\"firstRecording\":\"" + front + "\""},
        {{"\"type\":\"drive\"", 2}, {"\"events\":1,", 2}}},
       // Each moment once though both cameras felt it, with the recordings

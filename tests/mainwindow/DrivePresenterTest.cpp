@@ -192,3 +192,54 @@ TEST(DrivePresenter, PictureMomentFollowsTheInstrumentsAndTheTimeline) {
     EXPECT_EQ(m.g ? m.g->offsetMs : -1, s.sampleMs);
   }
 }
+
+namespace {
+
+// The car's signals follow the playing moment: a recording with them shows
+// the last sample whose time has come, one without them (or before its
+// first sample) none, and the view hears only of a change.
+TEST(DrivePresenter, CarSignalsFollowThePlayingMoment) {
+  struct SignalsView : ICarSignalsView {
+    std::vector<std::string> log;
+    void ShowSignals(const CarSignalSample* s) override {
+      log.push_back(!s ? "none" : s->brake.value_or(false) ? "brake" : "drive");
+    }
+  } view;
+  DriveLayout layout;
+  DriveTrack track;
+  for (int piece = 0; piece < 2; ++piece) {
+    layout.Append(piece, 60000, false, 1715934600 + piece * 60);
+    Track t;
+    if (piece == 0) {
+      for (int k = 1; k <= 3; ++k) {
+        CarSignalSample s;
+        s.offsetMs = k * 1000.0;
+        s.gear = CarGear::kDrive;
+        s.brake = k == 3;
+        t.carSignals.push_back(s);
+      }
+    }
+    track.SetMotion(piece, t);
+  }
+  DrivePresenter presenter({nullptr, nullptr, nullptr, nullptr, &view});
+  presenter.ShowDrive(layout, track);
+  EXPECT_TRUE(presenter.HasCarSignals());
+  const struct {
+    std::int64_t driveMs;
+    const char* told;  // nullptr: nothing new
+  } steps[] = {{500, "none"},    {1500, "drive"}, {2500, "drive"}, {3000, "brake"},
+               {59000, nullptr}, {60500, "none"}, {1200, "drive"}};
+  for (const auto& step : steps) {
+    view.log.clear();
+    presenter.ShowAt(step.driveMs);
+    const std::vector<std::string> expected =
+        step.told ? std::vector<std::string>{step.told} : std::vector<std::string>{};
+    if (step.driveMs == 2500) {
+      EXPECT_TRUE(view.log.empty() || view.log == expected) << step.driveMs;
+      continue;
+    }
+    EXPECT_EQ(view.log, expected) << step.driveMs;
+  }
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "tools/recgen/PlantedEvents.h"
 #include "tools/recgen/RealVideo.h"
 #include "tools/recgen/RecordingGenerator.h"
+#include "tools/recgen/TeslaCamWriter.h"
 
 namespace {
 
@@ -32,6 +33,10 @@ const char kUsage[] =
     "      (with --video; default 320x180; --audio: the first camera's sound)\n"
     "      [--containers avi,mov,mp4,3gp,mp4data] [--lock-every N] [--gap-every N]\n"
     "      [--seconds S] [--start 'YYYY-MM-DD hh:mm:ss'] [--video [--hevc]] [--lat DEG --lon DEG]\n"
+    "  vantrel-gen card OUTDIR --tesla [--count MINUTES] [--seconds S] [--fps N] [--size WxH]\n"
+    "      [--kbps N] [--start 'YYYY-MM-DD hh:mm:ss'] [--four] [--date-folders] [--no-seconds]\n"
+    "      (a car's USB drive: TeslaCam/RecentClips, a SavedClips event, one minute of\n"
+    "      the left pillar missing, the car's telemetry in every front picture's SEI)\n"
     "  vantrel-gen demo OUTDIR --waypoints FILE\n"
     "  vantrel-gen probe FILE   (packets as libavformat reads them)\n";
 
@@ -52,8 +57,9 @@ struct Options {
   }
 };
 
-const char* const kFlags[] = {"--video", "--audio", "--nested",       "--rear",
-                              "--grain", "--hevc",  "--frame-counter"};
+const char* const kFlags[] = {"--video",        "--audio", "--nested",       "--rear",
+                              "--grain",        "--hevc",  "--frame-counter", "--tesla",
+                              "--date-folders", "--no-seconds", "--four"};
 
 bool Parse(int argc, char** argv, int from, Options& o) {
   for (int i = from; i < argc; ++i) {
@@ -220,8 +226,33 @@ int CmdRecording(Container container, const Options& o) {
   return 0;
 }
 
+int CmdTeslaCam(const Options& o) {
+  TeslaCamRecipe recipe;
+  recipe.minutes = static_cast<int>(o.Num("--count", recipe.minutes));
+  recipe.clipSeconds = static_cast<int>(o.Num("--seconds", recipe.clipSeconds));
+  recipe.fps = static_cast<int>(o.Num("--fps", recipe.fps));
+  recipe.videoKbps = static_cast<int>(o.Num("--kbps", recipe.videoKbps));
+  if (o.Has("--size") &&
+      std::sscanf(o.Get("--size").c_str(), "%dx%d", &recipe.width, &recipe.height) != 2)
+    return Fail("bad --size");
+  if (o.Has("--start") && !ParseDateTime(o.Get("--start"), recipe.start))
+    return Fail("bad --start");
+  recipe.dateFolders = o.Has("--date-folders");
+  recipe.secondsInNames = !o.Has("--no-seconds");
+  if (o.Has("--four")) {
+    recipe.cameras = {"front", "back", "left_repeater", "right_repeater"};
+    recipe.missingCamera = "right_repeater";
+  }
+  TeslaCamWritten written;
+  std::string error;
+  if (!WriteTeslaCam(recipe, o.positional[0], &written, &error)) return Fail(error);
+  std::printf("%zu files written below %s\n", written.files.size(), o.positional[0].c_str());
+  return 0;
+}
+
 int CmdCard(const Options& o) {
   if (o.positional.size() != 1) return Fail("one output folder expected");
+  if (o.Has("--tesla")) return CmdTeslaCam(o);
   CardRecipe recipe;
   recipe.count = static_cast<int>(o.Num("--count", 10));
   recipe.nested = o.Has("--nested");
