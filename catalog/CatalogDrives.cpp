@@ -221,10 +221,11 @@ void MediaCatalog::OrderByDrive() {
     const auto open = openDrive.find(m_entries[i].eventFolder);
     bool continues = false;
     if (open != openDrive.end() && info.startTime != 0) {
-      const MediaInfo& prev = m_entries[drives[open->second].back()].info;
+      const MediaEntry& before = m_entries[drives[open->second].back()];
+      const MediaInfo& prev = before.info;
       continues = prev.startTime != 0 &&
                   (IsContinuation(prev.startTime, LengthSeconds(prev), info.startTime) ||
-                   (m_entries[previous].CutShort() &&
+                   (before.CutShort() &&
                     ContinuesCutShort(prev.startTime, LengthSeconds(prev), info.startTime,
                                       LengthSeconds(info))));
     }
