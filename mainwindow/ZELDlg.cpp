@@ -39,6 +39,7 @@
 #include "mainwindow/ClipExportFlow.h"
 #include "mainwindow/EventCountFlow.h"
 #include "mainwindow/FileOpsController.h"
+#include "mainwindow/LibraryLink.h"
 #include "mainwindow/MprisBridge.h"
 #include "mainwindow/RepairFlow.h"
 #include "mainwindow/ReportFlow.h"
@@ -108,6 +109,7 @@ CZELDlg::CZELDlg(QWidget* parent)
   // Event counts follow every load: a folder scan's end, or one file.
   m_eventCounts = std::make_unique<EventCountFlow>(m_catalog, *m_groupList, *m_fileList);
   connect(this, &CZELDlg::ScanEnded, m_eventCounts.get(), &EventCountFlow::Start);
+  SetupLibrary();
   m_setUp = true;
 }
 
@@ -226,6 +228,27 @@ void CZELDlg::OnLanguageChanged() {
   if (m_speed) m_speed->Retranslate();
   m_mapDrive.ShowTexts();
   RetitleMenu();
+  m_library->RetranslateUi();
+}
+
+// The library of every drive: Ctrl+L (also in the window's menu) shows it;
+// a drive chosen there plays here.
+void CZELDlg::SetupLibrary() {
+  LibraryLink::Ports ports;
+  ports.openCard = [this](const QString& folder) { return OpenMediaPath(folder); };
+  ports.entryOf = [this](const std::string& path) { return m_catalog.FindEntry(path); };
+  ports.playAt = [this](int index, std::int64_t offsetMs) {
+    m_playback->StartEntryAt(index, offsetMs);
+  };
+  ports.tell = [this](const QString& title, const QString& text) {
+    QMessageBox::information(this, title, text);
+  };
+  m_library = new LibraryLink(this, std::move(ports));
+  connect(this, &CZELDlg::ScanEnded, m_library, [this](int opened) {
+    m_library->ScanEnded(opened, QString::fromStdString(m_scanFolder));
+  });
+  AddMenuAction(kStrLibraryTitle, QKeySequence(Qt::CTRL | Qt::Key_L),
+                [this] { m_library->Show(); });
 }
 
 // ------------------------------------------------------------------ timers

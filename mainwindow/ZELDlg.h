@@ -42,6 +42,7 @@ class MprisBridge;
 class ClipExportFlow;
 class RepairFlow;
 class ReportFlow;
+class LibraryLink;
 class CMySliderControl;
 class CVideoStatic;
 class CVideoStaticBg;
@@ -151,6 +152,7 @@ class CZELDlg : public QDialog,
   ClipExportFlow& ClipExport() { return *m_clipExport; }
   RepairFlow& Repair() { return *m_repair; }
   ReportFlow& Report() { return *m_report; }
+  LibraryLink& Library() { return *m_library; }
   EventCountFlow& EventCounts() { return *m_eventCounts; }
   // Channels 1 to 4; any other number is channel 1.
   CVlcPlayer& Channel(int n) { return n >= 2 && n <= kChannels ? m_others[n - 2] : m_channel1; }
@@ -214,6 +216,7 @@ class CZELDlg : public QDialog,
  private:
   // Shell and message dispatch (ZELDlg.cpp).
   void OnWindowMessage(const WindowMessage& msg);
+  void SetupLibrary();
   void UpdateWindowShape(int cx, int cy);
   void SaveWindowPosition();
   void ShowPlayerError();
@@ -379,6 +382,7 @@ class CZELDlg : public QDialog,
   ClipExportFlow* m_clipExport = nullptr;
   RepairFlow* m_repair = nullptr;
   ReportFlow* m_report = nullptr;
+  LibraryLink* m_library = nullptr;
   CMySliderControl* m_volumeSlider = nullptr;
   CPngStatic* m_gpsIndicator = nullptr;
   QLabel* m_rateLabel = nullptr;  // the playback rate, beside the instruments

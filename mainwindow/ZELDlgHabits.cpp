@@ -297,6 +297,7 @@ const KeyHelp kKeyHelp[] = {
     {{Qt::Key_F}, kStrKeyFullScreen},
     {{Qt::Key_Escape}, kStrKeyLeaveFullScreen},
     {{Qt::Key_D}, kStrKeyPictureData},
+    {{Qt::CTRL | Qt::Key_L}, kStrKeyLibrary},
     {{Qt::Key_F1, Qt::Key_Question}, kStrKeyHelp},
 };
 

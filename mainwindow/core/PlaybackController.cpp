@@ -139,6 +139,14 @@ int PlaybackController::StartEntry(StartTrigger trigger, int index) {
   return 1;
 }
 
+int PlaybackController::StartEntryAt(int index, std::int64_t offsetMs) {
+  if (IsBusy() || !m_catalog.Select(index)) return 0;
+  CancelSettle();
+  ShowChannelSurface(1);
+  OpenAndPlayFirst(index, false, false, std::max<std::int64_t>(offsetMs, 0));
+  return 1;
+}
+
 void PlaybackController::FinishSettledStart() {
   m_view.StopTimer(kTimerSettle);
   const int index = std::exchange(m_settleIndex, -1);

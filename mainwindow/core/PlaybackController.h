@@ -142,6 +142,9 @@ class PlaybackController : public IPlaybackPort {
   // and selects the entry at once, then opens it when kTimerSettle fires;
   // the other triggers open at once.
   int StartEntry(StartTrigger trigger, int index);
+  // Plays entry `index` from `offsetMs` into it at once, its drive becoming
+  // the one shown (a moment chosen outside the lists, as in the library).
+  int StartEntryAt(int index, std::int64_t offsetMs);
   // Opens the recordings beside channel 1's `firstPath` on the other
   // channels; a channel whose camera has none for this minute shows its logo.
   void StartSecondChannel(const std::string& firstPath, std::int64_t startMs = 0);

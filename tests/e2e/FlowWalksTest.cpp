@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -40,10 +41,12 @@
 #include "controls/VideoStatic.h"
 #include "controls/VideoStaticBg.h"
 #include "dialogs/ExportDlg.h"
+#include "dialogs/LibraryView.h"
 #include "dialogs/QtTranslations.h"
 #include "dialogs/ZelFileListCtrl.h"
 #include "dialogs/ZelGroupListCtrl.h"
 #include "mainwindow/FileOpsController.h"
+#include "mainwindow/LibraryLink.h"
 #include "mainwindow/ZELDlg.h"
 #include "map/HtmlMapDlg.h"
 #include "tools/recgen/RecordingGenerator.h"
@@ -230,6 +233,52 @@ void WhenModal(std::function<void(T*)> inspect) {
     if (modal) inspect(modal);
   });
   poll->start();
+}
+
+// The library beside the window: Ctrl+L shows it; a card opened while it
+// is open joins it; a moment chosen there opens its card here (after the
+// card's scan when another card plays) and plays from that moment.
+TEST_F(Walks, TheLibraryPlaysTheMomentChosenInIt) {
+  // The user's data folder here, for this walk only.
+  struct DataHome {
+    DataHome() { qputenv("XDG_DATA_HOME", QByteArray::fromStdString((g_work / "data").string())); }
+    ~DataHome() { qunsetenv("XDG_DATA_HOME"); }
+  } dataHome;
+  CZELDlg dlg;
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  dlg.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg, 20000));
+  QTest::keyClick(&dlg, Qt::Key_L, Qt::ControlModifier);
+  CLibraryView* view = dlg.Library().View();
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return view->isVisible(); }, 5000));
+
+  QSignalSpy added(view, &CLibraryView::CardsAdded);
+  ASSERT_EQ(dlg.OpenMediaPath(QString::fromStdString(g_small.string())), 1);
+  ASSERT_TRUE(WaitFor([&] { return dlg.Channel(1).IsPlaying(); }, 60000));
+  ASSERT_TRUE(added.count() > 0 || added.wait(60000)) << view->StatusText().toStdString();
+  EXPECT_TRUE(fs::exists(g_work / "data/vantrel/library.sqlite"));
+  std::string chosen;  // the small card's last recording on the first channel
+  for (int i = 0; i < dlg.Catalog().EntryCount(); ++i)
+    if (dlg.Catalog().PlaysOnFirstChannel(i))
+      chosen = dlg.Catalog().Entries()[std::size_t(i)].FullPath();
+  ASSERT_FALSE(chosen.empty());
+
+  ASSERT_TRUE(WaitFor([&] { return !dlg.Playback().IsBusy(); }, 20000));
+  ASSERT_EQ(dlg.OpenMediaPath(QString::fromStdString(g_demo.string())), 1);
+  ASSERT_TRUE(WaitFor([&] { return !dlg.IsScanning() && dlg.Channel(1).IsPlaying(); }, 60000));
+  ASSERT_TRUE(WaitFor([&] { return !dlg.Playback().IsBusy(); }, 20000));
+  emit view->OpenDriveRequested(QString::fromStdString(g_small.string()),
+                                QString::fromStdString(chosen), 1500, 0);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return dlg.Channel(1).Path() == chosen && dlg.Channel(1).GetTime() >= 1000 &&
+               dlg.Catalog().FindEntry(chosen) >= 0;
+      },
+      60000))
+      << Shown(dlg);
+  dlg.close();
 }
 
 // The pointer moved and clicked by the X server's own input, as a user's
