@@ -50,7 +50,11 @@ void ParseInto(MediaEntry& entry, const std::string& path) {
     entry.info.startTime = MediaCatalog::StartTimeFromName(entry.name);
   if (result.Ok()) {
     MediaInfo& info = entry.info;
-    if (info.startTime == 0) info.startTime = ProbeSourceStart(file, path, info).startTime;
+    if (info.startTime == 0) {
+      const SourceStart source = ProbeSourceStart(file, path, info);
+      info.startTime = source.startTime;
+      entry.sourceStart = source.start;
+    }
     if (info.startTime == 0) info.startTime = info.containerStartTime;
     return;
   }

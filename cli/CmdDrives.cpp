@@ -13,7 +13,9 @@
 
 namespace {
 
-const char kUsage[] = "usage: vantrel-cli drives [--json|--jsonl|--csv|--geojson] [-j N] PATH...\n";
+const char kUsage[] =
+    "usage: vantrel-cli drives [--json|--jsonl|--csv|--geojson] [-j N]\n       [--track FILE "
+    "[--offset S]] PATH...\n";
 
 std::string Fixed(std::optional<double> v, int decimals) {
   return v ? FormatFixedC(*v, decimals) : std::string("-");
@@ -32,10 +34,11 @@ std::string TextLine(const Card& card, const DriveData& d) {
          std::to_string(d.moments.size()) + " events\n";
 }
 
-InputResult DrivesOf(const std::string& path, OutputFormat format) {
+InputResult DrivesOf(const std::string& path, const ListingArgs& args) {
+  const OutputFormat format = args.format;
   InputResult result;
   Card card;
-  if (!OpenCard(path, card, result.errors)) {
+  if (!OpenCard(path, card, result.errors, args.track)) {
     result.errors = "drives: " + result.errors + "\n";
     result.status = 1;
     return result;

@@ -14,7 +14,9 @@
 
 namespace {
 
-const char kUsage[] = "usage: vantrel-cli events [--json|--jsonl|--csv|--geojson] [-j N] PATH...\n";
+const char kUsage[] =
+    "usage: vantrel-cli events [--json|--jsonl|--csv|--geojson] [-j N]\n       [--track FILE "
+    "[--offset S]] PATH...\n";
 
 std::string TextSpeed(const std::optional<double>& mps) {
   return mps ? std::to_string(std::lround(*mps * 3.6)) : "-";
@@ -33,10 +35,11 @@ std::string TextLine(const Card& card, const DriveMoment& m) {
   return card.catalog->Entries()[static_cast<std::size_t>(m.entry)].FullPath() + line;
 }
 
-InputResult EventsOf(const std::string& path, OutputFormat format) {
+InputResult EventsOf(const std::string& path, const ListingArgs& args) {
+  const OutputFormat format = args.format;
   InputResult result;
   Card card;
-  if (!OpenCard(path, card, result.errors)) {
+  if (!OpenCard(path, card, result.errors, args.track)) {
     result.errors = "events: " + result.errors + "\n";
     result.status = 1;
     return result;
