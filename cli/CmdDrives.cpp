@@ -63,6 +63,7 @@ int RunDrives(const std::vector<std::string>& args) {
 }  // namespace
 
 VANTREL_CLI_COMMAND(drives, "drives",
-                    "drives [--json|--jsonl|--csv|--geojson] [-j N] PATH...   a summary of each"
+                    "drives [--json|--jsonl|--csv|--geojson] [-j N] [--track FILE [--offset S]] "
+                    "PATH...   a summary of each"
                     " drive of cards, folders or files",
                     RunDrives);

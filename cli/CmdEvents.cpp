@@ -69,6 +69,7 @@ int RunEvents(const std::vector<std::string>& args) {
 }  // namespace
 
 VANTREL_CLI_COMMAND(events, "events",
-                    "events [--json|--jsonl|--csv|--geojson] [-j N] PATH...   driving events of"
+                    "events [--json|--jsonl|--csv|--geojson] [-j N] [--track FILE [--offset S]] "
+                    "PATH...   driving events of"
                     " cards, folders or files, once per moment of a drive",
                     RunEvents);
