@@ -235,5 +235,6 @@ int main(int argc, char** argv) {
   WriteRepairSeeds(out / "repair");
   WriteLayoutSeeds(out);
   if (!WriteCameraLayoutSeeds(out)) ++g_failures;
+  if (!WriteTrackFormSeeds(out)) ++g_failures;
   return g_failures == 0 ? 0 : 1;
 }
