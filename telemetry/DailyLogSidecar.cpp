@@ -144,8 +144,7 @@ std::vector<std::filesystem::path> DailyLogCandidates(const std::filesystem::pat
   std::vector<std::string> days;
   for (CalendarTime t : {start, start - kDaySeconds, start + kDaySeconds}) {
     const std::string day = DateName(t);
-    if (!day.empty() && std::find(days.begin(), days.end(), day) == days.end())
-      days.push_back(day);
+    if (!day.empty() && std::find(days.begin(), days.end(), day) == days.end()) days.push_back(day);
   }
   for (const std::string& day : days) {
     for (const char* ext : {".dat", ".DAT", ".txt", ".TXT", ".nmea", ".NMEA"}) {

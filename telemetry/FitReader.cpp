@@ -211,15 +211,15 @@ std::filesystem::path FitOf(const std::filesystem::path& recording) {
 std::shared_ptr<const SpanningLog> LogOf(const std::filesystem::path& recording) {
   const std::filesystem::path fit = FitOf(recording);
   if (fit.empty()) return nullptr;
-  return SharedLog(fit, "fit", [](const std::string& content, SpanningLog& out) {
-    DecodeFitLog(content, out);
-  });
+  return SharedLog(
+      fit, "fit", [](const std::string& content, SpanningLog& out) { DecodeFitLog(content, out); });
 }
 
 }  // namespace
 
 bool LooksLikeFit(std::span<const std::uint8_t> head) {
-  return head.size() >= kMinHeader && head[0] >= kMinHeader && std::memcmp(&head[8], ".FIT", 4) == 0;
+  return head.size() >= kMinHeader && head[0] >= kMinHeader &&
+         std::memcmp(&head[8], ".FIT", 4) == 0;
 }
 
 bool DecodeFit(std::span<const std::uint8_t> bytes, FitData& out) {

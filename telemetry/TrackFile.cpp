@@ -48,10 +48,12 @@ std::shared_ptr<const SpanningLog> ReadTrackFileLog(const std::filesystem::path&
 
 Track ApplyTrackFile(Track own, const MediaInfo& info, const TrackFileChoice& choice) {
   const std::shared_ptr<const SpanningLog> log = ReadTrackFileLog(choice.file);
-  if (!log || log->Empty()) return WithNote(std::move(own), TrackNote::Kind::kTrackFileUnreadable, choice.file);
-  const double offset = std::isfinite(choice.offsetSeconds)
-                            ? std::clamp(choice.offsetSeconds, -kMaxOffsetSeconds, kMaxOffsetSeconds)
-                            : 0.0;
+  if (!log || log->Empty())
+    return WithNote(std::move(own), TrackNote::Kind::kTrackFileUnreadable, choice.file);
+  const double offset =
+      std::isfinite(choice.offsetSeconds)
+          ? std::clamp(choice.offsetSeconds, -kMaxOffsetSeconds, kMaxOffsetSeconds)
+          : 0.0;
   std::int64_t start = 0;
   if (const auto ownStart = UtcMsOf(own.start)) start = *ownStart;
   else if (info.startTime > 0) start = info.startTime * 1000;
@@ -59,7 +61,8 @@ Track ApplyTrackFile(Track own, const MediaInfo& info, const TrackFileChoice& ch
   const std::int64_t from = start + std::llround(offset * 1000);
   const double length = info.durationMs > 0 ? info.durationMs : kUnknownLengthMs;
   std::vector<TrackFix> fixes = log->Within(from, from + static_cast<std::int64_t>(length));
-  if (fixes.empty()) return WithNote(std::move(own), TrackNote::Kind::kTrackFileOutside, choice.file);
+  if (fixes.empty())
+    return WithNote(std::move(own), TrackNote::Kind::kTrackFileOutside, choice.file);
   FillHeadings(fixes);
   own.fixes = std::move(fixes);
   own.layout = log->layout;

@@ -37,15 +37,15 @@ Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 bool WriteTrackFormSeeds(const fs::path& out) {
   const std::vector<TrackFix> route = ShortRoute();
   bool ok = true;
-  const SubtitleForm forms[] = {SubtitleForm::kDji, SubtitleForm::kDjiHome,
-                                SubtitleForm::kDjiLatLon, SubtitleForm::kDjiBracket,
+  const SubtitleForm forms[] = {SubtitleForm::kDji,           SubtitleForm::kDjiHome,
+                                SubtitleForm::kDjiLatLon,     SubtitleForm::kDjiBracket,
                                 SubtitleForm::kDjiBracketOld, SubtitleForm::kUnknown};
   int n = 0;
   for (const SubtitleForm form : forms) {
     const std::string name = std::to_string(n++);
     ok = Save(out / "subtitles" / ("file-" + name), Text(MakeSubtitles(form, route, 120))) && ok;
-    ok = Save(out / "subtitles" / ("cue-" + name), Text(SubtitleText(form, route[0], 0, 120))) &&
-         ok;
+    ok =
+        Save(out / "subtitles" / ("cue-" + name), Text(SubtitleText(form, route[0], 0, 120))) && ok;
   }
   ok = Save(out / "daily_log" / "fields", Text(MakeDailyLog(route, 60))) && ok;
   ok = Save(out / "daily_log" / "nmea", Text(MakeNmeaLog(route))) && ok;

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckTrack(srt);
   for (const bool subtitleTrack : {false, true}) {
     TextSampleData cue;
-    const bool read = subtitleTrack ? DecodeTextSample({data, size}, true, cue)
-                                    : DecodeSubtitleText(text, cue);
+    const bool read =
+        subtitleTrack ? DecodeTextSample({data, size}, true, cue) : DecodeSubtitleText(text, cue);
     Track t;
     t.fixes = cue.fixes;
     CheckTrack(t);

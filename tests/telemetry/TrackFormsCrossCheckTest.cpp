@@ -41,7 +41,8 @@ std::vector<TrackFix> Drive() {
       {{-41.2865, 174.7762, 40}, {-41.2900, 174.7800, 60}, {-41.2850, 174.7850, 30}},
       {2024, 12, 31, 23, 59, 50}, 1, 35));
   route.resize(kFixes);
-  for (std::size_t i = 0; i < route.size(); ++i) route[i].altitudeM = 35 + 0.5 * static_cast<double>(i);
+  for (std::size_t i = 0; i < route.size(); ++i)
+    route[i].altitudeM = 35 + 0.5 * static_cast<double>(i);
   return route;
 }
 
@@ -96,7 +97,8 @@ std::vector<Said> ReadCues(const std::string& text, const SubtitlePatterns& p) {
        ++it)
     starts.push_back(static_cast<std::size_t>(it->position() + it->length()));
   for (std::size_t i = 0; i < starts.size(); ++i) {
-    const std::string body = text.substr(starts[i], (i + 1 < starts.size() ? starts[i + 1] : text.size()) - starts[i]);
+    const std::string body =
+        text.substr(starts[i], (i + 1 < starts.size() ? starts[i + 1] : text.size()) - starts[i]);
     Said s;
     s.latitude = *Match(body, p.latitude, p.latGroup);
     s.longitude = *Match(body, p.longitude, p.lonGroup);
@@ -115,19 +117,38 @@ SubtitlePatterns PatternsOf(recgen::SubtitleForm form) {
   const std::string gpsParen = R"(GPS\()" + kNum + "," + kNum + ",";
   switch (form) {
     case F::kDji:
-      return {R"(GPS \()" + kNum + ", " + kNum, R"(GPS \()" + kNum + ", " + kNum, 2, 1,
-              ", H " + kNum + "m", R"(H\.S )" + kNum, R"(GPS \([^)]*, (\d+)\))", kDashDate};
+      return {R"(GPS \()" + kNum + ", " + kNum,
+              R"(GPS \()" + kNum + ", " + kNum,
+              2,
+              1,
+              ", H " + kNum + "m",
+              R"(H\.S )" + kNum,
+              R"(GPS \([^)]*, (\d+)\))",
+              kDashDate};
     case F::kDjiHome:
-      return {gpsParen, gpsParen, 2, 1, "BAROMETER:" + kNum, "", R"(GPS\([^)]*,(\d+)\))",
+      return {gpsParen,
+              gpsParen,
+              2,
+              1,
+              "BAROMETER:" + kNum,
+              "",
+              R"(GPS\([^)]*,(\d+)\))",
               R"((\d{4})\.(\d\d)\.(\d\d) (\d\d):(\d\d):(\d\d))"};
     case F::kDjiLatLon:
       return {gpsParen, gpsParen, 1, 2, R"(GPS\([^,]*,[^,]*,)" + kNum + "M", "", "", kDashDate};
     case F::kDjiBracket:
-      return {R"(\[latitude: )" + kNum, R"(\[longitude: )" + kNum, 1, 1, "abs_alt: " + kNum, "", "",
-              kDashDate + R"(\.(\d{3}))"};
+      return {
+          R"(\[latitude: )" + kNum,  R"(\[longitude: )" + kNum, 1, 1, "abs_alt: " + kNum, "", "",
+          kDashDate + R"(\.(\d{3}))"};
     case F::kDjiBracketOld:
-      return {R"(\[latitude : )" + kNum, R"(\[longtitude : )" + kNum, 1, 1,
-              R"(\[altitude: )" + kNum, "", "", kDashDate + ",(\\d{3})"};
+      return {R"(\[latitude : )" + kNum,
+              R"(\[longtitude : )" + kNum,
+              1,
+              1,
+              R"(\[altitude: )" + kNum,
+              "",
+              "",
+              kDashDate + ",(\\d{3})"};
     case F::kUnknown: break;
   }
   return {};
@@ -136,7 +157,8 @@ SubtitlePatterns PatternsOf(recgen::SubtitleForm form) {
 // A day log's "fields" lines.
 std::vector<Said> ReadDayLines(const std::string& text) {
   std::vector<Said> out;
-  const std::regex line(R"((\d{4})(\d\d)(\d\d)(\d\d)(\d\d)(\d\d),([0-9.]+),([NS]),([0-9.]+),([EW]),([0-9.]+),([-0-9.]+))");
+  const std::regex line(
+      R"((\d{4})(\d\d)(\d\d)(\d\d)(\d\d)(\d\d),([0-9.]+),([NS]),([0-9.]+),([EW]),([0-9.]+),([-0-9.]+))");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator();
        ++it) {
     const std::smatch& m = *it;
@@ -157,7 +179,8 @@ std::vector<Said> ReadDayLines(const std::string& text) {
 // of the same time (altitude, satellites).
 std::vector<Said> ReadNmeaText(const std::string& text) {
   std::vector<Said> out;
-  const std::regex rmc(R"(\$GPRMC,(\d\d)(\d\d)(\d\d)\.(\d{3}),A,(\d\d)([0-9.]+),([NS]),(\d{3})([0-9.]+),([EW]),([0-9.]+),([0-9.]+),(\d\d)(\d\d)(\d\d))");
+  const std::regex rmc(
+      R"(\$GPRMC,(\d\d)(\d\d)(\d\d)\.(\d{3}),A,(\d\d)([0-9.]+),([NS]),(\d{3})([0-9.]+),([EW]),([0-9.]+),([0-9.]+),(\d\d)(\d\d)(\d\d))");
   const std::regex gga(R"(\$GPGGA,[^,]*,[^,]*,[^,]*,[^,]*,[^,]*,[^,]*,(\d+),[^,]*,([-0-9.]+),M)");
   auto g = std::sregex_iterator(text.begin(), text.end(), gga);
   for (auto it = std::sregex_iterator(text.begin(), text.end(), rmc); it != std::sregex_iterator();
@@ -210,8 +233,10 @@ std::vector<Said> Quantized(const std::vector<TrackFix>& fixes) {
   const double perSemicircle = 180.0 / 2147483648.0;
   for (const TrackFix& f : fixes) {
     Said s;
-    s.latitude = static_cast<double>(std::llround(f.position->latitude / perSemicircle)) * perSemicircle;
-    s.longitude = static_cast<double>(std::llround(f.position->longitude / perSemicircle)) * perSemicircle;
+    s.latitude =
+        static_cast<double>(std::llround(f.position->latitude / perSemicircle)) * perSemicircle;
+    s.longitude =
+        static_cast<double>(std::llround(f.position->longitude / perSemicircle)) * perSemicircle;
     s.altitude = static_cast<double>(std::llround((*f.altitudeM + 500) * 5)) / 5 - 500;
     s.speedMps = static_cast<double>(std::llround(*f.speedMps * 1000)) / 1000;
     s.heading = static_cast<double>(std::llround(*f.headingDeg * 100)) / 100;
@@ -267,32 +292,44 @@ struct FormRow {
 };
 
 FormRow SrtRow(const char* name, const char* variant, recgen::SubtitleForm form, unsigned checks) {
-  return {name, "srt", variant,
-          [form](const TempDir& d, const auto& fixes) {
-            WriteText(d / "DJI_0001.SRT", recgen::MakeSubtitles(form, fixes, 780));
-            return Written{PlainRecording(d / "DJI_0001.MP4"), d / "DJI_0001.SRT"};
-          },
-          [form](const Written& w, const auto&) { return ReadCues(Slurp(w.oracle), PatternsOf(form)); },
-          checks | kTime, TrackClock::Kind::kLocal};
+  return {
+      name,
+      "srt",
+      variant,
+      [form](const TempDir& d, const auto& fixes) {
+        WriteText(d / "DJI_0001.SRT", recgen::MakeSubtitles(form, fixes, 780));
+        return Written{PlainRecording(d / "DJI_0001.MP4"), d / "DJI_0001.SRT"};
+      },
+      [form](const Written& w, const auto&) { return ReadCues(Slurp(w.oracle), PatternsOf(form)); },
+      checks | kTime,
+      TrackClock::Kind::kLocal};
 }
 
 // The same texts in a subtitle track of the MP4; the oracle reads them as
 // a subtitle file holds them.
-FormRow TrackRow(const char* name, const char* variant, recgen::SubtitleForm form, unsigned checks) {
-  return {name, "text-track", variant,
-          [form](const TempDir& d, const auto& fixes) {
-            WriteText(d / "oracle.txt", recgen::MakeSubtitles(form, fixes, -300));
-            return Written{WriteFile(d / "DJI_0002.MP4", recgen::MakeSubtitleTrackMovie(form, fixes, -300)),
-                           d / "oracle.txt"};
-          },
-          [form](const Written& w, const auto&) { return ReadCues(Slurp(w.oracle), PatternsOf(form)); },
-          checks | kTime, TrackClock::Kind::kLocal};
+FormRow TrackRow(const char* name, const char* variant, recgen::SubtitleForm form,
+                 unsigned checks) {
+  return {
+      name,
+      "text-track",
+      variant,
+      [form](const TempDir& d, const auto& fixes) {
+        WriteText(d / "oracle.txt", recgen::MakeSubtitles(form, fixes, -300));
+        return Written{
+            WriteFile(d / "DJI_0002.MP4", recgen::MakeSubtitleTrackMovie(form, fixes, -300)),
+            d / "oracle.txt"};
+      },
+      [form](const Written& w, const auto&) { return ReadCues(Slurp(w.oracle), PatternsOf(form)); },
+      checks | kTime,
+      TrackClock::Kind::kLocal};
 }
 
 // A FIT file beside the recording, its records against GPSBabel.
 FormRow FitRow(const char* name, std::function<void(recgen::FitRecipe&)> tune,
-              bool timesByDescription = false) {
-  return {name, "fit", "record",
+               bool timesByDescription = false) {
+  return {name,
+          "fit",
+          "record",
           [tune](const TempDir& d, const auto& fixes) {
             recgen::FitRecipe r;
             r.fixes = fixes;
@@ -301,7 +338,10 @@ FormRow FitRow(const char* name, std::function<void(recgen::FitRecipe&)> tune,
             return Written{PlainRecording(d / "VIRB0001.MP4"), d / "VIRB0001.fit"};
           },
           [](const Written& w, const auto&) { return ReadWithGpsBabel(w.oracle); },
-          kTime | kAltitude | kSpeed, TrackClock::Kind::kUtc, 1e-8, timesByDescription};
+          kTime | kAltitude | kSpeed,
+          TrackClock::Kind::kUtc,
+          1e-8,
+          timesByDescription};
 }
 
 // Writes each fix into the day log of its own date (the drive crosses midnight).
@@ -309,7 +349,8 @@ void WriteDayLogs(const fs::path& folder, const std::vector<TrackFix>& fixes, in
                   bool nmea) {
   std::map<std::string, std::vector<TrackFix>> days;
   for (const TrackFix& f : fixes) {
-    const std::time_t t = static_cast<std::time_t>(f.time.ms / 1000 + (nmea ? 0 : zoneMinutes * 60));
+    const std::time_t t =
+        static_cast<std::time_t>(f.time.ms / 1000 + (nmea ? 0 : zoneMinutes * 60));
     std::tm tm{};
     gmtime_r(&t, &tm);
     char name[32];

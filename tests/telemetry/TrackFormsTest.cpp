@@ -149,7 +149,8 @@ TEST(FitFiles, ReadAsDevicesLeaveThem) {
     EXPECT_EQ(data.records[0].time, TrackClock::Utc(kStartUtc * 1000));
   }
   FitData none;
-  EXPECT_FALSE(DecodeFit(recgen::Bytes{14, 0x20, 0, 0, 0, 0, 0, 0, 'N', 'O', 'P', 'E', 0, 0}, none));
+  EXPECT_FALSE(
+      DecodeFit(recgen::Bytes{14, 0x20, 0, 0, 0, 0, 0, 0, 'N', 'O', 'P', 'E', 0, 0}, none));
 
   // gps_metadata on the device's own clock (seconds since it started), its
   // UTC time beside it: the fix takes the UTC time.
@@ -163,8 +164,8 @@ TEST(FitFiles, ReadAsDevicesLeaveThem) {
   recgen::PutLe(system, 0, 2);
   // A definition of gps_metadata (timestamp, timestamp_ms, utc_timestamp),
   // then a message: 100 s since the device started, 250 ms, UTC poked below.
-  const recgen::Bytes body = {0x40, 0, 0, 160, 0, 3, 253, 4, 0x86, 0, 2, 0x84, 6, 4, 0x86,
-                              0x00, 100, 0, 0, 0, 250, 0, 0, 0, 0, 0};
+  const recgen::Bytes body = {0x40, 0,    0,    160, 0, 3, 253, 4,   0x86, 0, 2, 0x84, 6,
+                              4,    0x86, 0x00, 100, 0, 0, 0,   250, 0,    0, 0, 0,    0};
   recgen::Append(system, body);
   recgen::PokeLe32(system, sizeAt, static_cast<std::uint32_t>(body.size()));
   recgen::PokeLe32(system, system.size() - 4, static_cast<std::uint32_t>(kStartUtc - 631065600));
@@ -187,7 +188,8 @@ TEST(SpanningLogs, ReadOnceForTheRecordingsOfAScan) {
     out.fixes.back().time = TrackClock::Utc(static_cast<std::int64_t>(text.size()));
   };
   const auto first = SharedLog(log, "test", decode);
-  for (int recording = 0; recording < 20; ++recording) EXPECT_EQ(SharedLog(log, "test", decode), first);
+  for (int recording = 0; recording < 20; ++recording)
+    EXPECT_EQ(SharedLog(log, "test", decode), first);
   EXPECT_EQ(decoded, 1);
   WriteText(log, recgen::MakeDailyLog(Route(4)));  // another size: read again
   EXPECT_NE(SharedLog(log, "test", decode), first);
@@ -256,8 +258,8 @@ TEST(PlausibleTimes, RefusedWhereTheTrackIsMade) {
       {kNan, 1715934600000, false, false},
       {1e19, 1715934600000, false, false},
       {-9.223372036854775808e18, 1715934600000, false, false},
-      {1000, 473385600000, true, false},    // 1985
-      {1000, 5680281600000, true, false},   // 2150
+      {1000, 473385600000, true, false},   // 1985
+      {1000, 5680281600000, true, false},  // 2150
       {1000, INT64_MIN, true, false},
   };
   for (const auto& r : rows) {

@@ -51,8 +51,8 @@ Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 void PutFitHeader(Bytes& out, std::uint32_t dataSize) {
   Bytes h;
   h.push_back(14);
-  h.push_back(0x20);   // protocol 2.0
-  PutLe(h, 2132, 2);   // profile 21.32
+  h.push_back(0x20);  // protocol 2.0
+  PutLe(h, 2132, 2);  // profile 21.32
   PutLe(h, dataSize, 4);
   PutCode(h, ".FIT");
   PutLe(h, FitCrc(h), 2);
@@ -110,9 +110,10 @@ std::string SubtitleText(SubtitleForm form, const TrackFix& f, std::size_t i, in
   switch (form) {
     case SubtitleForm::kDji:
       return "<font size=\"28\">" + DateLine(f, zoneMinutes, '-', false) +
-             Format("\nF/2.8, SS 320, ISO 100, EV 0, GPS (%.6f, %.6f, 18), HOME (%.6f, %.6f), "
-                    "D 24.26m, H %.2fm, H.S %.2fm/s, V.S 0.00m/s </font>\n",
-                    Lon(f), Lat(f), Lon(f) - 0.001, Lat(f) - 0.001, Alt(f), speed);
+             Format(
+                 "\nF/2.8, SS 320, ISO 100, EV 0, GPS (%.6f, %.6f, 18), HOME (%.6f, %.6f), "
+                 "D 24.26m, H %.2fm, H.S %.2fm/s, V.S 0.00m/s </font>\n",
+                 Lon(f), Lat(f), Lon(f) - 0.001, Lat(f) - 0.001, Alt(f), speed);
     case SubtitleForm::kDjiHome:
       return Format("HOME(%.6f,%.6f) ", Lon(f) - 0.001, Lat(f) - 0.001) +
              DateLine(f, zoneMinutes, '.', false) +
@@ -124,15 +125,17 @@ std::string SubtitleText(SubtitleForm form, const TrackFix& f, std::size_t i, in
     case SubtitleForm::kDjiBracket:
       return Format("<font size=\"28\">SrtCnt : %zu, DiffTime : 1000ms\n", i + 1) +
              DateLine(f, zoneMinutes, '-', true) +
-             Format("\n[iso : 100] [shutter : 1/500.0] [fnum : 2.8] [ev : 0] [latitude: %.6f] "
-                    "[longitude: %.6f] [rel_alt: 1.500 abs_alt: %.3f] </font>\n",
-                    Lat(f), Lon(f), Alt(f));
+             Format(
+                 "\n[iso : 100] [shutter : 1/500.0] [fnum : 2.8] [ev : 0] [latitude: %.6f] "
+                 "[longitude: %.6f] [rel_alt: 1.500 abs_alt: %.3f] </font>\n",
+                 Lat(f), Lon(f), Alt(f));
     case SubtitleForm::kDjiBracketOld:
       return Format("FrameCnt: %zu, DiffTime: 1000ms\n", i + 1) +
              DateLine(f, zoneMinutes, '-', false) + ",000,000" +
-             Format("\n[iso : 100] [shutter : 1/500.0] [fnum : 280] [ev : 0] [ct : 5500] "
-                    "[focal_len : 240] [latitude : %.6f] [longtitude : %.6f] [altitude: %.3f] \n",
-                    Lat(f), Lon(f), Alt(f));
+             Format(
+                 "\n[iso : 100] [shutter : 1/500.0] [fnum : 280] [ev : 0] [ct : 5500] "
+                 "[focal_len : 240] [latitude : %.6f] [longtitude : %.6f] [altitude: %.3f] \n",
+                 Lat(f), Lon(f), Alt(f));
     case SubtitleForm::kUnknown:
       return DateLine(f, zoneMinutes, '-', false) + Format("\nGPS(%.6f,%.6f) \n", Lat(f), Lon(f));
   }
@@ -205,15 +208,22 @@ Bytes MakeFit(const FitRecipe& r) {
   data.push_back(4);
   PutLe(data, 1, 2);
   PutLe(data, r.fixes.empty() ? 0 : FitTime(r.fixes.front()), 4);
-  const std::vector<std::array<int, 3>> motion = {
-      {0, 4, 0x85}, {1, 4, 0x85}, {altField, altSize, unsignedType}, {speedField, altSize, unsignedType}};
+  const std::vector<std::array<int, 3>> motion = {{0, 4, 0x85},
+                                                  {1, 4, 0x85},
+                                                  {altField, altSize, unsignedType},
+                                                  {speedField, altSize, unsignedType}};
   std::vector<std::array<int, 3>> timed = {{253, 4, 0x86}};
   timed.insert(timed.end(), motion.begin(), motion.end());
   Define(data, 1, 20, be, timed, r.developerField);
   if (r.compressedTimes) Define(data, 3, 20, be, motion, r.developerField);
   if (r.gpsMetadata)
     Define(data, 2, 160, false,
-           {{253, 4, 0x86}, {0, 2, 0x84}, {1, 4, 0x85}, {2, 4, 0x85}, {3, 4, 0x86}, {4, 4, 0x86},
+           {{253, 4, 0x86},
+            {0, 2, 0x84},
+            {1, 4, 0x85},
+            {2, 4, 0x85},
+            {3, 4, 0x86},
+            {4, 4, 0x86},
             {5, 2, 0x84}});
   bool first = true;
   for (std::size_t i = 0; i < r.fixes.size(); ++i) {
@@ -267,7 +277,8 @@ bool WriteTrackFile(const std::string& form, const std::vector<TrackFix>& fixes,
     return false;
   }
   std::ofstream file(out, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   if (!file) SetError(error, "cannot write " + out.string());
   return static_cast<bool>(file);
 }

@@ -16,13 +16,13 @@
 namespace recgen {
 
 enum class SubtitleForm {
-  kDji,          // "F/2.8, SS 320, ... GPS (lon, lat, 18), HOME (lon, lat), D ..m, H <alt>m,
-                 // H.S <speed>m/s" and a date line
-  kDjiHome,      // "HOME(lon,lat) YYYY.MM.DD HH:MM:SS" / "GPS(lon,lat,16) BAROMETER:<alt>"
-  kDjiLatLon,    // a date line, "GPS(lat,lon,<alt>M)", CRLF line ends
-  kDjiBracket,   // a time line to the ms, "[latitude: ..] [longitude: ..] [rel_alt: .. abs_alt: ..]"
+  kDji,         // "F/2.8, SS 320, ... GPS (lon, lat, 18), HOME (lon, lat), D ..m, H <alt>m,
+                // H.S <speed>m/s" and a date line
+  kDjiHome,     // "HOME(lon,lat) YYYY.MM.DD HH:MM:SS" / "GPS(lon,lat,16) BAROMETER:<alt>"
+  kDjiLatLon,   // a date line, "GPS(lat,lon,<alt>M)", CRLF line ends
+  kDjiBracket,  // a time line to the ms, "[latitude: ..] [longitude: ..] [rel_alt: .. abs_alt: ..]"
   kDjiBracketOld,  // "[latitude : ..] [longtitude : ..] [altitude: ..]"
-  kUnknown,      // "GPS(a,b)": a position in no form any camera is known to write
+  kUnknown,        // "GPS(a,b)": a position in no form any camera is known to write
 };
 
 // A subtitle file: one cue a fix (1 s each), with the camera's wall clock
