@@ -305,10 +305,12 @@ TEST_F(CliListing, TrackFileChosenWithAnOffset) {
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.err.find("no position within the recording"), std::string::npos) << run.err;
   EXPECT_EQ(Count(run.out, "\"clock\":\"utc\""), 0u);
-  // The whole card: both drives take their own stretch of the ride.
-  run = Cli("drives --jsonl --track '" + track.string() + "' --offset 3600 '" + card + "'");
+  // The whole card: both drives take their own stretch of the ride; two
+  // cards on two threads share the one reading of the file.
+  run = Cli("drives --jsonl -j 2 --track '" + track.string() + "' --offset 3600 '" + card + "' '" +
+            card + "'");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Count(run.out, "\"clock\":\"utc\""), 2u) << run.out;
+  EXPECT_EQ(Count(run.out, "\"clock\":\"utc\""), 4u) << run.out;
 }
 
 // A scan reads the headers, never the tracks: at most 8 read calls a
