@@ -185,6 +185,26 @@ bool CAppSettings::SetRouteFolder(const std::string& folder) {
   return WritePrivateProfileString("UI", "ROUTE_FOLDER", folder, m_iniPath);
 }
 
+std::string CAppSettings::GetSnapshotFolder() const {
+  std::string folder = GetPrivateProfileString("UI", "SNAP_FOLDER", "", kPathBufferSize, m_iniPath);
+  if (!folder.empty() && !FileExists(folder)) folder.clear();
+  return folder;
+}
+
+bool CAppSettings::SetSnapshotFolder(const std::string& folder) {
+  if (folder == GetSnapshotFolder()) return true;
+  return WritePrivateProfileString("UI", "SNAP_FOLDER", folder, m_iniPath);
+}
+
+bool CAppSettings::GetSnapshotAllCameras() const {
+  return GetPrivateProfileInt("UI", "SNAP_BOTH", 0, m_iniPath) != 0;
+}
+
+bool CAppSettings::SetSnapshotAllCameras(bool all) {
+  if (all == GetSnapshotAllCameras()) return true;
+  return WriteInt("UI", "SNAP_BOTH", all ? 1 : 0);
+}
+
 std::string CAppSettings::GetMapUrl() const {
   return GetPrivateProfileString("UI", "MAP_URL", "", kPathBufferSize, m_iniPath);
 }

@@ -86,6 +86,13 @@ class CAppSettings {
   std::string GetRouteFolder() const;
   bool SetRouteFolder(const std::string& folder);
 
+  // The folder a snapshot was last saved into; empty when none (or it is
+  // gone). Whether the last snapshot took every camera shown.
+  std::string GetSnapshotFolder() const;
+  bool SetSnapshotFolder(const std::string& folder);
+  bool GetSnapshotAllCameras() const;
+  bool SetSnapshotAllCameras(bool all);
+
   // UI/MAP_URL: base address of the map pages; empty means the pages built
   // into the program.
   std::string GetMapUrl() const;

@@ -8,6 +8,10 @@ StringId ChannelNameText(Camera camera) {
     case Camera::kRear: return kStrChannelRear;
     case Camera::kInterior: return kStrChannelInterior;
     case Camera::kSide: return kStrChannelSide;
+    case Camera::kLeftRepeater: return kStrChannelLeftRepeater;
+    case Camera::kRightRepeater: return kStrChannelRightRepeater;
+    case Camera::kLeftPillar: return kStrChannelLeftPillar;
+    case Camera::kRightPillar: return kStrChannelRightPillar;
   }
   return kStrChannelFront;
 }

@@ -15,6 +15,10 @@ echo "## Cold scan of a card of every camera layout"
 echo
 "$build/bench/layouts/bench_layout_scan"
 echo
+echo "## A car's USB drive: listing its tree, one minute's SEI"
+echo
+"$build/bench/carclips/bench_car_clips"
+echo
 echo "## Driving events"
 echo
 "$root/bench/events/bench_events.sh" -b "$build"
@@ -22,9 +26,15 @@ echo
 echo
 "$root/bench/fleet/bench_fleet.sh" -b "$build"
 echo
+"$root/bench/library/bench_library.sh" -b "$build"
+echo
 echo "## Double-click to first picture, one-hour route on the map, drive boundaries, three cameras"
 echo
 "$root/bench/gui/bench_gui.sh" "$build"
+echo
+echo "## Gapless boundaries, read off the X server"
+echo
+"$root/bench/gapless/bench_gapless.sh" "$build"
 echo
 echo "## Repairing a cut-off recording"
 echo

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "telemetry/CarClipName.h"
+
 namespace {
 
 constexpr char kFrontLetter = 'F';
@@ -12,6 +14,7 @@ constexpr char kRearLetter = 'R';
 // names all its channel folders one way, so a recording's other channels
 // lie in the folders of the same family.
 enum class Naming {
+  kNameWord,      // a car's clip name: the camera's word after its time
   kNameLetter,    // letter before the extension (also after a mode letter)
   kFolderWord,    // Front, Rear, Inside, Interior, Cabin; any case
   kFolderLetter,  // F, R, I; upper case
@@ -25,6 +28,13 @@ struct ChannelRule {
 };
 
 constexpr ChannelRule kRules[] = {
+    {Naming::kNameWord, "front", Camera::kFront},
+    {Naming::kNameWord, "back", Camera::kRear},
+    {Naming::kNameWord, "rear_view", Camera::kRear},
+    {Naming::kNameWord, "left_repeater", Camera::kLeftRepeater},
+    {Naming::kNameWord, "right_repeater", Camera::kRightRepeater},
+    {Naming::kNameWord, "left_pillar", Camera::kLeftPillar},
+    {Naming::kNameWord, "right_pillar", Camera::kRightPillar},
     {Naming::kNameLetter, "F", Camera::kFront},
     {Naming::kNameLetter, "R", Camera::kRear},
     {Naming::kNameLetter, "I", Camera::kInterior},
@@ -50,8 +60,12 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
+bool IsNameRule(const ChannelRule& rule) {
+  return rule.naming == Naming::kNameLetter || rule.naming == Naming::kNameWord;
+}
+
 bool Matches(const ChannelRule& rule, std::string_view text) {
-  const bool exactCase = rule.naming == Naming::kNameLetter || rule.naming == Naming::kFolderLetter;
+  const bool exactCase = rule.naming != Naming::kFolderWord && rule.naming != Naming::kFolderNumber;
   return exactCase ? text == rule.text : SameIgnoringCase(text, rule.text);
 }
 
@@ -69,7 +83,7 @@ std::string_view LastComponent(std::string_view folder) {
 // The folder rule a folder's name fits; null for none.
 const ChannelRule* FolderRuleOf(std::string_view folderName) {
   for (const ChannelRule& rule : kRules) {
-    if (rule.naming != Naming::kNameLetter && Matches(rule, folderName)) return &rule;
+    if (!IsNameRule(rule) && Matches(rule, folderName)) return &rule;
   }
   return nullptr;
 }
@@ -128,11 +142,47 @@ const char* CameraWord(Camera camera) {
     case Camera::kRear: return "rear";
     case Camera::kInterior: return "interior";
     case Camera::kSide: return "side";
+    case Camera::kLeftRepeater: return "left-repeater";
+    case Camera::kRightRepeater: return "right-repeater";
+    case Camera::kLeftPillar: return "left-pillar";
+    case Camera::kRightPillar: return "right-pillar";
   }
   return "front";
 }
 
+namespace {
+
+// The word rule of a car's clip name; null for any other name.
+const ChannelRule* WordRuleOf(std::string_view name) {
+  CarClipName clip;
+  if (!ParseCarClipName(name, clip)) return nullptr;
+  for (const ChannelRule& rule : kRules)
+    if (rule.naming == Naming::kNameWord && Matches(rule, clip.camera)) return &rule;
+  return nullptr;
+}
+
+// A car's clip name with the camera's word swapped for each of `camera`'s
+// words, in the table's order; none when the name is no such clip.
+std::vector<std::string> WithCameraWords(std::string_view name, Camera camera) {
+  std::vector<std::string> out;
+  CarClipName clip;
+  if (!WordRuleOf(name) || !ParseCarClipName(name, clip)) return out;
+  const std::size_t at = static_cast<std::size_t>(clip.camera.data() - name.data());
+  for (const ChannelRule& rule : kRules) {
+    if (rule.naming != Naming::kNameWord || rule.camera != camera) continue;
+    out.emplace_back(name);
+    out.back().replace(at, clip.camera.size(), rule.text);
+  }
+  return out;
+}
+
+}  // namespace
+
 bool CameraOfName(std::string_view name, Camera& camera) {
+  if (const ChannelRule* word = WordRuleOf(name)) {
+    camera = word->camera;
+    return true;
+  }
   const std::size_t at = NameLetterIndex(name);
   if (at == std::string_view::npos) return false;
   for (const ChannelRule& rule : kRules) {
@@ -162,12 +212,19 @@ char CameraLetterOfFolder(std::string_view folder) {
   return last == kFrontLetter || last == kRearLetter ? last : '\0';
 }
 
+std::string OriginalOfRepaired(std::string_view name) {
+  constexpr std::string_view kMark = ".repaired.";
+  const std::size_t at = name.rfind(kMark);
+  if (at == std::string_view::npos || at == 0 ||
+      name.find('.', at + kMark.size()) != std::string_view::npos)
+    return {};
+  return std::string(name.substr(0, at)) + std::string(name.substr(at + kMark.size() - 1));
+}
+
 Camera CameraOfRecording(std::string_view folder, std::string_view nameAsFound) {
-  // A repaired copy ("NAME.repaired.EXT") is of the camera its original is.
-  std::string name(nameAsFound);
-  const std::size_t repaired = name.rfind(".repaired.");
-  if (repaired != std::string::npos && name.find('.', repaired + 10) == std::string::npos)
-    name.erase(repaired, 9);
+  // A repaired copy is of the camera its original is.
+  std::string name = OriginalOfRepaired(nameAsFound);
+  if (name.empty()) name = nameAsFound;
   Camera camera = Camera::kFront;
   if (CameraOfName(name, camera)) return camera;
   if (CameraOfFolder(folder, camera)) return camera;
@@ -177,6 +234,8 @@ Camera CameraOfRecording(std::string_view folder, std::string_view nameAsFound) 
 std::vector<std::string> RearCandidatesOf(const std::string& path) {
   const auto dot = path.rfind('.');
   const auto slash = path.rfind('/');
+  if (WordRuleOf(slash == std::string::npos ? path : path.substr(slash + 1)))
+    return ChannelCandidatesOf(path, Camera::kRear);
   // No extension, or the character before the dot is a separator: there is
   // no camera letter to swap.
   if (dot == std::string::npos || dot == 0) return {};
@@ -195,10 +254,16 @@ std::vector<std::string> RearCandidatesOf(const std::string& path) {
 
 std::vector<std::string> ChannelCandidatesOf(const std::string& path, Camera camera) {
   std::vector<std::string> out;
-  if (camera == Camera::kRear) out = RearCandidatesOf(path);
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string name = path.substr(dir.size());
+  // A car's clips of one minute differ only in the camera's word.
+  if (WordRuleOf(name)) {
+    for (const std::string& swapped : WithCameraWords(name, camera))
+      AddCandidate(out, dir + swapped, path);
+    return out;
+  }
+  if (camera == Camera::kRear) out = RearCandidatesOf(path);
   const std::size_t letter = NameLetterIndex(name);
   if (letter == std::string::npos) return out;
   // The name with the channel's letter, when it carries one.

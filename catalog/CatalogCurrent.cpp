@@ -13,11 +13,11 @@ void MediaCatalog::RemoveMarks() {
 }
 
 void MediaCatalog::MarkCurrent(bool scroll) {
-  if (m_groupList) {
+  if (m_groupList && m_currentGroup >= 0) {
     m_groupList->SetRowMarked(m_currentGroup, true);
     if (scroll) m_groupList->EnsureRowVisible(m_currentGroup);
   }
-  if (m_fileList) {
+  if (m_fileList && m_currentIndex >= 0) {
     m_fileList->SetRowMarked(m_currentIndex, true);
     if (scroll) m_fileList->EnsureRowVisible(m_currentIndex);
   }

@@ -5,10 +5,13 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "catalog/CameraNaming.h"
+#include "catalog/CarEvents.h"
 #include "catalog/MediaCatalog.h"
 #include "telemetry/Resolutions.h"
 
@@ -33,7 +36,47 @@ std::int64_t Distance(CalendarTime a, CalendarTime b) {
   return d == INT64_MIN ? INT64_MAX : (d < 0 ? -d : d);
 }
 
+// The start of a cut-short recording whose own records name none, from
+// the recordings around it (PlaceCutOffRecordings); 0 when none tells it.
+template <typename Find>
+CalendarTime NeighbourStart(const std::vector<MediaEntry>& entries, const MediaEntry& e,
+                            const Find& find) {
+  // A repaired copy starts where its original does.
+  const std::string original = OriginalOfRepaired(e.name);
+  if (!original.empty()) {
+    const MediaEntry* o = find(e.Folder() + original);
+    if (o && o->info.startTime != 0) return o->info.startTime;
+  }
+  // Another camera's recording of the same minute, when it knows its own
+  // start, starts with it.
+  const Camera camera = CameraOfRecording(e.Folder(), e.name);
+  for (Camera other : kAllCameras) {
+    if (other == camera) continue;
+    for (const std::string& path : ChannelCandidatesOf(e.FullPath(), other)) {
+      const MediaEntry* o = find(path);
+      if (o && !o->unreadable && o->info.startTime != 0 && !o->startFromNeighbour)
+        return o->info.startTime;
+    }
+  }
+  // Else where the recording before it by name ends (same folder and camera).
+  const MediaEntry* before = nullptr;
+  for (const MediaEntry& other : entries) {
+    if (other.CutShort() || other.unreadable || other.info.startTime == 0 || other.name >= e.name ||
+        other.Folder() != e.Folder() || CameraOfRecording(other.Folder(), other.name) != camera)
+      continue;
+    if (!before || other.name > before->name) before = &other;
+  }
+  return before ? SaturatingAdd(before->info.startTime, LengthSeconds(before->info)) : 0;
+}
+
 }  // namespace
+
+bool MediaCatalog::ContinuesCutShort(CalendarTime previousStart, TimeSpan previousLength,
+                                     CalendarTime start, TimeSpan length) {
+  const CalendarTime held = SaturatingAdd(previousStart, previousLength);
+  const CalendarTime segment = SaturatingAdd(previousStart, std::max(previousLength, length));
+  return SaturatingAdd(start, 2) >= held && SaturatingAdd(start, -2) <= segment;
+}
 
 bool MediaCatalog::IsContinuation(CalendarTime previousStart, TimeSpan previousLength,
                                   CalendarTime start) {
@@ -43,19 +86,28 @@ bool MediaCatalog::IsContinuation(CalendarTime previousStart, TimeSpan previousL
 }
 
 void MediaCatalog::PlaceCutOffRecordings(std::vector<MediaEntry>& entries) {
-  for (MediaEntry& e : entries) {
-    if (!e.cutOff || (e.info.startTime != 0 && !e.startFromNeighbour)) continue;
-    const Camera camera = CameraOfRecording(e.Folder(), e.name);
-    const MediaEntry* before = nullptr;
-    for (const MediaEntry& other : entries) {
-      if (other.cutOff || other.unreadable || other.info.startTime == 0 || other.name >= e.name ||
-          other.Folder() != e.Folder() || CameraOfRecording(other.Folder(), other.name) != camera)
-        continue;
-      if (!before || other.name > before->name) before = &other;
+  // Cut-off recordings first: a repaired copy may take its original's place.
+  std::vector<std::size_t> unplaced[2];
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const MediaEntry& e = entries[i];
+    if (e.CutShort() && (e.info.startTime == 0 || e.startFromNeighbour))
+      unplaced[e.cutOff ? 0 : 1].push_back(i);
+  }
+  if (unplaced[0].empty() && unplaced[1].empty()) return;
+  std::unordered_map<std::string, std::size_t> byPath;
+  for (std::size_t i = 0; i < entries.size(); ++i) byPath.emplace(entries[i].FullPath(), i);
+  const auto find = [&](const std::string& path) -> const MediaEntry* {
+    const auto it = byPath.find(path);
+    return it == byPath.end() ? nullptr : &entries[it->second];
+  };
+  for (const auto& pass : unplaced) {
+    for (std::size_t i : pass) {
+      MediaEntry& e = entries[i];
+      e.info.startTime = 0;
+      e.startFromNeighbour = false;
+      e.info.startTime = NeighbourStart(entries, e, find);
+      e.startFromNeighbour = e.info.startTime != 0;
     }
-    e.startFromNeighbour = before != nullptr;
-    e.info.startTime =
-        before ? SaturatingAdd(before->info.startTime, LengthSeconds(before->info)) : 0;
   }
 }
 
@@ -77,6 +129,7 @@ void MediaCatalog::PairCameras() {
   for (std::size_t i = 0; i < m_entries.size(); ++i) {
     MediaEntry& e = m_entries[i];
     e.camera = CameraOfRecording(e.Folder(), e.name);
+    e.eventFolder = CarEventFolderOf(e.Folder()).path;
     e.partner = -1;
     if (e.info.startTime == 0) continue;
     auto& list = e.camera == Camera::kFront ? leads : byChannel[static_cast<int>(e.camera)];
@@ -113,10 +166,20 @@ std::vector<int> MediaCatalog::PairChannel(const std::vector<int>& leads,
     for (; it != members.end(); ++it) {
       const std::int64_t d = Distance(startOf(*it), startOf(lead));
       if (startOf(*it) > startOf(lead) && d > kPairSeconds) break;
-      if (d <= kPairSeconds) candidates.emplace_back(d, lead, *it);
+      // A car's event folder holds copies of minutes found elsewhere too:
+      // its recordings pair among themselves only.
+      if (d <= kPairSeconds && m_entries[*it].eventFolder == m_entries[lead].eventFolder)
+        candidates.emplace_back(d, lead, *it);
     }
   }
-  std::sort(candidates.begin(), candidates.end());
+  // A lead that plays takes a member before one that cannot (a cut-off
+  // recording beside its repaired copy, both at one time).
+  const auto silent = [this](int lead) { return PlaysThrough(lead) ? 0 : 1; };
+  std::sort(candidates.begin(), candidates.end(), [&](const auto& a, const auto& b) {
+    const auto [da, la, ma] = a;
+    const auto [db, lb, mb] = b;
+    return std::make_tuple(da, silent(la), la, ma) < std::make_tuple(db, silent(lb), lb, mb);
+  });
   std::vector<std::uint8_t> leadTaken(m_entries.size(), 0);
   for (const auto& [distance, lead, member] : candidates) {
     if (leadTaken[lead] || m_entries[member].partner >= 0) continue;
@@ -140,14 +203,13 @@ void MediaCatalog::OrderByDrive() {
     std::stable_sort(list.begin(), list.end(),
                      [this](int a, int b) { return m_entries[a].camera < m_entries[b].camera; });
   }
-  // Each lead in catalogue order with its minute behind it; a new drive
-  // wherever one does not continue the one before.
-  std::vector<int> order;
-  order.reserve(m_entries.size());
-  std::vector<char> starts;  // per position in `order`
-  starts.reserve(m_entries.size());
-  std::vector<int> unreadable;  // listed last, in no drive
-  int previous = -1;
+  // Each lead in catalogue order continues the drive of the lead before it
+  // in its own event folder (or outside any) when it follows on in time,
+  // else starts a drive; drives in the order they start, each lead with its
+  // minute behind it.
+  std::vector<std::vector<int>> drives;
+  std::map<std::string, std::size_t> openDrive;  // by event folder
+  std::vector<int> unreadable;                   // listed last, in no drive
   for (std::size_t i = 0; i < m_entries.size(); ++i) {
     const int index = static_cast<int>(i);
     if (!PlaysOnFirstChannel(index)) continue;
@@ -156,19 +218,37 @@ void MediaCatalog::OrderByDrive() {
       continue;
     }
     const MediaInfo& info = m_entries[i].info;
+    const auto open = openDrive.find(m_entries[i].eventFolder);
     bool continues = false;
-    if (previous >= 0 && info.startTime != 0) {
-      const MediaInfo& prev = m_entries[previous].info;
+    if (open != openDrive.end() && info.startTime != 0) {
+      const MediaEntry& before = m_entries[drives[open->second].back()];
+      const MediaInfo& prev = before.info;
       continues = prev.startTime != 0 &&
-                  IsContinuation(prev.startTime, LengthSeconds(prev), info.startTime);
+                  (IsContinuation(prev.startTime, LengthSeconds(prev), info.startTime) ||
+                   (before.CutShort() &&
+                    ContinuesCutShort(prev.startTime, LengthSeconds(prev), info.startTime,
+                                      LengthSeconds(info))));
     }
-    order.push_back(index);
-    starts.push_back(continues ? 0 : 1);
-    for (int other : beside[i]) {
-      order.push_back(other);
-      starts.push_back(0);
+    if (continues) {
+      drives[open->second].push_back(index);
+      continue;
     }
-    previous = index;
+    drives.push_back({index});
+    openDrive[m_entries[i].eventFolder] = drives.size() - 1;
+  }
+  std::vector<int> order;
+  order.reserve(m_entries.size());
+  std::vector<char> starts;  // per position in `order`
+  starts.reserve(m_entries.size());
+  for (const std::vector<int>& drive : drives) {
+    for (std::size_t k = 0; k < drive.size(); ++k) {
+      order.push_back(drive[k]);
+      starts.push_back(k == 0 ? 1 : 0);
+      for (int other : beside[static_cast<std::size_t>(drive[k])]) {
+        order.push_back(other);
+        starts.push_back(0);
+      }
+    }
   }
   for (int index : unreadable) {
     order.push_back(index);
@@ -231,9 +311,14 @@ void MediaCatalog::FillLists() {
   for (const MediaGroup& g : m_groups) {
     if (!m_groupList) break;
     const MediaInfo& first = m_entries[g.firstEntry].info;
+    // The picture size of the first recording that tells one (a cut-off
+    // one may lead the drive without).
+    const MediaInfo* sized = &first;
+    for (int i = g.firstEntry; i < g.firstEntry + g.memberCount && !sized->width; ++i)
+      sized = &m_entries[static_cast<std::size_t>(i)].info;
     GroupRow row;
     row.number = g.number;
-    row.resolution = FindResolutionName(first.width, first.height);
+    row.resolution = FindResolutionName(sized->width, sized->height);
     row.startTime = first.startTime;
     row.durationMs = g.durationMs;
     row.fileSize = g.fileSize;
@@ -244,6 +329,9 @@ void MediaCatalog::FillLists() {
     if (!m_fileList) break;
     m_fileList->InsertFileRow(FileRowOf(m_entries[m.entryIndex], m.group, m.indexInGroup));
   }
+  // Lists filled anew (an unlock renames rows) keep the playing drive and
+  // file marked.
+  MarkCurrent(false);
 }
 
 FileRow MediaCatalog::FileRowOf(const MediaEntry& e, std::int32_t group,
@@ -258,6 +346,7 @@ FileRow MediaCatalog::FileRowOf(const MediaEntry& e, std::int32_t group,
   row.fileSize = e.info.fileSize;
   row.flags = e.flags;
   row.cutOff = e.cutOff;
+  row.camera = e.camera;
   return row;
 }
 
@@ -293,7 +382,7 @@ std::vector<Camera> MediaCatalog::CompanionChannels(int drive) const {
   for (int i = g.firstEntry; i < end; ++i)
     if (!PlaysOnFirstChannel(i)) seen[static_cast<int>(m_entries[i].camera)] = true;
   for (Camera camera : kAllCameras)
-    if (seen[static_cast<int>(camera)]) out.push_back(camera);
+    if (seen[static_cast<int>(camera)] && out.size() + 1 < kMaxDriveCameras) out.push_back(camera);
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "catalog/CameraNaming.h"
 #include "telemetry/TelemetryTypes.h"
 
 // What the catalogue tells the two lists. The lists implement these small
@@ -29,8 +30,9 @@ struct FileRow {
   CalendarTime startTime = 0;
   std::uint32_t durationMs = 0;
   std::uint64_t fileSize = 0;
-  std::uint32_t flags = 0;  // lock icon index
-  bool cutOff = false;      // cut off by a power loss: its own icon, can be repaired
+  std::uint32_t flags = 0;         // lock icon index
+  bool cutOff = false;             // cut off by a power loss: its own icon, can be repaired
+  Camera camera = Camera::kFront;  // the camera that recorded it
 };
 
 // What both lists share: rows appended in catalogue order, the playing row

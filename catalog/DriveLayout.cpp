@@ -95,7 +95,8 @@ DriveLayout LayoutOf(const MediaCatalog& catalog, int drive, DriveTelemetry* tel
     const bool locked = e.flags != 0;
     layout.Append(entry, e.info.durationMs, locked, e.info.startTime);
     if (!telemetry) continue;
-    MarkNoFixSpans(layout, static_cast<int>(layout.pieces.size()) - 1, telemetry->Of(entry).fixes);
+    MarkNoFixSpans(layout, static_cast<int>(layout.pieces.size()) - 1,
+                   telemetry->OfMinute(entry).fixes);
   }
   return layout;
 }

@@ -92,7 +92,7 @@ std::vector<DriveMoment> MakeDriveMoments(const DriveLayout& layout, const Drive
     const MediaEntry& e = catalog.Entries()[static_cast<std::size_t>(piece.entry)];
     const TrackClock start = RecordingStartClock(e.info, telemetry.Of(piece.entry));
     const std::size_t first = moments.size();
-    const std::size_t own = telemetry.EventsOf(piece.entry).size();
+    const std::size_t own = telemetry.EventsOfMinute(piece.entry).size();
     for (std::size_t k = 0; k < own && placed < track.events.size(); ++k, ++placed)
       moments.push_back(MomentOf(track.events[placed], index, piece.entry, start));
     std::vector<int> recordings{piece.entry};

@@ -49,7 +49,7 @@ struct DriveFigures {
   // stretch's speed; distance over the joined time), so mean <= max.
   std::optional<double> maxSpeedMps;
   std::optional<double> meanSpeedMps;
-  std::array<int, 5> eventCounts{};  // per DrivingEventKind
+  std::array<int, kDrivingEventKinds> eventCounts{};  // per DrivingEventKind
 };
 
 DriveFigures SummarizeDrive(const DriveLayout& layout, const DriveTrack& track,

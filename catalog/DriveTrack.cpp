@@ -95,6 +95,16 @@ void DriveTrack::SetMotion(int piece, const Track& track) {
     accel.resize(static_cast<std::size_t>(piece) + 1);
   accel[static_cast<std::size_t>(piece)] =
       track.accelTimed ? track.accel : std::vector<MotionSample>{};
+  if (track.carSignals.empty()) return;
+  if (carSignals.size() <= static_cast<std::size_t>(piece))
+    carSignals.resize(static_cast<std::size_t>(piece) + 1);
+  carSignals[static_cast<std::size_t>(piece)] = track.carSignals;
+}
+
+const std::vector<CarSignalSample>& DriveTrack::SignalsOf(int piece) const {
+  static const std::vector<CarSignalSample> kNone;
+  if (piece < 0 || piece >= static_cast<int>(carSignals.size())) return kNone;
+  return carSignals[static_cast<std::size_t>(piece)];
 }
 
 const std::vector<MotionSample>& DriveTrack::MotionOf(int piece) const {
@@ -114,9 +124,9 @@ DriveTrack MakeDriveTrack(const DriveLayout& layout, DriveTelemetry& telemetry) 
   for (std::size_t i = 0; i < layout.pieces.size(); ++i) {
     const int entry = layout.pieces[i].entry;
     if (entry < 0 || entry >= catalog.EntryCount()) continue;
-    const Track& recording = telemetry.Of(entry);
+    const Track& recording = telemetry.OfMinute(entry);
     track.AppendRecording(layout, static_cast<int>(i), recording.fixes);
-    track.AddEvents(layout, static_cast<int>(i), telemetry.EventsOf(entry));
+    track.AddEvents(layout, static_cast<int>(i), telemetry.EventsOfMinute(entry));
     track.SetMotion(static_cast<int>(i), recording);
   }
   return track;

@@ -40,6 +40,9 @@ struct DriveTrack {
   std::vector<DriveTrackEvent> events;
   // Per piece of the layout; empty for a recording without timed samples.
   std::vector<std::vector<MotionSample>> accel;
+  // The car's own signals per piece (on that recording's time line); empty
+  // for a recording without them.
+  std::vector<std::vector<CarSignalSample>> carSignals;
   // The piece whose last point reaches its recording's end: the next
   // recording's first point may join it; -1 none.
   int openPiece = -1;
@@ -63,10 +66,12 @@ struct DriveTrack {
   // recording without a valid fix they have no point.
   void AddEvents(const DriveLayout& layout, int piece, const std::vector<DrivingEvent>& events);
   // The accelerometer samples of recording `piece` (untimed ones are not
-  // kept: nothing places them on the chart).
+  // kept: nothing places them on the chart) and the car's signals.
   void SetMotion(int piece, const Track& track);
   // The samples of piece `piece`; empty for a bad index.
   const std::vector<MotionSample>& MotionOf(int piece) const;
+  // The car's signals of piece `piece`; empty for a bad index.
+  const std::vector<CarSignalSample>& SignalsOf(int piece) const;
 };
 
 class MediaCatalog;

@@ -194,6 +194,8 @@ const char* DrivingEventKindName(DrivingEventKind kind) {
     case DrivingEventKind::kCornering: return "cornering";
     case DrivingEventKind::kHarsh: return "harsh";
     case DrivingEventKind::kImpact: return "impact";
+    case DrivingEventKind::kSaved: return "saved";
+    case DrivingEventKind::kSentry: return "sentry";
   }
   return "harsh";
 }

@@ -13,9 +13,21 @@
 // markers, its next/previous-event keys and `vantrel-cli events` all take
 // them from DetectDrivingEvents.
 
-enum class DrivingEventKind { kBraking, kAcceleration, kCornering, kHarsh, kImpact };
+// kSaved and kSentry are events a car recorded itself (CarEvents.h): a clip
+// the driver saved, and one its guard mode saved while parked.
+enum class DrivingEventKind {
+  kBraking,
+  kAcceleration,
+  kCornering,
+  kHarsh,
+  kImpact,
+  kSaved,
+  kSentry
+};
+inline constexpr int kDrivingEventKinds = 7;
 
-// "braking", "acceleration", "cornering", "harsh", "impact".
+// "braking", "acceleration", "cornering", "harsh", "impact", "saved",
+// "sentry".
 const char* DrivingEventKindName(DrivingEventKind kind);
 
 struct DrivingEvent {
@@ -26,6 +38,13 @@ struct DrivingEvent {
   // empty when no valid fix with a speed lies within a second of that time.
   std::optional<double> speedBeforeMps;
   std::optional<double> speedAfterMps;
+  // An event the car recorded: its reason as the car writes it
+  // ("user_interaction_honk"), the car's index of the camera that saw it,
+  // the city and the car's estimate of where it was. Empty otherwise.
+  std::string reason = {};
+  std::optional<int> camera = {};
+  std::string city = {};
+  std::optional<GeoPosition> position = {};
 };
 
 // The thresholds, one table. Deviations are taken from each axis's median

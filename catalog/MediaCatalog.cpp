@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
 #include "platform/FileSystem.h"
 #include "telemetry/ByteReader.h"
+#include "telemetry/CarClipName.h"
 #include "telemetry/ParserChoice.h"
 #include "telemetry/TelemetrySource.h"
 #include "telemetry/TelemetryUtil.h"
@@ -22,15 +25,52 @@ bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Recordings only: a card also holds photos, logs and the camera's own files.
-bool HasRecordingExtension(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
+// Videos only: a card also holds photos, logs and the camera's own files.
+// Besides the containers the player reads, the names of other video files
+// are taken too, so that a video it cannot read is listed and named rather
+// than passed over in silence.
+bool HasVideoExtension(const std::string& name) {
+  static const char* const kExtensions[] = {".mov", ".mp4", ".3gp",  ".avi", ".m4v",
+                                            ".mkv", ".mts", ".m2ts", ".ts",  ".webm",
+                                            ".wmv", ".mpg", ".mpeg", ".flv"};
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  std::string ext = name.substr(dot);
   for (char& c : ext) c = AsciiLower(c);
-  return ext == ".mov" || ext == ".mp4" || ext == ".3gp" || ext == ".avi";
+  return std::find(std::begin(kExtensions), std::end(kExtensions), ext) != std::end(kExtensions);
 }
 
-bool HasGMark(const std::string& name) { return name.size() >= 4 && name[3] == 'G'; }
+// The camera's own names: four letters, digits, '_' or '-', then four
+// digits ("AVI_0001F.AVI", "MOVG0002F.MOV").
+bool IsCameraName(const std::string& name) {
+  if (name.size() < 8) return false;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const char c = name[i];
+    if (!IsAsciiDigit(c) && !IsAsciiLetter(c) && c != '_' && c != '-') return false;
+  }
+  for (std::size_t i = 4; i < 8; ++i)
+    if (!IsAsciiDigit(name[i])) return false;
+  return true;
+}
+
+// The lock mark a camera puts in its own names: 'G' as the fourth character.
+bool HasGMark(const std::string& name) { return IsCameraName(name) && name[3] == 'G'; }
+
+// The start a car's clip name tells (its local wall clock); 0 for any other
+// name.
+CalendarTime CarClipStart(const std::string& name) {
+  CarClipName clip;
+  if (!ParseCarClipName(name, clip)) return 0;
+  // The wall clock's fields, back from their reading as UTC.
+  const std::time_t wall = static_cast<std::time_t>(clip.wallMs / 1000);
+  std::tm tm{};
+  if (gmtime_r(&wall, &tm) == nullptr) return 0;
+  CalendarTime start = 0;
+  if (!LocalDateTimeToCalendar(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                               tm.tm_sec, start))
+    return 0;
+  return start;
+}
 
 // Fills entry.info with the parser the name selects; a failed parse
 // leaves the facts all zero but the file's size, and marks the entry. A
@@ -50,6 +90,9 @@ void ParseInto(MediaEntry& entry, const std::string& path) {
     entry.info.startTime = MediaCatalog::StartTimeFromName(entry.name);
   if (result.Ok()) {
     MediaInfo& info = entry.info;
+    // A car's clip starts at the time in its name: its pictures' times run
+    // from there, whatever its container says.
+    if (const CalendarTime named = CarClipStart(entry.name)) info.startTime = named;
     if (info.startTime == 0) {
       const SourceStart source = ProbeSourceStart(file, path, info);
       info.startTime = source.startTime;
@@ -205,17 +248,11 @@ bool MediaCatalog::ReadScanItem(const ScanItem& item, MediaEntry& entry) {
 
 bool MediaCatalog::CheckScanName(const std::string& folder, const std::string& name, bool& gMark,
                                  bool& readOnly) {
+  // Every video is a recording, whoever named it: its time comes from its
+  // telemetry or its container, not from its name.
   gMark = HasGMark(name);
   readOnly = false;
-  for (std::size_t i = 0; i < 4 && i < name.size(); ++i) {
-    const char c = name[i];
-    if (!IsAsciiDigit(c) && !IsAsciiLetter(c) && c != '_' && c != '-') return false;
-  }
-  if (name.size() < 8) return false;
-  for (std::size_t i = 4; i < 8; ++i) {
-    if (!IsAsciiDigit(name[i])) return false;
-  }
-  if (!HasRecordingExtension(name)) return false;
+  if (!HasVideoExtension(name)) return false;
   readOnly = IsReadOnlyFile(folder + name);
   return true;
 }

@@ -72,9 +72,11 @@ class MediaCatalog {
   // What OnScanItem adds for an item: false for folders and names that are
   // no recordings, else true and the parsed entry. Touches no catalogue.
   static bool ReadScanItem(const ScanItem& item, MediaEntry& entry);
-  // The camera's naming pattern plus a recording extension (.mov, .mp4,
-  // .3gp, .avi in any case). Sets gMark from the name and readOnly from the
-  // file at folder + name.
+  // A video's extension in any case: the containers the player reads
+  // (.mov, .mp4, .3gp, .avi) and other video files (.mkv, .ts, ...), which
+  // are listed as unreadable; whatever the rest of the name. Sets gMark
+  // from a name of the camera's pattern (four characters, four digits, 'G'
+  // as the fourth) and readOnly from the file at folder + name.
   static bool CheckScanName(const std::string& folder, const std::string& name, bool& gMark,
                             bool& readOnly);
   int AddFile(std::string folder, const std::string& file);
@@ -88,7 +90,8 @@ class MediaCatalog {
   // (channel by channel in the order rear, interior, side; closest first,
   // one per channel and minute; a recording no lead takes leads a minute
   // of its own, which later channels may join); chains minutes into drives
-  // (IsContinuation of the end of the previous lead); reorders the entries
+  // (IsContinuation of the end of the previous lead, or ContinuesCutShort
+  // after one cut short); reorders the entries
   // (drives in time order; in a drive its minutes in time order, each lead
   // directly followed by its other channels in channel order), then fills
   // the groups, members and lists. An entry without a start time (its
@@ -100,13 +103,22 @@ class MediaCatalog {
   // fourteen digits as YYYYMMDDhhmmss, '_' and '-' between them allowed;
   // 0 when the name holds none that is a valid time.
   static CalendarTime StartTimeFromName(const std::string& name);
-  // Cut-off recordings whose start nothing told: each starts where the
-  // recording before it by name ends (same folder and camera, start
-  // known). Run again as a scan adds recordings.
+  // Cut-off recordings whose start nothing told, and repaired copies of
+  // them ("NAME.repaired.EXT") whose own records tell none: a repaired copy
+  // starts where its original does; else each starts with another camera's
+  // recording of the same minute (CameraNaming's candidates) that knows its
+  // own start; else where the recording before it by name ends (same folder
+  // and camera, start known). Run again as a scan adds recordings.
   static void PlaceCutOffRecordings(std::vector<MediaEntry>& entries);
   // Within two seconds before or after the end of the previous recording.
   static bool IsContinuation(CalendarTime previousStart, TimeSpan previousLength,
                              CalendarTime start);
+  // After a recording cut short (cut off, or repaired from one), which holds
+  // less than the camera's segment: from two seconds before the end of what
+  // it holds to two seconds after a whole segment (the longer of the two
+  // recordings) from its start.
+  static bool ContinuesCutShort(CalendarTime previousStart, TimeSpan previousLength,
+                                CalendarTime start, TimeSpan length);
   // Recordings of two channels whose start times differ by at most this
   // much are one minute of both.
   static constexpr CalendarTime kPairSeconds = 2;

@@ -21,6 +21,9 @@ struct MediaEntry {
   // the first channel).
   Camera camera = Camera::kFront;
   std::int32_t partner = -1;
+  // Set by BuildGroups as well: the car's event folder the recording lies in
+  // (CarEvents.h), whose recordings make a drive of their own; empty elsewhere.
+  std::string eventFolder;
   std::uint32_t flags = 0;  // kEntryGMark | kEntryReadOnly
   std::string name;         // file name with extension
   std::string root;         // the scanned folder, always ending in '/'
@@ -39,6 +42,9 @@ struct MediaEntry {
   // container named none (UTC where the source says so); kNone otherwise.
   TrackClock sourceStart;
 
+  // Cut off, or a repaired copy of a recording cut off ("NAME.repaired.EXT"):
+  // it holds less than the camera's segment.
+  bool CutShort() const { return cutOff || !OriginalOfRepaired(name).empty(); }
   std::string Folder() const { return root + subPath; }
   std::string FullPath() const { return root + subPath + name; }
 };

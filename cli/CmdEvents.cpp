@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CarNames.h"
 #include "catalog/DriveTelemetry.h"
 #include "cli/CliCommand.h"
 #include "cli/core/CardRecords.h"
@@ -22,8 +23,10 @@ std::string TextSpeed(const std::optional<double>& mps) {
   return mps ? std::to_string(std::lround(*mps * 3.6)) : "-";
 }
 
-// PATH  +mm:ss.t  local date and time  kind  peak G  speed before -> after
-std::string TextLine(const Card& card, const DriveMoment& m) {
+// N  PATH  +mm:ss.t  local date and time  kind  peak G  speed before -> after; N
+// numbers the card's events from 0, as --json's `event` and `export --event`
+// and `report --event` take them.
+std::string TextLine(const Card& card, const DriveMoment& m, int number) {
   const DrivingEvent& e = m.event;
   const long long tenths = e.timeMs / 100;
   const std::string when = FormatTrackClock(m.clock, "%Y-%m-%d %H:%M:%S");
@@ -32,7 +35,11 @@ std::string TextLine(const Card& card, const DriveMoment& m) {
                 tenths / 600, tenths / 10 % 60, tenths % 10, when.empty() ? "-" : when.c_str(),
                 DrivingEventKindName(e.kind), e.peakG, TextSpeed(e.speedBeforeMps).c_str(),
                 TextSpeed(e.speedAfterMps).c_str());
-  return card.catalog->Entries()[static_cast<std::size_t>(m.entry)].FullPath() + line;
+  std::string text = std::to_string(number) + "\t" +
+                     card.catalog->Entries()[static_cast<std::size_t>(m.entry)].FullPath() + line;
+  // A car's saved event says why, in words.
+  if (!e.reason.empty()) text.insert(text.size() - 1, "\t" + CarReasonWords(e.reason, 0x0409));
+  return text;
 }
 
 InputResult EventsOf(const std::string& path, const ListingArgs& args) {
@@ -53,7 +60,7 @@ InputResult EventsOf(const std::string& path, const ListingArgs& args) {
   int number = 0;
   for (const DriveData& d : drives) {
     if (format == OutputFormat::kText) {
-      for (const DriveMoment& m : d.moments) result.text += TextLine(card, m);
+      for (const DriveMoment& m : d.moments) result.text += TextLine(card, m, number++);
       continue;
     }
     for (Record& r : EventRecords(card, d, number)) result.records.push_back(std::move(r));

@@ -83,10 +83,28 @@ std::string FixJson(std::size_t i, const TrackFix& f) {
          "}";
 }
 
+std::string Flag(const std::optional<bool>& v) { return !v ? "null" : *v ? "true" : "false"; }
+
+// The car's signals at a fix, as members to add to its object: only for a
+// track that carries them, so other tracks' records keep their members.
+std::string SignalMembers(const Track& track, const TrackFix& f) {
+  if (track.carSignals.empty()) return {};
+  const int at = track.SignalIndexAt(f.offsetMs);
+  const CarSignalSample none;
+  const CarSignalSample& s = at >= 0 ? track.carSignals[static_cast<std::size_t>(at)] : none;
+  return ",\"gear\":" + (s.gear ? JsonQuote(CarGearWord(*s.gear)) : "null") +
+         ",\"acceleratorPercent\":" + Fixed(s.acceleratorPercent, 1, "null") +
+         ",\"steeringWheelDeg\":" + Fixed(s.steeringWheelDeg, 1, "null") +
+         ",\"brake\":" + Flag(s.brake) + ",\"blinkerLeft\":" + Flag(s.blinkerLeft) +
+         ",\"blinkerRight\":" + Flag(s.blinkerRight) +
+         ",\"assist\":" + (s.assist ? JsonQuote(DriverAssistWord(*s.assist)) : "null");
+}
+
 void PrintJson(const Track& track, bool lines) {
   if (!lines) std::printf("[");
   for (std::size_t i = 0; i < track.fixes.size(); ++i) {
-    const std::string fix = FixJson(i, track.fixes[i]);
+    std::string fix = FixJson(i, track.fixes[i]);
+    fix.insert(fix.size() - 1, SignalMembers(track, track.fixes[i]));
     if (lines) std::printf("%s\n", fix.c_str());
     else std::printf("%s%s", i ? ",\n" : "\n", fix.c_str());
   }

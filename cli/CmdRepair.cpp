@@ -48,7 +48,13 @@ int RunRepair(const std::vector<std::string>& args) {
   std::printf("mediaBytes: %llu\nrecoveredBytes: %llu\n",
               static_cast<unsigned long long>(f.mediaBytes),
               static_cast<unsigned long long>(f.recoveredBytes));
-  return 0;
+  if (r.keptAll) return 0;
+  // Written, but not all the recording held: a script must not take it as whole.
+  std::fprintf(stderr,
+               "repair: kept only %d %% of the media data held before the cut (%zu pictures, "
+               "%.1f s); the rest could not be read\n",
+               static_cast<int>(f.KeptShare() * 100), f.pictures, f.durationMs / 1000.0);
+  return 1;
 }
 
 }  // namespace

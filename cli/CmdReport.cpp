@@ -23,7 +23,7 @@ const char kUsage[] =
     "usage: vantrel-cli report PATH (--event N | --at 'YYYY-MM-DD HH:MM:SS')\n"
     "           [--before S] [--after S] [--lang CODE] [--paper a4|letter] [--no-clip]\n"
     "           [--tiles URL|none] --out DIR\n"
-    "N counts events as `vantrel-cli events PATH` lists them, from 1. Defaults: 20 s\n"
+    "N numbers events as `vantrel-cli events PATH` lists them, from 0. Defaults: 20 s\n"
     "before, 10 s after, the system's language (CODE: ENG, GER, JPN, ...) and paper.\n"
     "--tiles: map tiles under the route, an XYZ template with {z} {x} {y} over\n"
     "http://, https:// or file:// (default: OpenStreetMap's standard tiles,\n"
@@ -66,7 +66,7 @@ bool ParseArgs(const std::vector<std::string>& args, ReportRequest& r, std::stri
     const bool hasValue = i + 1 < args.size();
     if (a == "--event" && hasValue) {
       int n = 0;
-      if (!ParseCount(args[++i], 1 << 30, n) || n < 1) error = "bad --event '" + args[i] + "'";
+      if (!ParseCount(args[++i], 1 << 30, n)) error = "bad --event '" + args[i] + "'";
       r.eventNumber = n;
     } else if (a == "--at" && hasValue) {
       CalendarTime at = 0;

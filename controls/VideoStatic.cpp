@@ -1,11 +1,14 @@
 #include "controls/VideoStatic.h"
 
 #include <QBackingStore>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "controls/VideoLabelWindow.h"
 #include "painter/StyledText.h"
 
 namespace {
@@ -38,6 +41,10 @@ void NativeVideoWindow::Fill() {
 }
 
 void NativeVideoWindow::mousePressEvent(QMouseEvent* e) {
+  if (m_owner && e->button() == Qt::RightButton) {
+    m_owner->OnContextMenu(e->position().toPoint(), e->globalPosition().toPoint());
+    return;
+  }
   if (!m_owner || e->button() != Qt::LeftButton) return;
   m_owner->OnMove(e->position(), false);
   m_owner->OnPress();
@@ -69,13 +76,29 @@ WId CVideoStatic::VideoWindowId() {
     m_container = QWidget::createWindowContainer(m_window, this);
     m_container->setAttribute(Qt::WA_OpaquePaintEvent);
     m_container->setGeometry(rect());
+    m_window->create();
+    m_label = new VideoLabelWindow(m_window);
+    m_label->SetText(m_countVisible ? QString() : m_labelText);
     UpdateContainer();
   }
   return m_window->winId();
 }
 
+void CVideoStatic::SetLabel(const QString& text) {
+  if (text == m_labelText) return;
+  m_labelText = text;
+  if (m_label) m_label->SetText(m_countVisible ? QString() : text);
+  update();
+}
+
+QString CVideoStatic::Label() const {
+  if (m_countVisible || !isVisible()) return {};
+  return m_labelText;
+}
+
 void CVideoStatic::SetCountVisible(bool flag) {
   m_countVisible = flag;
+  if (m_label) m_label->SetText(flag ? QString() : m_labelText);
   UpdateContainer();
   // Hiding the count must not leave the last number standing.
   if (!flag) update();
@@ -106,6 +129,14 @@ void CVideoStatic::OnPress() {
 
 void CVideoStatic::OnDoubleClick() { emit fullScreenRequested(); }
 
+void CVideoStatic::OnContextMenu(QPoint pos, QPoint globalPos) {
+  // The player's window takes the press, not this widget: the menu event
+  // goes to the surface as if the press were its own, and on to the
+  // window's menu like one over any other part of it.
+  QContextMenuEvent event(QContextMenuEvent::Mouse, pos, globalPos);
+  QCoreApplication::sendEvent(this, &event);
+}
+
 QPointF CVideoStatic::Fraction(QPointF pos) const {
   return {pos.x() / std::max(width(), 1), pos.y() / std::max(height(), 1)};
 }
@@ -122,7 +153,12 @@ void CVideoStatic::OnMove(QPointF pos, bool leftDown) {
 void CVideoStatic::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), kSurfaceColor);
-  if (m_countVisible) DrawCoolText(p, CountText(m_count), 10, 10, 72);
+  if (m_countVisible) {
+    DrawCoolText(p, CountText(m_count), 10, 10, 72);
+    return;
+  }
+  // Before the player has a window here the name is painted on the surface.
+  if (!m_window && !m_labelText.isEmpty()) VideoLabelWindow::Draw(p, m_labelText, true);
 }
 
 void CVideoStatic::resizeEvent(QResizeEvent*) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 class CVideoStatic;
+class VideoLabelWindow;
 
 // The native window the media player renders into. Its mouse input is
 // forwarded to the owning surface so that double-clicks over the video
@@ -48,6 +49,11 @@ class CVideoStatic : public QWidget {
   QWindow* VideoWindow() const { return m_window; }
   QWidget* VideoContainer() const { return m_container; }
 
+  // The channel's name in the picture's top left corner; empty hides it.
+  void SetLabel(const QString& text);
+  // The name shown now (empty while none is).
+  QString Label() const;
+
   void SetCountVisible(bool flag);
   void SetCount(int n);
   bool CountVisible() const { return m_countVisible; }
@@ -57,6 +63,8 @@ class CVideoStatic : public QWidget {
   // Called for a press / double-click anywhere on the surface.
   void OnPress();
   void OnDoubleClick();
+  // A right press over the picture, at `pos` on the surface.
+  void OnContextMenu(QPoint pos, QPoint globalPos);
   // Pointer input over the picture, at `pos` in the surface's pixels: a
   // wheel turn, and a move (a drag while the left button is down).
   void OnWheel(QPointF pos, int angleDelta);
@@ -83,6 +91,8 @@ class CVideoStatic : public QWidget {
 
   NativeVideoWindow* m_window = nullptr;
   QWidget* m_container = nullptr;
+  VideoLabelWindow* m_label = nullptr;  // a child of m_window
+  QString m_labelText;
   bool m_countVisible = false;
   int m_count = 0;
   QPointF m_dragFrom{-1, -1};  // where the left button went down or last moved

@@ -3,12 +3,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -177,6 +180,19 @@ void ExportDlg::UpdatePreview() {
                      QImage::Format_RGB888);
   m_preview->setPixmap(QPixmap::fromImage(
       image.scaled(kPreviewWidth, kPreviewHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void ExportDlg::accept() {
+  const QString path = Choice().path;
+  if (QFileInfo::exists(path)) {
+    QString text = Localized(kStrOverwriteQuestion);
+    text.replace(QLatin1String("%s"), QDir::toNativeSeparators(path));
+    if (QMessageBox::question(this, Localized(kStrOverwriteTitle), text,
+                              QMessageBox::Ok | QMessageBox::Cancel,
+                              QMessageBox::Cancel) != QMessageBox::Ok)
+      return;
+  }
+  QDialog::accept();
 }
 
 void ExportDlg::Browse() {

@@ -53,6 +53,10 @@ class ExportDlg : public QDialog {
   QCheckBox* OriginalBox() const { return m_original; }
   QLineEdit* PathEdit() const { return m_path; }
 
+ public slots:
+  // OK: a file that exists already is replaced only when the user says so.
+  void accept() override;
+
  private:
   void UpdateEnabled();
   void Browse();

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QStringList>
 #include <QTranslator>
 #include <memory>
 
@@ -14,11 +15,14 @@ namespace {
 struct QtLanguage {
   const char* code;
   const char* name;
+  const char* catalogueFallback = nullptr;  // Qt's texts where `name` has none
 };
 
-// Portuguese is Portugal's; Slovenčina is Slovak.
+// Portuguese is Portugal's (Qt's texts are Brazil's: Debian ships no others);
+// Slovenčina is Slovak. Romanian has no catalogue of Qt's own: Qt's dialogs
+// keep their English there.
 constexpr QtLanguage kQtLanguages[] = {
-    {"CHS", "zh_CN"}, {"CHT", "zh_TW"}, {"ESP", "es"}, {"RUS", "ru"}, {"POR", "pt_PT"},
+    {"CHS", "zh_CN"}, {"CHT", "zh_TW"}, {"ESP", "es"}, {"RUS", "ru"}, {"POR", "pt_PT", "pt_BR"},
     {"JPN", "ja"},    {"GER", "de"},    {"FRA", "fr"}, {"KOR", "ko"}, {"ITA", "it"},
     {"LAT", "lv"},    {"POL", "pl"},    {"ROM", "ro"}, {"SLV", "sk"}, {"UKR", "uk"},
 };
@@ -64,13 +68,20 @@ bool QtTranslations::Follow(int languageIndex) {
                                      : QLocale(name));
   if (name.isEmpty()) return false;
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-  for (const char* catalogue : kCatalogues) {
-    std::unique_ptr<QTranslator> translator =
-        LoadCatalogue(QLatin1String(catalogue) + name, folder);
-    if (!translator) continue;
-    QCoreApplication::installTranslator(translator.get());
-    Installed() = std::move(translator);
-    return true;
+  QStringList names{name};
+  for (const QtLanguage& language : kQtLanguages)
+    if (g_languages[languageIndex].code == std::string_view(language.code) &&
+        language.catalogueFallback)
+      names << QString::fromLatin1(language.catalogueFallback);
+  for (const QString& catalogueName : names) {
+    for (const char* catalogue : kCatalogues) {
+      std::unique_ptr<QTranslator> translator =
+          LoadCatalogue(QLatin1String(catalogue) + catalogueName, folder);
+      if (!translator) continue;
+      QCoreApplication::installTranslator(translator.get());
+      Installed() = std::move(translator);
+      return true;
+    }
   }
   return false;
 }

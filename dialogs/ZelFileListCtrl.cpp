@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "app/ChannelNames.h"
 #include "app/StringIds.h"
 #include "app/StringTable.h"
 #include "catalog/CatalogRows.h"
@@ -34,7 +35,9 @@ constexpr int kMarkedRole = Qt::UserRole + 1;
 constexpr int kIconRole = Qt::UserRole + 2;
 constexpr int kDriveRole = Qt::UserRole + 3;        // the row's drive number
 constexpr int kDriveEventsRole = Qt::UserRole + 4;  // events of that drive; absent while unknown
-constexpr int kCutOffRole = Qt::UserRole + 5;       // the recording was cut off by a power loss
+constexpr int kCutOffRole = Qt::UserRole + 5;
+constexpr int kCameraRole =
+    Qt::UserRole + 6;  // the recording's camera       // the recording was cut off by a power loss
 constexpr int kIconSize = 24;
 constexpr int kMinColumnWidth = 24;
 // The characters of a recording's name up to the end of its number.
@@ -198,17 +201,24 @@ std::vector<int> ZelListCtrlBase::ColumnWidths(int available) const {
   int spare = available - std::accumulate(widths.begin(), widths.end(), 0);
   if (spare < 0) {
     // Too narrow: the file name gives way down to its number, so that the
-    // column after it (the start time) stays in view. The columns beyond
-    // that are scrolled to anyway, so they show their whole titles.
+    // columns after it that must stay in view (its camera, the start time)
+    // do. The columns beyond them are scrolled to anyway, so they show
+    // their whole titles.
     for (std::size_t c = 0; c + 1 < n; ++c) {
       if (!(m_columns[c].traits & kKeepsNumber)) continue;
-      for (std::size_t later = c + 2; later < n; ++later)
+      std::size_t kept = c + 1;
+      while (kept < n && (m_columns[kept].traits & kStaysInView)) ++kept;
+      kept = std::max(kept, c + 2);
+      for (std::size_t later = kept; later < n; ++later)
         widths[later] = std::max(widths[later], headers[later]);
-      // The start time's whole title too, where it fits beside the whole name.
-      if (widths[c] + headers[c + 1] <= available)
-        widths[c + 1] = std::max(widths[c + 1], headers[c + 1]);
+      // Their whole titles too, where they fit beside the whole name.
+      int used = widths[c];
+      for (std::size_t k = c + 1; k < kept; ++k) {
+        if (used + headers[k] <= available) widths[k] = std::max(widths[k], headers[k]);
+        used += widths[k];
+      }
       const int visible =
-          std::accumulate(widths.begin(), widths.begin() + static_cast<long>(c) + 2, 0);
+          std::accumulate(widths.begin(), widths.begin() + static_cast<long>(kept), 0);
       QFont bold = font();
       bold.setBold(true);
       const QString sample = QString(kNameNumberChars, QLatin1Char('0')) + QChar(0x2026);
@@ -433,7 +443,8 @@ void ZelListCtrlBase::mouseDoubleClickEvent(QMouseEvent* event) {
 
 CZelFileListCtrl::CZelFileListCtrl(QWidget* parent)
     : ZelListCtrlBase({{kStrColumnFileName, kKeepsNumber},
-                       {kStrColumnStartTime},
+                       {kStrColumnCamera, kStaysInView},
+                       {kStrColumnStartTime, kStaysInView},
                        {kStrColumnEndTime},
                        {kStrColumnFileSize, kDecimal},
                        {kStrColumnEvents, kEvents},
@@ -441,13 +452,15 @@ CZelFileListCtrl::CZelFileListCtrl(QWidget* parent)
                        {kStrColumnFolder, kGrows}},
                       parent) {}
 
-// The name and the start time lead: they are what a narrow column must
-// still show. The lock icon stands in front of the name.
+// The name, its camera and the start time lead: they are what a narrow
+// list must still show (files of one minute in several channel folders
+// share a name). The lock icon stands in front of the name.
 int CZelFileListCtrl::InsertFileRow(const FileRow& row) {
   const auto cells = FileRowCells(row);  // ID, name, start, end, size, folder
-  QStringList texts;
-  for (std::size_t c : {1, 2, 3, 4, 0, 5}) texts << QString::fromStdString(cells[c]);
+  QStringList texts{QString::fromStdString(cells[1]), CameraText(row.camera)};
+  for (std::size_t c : {2, 3, 4, 0, 5}) texts << QString::fromStdString(cells[c]);
   if (!AppendRow(texts, row.flags, false, row.group)) return 0;
+  topLevelItem(RowCount() - 1)->setData(kCameraColumn, kCameraRole, static_cast<int>(row.camera));
   if (!row.cutOff) return 1;
   QTreeWidgetItem* item = topLevelItem(RowCount() - 1);
   item->setData(0, kCutOffRole, true);
@@ -475,7 +488,16 @@ bool CZelFileListCtrl::AddRowActions(QMenu* menu, QAction* before, int row) {
   return true;
 }
 
+QString CZelFileListCtrl::CameraText(Camera camera) {
+  return QString::fromStdString(ChannelName(camera));
+}
+
 void CZelFileListCtrl::OnRetitled() {
+  for (int row = 0; row < RowCount(); ++row) {
+    QTreeWidgetItem* item = topLevelItem(row);
+    item->setText(kCameraColumn,
+                  CameraText(static_cast<Camera>(item->data(kCameraColumn, kCameraRole).toInt())));
+  }
   for (int row = 0; row < RowCount(); ++row) {
     if (!IsRowCutOff(row)) continue;
     QTreeWidgetItem* item = topLevelItem(row);

@@ -37,6 +37,7 @@ class ZelListCtrlBase : public QTreeWidget {
     kKeepsNumber = 1u << 1,  // the file name: may narrow to its first eight characters
     kEvents = 1u << 2,       // the event count
     kDecimal = 1u << 3,      // a number with decimals, in the language's own separator
+    kStaysInView = 1u << 4,  // after the file name: kept in view while the name narrows
   };
   struct Column {
     StringId titleId;
@@ -143,4 +144,8 @@ class CZelFileListCtrl : public ZelListCtrlBase, public IFileListView {
  protected:
   bool AddRowActions(QMenu* menu, QAction* before, int row) override;
   void OnRetitled() override;
+
+ private:
+  static constexpr int kCameraColumn = 1;
+  static QString CameraText(Camera camera);
 };

@@ -14,13 +14,13 @@ std::string AvErrorText(int code) {
   return text;
 }
 
-bool MediaInput::Open(const std::string& path, ExportMessage& error) {
+bool MediaInput::Open(const std::string& path, ExportMessage& error, bool generatePts) {
   AVFormatContext* raw = avformat_alloc_context();
   if (!raw) {
     error = {kStrExportCannotRead, {path + ": " + AvErrorText(AVERROR(ENOMEM))}};
     return false;
   }
-  raw->flags |= AVFMT_FLAG_GENPTS;
+  if (generatePts) raw->flags |= AVFMT_FLAG_GENPTS;
   int r = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
   if (r < 0) {
     error = {kStrExportCannotRead, {path + ": " + AvErrorText(r)}};

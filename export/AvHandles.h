@@ -46,7 +46,10 @@ struct MediaInput {
   std::int64_t originUs = 0;  // the file's first timestamp
 
   // False and a message (the file and why) when it cannot be read.
-  bool Open(const std::string& path, ExportMessage& error);
+  // `generatePts`: packets without a showing time get one the demuxer
+  // works out (for remuxing); a reader of decoded pictures takes them as
+  // stored, since what it works out for an AVI with B-frames is wrong.
+  bool Open(const std::string& path, ExportMessage& error, bool generatePts = true);
   AVStream* VideoStream() const { return format->streams[video]; }
   AVStream* AudioStream() const { return audio >= 0 ? format->streams[audio] : nullptr; }
   // Seeks to the video key frame at or before `ms` into the recording.

@@ -9,12 +9,15 @@ int Even(std::int64_t v) {
   return static_cast<int>(std::max<std::int64_t>(0, v & ~std::int64_t{1}));
 }
 
+// Two columns up to four pictures; three for five and six, so that a car's
+// six cameras fill a wide frame in two rows.
 TileLayout Grid(int count, int w, int h) {
   TileLayout out;
-  const int rows = (count + 1) / 2;
-  out.width = 2 * w;
+  const int columns = count > 4 ? 3 : 2;
+  const int rows = (count + columns - 1) / columns;
+  out.width = columns * w;
   out.height = rows * h;
-  for (int i = 0; i < count; ++i) out.tiles.push_back({(i % 2) * w, (i / 2) * h, w, h});
+  for (int i = 0; i < count; ++i) out.tiles.push_back({(i % columns) * w, (i / columns) * h, w, h});
   return out;
 }
 
@@ -34,6 +37,23 @@ TileLayout LargeWithOthers(int count, int w, int h, bool below) {
   return out;
 }
 
+TileLayout CarAround(int count, int w, int h) {
+  TileLayout out;
+  const int sw = Even(w / 2), sh = Even(h / 2);
+  out.width = w + 2 * sw;
+  out.height = h + sh;
+  const Tile places[kCarAroundPlaces] = {
+      {sw, 0, w, h},                         // front
+      {sw + Even((w - sw) / 2), h, sw, sh},  // rear, below the front
+      {0, sh, sw, sh},                       // left repeater
+      {sw + w, sh, sw, sh},                  // right repeater
+      {0, 0, sw, sh},                        // left pillar
+      {sw + w, 0, sw, sh},                   // right pillar
+  };
+  for (int i = 0; i < count && i < kCarAroundPlaces; ++i) out.tiles.push_back(places[i]);
+  return out;
+}
+
 }  // namespace
 
 TileLayout ArrangeTiles(TileArrangement arrangement, int count, int pictureWidth,
@@ -44,6 +64,7 @@ TileLayout ArrangeTiles(TileArrangement arrangement, int count, int pictureWidth
     case TileArrangement::kGrid: return Grid(count, w, h);
     case TileArrangement::kLargeWithStrip: return LargeWithOthers(count, w, h, true);
     case TileArrangement::kLargeWithColumn: return LargeWithOthers(count, w, h, false);
+    case TileArrangement::kCarAround: return CarAround(count, w, h);
   }
   return {};
 }

@@ -49,8 +49,12 @@ struct ExportRecording {
   std::string rearPath;   // empty when the minute has no rear recording
   MediaInfo frontInfo;    // parse results of the lead
   MediaInfo rearInfo;
-  std::string interiorPath;  // empty when the minute has no interior recording
-  std::string sidePath;      // the same for the side camera
+  std::string interiorPath;      // empty when the minute has no interior recording
+  std::string sidePath;          // the same for the side camera
+  std::string leftRepeaterPath;  // and for a car's four cameras along its sides
+  std::string rightRepeaterPath;
+  std::string leftPillarPath;
+  std::string rightPillarPath;
 
   const std::string& PathOf(Camera camera) const;
   std::string& PathOf(Camera camera);

@@ -105,6 +105,7 @@ void ComposedWriter::StartOverlay(bool frontMain) {
   scene.marginShare = r.overlayMargin;
   scene.languageId = r.overlayLanguage;
   if (r.overlayPreset == OverlayPreset::kFull) scene.route = m_telemetry.Route();
+  scene.carSignals = r.overlayPreset == OverlayPreset::kFull && m_telemetry.HasCarSignals();
   if (m_overlay && !m_overlay->Begin(scene)) m_overlay.reset();
 }
 

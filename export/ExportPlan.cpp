@@ -50,6 +50,10 @@ const std::string& ExportRecording::PathOf(Camera camera) const {
     case Camera::kRear: return rearPath;
     case Camera::kInterior: return interiorPath;
     case Camera::kSide: return sidePath;
+    case Camera::kLeftRepeater: return leftRepeaterPath;
+    case Camera::kRightRepeater: return rightRepeaterPath;
+    case Camera::kLeftPillar: return leftPillarPath;
+    case Camera::kRightPillar: return rightPillarPath;
   }
   return frontPath;
 }

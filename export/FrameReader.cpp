@@ -4,7 +4,7 @@
 #include "export/ClipExport.h"
 
 bool FrameReader::Open(const std::string& path, std::int64_t fromMs, ExportMessage& error) {
-  if (!m_input.Open(path, error)) return false;
+  if (!m_input.Open(path, error, /*generatePts=*/false)) return false;
   const AVCodecParameters* par = m_input.VideoStream()->codecpar;
   const AVCodec* codec = avcodec_find_decoder(par->codec_id);
   m_decoder.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
@@ -19,7 +19,20 @@ bool FrameReader::Open(const std::string& path, std::int64_t fromMs, ExportMessa
     return false;
   }
   m_input.SeekTo(fromMs);
+  m_started = m_numbered = false;
+  m_shown = 0;
   return true;
+}
+
+void FrameReader::Begin(const AVPacket& first) {
+  m_started = true;
+  const AVStream* stream = m_input.VideoStream();
+  const AVRational rate = stream->avg_frame_rate;
+  m_frameTicks = first.duration;
+  if (m_frameTicks <= 0 && rate.num > 0 && rate.den > 0)
+    m_frameTicks = av_rescale_q(1, av_inv_q(rate), stream->time_base);
+  m_numbered = first.pts == AV_NOPTS_VALUE && first.dts != AV_NOPTS_VALUE && m_frameTicks > 0;
+  m_firstTicks = first.dts;
 }
 
 // Reads packets until one video packet went to the decoder (or the end).
@@ -41,6 +54,7 @@ bool FrameReader::Feed() {
       av_packet_unref(m_packet.get());
       continue;
     }
+    if (!m_started) Begin(*m_packet);
     const int sent = avcodec_send_packet(m_decoder.get(), m_packet.get());
     av_packet_unref(m_packet.get());
     if (sent < 0 && sent != AVERROR(EAGAIN)) ++m_skipped;
@@ -54,6 +68,7 @@ bool FrameReader::Next(AVFrame* frame, std::int64_t& offsetUs) {
     if (r == 0) {
       std::int64_t ts = frame->best_effort_timestamp;
       if (ts == AV_NOPTS_VALUE) ts = frame->pts;
+      if (m_numbered) ts = m_firstTicks + m_frameTicks * m_shown++;
       if (ts == AV_NOPTS_VALUE) {
         ++m_skipped;
         av_frame_unref(frame);

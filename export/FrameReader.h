@@ -5,10 +5,10 @@
 
 #include "export/AvHandles.h"
 
-// Decoded pictures of one recording's video in presentation order, from a
-// key frame at or before a start offset. Packets of the audio stream go to
-// `onAudio` as they are read. Pictures that cannot be decoded are left out
-// and counted.
+// Decoded pictures of one recording's video in presentation order, each
+// with the time it shows at, from a key frame at or before a start offset. Packets of the audio
+// stream go to `onAudio` as they are read. Pictures that cannot be decoded are left out and
+// counted.
 struct ExportMessage;
 
 class FrameReader {
@@ -27,6 +27,7 @@ class FrameReader {
 
  private:
   bool Feed();
+  void Begin(const AVPacket& first);
 
   MediaInput m_input;
   AvCodecPtr m_decoder;
@@ -34,6 +35,14 @@ class FrameReader {
   bool m_draining = false;
   bool m_stopped = false;
   int m_skipped = 0;
+  // A container that stores only decoding times (AVI): the decoder gives
+  // the pictures in showing order, and the k-th one after the key frame
+  // the reading began at shows k frame durations after it. The time the
+  // decoder would guess is that of the packet that let the picture out,
+  // as many frames late as it holds pictures back (B-frames).
+  bool m_started = false;
+  bool m_numbered = false;
+  std::int64_t m_firstTicks = 0, m_frameTicks = 0, m_shown = 0;
 };
 
 // The rear picture to show beside the main one: the latest at or before a

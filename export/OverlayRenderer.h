@@ -33,6 +33,7 @@ struct OverlayScene {
   double marginShare = 0.02;     // gap to the canvas edge, share of its height
   std::uint16_t languageId = 0;  // 0: the language of the settings
   RouteRuns route;               // the span's route
+  bool carSignals = false;       // the span's recordings carry the car's own signals
 };
 
 // What the overlay shows at one frame.
@@ -40,8 +41,9 @@ struct OverlayMoment {
   // The camera's clock at the frame as the player shows it,
   // "YYYY-MM-DD hh:mm:ss"; empty when nothing tells it.
   std::string clock;
-  const TrackFix* fix = nullptr;    // the fix shown, or null
-  const MotionSample* g = nullptr;  // the accelerometer, or null
+  const TrackFix* fix = nullptr;                // the fix shown, or null
+  const MotionSample* g = nullptr;              // the accelerometer, or null
+  const CarSignalSample* carSignals = nullptr;  // the car's own signals, or null
 };
 
 // A rectangle of the overlay image that holds something to blend.

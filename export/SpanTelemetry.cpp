@@ -58,32 +58,6 @@ void AddEventWaypoints(const ExportPiece& p, const Track& t, std::vector<GpxWayp
   }
 }
 
-// The clock of the fixes at `offsetMs`: between two timed fixes their times
-// interpolated, before the first or after the last one's time moved by the
-// distance; kNone without timed fixes.
-TrackClock InterpolatedClock(const std::vector<TrackFix>& fixes, double offsetMs) {
-  const TrackFix* before = nullptr;
-  const TrackFix* after = nullptr;
-  for (const TrackFix& f : fixes) {
-    if (!f.time.Known()) continue;
-    if (f.offsetMs <= offsetMs) {
-      before = &f;
-    } else {
-      after = &f;
-      break;
-    }
-  }
-  if (before && after && after->offsetMs > before->offsetMs &&
-      after->time.kind == before->time.kind) {
-    const double share = (offsetMs - before->offsetMs) / (after->offsetMs - before->offsetMs);
-    return before->time.Plus(
-        std::llround(share * static_cast<double>(after->time.ms - before->time.ms)));
-  }
-  if (before) return before->time.Plus(std::llround(offsetMs - before->offsetMs));
-  if (after) return after->time.Plus(-std::llround(after->offsetMs - offsetMs));
-  return {};
-}
-
 }  // namespace
 
 std::string FormatOverlayLine(CalendarTime clock, const TrackFix* fix, const MotionSample* g,
@@ -118,14 +92,13 @@ std::string SpanTelemetry::OverlayLine(std::size_t piece, std::int64_t offsetMs,
   const ExportPiece& p = m_plan.pieces[piece];
   const Track& t = m_tracks[piece];
   CalendarTime clock = p.startTime + offsetMs / 1000;
-  const TrackClock fixClock = InterpolatedClock(t.fixes, static_cast<double>(offsetMs));
+  const TrackClock fixClock = FixesClockAt(t.fixes, static_cast<double>(offsetMs));
   if (fixClock.Known() && CalendarOf(fixClock) != 0) clock = CalendarOf(fixClock);
   return FormatOverlayLine(clock, FixAt(t, offsetMs), MotionAt(t, offsetMs), mph);
 }
 
 std::string SpanTelemetry::ClockAt(std::size_t piece, std::int64_t offsetMs) const {
-  const TrackClock fixClock =
-      InterpolatedClock(m_tracks[piece].fixes, static_cast<double>(offsetMs));
+  const TrackClock fixClock = FixesClockAt(m_tracks[piece].fixes, static_cast<double>(offsetMs));
   const std::string text = FormatTrackClock(fixClock, "%Y-%m-%d %H:%M:%S");
   if (!text.empty()) return text;
   const CalendarTime start = m_plan.pieces[piece].startTime;
@@ -134,7 +107,15 @@ std::string SpanTelemetry::ClockAt(std::size_t piece, std::int64_t offsetMs) con
 
 OverlayMoment SpanTelemetry::MomentAt(std::size_t piece, std::int64_t offsetMs) const {
   const Track& t = m_tracks[piece];
-  return {ClockAt(piece, offsetMs), FixAt(t, offsetMs), MotionAt(t, offsetMs)};
+  const int signal = t.SignalIndexAt(static_cast<double>(offsetMs));
+  return {ClockAt(piece, offsetMs), FixAt(t, offsetMs), MotionAt(t, offsetMs),
+          signal >= 0 ? &t.carSignals[static_cast<std::size_t>(signal)] : nullptr};
+}
+
+bool SpanTelemetry::HasCarSignals() const {
+  for (const Track& t : m_tracks)
+    if (!t.carSignals.empty()) return true;
+  return false;
 }
 
 RouteRuns SpanTelemetry::Route() const {

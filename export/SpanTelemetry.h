@@ -26,6 +26,8 @@ class SpanTelemetry {
   std::string ClockAt(std::size_t piece, std::int64_t offsetMs) const;
   // The valid positions inside the span, as runs broken where the fix was lost.
   RouteRuns Route() const;
+  // Some recording of the span carries the car's own signals.
+  bool HasCarSignals() const;
 
   // Writes the fixes inside the span as a GPX track at `path`. Returns the
   // number of points written (0 writes nothing), -1 when the file could not

@@ -83,7 +83,11 @@ void Recall(ExportDlg& dialog) {
 bool RunExportDialog(QWidget* parent, ExportRequest& request, const QString& spanText,
                      bool hasRear) {
   const QString stamp = QString::fromStdString(FormatLocalTime(request.start, "%Y%m%d-%H%M%S"));
-  const QString path = QDir(ExportFolder()).filePath(QStringLiteral("VANTREL-%1.mp4").arg(stamp));
+  // A name no file has yet: a second export of the same moment adds " (2)".
+  const QDir folder(ExportFolder());
+  QString path = folder.filePath(QStringLiteral("VANTREL-%1.mp4").arg(stamp));
+  for (int n = 2; QFileInfo::exists(path); ++n)
+    path = folder.filePath(QStringLiteral("VANTREL-%1 (%2).mp4").arg(stamp).arg(n));
   ExportDlg dialog(spanText, path, hasRear, parent);
   // The last choices first; the cameras of this drive then rule out what
   // it cannot give.

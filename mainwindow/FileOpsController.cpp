@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <string_view>
@@ -39,24 +41,15 @@ QString WithPath(QString text, const QString& path) {
   return text.replace(QLatin1String("%s"), path);
 }
 
-// Whether the last snapshot with a rear picture shown took both cameras.
-constexpr const char* kSnapBothKey = "SNAP_BOTH";
-
-bool RememberedBoth() {
-  return GetPrivateProfileInt("UI", kSnapBothKey, 0, GetSettings().GetIniPath()) != 0;
-}
-
-void RememberBoth(bool both) {
-  if (both != RememberedBoth()) GetSettings().WriteInt("UI", kSnapBothKey, both ? 1 : 0);
-}
-
 // The save dialog of a snapshot, JPEG or PNG. The check box for every
 // camera needs Qt's own dialog: a native one has no room for it.
-QString RunSnapshotDialog(bool offerBoth, int pictures, bool& both) {
+QString RunSnapshotDialog(const QString& proposed, bool offerBoth, int pictures, bool& both) {
   QFileDialog dialog(nullptr);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setNameFilters({QStringLiteral("Jpeg File(*.jpg)"), QStringLiteral("Png File(*.png)")});
+  dialog.setNameFilters({Localized(kStrJpegFiles), Localized(kStrPngFiles)});
   dialog.setDefaultSuffix(QStringLiteral("jpg"));
+  dialog.setDirectory(QFileInfo(proposed).absolutePath());
+  dialog.selectFile(QFileInfo(proposed).fileName());
   QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
     dialog.setDefaultSuffix(f.contains(QLatin1String("png")) ? QStringLiteral("png")
                                                              : QStringLiteral("jpg"));
@@ -132,31 +125,21 @@ int WriteWhole(QImage picture, const QString& path, const SnapshotFacts& facts) 
   return file.Commit() ? 1 : 0;
 }
 
-// What lies in a folder the open found nothing to play in: how many files
-// at all, and the videos that are not named like a camera's recordings (the
-// scan leaves those out). A single file is looked at as its own folder.
-struct SourceFiles {
-  int total = 0;
-  QStringList otherVideos;
-};
-
-SourceFiles LookAtSource(const QString& source, const MediaCatalog& catalog) {
-  SourceFiles files;
+// How many files lie in a folder the open found nothing to play in (every
+// video among them is listed: what could not be read is named apart). A
+// single file is looked at as its own folder.
+int FilesIn(const QString& source) {
   const QFileInfo info(source);
-  if (source.isEmpty() || !info.isDir()) return files;
-  static const QStringList kVideo = {QStringLiteral("mp4"), QStringLiteral("mov"),
-                                     QStringLiteral("avi"), QStringLiteral("3gp"),
-                                     QStringLiteral("mkv"), QStringLiteral("ts")};
-  // A bounded look: enough to say what was there, never a second scan.
+  if (source.isEmpty() || !info.isDir()) return 0;
+  // A bounded look: enough to say whether anything was there, never a second scan.
   constexpr int kMostFiles = 10000;
+  int total = 0;
   QDirIterator it(source, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-  while (it.hasNext() && files.total < kMostFiles) {
-    const QFileInfo file(it.next());
-    ++files.total;
-    const bool listed = catalog.FindEntry(QFile::encodeName(file.filePath()).toStdString()) >= 0;
-    if (!listed && kVideo.contains(file.suffix().toLower())) files.otherVideos << file.fileName();
+  while (it.hasNext() && total < kMostFiles) {
+    it.next();
+    ++total;
   }
-  return files;
+  return total;
 }
 
 // The first few names of a list, then an ellipsis.
@@ -224,7 +207,7 @@ FileOpsController::FileOpsController(QWidget* owner, MediaCatalog& catalog, IPla
     return dialog.DoModal() == 1 ? dialog.GetFolderPath() : QString();
   };
   m_chooseSnapshot = [this](bool offerBoth, bool& both) {
-    return RunSnapshotDialog(offerBoth, m_snapshotPictures, both);
+    return RunSnapshotDialog(ProposedSnapshotPath(), offerBoth, m_snapshotPictures, both);
   };
   m_chooseRoute = [this](const QString& proposed) {
     const QString kml = QStringLiteral("KML (*.kml *.KML)"),
@@ -310,14 +293,9 @@ void FileOpsController::ReportLoad(bool waits, const QString& source) {
   const int unreadable = m_catalog.UnreadableCount();
   QStringList lines;
   if (m_catalog.EntryCount() == unreadable) {
-    const SourceFiles files = LookAtSource(source, m_catalog);
-    if (m_catalog.Empty() && files.total == 0 && !source.isEmpty())
+    if (m_catalog.Empty() && FilesIn(source) == 0 && !source.isEmpty())
       lines << Localized(kStrFolderEmpty).arg(QDir::toNativeSeparators(source));
     else lines << Localized(kStrNoRecording);
-    if (!files.otherVideos.isEmpty())
-      lines << Localized(kStrSkippedNames)
-                   .arg(files.otherVideos.size())
-                   .arg(NameList(files.otherVideos));
   }
   if (unreadable > 0) {
     // Which ones: a name says more than a number.
@@ -380,6 +358,7 @@ int FileOpsController::OnSaveAs() {
     if (QFileInfo(folder).isDir()) {
       if (m_ops.CopyTicked(folder.toStdString())) {
         ReportFailures(kStrCopyFailed);
+        ReportCopied(folder);
         result = 1;
       } else {
         Tell(kStrSelectionTitle, kStrNothingTicked);
@@ -390,6 +369,20 @@ int FileOpsController::OnSaveAs() {
   }
   m_playback.ResumeAfterHold(wasPlaying);
   return result;
+}
+
+// A copy that went through says so, with where the files went: without it
+// the bar's brief flash is all a user would see of a finished backup.
+void FileOpsController::ReportCopied(const QString& folder) {
+  const FileOpCounts& counts = m_ops.LastCounts();
+  if (counts.failed > 0 || counts.done == 0) return;
+  const QLocale locale;  // the chosen language's (QtTranslations sets it)
+  Ask(QMessageBox::Information, kStrSelectionTitle,
+      Localized(kStrCopyDone)
+          .arg(counts.done)
+          .arg(locale.formattedDataSize(static_cast<qint64>(counts.bytes)))
+          .arg(QDir::toNativeSeparators(folder)),
+      QMessageBox::Ok);
 }
 
 // A full or read-only destination must not look like a finished backup,
@@ -452,16 +445,35 @@ int FileOpsController::OnSnapshot() {
   const bool wasPlaying = m_playback.HoldForDialog();
   m_snapshotPictures = static_cast<int>(m_playback.PictureChannels().size());
   const bool offerBoth = m_snapshotPictures > 1;
-  bool both = offerBoth && RememberedBoth();
+  bool both = offerBoth && GetSettings().GetSnapshotAllCameras();
   const QString path = m_chooseSnapshot ? m_chooseSnapshot(offerBoth, both) : QString();
   int written = 0;
   if (!path.isEmpty()) {
-    if (offerBoth) RememberBoth(both);
+    if (offerBoth) GetSettings().SetSnapshotAllCameras(both);
+    GetSettings().SetSnapshotFolder(QFileInfo(path).absolutePath().toStdString());
     written = SnapshotTo(path, offerBoth && both);
     if (written != 1) ReportSnapshotFailure(written, path);
   }
   m_playback.ResumeAfterHold(wasPlaying);
   return written == 1 ? 1 : 0;
+}
+
+// The recording's name and the moment shown, in the folder the last
+// snapshot went to (first the pictures folder): AVI_0004F_20240517_083312.jpg.
+QString FileOpsController::ProposedSnapshotPath() const {
+  QString folder = QString::fromStdString(GetSettings().GetSnapshotFolder());
+  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  QString name = QFileInfo(QString::fromStdString(m_catalog.CurrentPath())).completeBaseName();
+  if (name.isEmpty()) name = QStringLiteral("snapshot");
+  std::string dateTime, offset;
+  if (m_facts && LocalDateTime(m_facts().time, dateTime, offset)) {
+    // "YYYY:MM:DD hh:mm:ss" -> "YYYYMMDD_hhmmss"
+    QString stamp = QString::fromStdString(dateTime);
+    stamp.remove(QLatin1Char(':')).replace(QLatin1Char(' '), QLatin1Char('_'));
+    name += QLatin1Char('_') + stamp;
+  }
+  return QDir(folder).filePath(name + QStringLiteral(".jpg"));
 }
 
 void FileOpsController::ReportSnapshotFailure(int result, const QString& path) {

@@ -100,6 +100,8 @@ class FileOpsController {
   bool IsUsableSource(int kind, const QString& path) const;
   // Says how many files of the last bulk operation the file system refused.
   void ReportFailures(StringId text);
+  void ReportCopied(const QString& folder);
+  QString ProposedSnapshotPath() const;
   // Says why a snapshot was not saved (SnapshotTo's result).
   void ReportSnapshotFailure(int result, const QString& path);
 

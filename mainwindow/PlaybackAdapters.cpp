@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "catalog/MediaCatalog.h"
+#include "controls/CarSignalsCtrl.h"
 #include "controls/DriveTimeline.h"
 #include "controls/GSensorCtrl.h"
 #include "controls/PngCompassStatic.h"
@@ -25,7 +26,9 @@ void PlayerChannelAdapter::BindSurface() {
   m_player.SetWindow(static_cast<std::uintptr_t>(m_surface->VideoWindowId()));
 }
 
-void PlayerChannelAdapter::Open(const std::string& utf8Path) { m_player.Open(utf8Path); }
+void PlayerChannelAdapter::Open(const std::string& utf8Path, std::int64_t startMs) {
+  m_player.Open(utf8Path, startMs);
+}
 void PlayerChannelAdapter::Prepare(const std::string& utf8Path) { m_player.Prepare(utf8Path); }
 int PlayerChannelAdapter::Close() { return m_player.Close(); }
 void PlayerChannelAdapter::Play() { m_player.Play(); }
@@ -111,6 +114,10 @@ void InstrumentsAdapter::ShowFix(const TrackFix* fix) {
   if (fix && fix->headingDeg && std::isfinite(*fix->headingDeg))
     m_compass->SetHeading(*fix->headingDeg);
   else m_compass->SetImage(0);
+}
+
+void CarSignalsAdapter::ShowSignals(const CarSignalSample* carSignals) {
+  if (m_display) m_display->SetSignals(carSignals);
 }
 
 // --------------------------------------------------------------- G-sensor

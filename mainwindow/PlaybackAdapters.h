@@ -10,6 +10,7 @@ class CMapDrive;
 class CGSensorCtrl;
 class CPngCompassStatic;
 class CSpeedLabelStatic;
+class CCarSignalsCtrl;
 class DriveTimeline;
 
 // The main window's parts seen through the small interfaces of the playback
@@ -24,7 +25,7 @@ class PlayerChannelAdapter : public IPlayerChannel {
   void SetSurface(CVideoStatic* surface) { m_surface = surface; }
 
   void BindSurface() override;
-  void Open(const std::string& utf8Path) override;
+  void Open(const std::string& utf8Path, std::int64_t startMs) override;
   void Prepare(const std::string& utf8Path) override;
   int Close() override;
   void Play() override;
@@ -97,6 +98,17 @@ class InstrumentsAdapter : public IInstrumentView {
  private:
   CPngCompassStatic* m_compass = nullptr;
   CSpeedLabelStatic* m_speed = nullptr;
+};
+
+// The car's own signals beside the instruments (the window shows the
+// widget while DrivePresenter::HasCarSignals).
+class CarSignalsAdapter : public ICarSignalsView {
+ public:
+  void SetDisplay(CCarSignalsCtrl* display) { m_display = display; }
+  void ShowSignals(const CarSignalSample* carSignals) override;
+
+ private:
+  CCarSignalsCtrl* m_display = nullptr;
 };
 
 class ChartAdapter : public IMotionChartView {

@@ -23,6 +23,18 @@ bool FolderTakesFiles(const std::string& file) {
   return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
 }
 
+// Where the copy went, and when it holds less than the recording held
+// before the cut, how much it kept.
+QString DoneText(const RepairResult& result) {
+  const QString output = QString::fromStdString(result.output);
+  if (result.keptAll) return Localized(kStrRepairDone).replace(QLatin1String("%1"), output);
+  return Localized(kStrRepairPartial)
+      .replace(QLatin1String("%1"), output)
+      .replace(QLatin1String("%2"),
+               QString::number(static_cast<int>(result.facts.KeptShare() * 100)))
+      .replace(QLatin1String("%3"), QString::number(result.facts.pictures));
+}
+
 }  // namespace
 
 RepairFlow::RepairFlow(RepairPort port, QObject* parent)
@@ -109,8 +121,7 @@ void RepairFlow::OnFinished() {
   }
   if (m_result.ok) {
     m_port.join(m_request.input, m_result.output);
-    m_tell(Localized(kStrRepairDone)
-               .replace(QLatin1String("%1"), QString::fromStdString(m_result.output)));
+    m_tell(DoneText(m_result));
   } else if (m_result.cancelled) {
     m_tell(Localized(kStrRepairCancelled));
   } else {

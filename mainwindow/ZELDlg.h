@@ -165,8 +165,8 @@ class CZELDlg : public QDialog,
   CZelFileListCtrl* FileList() const { return m_fileList; }
   CVideoStatic* VideoSurface(int n) const { return m_surfaces[SlotIndex(n)]; }
   CVideoStaticBg* VideoPanel(int n) const { return m_panels[SlotIndex(n)]; }
-  // The name on a channel's picture.
-  QLabel* ChannelLabel(int n) const { return m_labels[SlotIndex(n)]; }
+  // The name on a channel's picture (empty while none shows).
+  QString ChannelLabel(int n) const;
   CGSensorCtrl* GSensorChart() const { return m_gsensor; }
   // Where the splitters stand now.
   const SplitterShares& Splitters() const { return m_layoutIn.shares; }
@@ -244,6 +244,7 @@ class CZELDlg : public QDialog,
   void ShowFullScreenBar(bool show);
   void PollPointer();
   void PlaceFullScreenBar(const QRect& bar);
+  int BarHeight() const;
   // The bar's widgets besides its buttons: timeline, seek bar, volume.
   std::array<QWidget*, 3> BarWidgets() const;
   // More than two channels keep their arrangement in full screen.
@@ -370,7 +371,6 @@ class CZELDlg : public QDialog,
   // panel, the video surface on it and the channel's name over the picture.
   std::array<CVideoStaticBg*, kChannels> m_panels{};
   std::array<CVideoStatic*, kChannels> m_surfaces{};
-  std::array<QLabel*, kChannels> m_labels{};
   std::vector<Camera> m_shownCameras;  // what each channel shows now
   CGSensorCtrl* m_gsensor = nullptr;
   CVideoSlider* m_seekSlider = nullptr;

@@ -1,7 +1,9 @@
 #include <QAction>
 #include <QCursor>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QShortcut>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -271,32 +273,40 @@ void CZELDlg::ResumeDrive(int drive, const DriveLayout& layout) {
 namespace {
 
 struct KeyHelp {
-  const char* keys;
+  std::initializer_list<QKeyCombination> keys;  // shown with " / " between them
   StringId what;
 };
 
-constexpr KeyHelp kKeyHelp[] = {
-    {"Space", kStrKeyPlayPause},
-    {"\u2190 / \u2192", kStrKeySeek},
-    {", / .", kStrKeyFrame},
-    {"+, = / \u2212", kStrKeyRate},
-    {"Page Up / Page Down", kStrKeyRecording},
-    {"Ctrl+\u2190 / Ctrl+\u2192", kStrKeyDrive},
-    {"Home", kStrKeyDriveStart},
-    {"N / Shift+N", kStrKeyEvent},
-    {"I / O", kStrKeyMarks},
-    {"E", kStrKeyExport},
-    {"1 / 2 / 3 / 4", kStrKeyLargePicture},
-    {"R", kStrKeyRepair},
-    {"P / Shift+P", kStrKeyReport},
-    {"L", kStrKeyLoop},
-    {"Z / Shift+Z", kStrKeyZoom},
-    {"0", kStrKeyWholePicture},
-    {"F", kStrKeyFullScreen},
-    {"Esc", kStrKeyLeaveFullScreen},
-    {"D", kStrKeyPictureData},
-    {"F1 / ?", kStrKeyHelp},
+const KeyHelp kKeyHelp[] = {
+    {{Qt::Key_Space}, kStrKeyPlayPause},
+    {{Qt::Key_Left, Qt::Key_Right}, kStrKeySeek},
+    {{Qt::Key_Comma, Qt::Key_Period}, kStrKeyFrame},
+    {{Qt::Key_Plus, Qt::Key_Equal, Qt::Key_Minus}, kStrKeyRate},
+    {{Qt::Key_PageUp, Qt::Key_PageDown}, kStrKeyRecording},
+    {{Qt::CTRL | Qt::Key_Left, Qt::CTRL | Qt::Key_Right}, kStrKeyDrive},
+    {{Qt::Key_Home}, kStrKeyDriveStart},
+    {{Qt::Key_N, Qt::SHIFT | Qt::Key_N}, kStrKeyEvent},
+    {{Qt::Key_I, Qt::Key_O}, kStrKeyMarks},
+    {{Qt::Key_E}, kStrKeyExport},
+    {{Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4}, kStrKeyLargePicture},
+    {{Qt::Key_R}, kStrKeyRepair},
+    {{Qt::Key_P, Qt::SHIFT | Qt::Key_P}, kStrKeyReport},
+    {{Qt::Key_L}, kStrKeyLoop},
+    {{Qt::Key_Z, Qt::SHIFT | Qt::Key_Z}, kStrKeyZoom},
+    {{Qt::Key_0}, kStrKeyWholePicture},
+    {{Qt::Key_F}, kStrKeyFullScreen},
+    {{Qt::Key_Escape}, kStrKeyLeaveFullScreen},
+    {{Qt::Key_D}, kStrKeyPictureData},
+    {{Qt::Key_F1, Qt::Key_Question}, kStrKeyHelp},
 };
+
+// The keys' names as the desktop writes them, in the language chosen
+// (Qt's own catalogue names Space, Page Up, Ctrl and the like).
+QString KeyNames(const KeyHelp& k) {
+  QStringList names;
+  for (QKeyCombination key : k.keys) names << QKeySequence(key).toString(QKeySequence::NativeText);
+  return names.join(QStringLiteral(" / "));
+}
 
 QString Text(StringId id) { return QString::fromStdString(LoadLocalizedString(id)); }
 
@@ -306,7 +316,7 @@ QString CZELDlg::KeyHelpText() {
   QString html = QStringLiteral("<table cellspacing=\"4\">");
   for (const KeyHelp& k : kKeyHelp)
     html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
-                .arg(QString::fromUtf8(k.keys).toHtmlEscaped(), Text(k.what).toHtmlEscaped());
+                .arg(KeyNames(k).toHtmlEscaped(), Text(k.what).toHtmlEscaped());
   return html + QStringLiteral("</table>");
 }
 

@@ -109,10 +109,6 @@ constexpr char kListStyle[] =
     "  border-radius: 2px; background: #0c0d0f; }"
     "QTreeView::indicator:checked { background: #e0a030; border-color: #f0c060; }";
 
-// The channel's name in the top left corner of its picture.
-constexpr char kChannelLabelStyle[] =
-    "QLabel { background: #202328; color: #e8eaec; padding: 1px 5px; font-size: 11px; }";
-
 }  // namespace
 
 // ---------------------------------------------------------------- creation
@@ -120,15 +116,6 @@ constexpr char kChannelLabelStyle[] =
 void CZELDlg::CreateControls() {
   for (int k = 0; k < kChannels; ++k) m_panels[k] = new CVideoStaticBg(this);
   for (int k = 0; k < kChannels; ++k) m_surfaces[k] = new CVideoStatic(this);
-  // The names sit over the video, which draws into native windows of its
-  // own: they need one too to stay on top.
-  for (QLabel*& label : m_labels) {
-    label = new QLabel(this);
-    label->setAttribute(Qt::WA_NativeWindow);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->setStyleSheet(kChannelLabelStyle);
-    label->hide();
-  }
   m_channel1Adapter.SetSurface(m_surfaces[0]);
   for (int k = 1; k < kChannels; ++k) m_otherAdapters[k - 1].SetSurface(m_surfaces[k]);
 
@@ -384,10 +371,9 @@ void CZELDlg::SetupShortcuts() {
   AddMenuAction(kStrReportMenu, QKeySequence(Qt::Key_P), [this] { m_report->Open(false); });
   setContextMenuPolicy(Qt::ActionsContextMenu);
   key(QKeySequence(Qt::SHIFT | Qt::Key_P), [this] { m_report->Open(true); });
-  key(QKeySequence(Qt::Key_F), [this] {
-    if (m_fullScreenSelection == 0) m_fullScreenSelection = 1;
-    ToggleFullScreen(QPoint(-1, -1));
-  });
+  // F (also in the context menu): full screen with every camera as arranged.
+  AddMenuAction(kStrKeyFullScreen, QKeySequence(Qt::Key_F),
+                [this] { ToggleFullScreen(QPoint(-1, -1)); });
   // 1 to 4: that channel's picture large (with four, again: all equal).
   for (int channel = 1; channel <= kChannels; ++channel)
     key(QKeySequence(Qt::Key_0 + channel), [this, channel] { m_playback->ChooseLarge(channel); });
@@ -395,7 +381,7 @@ void CZELDlg::SetupShortcuts() {
 
 void CZELDlg::JumpToEvent(bool next) {
   const DriveTimelineModel& model = m_timeline->Model();
-  const std::int64_t from = m_playback->DrivePositionMs();
+  const std::int64_t from = m_playback->DriveSeekOriginMs();
   const std::int64_t target = next ? model.NextEventTarget(from) : model.PreviousEventTarget(from);
   if (target != DriveTimelineModel::kNoMark) m_playback->SeekDrive(target);
 }
@@ -513,7 +499,9 @@ bool CZELDlg::PictureArrangementChanged() const {
          m_layoutIn.largeChannel != m_playback->LargeChannel();
 }
 
-bool CZELDlg::FullScreenKeepsLayout() const { return m_playback->ChannelCount() > 2; }
+// Full screen shows every camera as arranged, unless a double-click on one
+// picture asked for that picture alone.
+bool CZELDlg::FullScreenKeepsLayout() const { return m_fullScreenSelection == 0; }
 
 QRect CZELDlg::MonitorRect() const {
   QScreen* screen = this->screen();
@@ -522,10 +510,12 @@ QRect CZELDlg::MonitorRect() const {
 }
 
 namespace {
-// The full-screen transport bar: the drive timeline, the seek bar and a
-// row of the playback buttons.
-constexpr int kBarHeight = 84;
+// The full-screen transport bar: the drive timeline, the seek bar and
+// under them a row of the playback buttons, as tall as the tallest one.
 constexpr int kBarMargin = 8;
+constexpr int kBarTimelineHeight = 22;
+constexpr int kBarSeekHeight = 14;
+constexpr int kBarGap = 4;
 constexpr int kBarHideMs = 2000;
 constexpr int kPointerPollMs = 150;
 constexpr int kBarButtons[] = {kIdSlow, kIdStop, kIdPlay, kIdFast, kIdMute};
@@ -535,8 +525,9 @@ void CZELDlg::LayoutFullScreen() {
   const QRect monitor = MonitorRect();
   QRect client(mapFromGlobal(monitor.topLeft()), monitor.size());
   if (m_fullScreenBar) {
-    client.setHeight(client.height() - kBarHeight);
-    PlaceFullScreenBar(QRect(client.left(), client.bottom() + 1, client.width(), kBarHeight));
+    const int height = BarHeight();
+    client.setHeight(client.height() - height);
+    PlaceFullScreenBar(QRect(client.left(), client.bottom() + 1, client.width(), height));
   }
   m_layoutIn.channels = m_playback->ChannelCount();
   m_layoutIn.largeChannel = m_playback->LargeChannel();
@@ -545,8 +536,7 @@ void CZELDlg::LayoutFullScreen() {
     const auto panels = PlacePicturePanels(area, m_layoutIn);
     for (int k = 0; k < m_layoutIn.channels; ++k) Place(m_panels[k], panels[k]);
   } else {
-    m_panels[0]->setGeometry(client);
-    m_panels[1]->setGeometry(client);
+    VideoPanel(m_fullScreenSelection)->setGeometry(client);
   }
   FitVideoSurfaces();
 }
@@ -555,20 +545,30 @@ std::array<QWidget*, 3> CZELDlg::BarWidgets() const {
   return {m_timeline, m_seekSlider, m_volumeSlider};
 }
 
+int CZELDlg::BarHeight() const {
+  int buttons = 0;
+  for (int id : kBarButtons) buttons = std::max(buttons, Control(id)->height());
+  return kBarGap + kBarTimelineHeight + kBarGap + kBarSeekHeight + kBarGap + buttons + kBarGap;
+}
+
 void CZELDlg::PlaceFullScreenBar(const QRect& bar) {
   const int left = bar.left() + kBarMargin, width = bar.width() - 2 * kBarMargin;
-  m_timeline->setGeometry(left, bar.top() + 4, width, 22);
-  m_seekSlider->setGeometry(left, bar.top() + 30, width, 14);
+  m_timeline->setGeometry(left, bar.top() + kBarGap, width, kBarTimelineHeight);
+  m_seekSlider->setGeometry(left, m_timeline->geometry().bottom() + 1 + kBarGap, width,
+                            kBarSeekHeight);
+  const int row = m_seekSlider->geometry().bottom() + 1 + kBarGap;
+  int buttons = 0;
+  for (int id : kBarButtons) buttons = std::max(buttons, Control(id)->height());
   int x = left;
   for (int id : kBarButtons) {
     QWidget* button = Control(id);
     const QSize size = button->size();
-    button->move(x, bar.bottom() - 4 - size.height());
+    // The row's buttons stand on one middle line, none over the seek bar.
+    button->move(x, row + (buttons - size.height()) / 2);
     button->raise();
     x += size.width() + 4;
   }
-  m_volumeSlider->move(
-      x + 4, bar.bottom() - 4 - (Control(kIdMute)->height() + m_volumeSlider->height()) / 2);
+  m_volumeSlider->move(x + 4, row + (buttons - m_volumeSlider->height()) / 2);
   for (QWidget* w : BarWidgets()) w->raise();
 }
 
@@ -603,21 +603,18 @@ void CZELDlg::ShowAllControls(bool show) {
       m_map->setGeometry(0, 0, 1, 1);
     }
   }
-  // With more than two channels every picture stays. Otherwise the channel
-  // not shown full screen goes and comes with the rest; its picture only
-  // comes back when it has one.
+  // Full screen of one picture: the others go and come with the rest; a
+  // picture only comes back when it has one.
   if (FullScreenKeepsLayout()) return;
-  const int other = m_fullScreenSelection == 2 ? 1 : 2;
-  VideoPanel(other)->setVisible(show);
-  VideoSurface(other)->setVisible(show && !PanelShowsLogo(other));
+  for (int channel = 1; channel <= m_playback->ChannelCount(); ++channel) {
+    if (channel == m_fullScreenSelection) continue;
+    VideoPanel(channel)->setVisible(show);
+    VideoSurface(channel)->setVisible(show && !PanelShowsLogo(channel));
+  }
   PlaceChannelLabels();
 }
 
-void CZELDlg::RetitleChannels() {
-  for (std::size_t k = 0; k < m_shownCameras.size() && k < m_labels.size(); ++k)
-    m_labels[k]->setText(QString::fromStdString(ChannelName(m_shownCameras[k])));
-  PlaceChannelLabels();
-}
+void CZELDlg::RetitleChannels() { PlaceChannelLabels(); }
 
 void CZELDlg::RefreshMapView() {
   if (!m_map || !m_mapEnabled) return;
@@ -704,16 +701,21 @@ void CZELDlg::ToggleGSensor() {
 }
 
 void CZELDlg::ToggleFullScreen(const QPoint& globalCursor) {
-  if (globalCursor.x() >= 0 || globalCursor.y() >= 0) {
-    const auto under = [&](QWidget* w) {
-      return w && w->isVisible() &&
-             QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(globalCursor);
-    };
-    if (under(m_surfaces[0]) || under(m_panels[0])) m_fullScreenSelection = 1;
-    else if (under(m_surfaces[1]) || under(m_panels[1])) m_fullScreenSelection = 2;
+  // From a double-click: the picture under the pointer alone; from the key
+  // or the menu (no pointer): every picture.
+  if (!m_fullScreen) {
+    m_fullScreenSelection = 0;
+    for (int channel = 1; channel <= m_playback->ChannelCount(); ++channel) {
+      QWidget* surface = VideoSurface(channel);
+      QWidget* panel = VideoPanel(channel);
+      const auto under = [&](QWidget* w) {
+        return w && w->isVisible() &&
+               QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(globalCursor);
+      };
+      if (globalCursor.x() >= 0 && (under(surface) || under(panel)))
+        m_fullScreenSelection = channel;
+    }
   }
-  // A double click between the surfaces picks the first one.
-  if (m_fullScreenSelection == 0) m_fullScreenSelection = 1;
   if (m_catalog.Empty() && !m_fullScreen) return;
   // The pictures move to other surfaces while both channels are held.
   const bool wasPlaying = m_playback->HoldForDialog();
@@ -752,9 +754,8 @@ void CZELDlg::ToggleFullScreen(const QPoint& globalCursor) {
     UpdateWindowShape(width(), height());
     m_buttons[kIdPlay]->setFocus();
     StartTimer(kTimerShiftKey, 800);
-    if (!FullScreenKeepsLayout()) ShowSurface(m_fullScreenSelection == 1 ? 2 : 1, false);
     LayoutFullScreen();
-    VideoSurface(m_fullScreenSelection)->update();
+    if (!FullScreenKeepsLayout()) VideoSurface(m_fullScreenSelection)->update();
   }
   m_playback->ResumeAfterHold(wasPlaying);
 }

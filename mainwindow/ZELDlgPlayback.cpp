@@ -20,8 +20,6 @@
 namespace {
 // Edge kept free around a picture inside its panel outside full screen.
 constexpr int kEdge = 2;
-// A channel's name keeps this far from the picture's edges.
-constexpr int kLabelInset = 4;
 }  // namespace
 
 void CZELDlg::ShowChannels(const std::vector<Camera>& cameras) {
@@ -35,19 +33,13 @@ void CZELDlg::ShowChannels(const std::vector<Camera>& cameras) {
 void CZELDlg::PlaceChannelLabels() {
   const bool frontAlone = m_shownCameras.size() == 1 && m_shownCameras[0] == Camera::kFront;
   for (int k = 0; k < kChannels; ++k) {
-    QLabel* label = m_labels[k];
-    CVideoStatic* surface = m_surfaces[k];
     const bool named = k < static_cast<int>(m_shownCameras.size()) && !frontAlone;
-    if (!named || !surface->isVisible() || surface->CountVisible()) {
-      label->hide();
-      continue;
-    }
-    label->adjustSize();
-    label->move(surface->geometry().topLeft() + QPoint(kLabelInset, kLabelInset));
-    label->show();
-    label->raise();
+    m_surfaces[k]->SetLabel(named ? QString::fromStdString(ChannelName(m_shownCameras[k]))
+                                  : QString());
   }
 }
+
+QString CZELDlg::ChannelLabel(int n) const { return m_surfaces[SlotIndex(n)]->Label(); }
 
 bool CZELDlg::HasSurface(int channel) {
   return channel >= 1 && channel <= kChannels && VideoSurface(channel) != nullptr;

@@ -92,13 +92,16 @@ std::string DriveRouteScript(const DriveTrack& track) {
 std::string DriveEventsScript(const DriveTrack& track) {
   std::string s = "drive_events([";
   for (const DriveTrackEvent& e : track.events) {
+    // An event off the route (a car's saved event without a fix) is marked
+    // where the car placed it, without a point to go to.
     const DriveTrackPoint* p = track.PointOf(e);
-    if (!p) continue;
+    if (!p && !e.event.position) continue;
+    const GeoPosition at = p ? GeoPosition{p->latitude, p->longitude} : *e.event.position;
     if (s.back() != '[') s += ',';
     s += "{\"k\":\"";
     s += DrivingEventKindName(e.event.kind);
-    s += "\",\"i\":" + std::to_string(e.point);
-    s += ",\"lat\":" + FormatFixedC(p->latitude) + ",\"lng\":" + FormatFixedC(p->longitude);
+    s += "\",\"i\":" + std::to_string(p ? e.point : -1);
+    s += ",\"lat\":" + FormatFixedC(at.latitude) + ",\"lng\":" + FormatFixedC(at.longitude);
     s += ",\"t\":\"" + (e.clock ? FormatLocalTime(e.clock, "%H:%M:%S") : std::string()) + "\"";
     // Never "nan": it is no JavaScript number.
     s += ",\"g\":" + FormatFixedC(std::isfinite(e.event.peakG) ? e.event.peakG : 0.0, 2) + "}";

@@ -8,7 +8,8 @@
 
 // org.vantrel.Drive: the rear companion, every channel beside the first
 // (CompanionUrls, CompanionPositions in microseconds: one entry per camera
-// other than the one in Metadata, in the order rear, interior, side) and
+// other than the one in Metadata, in camera order: rear, interior, side,
+// left and right repeater, left and right pillar; five for a car's six) and
 // the place in the whole drive, which the player interface has no words for.
 class MprisDriveAdaptor : public QDBusAbstractAdaptor {
   Q_OBJECT

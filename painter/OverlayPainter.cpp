@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/ChannelNames.h"
 #include "app/StringIds.h"
 #include "app/StringTable.h"
 #include "painter/InstrumentFont.h"
@@ -30,6 +31,17 @@ QString OverlayPainter::Texts::Key() const {
     key += QStringLiteral("|%1|%2")
                .arg(position->latitude, 0, 'f', 6)
                .arg(position->longitude, 0, 'f', 6);
+  if (carSignals) {
+    const CarSignalSample& s = *carSignals;
+    key += QStringLiteral("|%1%2%3%4%5%6|%7")
+               .arg(s.gear ? static_cast<int>(*s.gear) : 9)
+               .arg(s.assist ? static_cast<int>(*s.assist) : 9)
+               .arg(s.brake.value_or(false))
+               .arg(s.blinkerLeft.value_or(false))
+               .arg(s.blinkerRight.value_or(false))
+               .arg(s.steeringWheelDeg.has_value())
+               .arg(s.steeringWheelDeg ? std::lround(*s.steeringWheelDeg) : 0);
+  }
   return key;
 }
 
@@ -84,6 +96,11 @@ void OverlayPainter::PlanBlock(const OverlayPicture& main) {
     const qreal gW = m_em * 1.2 + fm.horizontalAdvance(QStringLiteral("0.00 g"));
     width = std::max(clockW, speedW + gap + headingW + gap + gW);
     rows = 2;
+    if (m_scene.carSignals) {
+      m_signalWords = LoadCarSignalWords(m_scene.languageId);
+      width = std::max(width, CarSignalsRowWidth(InstrumentFont(m_em), m_signalWords));
+      rows = 3;
+    }
   }
   const qreal lineH = fm.height() * 1.15;
   m_block = QRectF(main.x + margin, main.y + margin, width + 2 * pad, rows * lineH + 2 * pad)
@@ -103,13 +120,15 @@ void OverlayPainter::AddRect(const QRect& r) {
 }
 
 void OverlayPainter::PaintLabel(QPainter& p, const OverlayPicture& picture) {
-  const QString text = picture.channel == 0   ? Text(kStrExportFront)
-                       : picture.channel == 1 ? Text(kStrExportRear)
-                       : picture.channel == 2 ? Text(kStrChannelInterior)
-                       : picture.channel == 3 ? Text(kStrChannelSide)
-                                              : Text(kStrOverlayChannel)
-                                                    .replace(QStringLiteral("%1"),
-                                                             QString::number(picture.channel + 1));
+  const QString text =
+      picture.channel == 0   ? Text(kStrExportFront)
+      : picture.channel == 1 ? Text(kStrExportRear)
+      : picture.channel == 2 ? Text(kStrChannelInterior)
+      : picture.channel == 3 ? Text(kStrChannelSide)
+      : picture.channel < kCameraCount
+          ? Text(ChannelNameText(static_cast<Camera>(picture.channel)))
+          : Text(kStrOverlayChannel)
+                .replace(QStringLiteral("%1"), QString::number(picture.channel + 1));
   // An inset picture is a third of the main one: its label is kept to its size.
   const qreal size =
       std::max(11.0, picture.height * (picture.inset ? 2 * kLabelShare : kLabelShare));
@@ -183,6 +202,7 @@ OverlayPainter::Texts OverlayPainter::TextsOf(const OverlayMoment& m) const {
     t.g = QStringLiteral("%1 g").arg(std::hypot(m.g->x, m.g->y), 0, 'f', 2);
   }
   if (f && f->Valid()) t.position = f->position;
+  if (m.carSignals) t.carSignals = *m.carSignals;
   return t;
 }
 
@@ -230,6 +250,9 @@ void OverlayPainter::PaintBlock(QPainter& p, const Texts& t) {
   PaintGMeter(p, QRectF(x, iconTop, icon, icon), t.gx, t.gy, 1.0);
   x += m_em * 1.2;
   PaintOutlinedText(p, {x, base}, t.g, Qt::white);
+  if (!m_scene.carSignals) return;
+  PaintCarSignalsRow(p, {left, base + lineH}, font, m_signalWords,
+                     t.carSignals ? &*t.carSignals : nullptr);
 }
 
 const OverlayImage& OverlayPainter::Draw(const OverlayMoment& moment) {

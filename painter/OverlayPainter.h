@@ -7,12 +7,14 @@
 #include <optional>
 
 #include "export/OverlayRenderer.h"
+#include "painter/CarSignalsPainter.h"
 #include "painter/RouteInset.h"
 
 // The export's overlay drawn with the window's instruments: a translucent
 // block at the top edge of the main picture with the camera's clock and
 // the speed (preset minimal), plus the heading with a compass rose, a G
-// meter and a route inset with the position (preset full); each picture
+// meter and a route inset with the position, and for a car that records its
+// own signals a row of them (preset full); each picture
 // of a composed clip labelled with its channel, a picture in picture
 // framed. Text at 5.6 % of the picture height, in the scene's language and
 // speed unit. What never changes is drawn once in Begin; a frame redraws
@@ -33,6 +35,7 @@ class OverlayPainter : public OverlayRenderer {
     std::optional<double> headingDeg;
     double gx = 0, gy = 0;
     std::optional<GeoPosition> position;
+    std::optional<CarSignalSample> carSignals;
     QString Key() const;
   };
 
@@ -53,6 +56,7 @@ class OverlayPainter : public OverlayRenderer {
   std::unique_ptr<RouteProjection> m_projection;
   OverlayImage m_image;
   QString m_lastKey;
+  CarSignalWords m_signalWords;  // loaded when the scene has the car's signals
 };
 
 // A factory for the export: a new OverlayPainter per export.

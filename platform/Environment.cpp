@@ -53,6 +53,13 @@ std::string GetUserConfigFolder() {
   return home + (home.back() == '/' ? ".config" : "/.config");
 }
 
+std::string GetUserDataFolder() {
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') return data;
+  const std::string home = HomeFolder();
+  if (home.empty()) return {};
+  return home + (home.back() == '/' ? ".local/share" : "/.local/share");
+}
+
 void SetScreenSizeProvider(ScreenSizeProvider provider) { ScreenProvider() = std::move(provider); }
 
 ScreenSize GetScreenSize() {

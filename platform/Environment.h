@@ -24,6 +24,10 @@ bool GetDocumentsFolder(std::string& folder);
 // in the home folder; empty when neither is known.
 std::string GetUserConfigFolder();
 
+// The user's data folder: $XDG_DATA_HOME when it is an absolute path,
+// otherwise ".local/share" in the home folder; empty when neither is known.
+std::string GetUserDataFolder();
+
 // Width and height of the primary screen's usable area, in pixels.
 struct ScreenSize {
   int width = 0;

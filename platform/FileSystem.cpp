@@ -1,8 +1,12 @@
 #include "platform/FileSystem.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <random>
 #include <string>
 
 bool FileExists(const std::filesystem::path& path) {
@@ -35,4 +39,20 @@ bool CreateDirectoryChain(const std::filesystem::path& path) {
   }
   struct stat st {};
   return ::stat(s.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string UniqueNameSuffix() {
+  static std::atomic<unsigned> counter{0};
+  thread_local std::mt19937 random{std::random_device{}()};
+  char text[32];
+  std::snprintf(text, sizeof text, "%d-%u-%06x", static_cast<int>(::getpid()), counter++,
+                static_cast<unsigned>(random() & 0xFFFFFF));
+  return text;
+}
+
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }

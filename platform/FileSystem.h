@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 // Small file-system services with the meaning the player gives them.
 
@@ -20,3 +21,11 @@ bool SetReadOnlyFile(const std::filesystem::path& path, bool readOnly);
 // this order), ignoring failures on the way. True when the full path is a
 // folder afterwards.
 bool CreateDirectoryChain(const std::filesystem::path& path);
+
+// A text no other name made by this or another process at the same time
+// carries (process id, a counter and random bits), for temporary names.
+std::string UniqueNameSuffix();
+
+// Makes renames into `folder` durable (empty: the working directory); a
+// folder that cannot be synced is no reason to call a write failed.
+void SyncFolder(const std::string& folder);

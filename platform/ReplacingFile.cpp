@@ -1,13 +1,13 @@
 #include "platform/ReplacingFile.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <random>
+
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -32,24 +32,6 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name) 
   name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string UniqueSuffix() {
-  static std::atomic<unsigned> counter{0};
-  thread_local std::mt19937 random{std::random_device{}()};
-  char text[32];
-  std::snprintf(text, sizeof text, "%d-%u-%06x", static_cast<int>(::getpid()), counter++,
-                static_cast<unsigned>(random() & 0xFFFFFF));
-  return text;
-}
-
-// Makes the rename itself durable; a folder that cannot be synced is no
-// reason to call the write failed.
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 bool ReplacingFile::Open(const std::string& path, mode_t mode) {
@@ -65,7 +47,7 @@ bool ReplacingFile::Open(const std::string& path, mode_t mode) {
   // at the end, and until then only the owner may read what is half done.
   const mode_t createMode = mode == kModeFromUmask ? 0666 : 0600;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string temp = folder + "." + name + ".part-" + UniqueSuffix();
+    const std::string temp = folder + "." + name + ".part-" + UniqueNameSuffix();
     // O_EXCL: never write through a file or link someone else put there.
     m_fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
     if (m_fd >= 0) {
@@ -95,7 +77,11 @@ bool ReplacingFile::Flush() {
   return !m_failed;
 }
 
-bool ReplacingFile::Commit() {
+bool ReplacingFile::Commit() { return Finish(true); }
+
+bool ReplacingFile::CommitNew() { return Finish(false); }
+
+bool ReplacingFile::Finish(bool replace) {
   if (m_fd < 0) return false;
   bool ok = Flush();
   // A file system without modes (FAT) keeps its own: no reason to fail.
@@ -103,13 +89,26 @@ bool ReplacingFile::Commit() {
   ok = ::fsync(m_fd) == 0 && ok;
   ok = ::close(m_fd) == 0 && ok;
   m_fd = -1;
-  if (ok) ok = ::rename(m_tempPath.c_str(), m_path.c_str()) == 0;
+  if (ok) ok = replace ? ::rename(m_tempPath.c_str(), m_path.c_str()) == 0 : RenameNew();
+  const int why = errno;
   if (!ok) ::unlink(m_tempPath.c_str());
   m_tempPath.clear();
+  errno = why;
   if (!ok) return false;
   std::string folder, name;
   SplitPath(m_path, folder, name);
   SyncFolder(folder);
+  return true;
+}
+
+bool ReplacingFile::RenameNew() const {
+  if (::renameat2(AT_FDCWD, m_tempPath.c_str(), AT_FDCWD, m_path.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  // A file system that cannot rename without replacing: a link fails on
+  // an existing name as well.
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(m_tempPath.c_str(), m_path.c_str()) != 0) return false;
+  ::unlink(m_tempPath.c_str());
   return true;
 }
 

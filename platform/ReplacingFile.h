@@ -5,7 +5,9 @@
 #include <string_view>
 
 // A file that appears under its name only when it was written whole, for
-// every writer of the program (routes, clips, snapshots, copies, settings).
+// every writer of the program (routes, clips, snapshots, copies, settings,
+// repaired recordings). Files that must appear together are written into a
+// StagingFolder (StagingFolder.h), with PathOf as the target.
 // Open creates a new temporary file beside the target (same folder, so the
 // rename is atomic; a name starting with '.' and never one someone else put
 // there). Commit flushes, syncs the file, gives it its final mode, renames
@@ -41,9 +43,16 @@ class ReplacingFile {
   // Puts the file in place as above. False (and nothing left behind, the
   // target as it was) when any write, the sync or the rename failed.
   bool Commit();
+  // The same for a file that must be new: false, and the file that is
+  // there untouched, when the target exists by then (a repaired copy never
+  // replaces one).
+  bool CommitNew();
   void Discard();
 
  private:
+  bool Finish(bool replace);
+  bool RenameNew() const;
+
   std::string m_path;
   std::string m_tempPath;
   std::string m_pending;

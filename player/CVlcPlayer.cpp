@@ -1,5 +1,7 @@
 #include "player/CVlcPlayer.h"
 
+#include <cstdio>
+
 #include <QFile>
 #include <QGuiApplication>
 
@@ -26,6 +28,7 @@ using SetRateFn = int(libvlc_media_player_t*, float);
 using SetVolumeFn = int(libvlc_media_player_t*, int);
 using SetMuteFn = void(libvlc_media_player_t*, int);
 using SnapshotFn = int(libvlc_media_player_t*, unsigned, const char*, unsigned, unsigned);
+using SetPauseFn = void(libvlc_media_player_t*, int);
 using MarqueeStringFn = void(libvlc_media_player_t*, unsigned, const char*);
 using MarqueeIntFn = void(libvlc_media_player_t*, unsigned, int);
 using SetCropFn = void(libvlc_media_player_t*, const char*);
@@ -141,13 +144,28 @@ void CVlcPlayer::ReleaseMedia(libvlc_media_t*& media) {
 libvlc_media_t* CVlcPlayer::NewMedia(const std::string& utf8Path) {
   auto* create = m_binding.Lookup<MediaNewPathFn>("libvlc_media_new_path");
   libvlc_media_t* media = create ? create(m_binding.GetInstance(), utf8Path.c_str()) : nullptr;
-  if (!media) return nullptr;
+  AddDecoderOptions(media);
+  return media;
+}
+
+void CVlcPlayer::AddDecoderOptions(libvlc_media_t* media) {
+  if (!media) return;
   if (auto* option = m_binding.Lookup<MediaOptionFn>("libvlc_media_add_option")) {
     option(media, kDecoderThreadsOption);
     if (m_lowCost)
       for (const char* lowCost : kLowCostOptions) option(media, lowCost);
   }
-  return media;
+}
+
+void CVlcPlayer::UseMedia(libvlc_media_t* media) {
+  m_media = media;
+  if (auto* setMedia = m_binding.Lookup<SetMediaFn>("libvlc_media_player_set_media")) {
+    setMedia(m_player, m_media);
+  }
+  // Keyboard and mouse stay with our video surface (clicks, double-clicks).
+  if (auto* keys = m_binding.Lookup<SetInputFn>("libvlc_video_set_key_input")) keys(m_player, 0);
+  if (auto* mouse = m_binding.Lookup<SetInputFn>("libvlc_video_set_mouse_input"))
+    mouse(m_player, 0);
 }
 
 void CVlcPlayer::Prepare(const std::string& utf8Path) {
@@ -160,26 +178,29 @@ void CVlcPlayer::Prepare(const std::string& utf8Path) {
   if (m_prepared && parse) parse(m_prepared, kParseLocal, kParseTimeoutMs);
 }
 
-void CVlcPlayer::Open(const std::string& utf8Path) {
+void CVlcPlayer::Open(const std::string& utf8Path, std::int64_t startMs) {
   if (!IsAvailable() || !m_player) return;
   if (auto* volume = m_binding.Lookup<SetVolumeFn>("libvlc_audio_set_volume")) {
     volume(m_player, m_volume);
   }
   m_path = utf8Path;
   ReleaseMedia(m_media);
+  libvlc_media_t* media = nullptr;
   if (m_prepared && m_preparedPath == utf8Path) {
-    m_media = m_prepared;
+    media = m_prepared;
     m_prepared = nullptr;
   } else {
-    m_media = NewMedia(m_path);
+    media = NewMedia(m_path);
   }
-  if (auto* setMedia = m_binding.Lookup<SetMediaFn>("libvlc_media_player_set_media")) {
-    setMedia(m_player, m_media);
+  if (media && startMs > 0) {
+    // Seconds with a decimal point whatever the process's locale.
+    char start[48];
+    std::snprintf(start, sizeof start, ":start-time=%lld.%03lld",
+                  static_cast<long long>(startMs / 1000), static_cast<long long>(startMs % 1000));
+    if (auto* option = m_binding.Lookup<MediaOptionFn>("libvlc_media_add_option"))
+      option(media, start);
   }
-  // Keyboard and mouse stay with our video surface (clicks, double-clicks).
-  if (auto* keys = m_binding.Lookup<SetInputFn>("libvlc_video_set_key_input")) keys(m_player, 0);
-  if (auto* mouse = m_binding.Lookup<SetInputFn>("libvlc_video_set_mouse_input"))
-    mouse(m_player, 0);
+  UseMedia(media);
 }
 
 int CVlcPlayer::Close() {
@@ -209,8 +230,10 @@ void CVlcPlayer::Play() {
 void CVlcPlayer::Pause() {
   if (!IsAvailable() || !m_player) return;
   m_playing = 0;
-  // The library's pause is a toggle; it has no effect without media.
-  if (auto* pause = m_binding.Lookup<PlayerFn>("libvlc_media_player_pause")) pause(m_player);
+  // Pause, not the library's toggle: a pause asked twice (a first picture
+  // and a user's key meeting) must not start the player again.
+  if (auto* pause = m_binding.Lookup<SetPauseFn>("libvlc_media_player_set_pause"))
+    pause(m_player, 1);
   m_paused = 1;
 }
 

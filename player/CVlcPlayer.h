@@ -41,8 +41,10 @@ class CVlcPlayer {
   // the channel: the library may call back until the player is released.
   void AttachEvents(VlcEventCallback callback, void* owner);
 
-  // Prepares a file for playback without starting it.
-  void Open(const std::string& utf8Path);
+  // Prepares a file for playback without starting it; with `startMs` the
+  // library starts there (decoding from the key picture before it and
+  // showing from it on).
+  void Open(const std::string& utf8Path, std::int64_t startMs = 0);
   // Makes the media of the file Open will be given next and has the library
   // parse it in the background, so the switch at the end of a recording
   // finds it ready and the file's start in the page cache. Replaces an
@@ -103,6 +105,8 @@ class CVlcPlayer {
  private:
   void Create();
   libvlc_media_t* NewMedia(const std::string& utf8Path);
+  void AddDecoderOptions(libvlc_media_t* media);
+  void UseMedia(libvlc_media_t* media);
   void ReleaseMedia(libvlc_media_t*& media);
 
   VlcBinding& m_binding;

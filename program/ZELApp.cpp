@@ -12,6 +12,8 @@
 #include "mainwindow/ZELDlg.h"
 #include "map/CefBrowserApp.h"
 #include "platform/Environment.h"
+#include "program/MessageThrottle.h"
+#include "program/RenderingChoice.h"
 
 void CZELApp::PrepareProcess() {
   // The video surfaces are X11 windows that the media-player library draws
@@ -19,6 +21,10 @@ void CZELApp::PrepareProcess() {
   // unless a platform was chosen explicitly.
   if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+  // Said once, so that a report of a wrong-looking window tells how it was drawn.
+  const std::string rendering = RenderingLine(ChooseRendering());
+  if (!rendering.empty()) std::fprintf(stderr, "%s\n", rendering.c_str());
+  MessageThrottle::InstallForQt();
   CCefBrowserApp::PrepareEngine();
 }
 

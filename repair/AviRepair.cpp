@@ -234,6 +234,8 @@ ParseStatus PlanAviRepair(ByteReader& r, const CutOffFacts& cut,
       }
       ++s.chunks;
       s.bytes += c.size;
+      // The cut goes through one chunk: up to twice the largest, with its header.
+      plan.cutSlack = std::max<std::uint64_t>(plan.cutSlack, 2 * (c.size + 8));
       index.push_back(e);
     }
     padMissing = (c.size & 1) && end - at - 8 == c.size;

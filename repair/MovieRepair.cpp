@@ -5,9 +5,13 @@
 #include "repair/MediaWalk.h"
 #include "repair/MovieTemplate.h"
 #include "repair/MovieWriter.h"
+#include "repair/PictureCheck.h"
 #include "telemetry/ByteReader.h"
 
 namespace {
+
+// A box header and a freeGPS block's head the cut may go through.
+constexpr std::uint64_t kHeaderSlack = 4096;
 
 std::vector<std::uint8_t> MdatHeader(std::uint64_t payload, bool wide) {
   std::vector<std::uint8_t> h;
@@ -44,6 +48,23 @@ void CopyHead(ByteReader& file, std::uint64_t end, RepairPlan& plan) {
   if (end > copied) plan.Copy(copied, end - copied);
 }
 
+// The first whole picture the walk found (a sync one: it decodes alone)
+// decodes with the template's codec configuration; true when there is none
+// to try.
+bool FirstPictureDecodes(ByteReader& file, const MovieTemplate& tmpl, const WalkResult& walk) {
+  for (std::size_t k = 0; k < tmpl.tracks.size(); ++k) {
+    const TemplateTrack& t = tmpl.tracks[k];
+    if (t.kind != TrackKind::kNalVideo) continue;
+    for (const WalkSample& sample : walk.tracks[k].samples) {
+      if (!sample.sync) continue;
+      if (!file.Seek(sample.offset)) return false;
+      const std::vector<std::uint8_t> bytes = file.ReadBytes(sample.size);
+      return bytes.size() == sample.size && PictureDecodes(t.codec, t.codecConfig, bytes);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 ParseStatus PlanMovieRepair(ByteReader& file, ByteReader& tmplFile, const CutOffFacts& cut,
@@ -69,7 +90,7 @@ ParseStatus PlanMovieRepair(ByteReader& file, ByteReader& tmplFile, const CutOff
     return ParseStatus::kOk;
   }
   bool hasVideo = false, anyVideo = false;
-  std::uint64_t longestMs = 0;
+  std::uint64_t longestMs = 0, sampleSlack = 0, chunkSlack = 0;
   for (std::size_t k = 0; k < tmpl.tracks.size(); ++k) {
     const TemplateTrack& t = tmpl.tracks[k];
     const std::size_t n = walk.tracks[k].count;
@@ -84,11 +105,27 @@ ParseStatus PlanMovieRepair(ByteReader& file, ByteReader& tmplFile, const CutOff
     }
     longestMs = std::max<std::uint64_t>(longestMs,
                                         std::uint64_t(n) * t.sampleDuration * 1000 / t.timeScale);
+    // The cut goes through a sample, and a chunk of a track whose samples
+    // are found by what follows them (sound) is lost with its follower.
+    std::uint64_t largest = std::max<std::uint64_t>(t.fixedSize, t.maxSampleSize);
+    for (const WalkSample& sample : walk.tracks[k].samples)
+      largest = std::max<std::uint64_t>(largest, sample.size);
+    sampleSlack = std::max(sampleSlack, 2 * largest);
+    if (t.kind == TrackKind::kAac || t.kind == TrackKind::kFixedSize || t.kind == TrackKind::kOther)
+      chunkSlack = std::max(chunkSlack, largest * t.maxSamplesPerChunk);
   }
+  plan.cutSlack = sampleSlack + chunkSlack + kHeaderSlack;
   if (anyVideo ? !hasVideo : walk.dataEnd == cut.mediaOffset) {
     why = anyVideo ? "no whole picture in the media data matches the template's video"
                    : "no whole sample in the media data matches the template's tracks";
     return ParseStatus::kDamaged;
+  }
+
+  if (!FirstPictureDecodes(file, tmpl, walk)) {
+    why =
+        "its pictures do not decode with the template's video settings (another picture "
+        "size or encoder): the template does not fit this recording";
+    return file.IoError() ? ParseStatus::kIoError : ParseStatus::kDamaged;
   }
 
   const std::uint64_t media = walk.dataEnd - cut.mediaOffset;

@@ -3,13 +3,17 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "repair/RepairPlan.h"
 
 // Repairs a recording cut off by a power loss (CutOffProbe.h) into a new
 // file, never changing the original. An MP4/MOV gets its index rebuilt
 // from its media data after the example of a healthy recording of the
-// same camera (the template); an AVI gets idx1 and its header counts.
+// same camera (the template); an AVI gets idx1 and its header counts. A
+// template that does not fit (another camera; another codec, picture size
+// or track layout, which leave the media data unread or the pictures
+// undecodable) is refused with the reason.
 
 struct RepairRequest {
   std::string input;         // the cut-off recording
@@ -24,6 +28,10 @@ struct RepairResult {
   std::string output;        // the repaired file
   std::string templateUsed;  // MP4/MOV
   RepairPlan facts;          // what was recovered (its pieces are dropped)
+  // Everything the recording held before the cut is in the repaired file;
+  // false when whole samples past what could be read were lost (facts say
+  // how much was kept).
+  bool keptAll = true;
 };
 
 // Runs on the caller's thread; `progress` gets the fraction done (0..1)
@@ -34,7 +42,9 @@ RepairResult RepairRecording(const RepairRequest& request, const RepairProgress&
 // "NAME.repaired.EXT" beside `input`, or in `folder` when it is given.
 std::string RepairedPath(const std::string& input, const std::string& folder = std::string());
 
-// The healthy recording a cut-off MP4/MOV is repaired after: the nearest
-// one before it by name of the same camera, in its folder, with the same
-// extension (else the nearest after it); empty when there is none.
-std::string FindRepairTemplate(const std::string& input);
+// The healthy recordings a cut-off MP4/MOV may be repaired after, nearest
+// first: recordings of the same camera (CameraNaming) that parse whole, in
+// its folder (the same extension first; before it by name, then after),
+// then in the folders of that camera beside it (…/Event/F beside
+// …/Movie/F). The repair takes the first that fits the media data whole.
+std::vector<std::string> RepairTemplateCandidates(const std::string& input);

@@ -7,9 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
+#include "platform/ReplacingFile.h"
 #include "telemetry/ByteReader.h"
 
 namespace {
@@ -69,15 +69,6 @@ bool CopyRange(int in, int out, std::uint64_t from, std::uint64_t length,
   return true;
 }
 
-// Renames without replacing a file that appeared at `to` meanwhile.
-bool RenameNew(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  ::unlink(from.c_str());
-  return true;
-}
-
 }  // namespace
 
 std::uint64_t RepairPlan::OutputSize() const {
@@ -86,23 +77,32 @@ std::uint64_t RepairPlan::OutputSize() const {
   return size;
 }
 
+bool RepairPlan::KeptAllHeld() const {
+  return recoveredBytes >= mediaBytes || mediaBytes - recoveredBytes <= cutSlack;
+}
+
+double RepairPlan::KeptShare() const {
+  return mediaBytes ? static_cast<double>(recoveredBytes) / static_cast<double>(mediaBytes) : 1.0;
+}
+
 bool WriteRepairPlan(const RepairPlan& plan, const FileHandle& input, const std::string& output,
                      const RepairProgress& progress, const std::atomic<bool>* cancel,
                      bool& cancelled, std::string& error) {
-  namespace fs = std::filesystem;
   cancelled = false;
-  const fs::path target(output);
-  const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".part");
-  const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (out < 0) {
-    error = "cannot create " + temp.string() + ": " + std::strerror(errno);
+  // A hidden file beside the output, named only when whole; a file that
+  // appeared under the output's name meanwhile is never replaced.
+  ReplacingFile out;
+  if (!out.Open(output)) {
+    error = "cannot create a file beside " + output + ": " + std::strerror(errno);
     return false;
   }
-  auto fail = [&](std::string why) {
-    ::close(out);
-    ::unlink(temp.c_str());
+  const auto fail = [&](std::string why) {
+    out.Discard();
     error = std::move(why);
     return false;
+  };
+  const auto writeFailed = [&] {
+    return fail("cannot write " + output + ": " + std::strerror(errno));
   };
   const double total = static_cast<double>(std::max<std::uint64_t>(plan.OutputSize(), 1));
   std::uint64_t written = 0;
@@ -110,18 +110,21 @@ bool WriteRepairPlan(const RepairPlan& plan, const FileHandle& input, const std:
   bool kernelCopy = true;
   for (const RepairPlan::Piece& piece : plan.pieces) {
     if (piece.length == 0) {
-      if (!WriteAll(out, piece.bytes.data(), piece.bytes.size()))
-        return fail("cannot write " + output + ": " + std::strerror(errno));
+      out.Write(
+          std::string_view(reinterpret_cast<const char*>(piece.bytes.data()), piece.bytes.size()));
       written += piece.bytes.size();
       continue;
     }
+    // What Write buffered goes first: the copy writes to the descriptor.
+    if (!out.Flush()) return writeFailed();
     for (std::uint64_t done = 0; done < piece.length;) {
       if (cancel && cancel->load()) {
         cancelled = true;
         return fail("cancelled");
       }
       const std::uint64_t n = std::min(kBlock, piece.length - done);
-      if (!CopyRange(input.Descriptor(), out, piece.from + done, n, buffer, kernelCopy))
+      if (!CopyRange(input.Descriptor(), out.Descriptor(), piece.from + done, n, buffer,
+                     kernelCopy))
         return fail("cannot copy the media data into " + output + ": " +
                     (errno ? std::strerror(errno) : "the recording became shorter"));
       done += n;
@@ -129,20 +132,13 @@ bool WriteRepairPlan(const RepairPlan& plan, const FileHandle& input, const std:
       if (progress) progress(static_cast<double>(written) / total);
     }
   }
+  if (!out.Flush()) return writeFailed();
   for (const RepairPlan::Patch& patch : plan.patches)
-    if (!PwriteAll(out, patch.bytes, patch.at))
-      return fail("cannot write " + output + ": " + std::strerror(errno));
-  if (::fsync(out) != 0) return fail("cannot write " + output + ": " + std::strerror(errno));
-  if (::close(out) != 0) {
-    ::unlink(temp.c_str());
-    error = "cannot write " + output + ": " + std::strerror(errno);
-    return false;
-  }
-  if (!RenameNew(temp.string(), output)) {
-    const int why = errno;
-    ::unlink(temp.c_str());
-    error = why == EEXIST ? output + " already exists"
-                          : "cannot name the repaired file " + output + ": " + std::strerror(why);
+    if (!PwriteAll(out.Descriptor(), patch.bytes, patch.at)) return writeFailed();
+  if (!out.CommitNew()) {
+    error = errno == EEXIST
+                ? output + " already exists"
+                : "cannot write the repaired file " + output + ": " + std::strerror(errno);
     return false;
   }
   if (progress) progress(1.0);

@@ -33,11 +33,20 @@ struct RepairPlan {
   std::size_t pictures = 0;
   std::size_t audioFrames = 0;
   std::size_t dataSamples = 0;  // telemetry samples or packets
-  bool cancelled = false;       // planning stopped on request
+  // Bytes of whole samples at the end the cut may have taken with it: the
+  // sample it went through and a chunk around it.
+  std::uint64_t cutSlack = 0;
+  bool cancelled = false;  // planning stopped on request
 
   void Copy(std::uint64_t from, std::uint64_t length) { pieces.push_back({from, length, {}}); }
   void Add(std::vector<std::uint8_t> bytes) { pieces.push_back({0, 0, std::move(bytes)}); }
   std::uint64_t OutputSize() const;
+  // What the media data held before the cut is all there: what is left
+  // over is no more than cutSlack. More means whole samples past the end
+  // of what was read could not be read.
+  bool KeptAllHeld() const;
+  // The share of the media data taken, 0 to 1.
+  double KeptShare() const;
 };
 
 // fraction of the work done, 0 to 1.

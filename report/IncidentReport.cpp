@@ -1,13 +1,13 @@
 #include "report/IncidentReport.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <algorithm>
 
 #include "app/StringIds.h"
 #include "catalog/EventListing.h"
 #include "export/ExportSource.h"
+#include "platform/StagingFolder.h"
 #include "platform/Version.h"
 #include "report/Manifest.h"
 #include "report/ReportFigures.h"
@@ -38,11 +38,12 @@ bool Resolve(const ReportRequest& request, ReportSource& source, ExportMessage& 
   if (request.eventNumber) {
     const std::vector<ListedEvent> events = ListEvents(request.source);
     const int n = *request.eventNumber;
-    if (n < 1 || n > static_cast<int>(events.size()) || !events[n - 1].startTime) {
+    if (n < 0 || n >= static_cast<int>(events.size()) ||
+        !events[static_cast<std::size_t>(n)].startTime) {
       error = {kStrReportNoSuchEvent, {std::to_string(n), std::to_string(events.size())}};
       return false;
     }
-    const ListedEvent& e = events[static_cast<std::size_t>(n - 1)];
+    const ListedEvent& e = events[static_cast<std::size_t>(n)];
     source.momentMs = e.startTime * 1000 + e.event.timeMs;
     source.event = e.event;
   }
@@ -147,14 +148,18 @@ std::string NowIsoUtc(std::int64_t ms) {
   return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODate).toStdString();
 }
 
-// Moves the finished files from the staging folder into the report folder.
-bool Publish(const QDir& staging, const QDir& out, std::vector<std::string>& files) {
-  for (const QString& name : staging.entryList(QDir::Files, QDir::Name)) {
-    QFile::remove(out.filePath(name));
-    if (!QFile::rename(staging.filePath(name), out.filePath(name))) return false;
-    files.push_back(out.filePath(name).toStdString());
+// The manifest of the staged files, written among them.
+bool WriteStagedManifest(const ReportModel& model, const StagingFolder& staging, std::string& why) {
+  Manifest manifest;
+  manifest.program = vantrel::ProductLine();
+  manifest.created = NowIsoUtc(model.createdUtcMs);
+  for (const ReportRecording& r : model.recordings)
+    manifest.originals.push_back({r.path, r.size, r.sha256});
+  if (!HashFolder(staging.Path(), manifest.files)) {
+    why = staging.Path();
+    return false;
   }
-  return true;
+  return WriteManifest(staging.Path(), manifest, why);
 }
 
 }  // namespace
@@ -164,22 +169,16 @@ ReportResult MakeIncidentReport(const ReportRequest& request, const ReportProgre
   Progress progress{callback};
   ReportSource source;
   if (!Resolve(request, source, result.error)) return result;
-  const QDir out(QDir(QString::fromStdString(request.outDir)).absolutePath());
-  if (!QDir().mkpath(out.path())) {
+  // Everything is made in a staging folder and published, manifest and
+  // all, only when complete; until then (and after any failure or Cancel)
+  // the report folder is as it was: absent when the report would make it.
+  StagingFolder staging;
+  if (!staging.Open(request.outDir)) {
     result.error = {kStrExportCannotWrite, {request.outDir}};
     return result;
   }
-  // Everything is made in a hidden folder inside the report folder, and
-  // moved into it only when complete.
-  const QString stagingName = ".vantrel-report-partial";
-  QDir staging(out.filePath(stagingName));
-  staging.removeRecursively();
-  if (!out.mkpath(stagingName)) {
-    result.error = {kStrExportCannotWrite, {staging.path().toStdString()}};
-    return result;
-  }
   const auto fail = [&](bool cancelled) {
-    staging.removeRecursively();
+    staging.Discard();
     result.cancelled = cancelled;
     return result;
   };
@@ -190,8 +189,7 @@ ReportResult MakeIncidentReport(const ReportRequest& request, const ReportProgre
   const std::vector<ReportStill> stills =
       GrabStills(source, [&] { return !progress.Report(progress.done); });
   if (!progress.Step(kStillShare)) return fail(true);
-  const std::string dir = staging.path().toStdString();
-  if (request.clip ? !ExportSpanClip(request, source, dir, progress, result)
+  if (request.clip ? !ExportSpanClip(request, source, staging.Path(), progress, result)
                    : !progress.Step(kClipShare))
     return fail(true);
 
@@ -203,32 +201,29 @@ ReportResult MakeIncidentReport(const ReportRequest& request, const ReportProgre
   doc.curves = DrawCurvesFigure(model);
   doc.languageId = request.languageId;
   doc.paper = request.paper;
-  doc.withClip = QFile::exists(staging.filePath("clip.mp4"));
+  doc.withClip = QFile::exists(QString::fromStdString(staging.PathOf("clip.mp4")));
   std::string why;
-  if (!WriteReportPdf(staging.filePath("report.pdf").toStdString(), doc, why)) {
+  if (!WriteReportPdf(staging.PathOf("report.pdf"), doc, why)) {
     result.error = {kStrExportCannotWrite, {why}};
     return fail(false);
   }
   if (!progress.Report(0.97)) return fail(true);
-
-  Manifest manifest;
-  manifest.program = vantrel::ProductLine();
-  manifest.created = NowIsoUtc(model.createdUtcMs);
-  for (const ReportRecording& r : model.recordings)
-    manifest.originals.push_back({r.path, r.size, r.sha256});
-  if (!Publish(staging, out, result.files)) {
-    result.error = {kStrExportCannotWrite, {request.outDir}};
+  if (!WriteStagedManifest(model, staging, why)) {
+    result.error = {kStrExportCannotWrite, {why}};
     return fail(false);
   }
-  staging.removeRecursively();
-  if (!HashFolder(out.path().toStdString(), manifest.files) ||
-      !WriteManifest(out.path().toStdString(), manifest, why)) {
-    result.error = {kStrExportCannotWrite, {out.filePath(kManifestName).toStdString()}};
-    return result;
+  // The last moment a Cancel is taken: publishing is not broken off.
+  if (!progress.Report(0.99)) return fail(true);
+  const std::string out = staging.Target();
+  if (!staging.Publish(&result.files)) {
+    result.error = {kStrExportCannotWrite, {out}};
+    return fail(false);
   }
-  result.files.push_back(out.filePath(kManifestName).toStdString());
-  result.pdfPath = out.filePath("report.pdf").toStdString();
-  // Everything is in place now: a late cancel changes nothing.
+  // Every file written, the manifest last.
+  const std::string manifestPath = out + "/" + kManifestName;
+  std::stable_partition(result.files.begin(), result.files.end(),
+                        [&](const std::string& f) { return f != manifestPath; });
+  result.pdfPath = out + "/report.pdf";
   progress.Report(1.0);
   result.ok = true;
   return result;

@@ -22,8 +22,9 @@ struct ReportRequest {
   // command line), or the drives themselves in time order (the window).
   std::string source;
   std::vector<std::vector<ExportRecording>> drives;
-  // The moment: the n-th event (from 1) as `vantrel-cli events SOURCE`
-  // lists them, else `atMs` on the recordings' clock (local time, ms).
+  // The moment: event n as `vantrel-cli events SOURCE` numbers them (from
+  // 0, as every command and the window count), else `atMs` on the recordings' clock (local time,
+  // ms).
   std::optional<int> eventNumber;
   std::int64_t atMs = 0;
   int beforeSeconds = 20;

@@ -7,8 +7,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/ReplacingFile.h"
 
 namespace {
 
@@ -92,10 +95,13 @@ bool WriteManifest(const std::string& dir, const Manifest& manifest, std::string
   o["created"] = Q(manifest.created);
   o["originals"] = ToJson(manifest.originals);
   o["files"] = ToJson(manifest.files);
-  QSaveFile file(QDir(Q(dir)).filePath(kManifestName));
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(QJsonDocument(o).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
-    error = file.errorString().toStdString();
+  const std::string path = QDir(Q(dir)).filePath(kManifestName).toStdString();
+  ReplacingFile file;
+  const QByteArray text = QJsonDocument(o).toJson(QJsonDocument::Indented);
+  if (file.Open(path))
+    file.Write(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+  if (!file.Commit()) {
+    error = path + ": " + std::strerror(errno);
     return false;
   }
   return true;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "catalog/CarEvents.h"
+#include "telemetry/CarClipName.h"
 #include "telemetry/ReadTelemetry.h"
 
 namespace {
@@ -16,6 +18,7 @@ struct SpanPiece {
   std::int64_t startMs = 0;
   std::int64_t endMs = 0;
   Track track;
+  std::string path;  // the recording the track is of
 };
 
 std::int64_t StartMs(const ExportRecording& r) { return r.frontInfo.startTime * 1000; }
@@ -76,6 +79,27 @@ void AddEvents(const SpanPiece& p, ReportModel& m) {
     const std::int64_t at = p.startMs + e.timeMs;
     if (at >= m.fromMs && at < m.toMs) m.events.push_back({at, e});
   }
+  // The event a car saved, when it falls in this recording of its folder.
+  const std::filesystem::path path(p.path);
+  CarClipName clip;
+  if (!ParseCarClipName(path.filename().string(), clip)) return;
+  const std::optional<CarEvent> saved =
+      ReadCarEvent(CarEventFolderOf(path.parent_path().string() + "/"));
+  if (!saved) return;
+  const std::int64_t at = p.startMs + (saved->wallMs - clip.wallMs);
+  if (at < p.startMs || at >= p.endMs || at < m.fromMs || at >= m.toMs) return;
+  DrivingEvent e = saved->event;
+  e.timeMs = saved->wallMs - clip.wallMs;
+  m.events.push_back({at, e});
+  std::stable_sort(
+      m.events.begin(), m.events.end(),
+      [](const ReportEvent& a, const ReportEvent& b) { return a.clockMs < b.clockMs; });
+}
+
+std::optional<CarSignalSample> SignalsAt(const SpanPiece& p, std::int64_t ms) {
+  const int k = p.track.SignalIndexAt(static_cast<double>(ms - p.startMs));
+  if (k < 0) return std::nullopt;
+  return p.track.carSignals[static_cast<std::size_t>(k)];
 }
 
 // The event nearest the moment within a few seconds, when none was asked for.
@@ -109,7 +133,8 @@ ReportModel BuildReportModel(const ReportSource& source) {
       p.startMs = StartMs(r);
       p.endMs = EndMs(r);
       const bool front = !r.frontPath.empty();
-      p.track = ReadTelemetry(front ? r.frontPath : r.rearPath, r.frontInfo);
+      p.path = front ? r.frontPath : r.rearPath;
+      p.track = ReadTelemetry(p.path, r.frontInfo);
       pieces.push_back(std::move(p));
     }
     m.drivesCrossed += crossed ? 1 : 0;
@@ -129,10 +154,16 @@ ReportModel BuildReportModel(const ReportSource& source) {
     m.spanHasGaps = m.spanHasGaps || !row.recorded;
     m.seconds.push_back(row);
   }
-  if (const SpanPiece* p = PieceAt(pieces, m.momentMs)) m.momentFix = ValidFixAt(*p, m.momentMs);
+  if (const SpanPiece* p = PieceAt(pieces, m.momentMs)) {
+    m.momentFix = ValidFixAt(*p, m.momentMs);
+    m.momentSignals = SignalsAt(*p, m.momentMs);
+  }
   if (m.momentFix) m.momentPosition = m.momentFix->position;
   if (source.event) m.momentEvent = ReportEvent{m.momentMs, *source.event};
   else m.momentEvent = EventNear(m.events, m.momentMs);
+  // A car's saved event without a fix is placed where the car placed it.
+  if (!m.momentPosition && m.momentEvent && m.momentEvent->event.position)
+    m.momentPosition = m.momentEvent->event.position;
   return m;
 }
 

@@ -51,6 +51,8 @@ struct ReportModel {
   std::vector<MotionSample> spanAccel;
   RouteRuns route;  // broken where the fix was lost and between recordings
   std::optional<GeoPosition> momentPosition;
+  // The car's own signals at the moment, where its recording carries them.
+  std::optional<CarSignalSample> momentSignals;
   std::vector<ReportEvent> events;  // inside the span
   std::vector<ReportRecording> recordings;
   int drivesCrossed = 0;          // drives the span overlaps

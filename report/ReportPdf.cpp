@@ -1,16 +1,20 @@
 #include "report/ReportPdf.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
+#include "app/CarNames.h"
 #include "app/StringIds.h"
 #include "app/StringTable.h"
+#include "platform/ReplacingFile.h"
 #include "platform/Version.h"
 #include "report/ReportTiles.h"
 #include "telemetry/TelemetryUtil.h"
@@ -132,6 +136,31 @@ void Row(PageFlow& flow, const std::vector<double>& xs, const QStringList& cells
   flow.Skip(kRow);
 }
 
+// The car's signals at the moment in words: gear, assistance, brake, turn
+// signals and steering angle, the parts the car gave.
+QString SignalsText(const CarSignalSample& s, std::uint16_t lang) {
+  QStringList parts;
+  if (s.gear) parts << Text(CarGearText(*s.gear), lang);
+  if (s.assist) parts << Text(DriverAssistText(*s.assist), lang);
+  if (s.brake.value_or(false)) parts << Text(kStrCarBrake, lang);
+  if (s.blinkerLeft.value_or(false)) parts << Text(kStrCarBlinkerLeft, lang);
+  if (s.blinkerRight.value_or(false)) parts << Text(kStrCarBlinkerRight, lang);
+  if (s.steeringWheelDeg && std::isfinite(*s.steeringWheelDeg))
+    parts << Text(kStrCarSteering, lang, {QString::number(std::lround(*s.steeringWheelDeg))});
+  if (s.acceleratorPercent && std::isfinite(*s.acceleratorPercent))
+    parts << Text(kStrCarAccelerator, lang, {QString::number(std::lround(*s.acceleratorPercent))});
+  return parts.join(QStringLiteral(", "));
+}
+
+// Why the car saved the event, where and which camera saw it.
+void CarEventRows(PageFlow& flow, const std::vector<double>& xs, const QFont& font,
+                  const DrivingEvent& e, std::uint16_t lang) {
+  if (e.reason.empty() && e.city.empty() && !e.camera) return;
+  if (!e.reason.empty()) Row(flow, xs, {"", Q(CarReasonWords(e.reason, lang))}, font);
+  if (!e.city.empty()) Row(flow, xs, {"", Text(kStrCarCity, lang, {Q(e.city)})}, font);
+  if (e.camera) Row(flow, xs, {"", Text(kStrCarCamera, lang, {QString::number(*e.camera)})}, font);
+}
+
 void Summary(PageFlow& flow, const ReportDocument& doc) {
   const ReportModel& m = *doc.model;
   const std::uint16_t lang = doc.languageId;
@@ -164,6 +193,8 @@ void Summary(PageFlow& flow, const ReportDocument& doc) {
             ClockOfDay(m.momentEvent->clockMs) + ")";
   }
   pair(kStrReportEvent, event);
+  if (m.momentEvent) CarEventRows(flow, xs, value, m.momentEvent->event, lang);
+  if (m.momentSignals) pair(kStrCarSignals, SignalsText(*m.momentSignals, lang));
   if (m.drivesCrossed > 1)
     flow.Line(0, Text(kStrReportCrossesDrives, lang, {QString::number(m.drivesCrossed)}), value);
   if (m.drivesCrossed > 1) flow.Skip(kRow);
@@ -322,6 +353,8 @@ std::string EventKindText(DrivingEventKind kind, std::uint16_t languageId) {
     case DrivingEventKind::kCornering: id = kStrEventCornering; break;
     case DrivingEventKind::kImpact: id = kStrEventImpact; break;
     case DrivingEventKind::kHarsh: id = kStrEventHarsh; break;
+    case DrivingEventKind::kSaved: id = kStrEventSaved; break;
+    case DrivingEventKind::kSentry: id = kStrEventSentry; break;
   }
   return LoadLocalizedString(id, languageId);
 }
@@ -339,12 +372,13 @@ PaperSize PaperOfLocale(const std::string& localeName) {
 }
 
 bool WriteReportPdf(const std::string& path, const ReportDocument& doc, std::string& error) {
-  QSaveFile file(Q(path));
-  if (!doc.model || !file.open(QIODevice::WriteOnly)) {
-    error = path + ": " + file.errorString().toStdString();
+  // Made in memory (a few megabytes), then written whole.
+  QBuffer pdf;
+  if (!doc.model || !pdf.open(QIODevice::WriteOnly)) {
+    error = path + ": the PDF could not be started";
     return false;
   }
-  QPdfWriter writer(&file);
+  QPdfWriter writer(&pdf);
   writer.setResolution(72);
   writer.setPageSize(
       QPageSize(doc.paper == PaperSize::kLetter ? QPageSize::Letter : QPageSize::A4));
@@ -382,8 +416,12 @@ bool WriteReportPdf(const std::string& path, const ReportDocument& doc, std::str
     Footers(painter, page, i + 1, count, made, lang);
   }
   painter.end();
-  if (!file.commit()) {
-    error = path + ": " + file.errorString().toStdString();
+  ReplacingFile file;
+  if (file.Open(path))
+    file.Write(
+        std::string_view(pdf.data().constData(), static_cast<std::size_t>(pdf.data().size())));
+  if (!file.Commit()) {
+    error = path + ": " + std::strerror(errno);
     return false;
   }
   return true;

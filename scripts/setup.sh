@@ -9,14 +9,16 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-svg-dev
   libvlc-dev libvlc5 libvlc-bin vlc-plugin-base vlc-plugin-video-output
-  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg libexiv2-dev
-  xvfb xauth libgl1-mesa-dri fonts-dejavu-core fonts-noto-cjk qt6-translations-l10n
+  libxcb1-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg libexiv2-dev
+  xvfb xauth x11-utils xdotool imagemagick libgl1-mesa-dri fonts-dejavu-core fonts-noto-cjk qt6-translations-l10n
   libgtest-dev libbenchmark-dev
   libimage-exiftool-perl gdal-bin libxml2-utils poppler-utils tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu
   gpsbabel strace
   clang libclang-rt-14-dev clang-format
   dbus-daemon playerctl libglib2.0-bin
   dpkg-dev desktop-file-utils appstream lintian
+  libsqlite3-dev libpq-dev libgdal-dev postgresql-15 postgresql-15-postgis-3
+  libprotobuf-dev protobuf-compiler
 )
 
 missing=()

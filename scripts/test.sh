@@ -13,7 +13,17 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export QTWEBENGINE_DISABLE_SANDBOX=1
 status=0
 logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
+pg_dir=""
+trap 'rm -rf "$logs"; [ -z "$pg_dir" ] || "$root/scripts/pg-cluster.sh" stop "$pg_dir"' EXIT
+
+# The library's suite runs on SQLite and on PostgreSQL with PostGIS: on the
+# server VANTREL_TEST_PG_URL names, else on a throw-away local one.
+if [ -z "${VANTREL_TEST_PG_URL:-}" ]; then
+  echo "== temporary PostgreSQL server"
+  pg_dir=$(mktemp -u "${TMPDIR:-/tmp}/vantrel-pg.XXXXXX")
+  VANTREL_TEST_PG_URL=$("$root/scripts/pg-cluster.sh" start "$pg_dir")
+fi
+export VANTREL_TEST_PG_URL
 
 echo "== format check"
 "$root/scripts/format-check.sh" || status=1

@@ -45,6 +45,10 @@ const CameraLayout kLayouts[] = {
     {"udat", "nmea, denver", "Datakam-written logs, Denver ACG-8050WMK2", kFix, "ProcessGPSLog"},
     {"camm", "gps, position, motion", "Camera Motion Metadata (Street View cameras, Insta360)",
      kFix | kGivesAccel | kGivesGyro, "ProcessCAMM"},
+    {"sei", "gps, signals",
+     "Cars that record to a USB drive (TeslaCam): SEI before each front picture, with the car's "
+     "gear, pedal, steering, brake, turn signals and driver assistance",
+     kFix | kGivesAccel, "protoc --decode"},
     {"insta360", "gps, motion20, motion56", "Insta360 action and 360 cameras (MP4, INSV)",
      kFix | kGivesAccel | kGivesGyro, "ProcessInsta360"},
     {"parrot", "v2, v3", "Parrot drones (Anafi, Bebop): `mett` metadata tracks",

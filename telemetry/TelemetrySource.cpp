@@ -17,6 +17,7 @@
 #include "telemetry/NovatekReader.h"
 #include "telemetry/ParrotReader.h"
 #include "telemetry/RiffTrailerReader.h"
+#include "telemetry/SeiReader.h"
 #include "telemetry/SeventyMaiReader.h"
 #include "telemetry/SrtSidecar.h"
 #include "telemetry/TelemetryUtil.h"
@@ -33,11 +34,11 @@ namespace {
 // track of GPMF devices, a 16-byte uuid, a box path, a sample magic, a
 // "freeGPS " block, BlackVue's own boxes, Insta360's magic, a `camm` or
 // `mett` track, a record whose fields a camera writes, a text track in a
-// known form, a `udat` log; beside it a checksummed sentence, a <gpx>
-// root, a subtitle cue with a position, a log's content, a FIT header; a
-// day's log by its date and the recording's span), so no source
-// claims another's file. All of them probe one walk of the file's boxes
-// (FileBoxes), read once.
+// known form, a `udat` log, the car's UUID in a picture's SEI; beside it a
+// checksummed sentence, a <gpx> root, a subtitle cue with a position, a
+// log's content, a FIT header; a day's log by its date and the recording's
+// span), so no source claims another's file. All of them probe one walk of
+// the file's boxes (FileBoxes), read once.
 const TelemetrySource kSources[] = {
     {"gpmf", ProbeGpmf, ReadGpmf, GpmfStartTime},
     {"garmin-uuid", ProbeGarmin, ReadGarmin, GarminStartTime},
@@ -55,6 +56,9 @@ const TelemetrySource kSources[] = {
     {"70mai-gps", ProbeSeventyMai, ReadSeventyMai, SeventyMaiStartTime},
     {"text-track", ProbeTextTrack, ReadTextTrack, TextTrackStartTime},
     {"udat", ProbeUdat, ReadUdat, UdatStartTime},
+    // A car's telemetry in the SEI before each picture's slice: the one probe
+    // that reads a picture's first bytes, so asked last of those in the file.
+    {"sei", ProbeSei, ReadSei, SeiStartTime},
     // Logs beside the recording.
     {"nmea", ProbeNmea, ReadNmea, NmeaStartTime},
     {"gpx", ProbeGpx, ReadGpx, GpxStartTime},

@@ -70,18 +70,64 @@ int Track::AccelIndexAt(double offsetMs) const {
   return LastAtOrBefore(accel, offsetMs);
 }
 
+int Track::SignalIndexAt(double offsetMs) const { return LastAtOrBefore(carSignals, offsetMs); }
+
 double Track::EndMs() const {
   double end = 0;
   if (!fixes.empty()) end = std::max(end, fixes.back().offsetMs);
   if (!accel.empty()) end = std::max(end, accel.back().offsetMs);
   if (!gyro.empty()) end = std::max(end, gyro.back().offsetMs);
+  if (!carSignals.empty()) end = std::max(end, carSignals.back().offsetMs);
   return end;
+}
+
+const char* CarGearWord(CarGear gear) {
+  switch (gear) {
+    case CarGear::kPark: return "park";
+    case CarGear::kDrive: return "drive";
+    case CarGear::kReverse: return "reverse";
+    case CarGear::kNeutral: return "neutral";
+  }
+  return "park";
+}
+
+const char* DriverAssistWord(DriverAssist assist) {
+  switch (assist) {
+    case DriverAssist::kNone: return "none";
+    case DriverAssist::kSelfDriving: return "self-driving";
+    case DriverAssist::kAutosteer: return "autosteer";
+    case DriverAssist::kCruise: return "cruise";
+  }
+  return "none";
 }
 
 TrackClock StartOfFixes(const std::vector<TrackFix>& fixes) {
   for (const TrackFix& f : fixes)
     if (f.time.Known() && std::isfinite(f.offsetMs) && std::fabs(f.offsetMs) < 1e15)
       return f.time.Plus(-std::llround(f.offsetMs));
+  return {};
+}
+
+TrackClock FixesClockAt(const std::vector<TrackFix>& fixes, double offsetMs) {
+  const TrackFix* before = nullptr;
+  const TrackFix* after = nullptr;
+  for (const TrackFix& f : fixes) {
+    if (!f.time.Known()) continue;
+    if (f.offsetMs <= offsetMs) {
+      before = &f;
+    } else {
+      after = &f;
+      break;
+    }
+  }
+  if (before && after && after->offsetMs > before->offsetMs &&
+      after->time.kind == before->time.kind) {
+    const double share = (offsetMs - before->offsetMs) / (after->offsetMs - before->offsetMs);
+    return before->time.Plus(
+        std::llround(share * static_cast<double>(after->time.ms - before->time.ms)));
+  }
+  if (before) return before->time.Plus(std::llround(offsetMs - before->offsetMs));
+  if (after) return after->time.Plus(-std::llround(after->offsetMs - offsetMs));
   return {};
 }
 

@@ -98,13 +98,42 @@ struct TrackNote {
 // The note as a line of English for the command line's messages.
 std::string TrackNoteText(const TrackNote& note);
 
+// The car's own signals at one moment, where a car records them beside its
+// pictures. Every value is optional: a source that does not give it leaves
+// it empty rather than zero.
+enum class CarGear : std::uint8_t { kPark, kDrive, kReverse, kNeutral };
+enum class DriverAssist : std::uint8_t {
+  kNone,         // the driver drives
+  kSelfDriving,  // the car steers, brakes and keeps its speed on a route
+  kAutosteer,    // lane keeping with cruise control
+  kCruise,       // traffic-aware cruise control only
+};
+
+struct CarSignalSample {
+  double offsetMs = 0;  // on the recording's time line, like TrackFix::offsetMs
+  std::optional<CarGear> gear;
+  std::optional<double> acceleratorPercent;  // pedal travel, 0 released .. 100 floored
+  std::optional<double> steeringWheelDeg;    // steering wheel angle, degrees, as the car signs it
+  std::optional<bool> brake;                 // brake pedal applied
+  std::optional<bool> blinkerLeft;
+  std::optional<bool> blinkerRight;
+  std::optional<DriverAssist> assist;
+  bool operator==(const CarSignalSample&) const = default;
+};
+
+// "park", "drive", "reverse", "neutral"; "none", "self-driving",
+// "autosteer", "cruise": the words of the command line's records.
+const char* CarGearWord(CarGear gear);
+const char* DriverAssistWord(DriverAssist assist);
+
 struct Track {
   ParseStatus status = ParseStatus::kOk;  // kOk, or kIoError with `error`
   std::string error;
 
-  std::vector<TrackFix> fixes;      // in time order
-  std::vector<MotionSample> accel;  // g, in time order
-  std::vector<MotionSample> gyro;   // degrees per second, where recorded
+  std::vector<TrackFix> fixes;              // in time order
+  std::vector<MotionSample> accel;          // g, in time order
+  std::vector<MotionSample> gyro;           // degrees per second, where recorded
+  std::vector<CarSignalSample> carSignals;  // the car's signals in time order, where recorded
   // False when the source gives the samples no timing (no rate and no
   // duration): their offsets are then sample numbers, not milliseconds.
   bool accelTimed = true;
@@ -125,7 +154,9 @@ struct Track {
   std::vector<TrackNote> notes;
 
   bool Ok() const { return status == ParseStatus::kOk; }
-  bool Empty() const { return fixes.empty() && accel.empty() && gyro.empty(); }
+  bool Empty() const {
+    return fixes.empty() && accel.empty() && gyro.empty() && carSignals.empty();
+  }
   bool HasValidFix() const;
   // The fix shown at `offsetMs`: the last one whose offset has come; -1
   // before the first one or without fixes.
@@ -133,6 +164,9 @@ struct Track {
   // The accelerometer sample at `offsetMs` (the last one whose offset has
   // come); -1 before the first one, without samples or without timing.
   int AccelIndexAt(double offsetMs) const;
+  // The car's signals at `offsetMs` (the last sample whose offset has
+  // come); -1 before the first one or without any.
+  int SignalIndexAt(double offsetMs) const;
   // Offset of the last fix or sample, whichever is later; 0 when empty.
   double EndMs() const;
 };
@@ -163,6 +197,13 @@ TrackClock StartOfFixes(const std::vector<TrackFix>& fixes);
 // end by more than a margin; clocks outside 1990-2100 (a hostile or
 // garbled date) are dropped while their fixes are kept. Track::start too.
 void KeepPlausibleTimes(Track& track, double durationMs);
+
+// The clock of the fixes at `offsetMs` into their recording, the time a
+// picture there shows: between two timed fixes their times interpolated,
+// before the first or after the last one's time moved by the distance;
+// kNone without timed fixes. The export's overlay and the window's data on
+// the picture both tell it.
+TrackClock FixesClockAt(const std::vector<TrackFix>& fixes, double offsetMs);
 
 // The usual time between fixes: their span shared over their count less
 // one; a second with fewer than two. Where a recording's fixes are taken

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/CarNames.h"
 #include "catalog/CameraNaming.h"
 #include "catalog/DriveTelemetry.h"
 #include "catalog/EventListing.h"
@@ -162,6 +163,22 @@ Record DriveRecord(const Card& card, const DriveData& drive, bool geometry) {
   return r;
 }
 
+namespace {
+
+// The members of an event a car saved itself: its reason as written and in
+// words, the city and the car's index of the camera that saw it; null for
+// the others, so that every event has the same members.
+void AddCarEvent(Record& r, const DrivingEvent& e) {
+  constexpr std::uint16_t kEnglish = 0x0409;
+  r.TextOrNull("reason", e.reason)
+      .TextOrNull("reasonText", e.reason.empty() ? "" : CarReasonWords(e.reason, kEnglish))
+      .TextOrNull("city", e.city);
+  if (e.camera) r.Int("camera", *e.camera);
+  else r.Null("camera");
+}
+
+}  // namespace
+
 std::vector<Record> EventRecords(const Card& card, const DriveData& drive, int firstNumber) {
   std::vector<Record> out;
   for (const DriveMoment& m : drive.moments) {
@@ -176,17 +193,22 @@ std::vector<Record> EventRecords(const Card& card, const DriveData& drive, int f
     r.TextOrNull("time", FormatTrackClockIso(m.clock)).TextOrNull("clock", ClockKindName(m.clock));
     r.Text("card", card.root).Int("drive", drive.number).Int("event", firstNumber++);
     r.Int("driveMs", m.driveMs);
-    r.Number("latitude", point ? std::optional<double>(point->latitude) : std::nullopt, 7);
-    r.Number("longitude", point ? std::optional<double>(point->longitude) : std::nullopt, 7);
+    // A car's saved event without a fix lies where the car placed it.
+    const std::optional<GeoPosition> at =
+        point ? std::optional<GeoPosition>(GeoPosition{point->latitude, point->longitude})
+              : e.position;
+    r.Number("latitude", at ? std::optional<double>(at->latitude) : std::nullopt, 7);
+    r.Number("longitude", at ? std::optional<double>(at->longitude) : std::nullopt, 7);
     r.Number("speedKmh", point ? Kmh(point->fix.speedMps) : std::nullopt, 2);
     r.Number("headingDeg", point ? point->fix.headingDeg : std::nullopt, 1);
     std::vector<std::string> paths;
     for (int entry : m.recordings) paths.push_back(EntryAt(card, entry).FullPath());
     r.Texts("recordings", paths);
+    AddCarEvent(r, e);
     r.Text("kind", DrivingEventKindName(e.kind)).Number("peakG", e.peakG, 3);
     r.Number("speedBeforeKmh", Kmh(e.speedBeforeMps), 2)
         .Number("speedAfterKmh", Kmh(e.speedAfterMps), 2);
-    if (point) r.SetPoint({point->longitude, point->latitude});
+    if (at) r.SetPoint({at->longitude, at->latitude});
     out.push_back(std::move(r));
   }
   return out;

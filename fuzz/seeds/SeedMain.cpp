@@ -14,6 +14,7 @@
 #include "fuzz/seeds/LayoutSeeds.h"
 #include "tools/recgen/RecordingGenerator.h"
 #include "tools/recgen/SampleTrackCameras.h"
+#include "tools/recgen/TeslaCamWriter.h"
 
 namespace fs = std::filesystem;
 using namespace recgen;
@@ -210,15 +211,44 @@ void WriteRepairSeeds(const fs::path& dir) {
   }
 }
 
+// A car's front clip of a second with its SEI, one SEI unit alone and an
+// event.json (the sei target reads each input as all three).
+void WriteSeiSeeds(const fs::path& dir) {
+  TeslaCamRecipe recipe;
+  recipe.minutes = 1;
+  recipe.clipSeconds = 1;
+  recipe.fps = 8;
+  recipe.width = 64;
+  recipe.height = 48;
+  recipe.cameras = {"front"};
+  recipe.savedMinutes = 0;
+  const fs::path scratch = dir / "drive";
+  TeslaCamWritten written;
+  std::string error;
+  if (WriteTeslaCam(recipe, scratch, &written, &error) && !written.frontClips.empty()) {
+    std::error_code ec;
+    fs::copy_file(written.frontClips[0], dir / "front-clip", ec);
+  } else {
+    std::fprintf(stderr, "vantrel-fuzz-seeds: no sei clip: %s\n", error.c_str());
+  }
+  std::error_code ec;
+  fs::remove_all(scratch, ec);
+  Save(dir / "sei-unit", CarSeiNal(MakeCarFrames(recipe)[0][0]));
+  const std::string json =
+      R"({"timestamp":"2025-06-01T10:05:12","city":"Oslo","est_lat":"59.9","est_lon":"10.7",)"
+      R"("reason":"sentry_aware_object_detection","camera":"3"})";
+  Save(dir / "event-json", Bytes(json.begin(), json.end()));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: vantrel-fuzz-seeds OUTDIR\n");
     return 2;
   }
   const fs::path out = argv[1];
-  const char* const folders[] = {"box",      "avi",        "mp4",   "ini",      "scan_name",
-                                 "blackvue", "text_track", "camm",  "insta360", "text_logs",
-                                 "parrot",   "gpmf",       "repair"};
+  const char* const folders[] = {"box",      "avi",        "mp4",    "ini",      "scan_name",
+                                 "blackvue", "text_track", "camm",   "insta360", "text_logs",
+                                 "parrot",   "gpmf",       "repair", "sei"};
   for (const char* f : folders) {
     std::error_code ec;
     fs::create_directories(out / f, ec);
@@ -234,6 +264,7 @@ int main(int argc, char** argv) {
   WriteNameSeeds(out / "scan_name");
   WriteRepairSeeds(out / "repair");
   WriteLayoutSeeds(out);
+  WriteSeiSeeds(out / "sei");
   if (!WriteCameraLayoutSeeds(out)) ++g_failures;
   if (!WriteTrackFormSeeds(out)) ++g_failures;
   return g_failures == 0 ? 0 : 1;

@@ -9,6 +9,7 @@
 #include "catalog/KmlWriter.h"
 #include "catalog/MediaCatalog.h"
 #include "fuzz/targets/FuzzSupport.h"
+#include "telemetry/CarClipName.h"
 
 namespace {
 
@@ -58,8 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool accepted = MediaCatalog::CheckScanName(scratch.Folder(), name, gMark, readOnly);
   if (accepted) {
     FuzzCheck(name.size() >= 8, "a name shorter than the pattern was accepted");
-    for (std::size_t i = 4; i < 8; ++i)
-      FuzzCheck(IsDigit(name[i]), "a name without its digits was accepted");
+    // A car's clip name has its date's separators where the others' digits are.
+    CarClipName clip;
+    if (!ParseCarClipName(name, clip))
+      for (std::size_t i = 4; i < 8; ++i)
+        FuzzCheck(IsDigit(name[i]), "a name without its digits was accepted");
     // Nothing by that name exists in the empty scratch folder (a name with
     // a '/' might reach some other file).
     if (name.find_first_of(std::string("/\0", 2)) == std::string::npos)

@@ -11,6 +11,7 @@ void DrivePresenter::ShowDrive(DriveLayout layout, DriveTrack track) {
   m_eventMs.clear();
   for (const DriveTrackEvent& e : m_track.events) m_eventMs.push_back(e.driveMs);
   m_piece = m_point = m_fix = kUnset;
+  m_signalsTold = false;
   if (m_views.map) {
     m_views.map->ShowTrack(m_track);
     m_views.map->ShowNoGps(!m_layout.Empty() && m_track.Empty());
@@ -58,10 +59,30 @@ bool DrivePresenter::ShowAt(std::int64_t driveMs) {
     m_fix = fix;
     if (m_views.instruments) m_views.instruments->ShowFix(shown ? &shown->fix : nullptr);
   }
+  const CarSignalSample* shownSignals = SignalsAt(driveMs);
+  if (m_views.carSignals && (!m_signalsTold || shownSignals != m_signals))
+    m_views.carSignals->ShowSignals(shownSignals);
+  m_signals = shownSignals;
+  m_signalsTold = true;
   return shown != nullptr;
+}
+
+const CarSignalSample* DrivePresenter::SignalsAt(std::int64_t driveMs) const {
+  const int piece = m_layout.PieceAt(driveMs);
+  const std::vector<CarSignalSample>& samples = m_track.SignalsOf(piece);
+  if (samples.empty()) return nullptr;
+  const double offset =
+      static_cast<double>(driveMs - m_layout.pieces[static_cast<std::size_t>(piece)].startMs);
+  const auto after =
+      std::upper_bound(samples.begin(), samples.end(), offset,
+                       [](double ms, const CarSignalSample& s) { return ms < s.offsetMs; });
+  return after == samples.begin() ? nullptr : &*(after - 1);
 }
 
 void DrivePresenter::ClearInstruments() {
   m_fix = -1;
   if (m_views.instruments) m_views.instruments->ShowFix(nullptr);
+  m_signals = nullptr;
+  m_signalsTold = true;
+  if (m_views.carSignals) m_views.carSignals->ShowSignals(nullptr);
 }

@@ -41,6 +41,16 @@ class IMotionChartView {
   virtual void SetCursor(std::int64_t ms) = 0;
 };
 
+// The car's own signals beside the instruments (gear, driver assistance,
+// brake, turn signals, steering), where the drive's recordings carry them.
+class ICarSignalsView {
+ public:
+  virtual ~ICarSignalsView() = default;
+  // The signals at the playing moment; null: none there (a recording
+  // without them, before its first sample, no drive).
+  virtual void ShowSignals(const CarSignalSample* carSignals) = 0;
+};
+
 class ITimelineView {
  public:
   virtual ~ITimelineView() = default;
@@ -55,6 +65,7 @@ struct DriveViews {
   IInstrumentView* instruments = nullptr;
   IMotionChartView* chart = nullptr;
   ITimelineView* timeline = nullptr;
+  ICarSignalsView* carSignals = nullptr;
 };
 
 // The one road from a drive to the screen: the catalogue's drive (its
@@ -78,9 +89,12 @@ class DrivePresenter {
   // chart's recording and cursor, the timeline's position. True when a
   // valid fix is shown there.
   bool ShowAt(std::int64_t driveMs);
-  // The instruments back to "no fix" (after Stop); the next ShowAt shows
-  // the fix there again.
+  // The instruments (and the car's signals) back to "no fix" (after Stop);
+  // the next ShowAt shows what is there again.
   void ClearInstruments();
+  // The car's signals at `driveMs`; null where the recording playing has
+  // none.
+  const CarSignalSample* SignalsAt(std::int64_t driveMs) const;
 
   // The fix shown at `driveMs`: the route's last point whose time has
   // come, when it belongs to the recording playing there and the time
@@ -89,6 +103,12 @@ class DrivePresenter {
   const DriveLayout& Layout() const { return m_layout; }
   const DriveTrack& Track() const { return m_track; }
   const std::vector<std::int64_t>& EventPositions() const { return m_eventMs; }
+  // Some recording of the drive carries the car's own signals.
+  bool HasCarSignals() const {
+    for (const auto& piece : m_track.carSignals)
+      if (!piece.empty()) return true;
+    return false;
+  }
 
  private:
   void ShowPiece(int piece);
@@ -96,9 +116,11 @@ class DrivePresenter {
   DriveViews m_views;
   DriveLayout m_layout;
   DriveTrack m_track;
-  std::vector<std::int64_t> m_eventMs;  // the events' drive positions
-  static constexpr int kUnset = -2;     // nothing told to the view yet
-  int m_piece = kUnset;                 // the recording the chart shows
-  int m_point = kUnset;                 // the point the map shows
-  int m_fix = kUnset;                   // the point the instruments show; -1 no fix
+  std::vector<std::int64_t> m_eventMs;         // the events' drive positions
+  static constexpr int kUnset = -2;            // nothing told to the view yet
+  int m_piece = kUnset;                        // the recording the chart shows
+  int m_point = kUnset;                        // the point the map shows
+  int m_fix = kUnset;                          // the point the instruments show; -1 no fix
+  const CarSignalSample* m_signals = nullptr;  // what the car's signals view shows
+  bool m_signalsTold = false;
 };

@@ -1,12 +1,20 @@
 #include "mainwindow/core/EventCounter.h"
 
+#include "catalog/DriveTelemetry.h"
 #include "catalog/DrivingEvents.h"
 #include "catalog/MediaCatalog.h"
 
 std::vector<EventCounter::Job> EventCounter::Jobs(const MediaCatalog& catalog) {
   std::vector<Job> jobs;
-  for (const MediaEntry& e : catalog.Entries())
-    if (!e.unreadable) jobs.push_back({e.FullPath(), e.info});
+  // The events a car saved come from its event folders' event.json, which
+  // the catalogue places on their recordings (no video is read here).
+  DriveTelemetry saved(catalog);
+  for (int i = 0; i < catalog.EntryCount(); ++i) {
+    const MediaEntry& e = catalog.Entries()[static_cast<std::size_t>(i)];
+    if (e.unreadable) continue;
+    const int carEvents = e.eventFolder.empty() ? 0 : saved.CarEventOf(i) ? 1 : 0;
+    jobs.push_back({e.FullPath(), e.info, carEvents});
+  }
   return jobs;
 }
 
@@ -15,7 +23,9 @@ bool EventCounter::Count(const std::vector<Job>& jobs, const std::atomic<bool>& 
   for (const Job& job : jobs) {
     if (cancel.load()) return false;
     const auto events = ReadDrivingEvents(job.path, job.info);
-    done(job.path, events ? static_cast<int>(events->size()) : kNoTelemetry);
+    const int count = events ? static_cast<int>(events->size()) + job.carEvents
+                             : (job.carEvents ? job.carEvents : kNoTelemetry);
+    done(job.path, count);
   }
   return !cancel.load();
 }

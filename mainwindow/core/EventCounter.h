@@ -22,6 +22,7 @@ class EventCounter {
   struct Job {
     std::string path;
     MediaInfo info;
+    int carEvents = 0;  // events the car saved itself in this recording (event.json)
   };
   // The count of a recording whose telemetry could not be read.
   static constexpr int kNoTelemetry = -1;

@@ -45,7 +45,7 @@ class UniqueFd {
   int m_fd;
 };
 
-bool CopyBytes(int from, ReplacingFile& to) {
+bool CopyBytes(int from, ReplacingFile& to, const CopyProgress& progress) {
   std::vector<char> buffer(1 << 20);
   for (;;) {
     const ssize_t n = ::read(from, buffer.data(), buffer.size());
@@ -54,6 +54,7 @@ bool CopyBytes(int from, ReplacingFile& to) {
     if (n == 0) return true;
     to.Write(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
     if (!to.Flush()) return false;
+    if (progress) progress(static_cast<std::uint64_t>(n));
   }
 }
 
@@ -94,7 +95,7 @@ bool IsSameFile(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-int CopyFileSafely(const std::string& from, const std::string& to) {
+int CopyFileSafely(const std::string& from, const std::string& to, const CopyProgress& progress) {
   if (IsSameFile(from, to)) return 0;
   UniqueFd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (!source.IsOpen()) return 0;
@@ -104,7 +105,7 @@ int CopyFileSafely(const std::string& from, const std::string& to) {
   // The copy keeps the recording's mode and times.
   ReplacingFile target;
   if (!target.Open(to, st.st_mode & 07777)) return 0;
-  if (!CopyBytes(source.Get(), target)) return 0;
+  if (!CopyBytes(source.Get(), target, progress)) return 0;
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
   ::futimens(target.Descriptor(), times);
   return target.Commit() ? 1 : 0;
@@ -221,22 +222,54 @@ void FileOperations::RecomputeGroupFlags() {
 int FileOperations::CopyTicked(const std::string& destination) {
   m_counts = {};
   if (!m_catalog.RefreshTicks()) return 0;
-  int total = 0;
+  std::vector<int> entries;
   for (const MediaGroup& group : m_catalog.Groups())
-    if (group.checked) total += group.memberCount;
-  if (m_progress) m_progress(0, true);
-  int handled = 0;
+    if (group.checked)
+      for (int k = 0; k < group.memberCount; ++k) entries.push_back(group.firstEntry + k);
+  CopyMeter meter(m_progress);
+  for (int index : entries) meter.total += SizeOf(index);
+  meter.files = entries.size();
+  meter.Show();
   const std::string dest = WithTrailingSlash(destination);
-  for (const MediaGroup& group : m_catalog.Groups()) {
-    if (!group.checked) continue;
-    for (int k = 0; k < group.memberCount; ++k) {
-      CopyEntry(group.firstEntry + k, dest);
-      ++handled;
-      if (m_progress && total > 0) m_progress(std::min(handled * 100 / total, 100), true);
-    }
+  for (int index : entries) {
+    meter.current = SizeOf(index);
+    m_copyProgress = [&meter](std::uint64_t bytes) { meter.Add(bytes); };
+    CopyEntry(index, dest);
+    meter.FinishFile();
   }
+  m_copyProgress = nullptr;
   if (m_progress) m_progress(0, false);
   return 1;
+}
+
+std::uint64_t FileOperations::SizeOf(int index) const {
+  if (index < 0 || index >= m_catalog.EntryCount()) return 0;
+  return m_catalog.Entries()[std::size_t(index)].info.fileSize;
+}
+
+// The bar follows the bytes (one large recording is most of a copy); where
+// the sizes are not known, the files.
+void FileOperations::CopyMeter::Add(std::uint64_t bytes) {
+  inFile = std::min(inFile + bytes, current);
+  Show();
+}
+
+void FileOperations::CopyMeter::FinishFile() {
+  done += current;
+  inFile = 0;
+  ++filesDone;
+  Show();
+}
+
+void FileOperations::CopyMeter::Show() {
+  if (!progress) return;
+  const std::uint64_t percent = total > 0   ? (done + inFile) * 100 / total
+                                : files > 0 ? filesDone * 100 / files
+                                            : 100;
+  const int shown = static_cast<int>(std::min<std::uint64_t>(percent, 100));
+  if (shown == last) return;
+  last = shown;
+  progress(shown, true);
 }
 
 void FileOperations::CopyEntry(int index, const std::string& destination) {
@@ -260,7 +293,12 @@ void FileOperations::CopyEntry(int index, const std::string& destination) {
       return;
     }
   }
-  const int copied = m_copy ? m_copy(source, target) : CopyFileSafely(source, target);
-  if (copied) ++m_counts.done;
-  else ++m_counts.failed;
+  const int copied =
+      m_copy ? m_copy(source, target) : CopyFileSafely(source, target, m_copyProgress);
+  if (copied) {
+    ++m_counts.done;
+    m_counts.bytes += e.info.fileSize;
+  } else {
+    ++m_counts.failed;
+  }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -15,7 +16,11 @@ struct FileOpCounts {
   int done = 0;     // deleted, unlocked or copied
   int failed = 0;   // the file system refused
   int skipped = 0;  // copy: the user kept an existing target, or source and target are one file
+  std::uint64_t bytes = 0;  // copy: the size of the files copied
 };
+
+// Bytes written by a copy so far, as they go.
+using CopyProgress = std::function<void(std::uint64_t bytes)>;
 
 // Delete, unlock and copy over the recordings of the groups ticked in the
 // group list. Each operation returns 1 when it ran and 0 when no group is
@@ -57,12 +62,25 @@ class FileOperations {
   void DeleteEntry(int index);
   void UnlockEntry(int index);
   void CopyEntry(int index, const std::string& destination);
+  std::uint64_t SizeOf(int index) const;
+  // A copy's progress on the bar, from the bytes written.
+  struct CopyMeter {
+    explicit CopyMeter(const ProgressDisplay& display) : progress(display) {}
+    void Add(std::uint64_t bytes);
+    void FinishFile();
+    void Show();
+    const ProgressDisplay& progress;
+    std::uint64_t total = 0, done = 0, current = 0, inFile = 0;
+    std::size_t files = 0, filesDone = 0;
+    int last = -1;
+  };
   void RecomputeGroupFlags();
 
   MediaCatalog& m_catalog;
   OverwriteQuestion m_overwrite;
   ProgressDisplay m_progress;
   CopyRoutine m_copy;
+  CopyProgress m_copyProgress;  // while a copy runs
   FileOpCounts m_counts;
   RenamedFiles m_renamed;
 };
@@ -79,7 +97,8 @@ int RenameNoReplace(const std::string& from, const std::string& to);
 // the target, are flushed to the disk, and only then replace the target,
 // so a failed copy leaves an existing target as it was and no partial file.
 // Permission bits and modification time follow the source. 1 done, 0 failed.
-int CopyFileSafely(const std::string& from, const std::string& to);
+int CopyFileSafely(const std::string& from, const std::string& to,
+                   const CopyProgress& progress = {});
 
 // True when both paths name the same file on disk.
 bool IsSameFile(const std::string& a, const std::string& b);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -72,6 +73,10 @@ void PlaceTitleButtons(const MainLayoutInput& in, MainLayout& out) {
   out.sizeLarge = At(cx - 159, 11, 16, 16);
   out.sizeMedium = At(cx - 179, 11, 16, 16);
   out.sizeSmall = At(cx - 199, 11, 16, 16);
+  // After the rate display (which ends at 464), up to the size buttons.
+  constexpr int kSignalsLeft = 472;
+  const int width = std::min(kMaxCarSignalsWidth, out.sizeSmall.left - 8 - kSignalsLeft);
+  if (width >= kMinCarSignalsWidth) out.carSignals = At(kSignalsLeft, 8, width, 32);
 }
 
 // Returns the left edge of the right column.
@@ -161,25 +166,32 @@ void PlaceBottomBar(const MainLayoutInput& in, MainLayout& out) {
 }  // namespace
 
 TileArrangement PictureArrangement(int channels, int largeChannel) {
+  if (channels >= 5) return TileArrangement::kCarAround;
   return channels == 4 && largeChannel == 0 ? TileArrangement::kGrid
                                             : TileArrangement::kLargeWithColumn;
 }
 
 std::vector<int> PictureOrder(int channels, int largeChannel) {
-  const bool hasLarge = PictureArrangement(channels, largeChannel) != TileArrangement::kGrid;
+  const TileArrangement arrangement = PictureArrangement(channels, largeChannel);
+  const bool hasLarge = arrangement != TileArrangement::kGrid;
   const int large =
       hasLarge ? (largeChannel >= 1 && largeChannel <= channels ? largeChannel : 1) : 0;
   std::vector<int> order;
+  if (arrangement == TileArrangement::kCarAround) {
+    for (int channel = 1; channel <= channels; ++channel) order.push_back(channel);
+    std::swap(order[0], order[static_cast<std::size_t>(large - 1)]);
+    return order;
+  }
   if (large) order.push_back(large);
   for (int channel = 1; channel <= channels; ++channel)
     if (channel != large) order.push_back(channel);
   return order;
 }
 
-std::array<LayoutRect, kMaxPictureChannels> PlacePicturePanels(const LayoutRect& area,
-                                                               const MainLayoutInput& in) {
-  std::array<LayoutRect, kMaxPictureChannels> panels{};
-  const int channels = std::clamp(in.channels, 1, kMaxPictureChannels);
+std::array<LayoutRect, kMaxLayoutChannels> PlacePicturePanels(const LayoutRect& area,
+                                                              const MainLayoutInput& in) {
+  std::array<LayoutRect, kMaxLayoutChannels> panels{};
+  const int channels = std::clamp(in.channels, 1, kMaxLayoutChannels);
   // Large numbers keep the small pictures' sizes from rounding away.
   const TileLayout unit =
       ArrangeTiles(PictureArrangement(channels, in.largeChannel), channels,

@@ -46,14 +46,20 @@ struct MainLayoutInput {
   int largeChannel = 0;
 };
 
+// The channels the window plays; the layout arithmetic places up to
+// kMaxLayoutChannels (a car's six cameras).
 inline constexpr int kMaxPictureChannels = 4;
+inline constexpr int kMaxLayoutChannels = 6;
 
 // How `channels` pictures share their room: four equally in a grid when
-// none is shown large, else the large one with the others in a column
+// none is shown large, five and six around the large one as the car's
+// cameras look (kCarAround), else the large one with the others in a column
 // beside it.
 TileArrangement PictureArrangement(int channels, int largeChannel);
 // The channels (from 1) in the order of the arrangement's places: the
 // large one (channel 1 unless another was chosen) first where there is one.
+// Around a car the chosen one and channel 1 trade places, so that every
+// other camera keeps its side.
 std::vector<int> PictureOrder(int channels, int largeChannel);
 
 // Sets the column width, the map, group list and chart heights from the
@@ -72,6 +78,8 @@ inline constexpr int kMinGroupListHeight = 60;
 inline constexpr int kMinChartHeight = 60;
 inline constexpr int kMinPictureWidth = 160;
 inline constexpr int kMinPictureHeight = 120;
+inline constexpr int kMinCarSignalsWidth = 240;
+inline constexpr int kMaxCarSignalsWidth = 420;
 // The frame of a picture panel around its video surface.
 inline constexpr int kPictureEdge = 2;
 
@@ -79,11 +87,15 @@ struct MainLayout {
   // Title bar buttons and the size buttons.
   LayoutRect close, maximize, minimize, about;
   LayoutRect sizeLarge, sizeMedium, sizeSmall;
+  // The car's signals in the title bar after the instruments (compass,
+  // speed, GPS indicator, rate), up to the size buttons; empty when the bar
+  // has no room for them (kMinCarSignalsWidth).
+  LayoutRect carSignals;
   // Right column.
   LayoutRect map, fileList;
-  // Left area. The picture panels of channels 1 to 4, panel1 and panel2
+  // Left area. The picture panels of channels 1 to 6, panel1 and panel2
   // the first two; a channel not shown has an empty panel.
-  std::array<LayoutRect, kMaxPictureChannels> panels;
+  std::array<LayoutRect, kMaxLayoutChannels> panels;
   LayoutRect panel1, panel2, timeline, seekSlider, gsensor, groupList, progress;
   // Splitter hit areas: map height, column width, group list height, chart
   // height (the strip between the seek slider and the chart).
@@ -98,8 +110,8 @@ MainLayout ComputeMainLayout(const MainLayoutInput& in);
 
 // The panels of more than two channels inside `area`, by channel (two
 // channels keep their halves of the area).
-std::array<LayoutRect, kMaxPictureChannels> PlacePicturePanels(const LayoutRect& area,
-                                                               const MainLayoutInput& in);
+std::array<LayoutRect, kMaxLayoutChannels> PlacePicturePanels(const LayoutRect& area,
+                                                              const MainLayoutInput& in);
 
 // Which drag a left press at (x, y) starts; the grip square wins, then the
 // splitters in the order map height, group list height, chart height,

@@ -51,7 +51,7 @@ PlaybackController::PlaybackController(IPlayerChannel& first, std::vector<IPlaye
       m_findChannel(FindChannelFile),
       m_now(SteadyNowMs) {
   for (IPlayerChannel* player : others) {
-    if (!player || m_slots.size() + 1 >= static_cast<std::size_t>(kCameraCount)) continue;
+    if (!player || m_slots.size() + 1 >= static_cast<std::size_t>(kMaxDriveCameras)) continue;
     m_slots.emplace_back();
     m_slots.back().player = player;
   }
@@ -159,24 +159,29 @@ void PlaybackController::CancelSettle() {
   m_view.StopTimer(kTimerSettle);
 }
 
-void PlaybackController::OpenAndPlayFirst(int index, bool initMap, bool paused) {
+void PlaybackController::OpenAndPlayFirst(int index, bool initMap, bool paused,
+                                          std::int64_t startMs) {
   m_lastSeekTarget = m_pausedSeekTarget = -1;
+  // Opened away from its start, the recording is where a seek went: a key
+  // pressed before the player tells its time counts from there.
+  if (startMs > 0) {
+    m_lastSeekTarget = startMs;
+    m_lastSeekWall = m_now();
+    if (paused) m_pausedSeekTarget = startMs;
+  }
   m_firstPauseOnPlay = false;
   m_catalog.LoadTelemetry(index);
   m_currentPath = m_catalog.PathOf(index);
-  FollowDrive(index);
-  m_first.Open(m_currentPath);
+  FollowDrive(index, startMs);
+  m_first.Open(m_currentPath, startMs);
   m_view.FitVideoSurfaces();
   if (initMap) m_view.InitMap();
   m_first.Play();
   ShowRate();
-  StartSecondChannel(m_currentPath);
-  // Paused before, paused after: every channel stops on its first picture.
-  if (paused) {
-    m_firstPauseOnPlay = true;
-    for (CompanionSlot& s : Active())
-      if (!s.path.empty()) s.pauseOnPlay = true;
-  }
+  StartSecondChannel(m_currentPath, startMs);
+  // Paused before, paused after: every channel stops on the picture it
+  // opened at.
+  if (paused) PauseEveryChannelAt(startMs);
   PrepareNext();
 }
 
@@ -194,7 +199,7 @@ void PlaybackController::PrepareNext() {
 }
 
 // Keeps the drive's layout and the timeline on the drive of `index`.
-void PlaybackController::FollowDrive(int index) {
+void PlaybackController::FollowDrive(int index, std::int64_t startMs) {
   const int drive = m_catalog.DriveOf(index);
   if (drive != m_drive || m_layout.PieceOf(index) < 0) {
     m_drive = drive;
@@ -202,7 +207,7 @@ void PlaybackController::FollowDrive(int index) {
     m_view.ShowDrive(m_drive, m_layout);
   }
   UseChannels(ChannelsBeside(index));
-  m_view.SetDrivePosition(std::max<std::int64_t>(m_layout.DriveMsOf(index, 0), 0));
+  m_view.SetDrivePosition(std::max<std::int64_t>(m_layout.DriveMsOf(index, startMs), 0));
   ResetClocks(0);
   m_view.StartTimer(kTimerSync, kSyncIntervalMs);
 }
@@ -267,20 +272,22 @@ std::string PlaybackController::RecordingBeside(int index, Camera camera,
   return path;
 }
 
-void PlaybackController::StartSecondChannel(const std::string& firstPath) {
+void PlaybackController::StartSecondChannel(const std::string& firstPath, std::int64_t startMs) {
   const int index = m_catalog.CurrentIndex();
   m_leadCamera = m_catalog.ChannelOf(index);
   std::vector<Camera> shown{m_leadCamera};
   for (CompanionSlot& s : Active()) {
-    StartCompanion(s, index, firstPath);
+    StartCompanion(s, index, firstPath, startMs);
     shown.push_back(s.camera);
   }
   m_view.ShowChannels(shown);
 }
 
-void PlaybackController::StartCompanion(CompanionSlot& s, int index, const std::string& firstPath) {
+void PlaybackController::StartCompanion(CompanionSlot& s, int index, const std::string& firstPath,
+                                        std::int64_t startMs) {
   const int channel = ChannelNumberOf(s);
   s.pauseOnPlay = false;
+  s.seekWhenOpen = -1;
   s.path.clear();
   if (!m_view.HasSurface(channel)) {
     s.player->Close();
@@ -299,7 +306,7 @@ void PlaybackController::StartCompanion(CompanionSlot& s, int index, const std::
   s.path = path;
   ShowChannelSurface(channel);
   s.player->BindSurface();
-  s.player->Open(path);
+  s.player->Open(path, startMs);
   SetSlotRate(s, Rate());
   s.player->Play();
 }
@@ -313,6 +320,12 @@ void PlaybackController::PrepareOpen() {
   CancelSettle();
   m_shared.pendingSeekMs.store(PlaybackShared::kNoSeek);
   StopAll();
+  // The catalogue is about to be replaced: its drives are not the ones the
+  // next card numbers alike, so the next start shows its drive anew (and
+  // resumes it).
+  m_drive = -1;
+  m_layout = {};
+  m_view.ClearDrive();
   m_startCountdown = 0;
   m_nextIndex = -1;
   m_rateIndex = kNormalRateIndex;
@@ -326,7 +339,7 @@ void PlaybackController::StartOpenedFirst() {
   m_currentPath = m_catalog.CurrentPath();
   FollowDrive(0);
   m_firstPauseOnPlay = false;
-  m_first.Open(m_currentPath);
+  m_first.Open(m_currentPath, 0);
   ShowChannelSurface(1);
   m_view.SetPlayButtonFace(1);
   m_view.FitVideoSurfaces();
@@ -553,20 +566,43 @@ void PlaybackController::ShowRecordingAt(std::int64_t offsetMs) {
   if (driveMs >= 0) m_view.SetDrivePosition(driveMs);
 }
 
-void PlaybackController::SeekRelative(std::int64_t deltaMs) {
-  const std::int64_t length = m_first.GetLength();
-  if (length <= 0) return;
+std::int64_t PlaybackController::SeekOrigin() {
   std::int64_t from = m_shared.pendingSeekMs.load();
   // For a moment after a seek the player still reports its old time: a
   // key pressed then counts from where that seek went.
   // Paused, the players stay where the last seek sent them however long
   // they take to say so.
+  // A recording opening towards a pause runs for a moment: it counts as paused.
+  const bool playing = m_first.IsPlaying() && !m_firstPauseOnPlay;
   const std::int64_t sinceSeek = m_now() - m_lastSeekWall;
-  if (from == PlaybackShared::kNoSeek && m_pausedSeekTarget >= 0 && !m_first.IsPlaying())
+  if (from == PlaybackShared::kNoSeek && m_pausedSeekTarget >= 0 && !playing)
     from = m_pausedSeekTarget;
   if (from == PlaybackShared::kNoSeek && m_lastSeekTarget >= 0 && sinceSeek < kSeekSettleMs)
-    from = m_lastSeekTarget + (m_first.IsPlaying() ? sinceSeek : 0);
-  if (from == PlaybackShared::kNoSeek) from = std::max<std::int64_t>(m_first.GetTime(), 0);
+    from = m_lastSeekTarget + (playing ? sinceSeek : 0);
+  if (from == PlaybackShared::kNoSeek) from = std::max<std::int64_t>(PositionMs(), 0);
+  return from;
+}
+
+std::int64_t PlaybackController::DriveSeekOriginMs() {
+  return m_layout.DriveMsOf(m_catalog.CurrentIndex(), SeekOrigin());
+}
+
+void PlaybackController::SeekRelative(std::int64_t deltaMs) {
+  if (IsSettling()) return;
+  // A recording just opened does not know its length yet; the drive does.
+  std::int64_t length = m_first.GetLength();
+  const int piece = m_layout.PieceOf(m_catalog.CurrentIndex());
+  if (length <= 0 && piece >= 0) length = m_layout.pieces[std::size_t(piece)].durationMs;
+  if (length <= 0) return;
+  const std::int64_t from = SeekOrigin();
+  // Past either end of the recording the step goes on in the drive's
+  // recording before or after it.
+  const std::int64_t driveFrom = m_layout.DriveMsOf(m_catalog.CurrentIndex(), from);
+  const bool outside = from + deltaMs < 0 || from + deltaMs >= length;
+  if (outside && driveFrom >= 0 && m_layout.pieces.size() > 1) {
+    SeekDrive(std::clamp<std::int64_t>(driveFrom + deltaMs, 0, m_layout.LengthMs() - 1));
+    return;
+  }
   const std::int64_t target = std::clamp<std::int64_t>(from + deltaMs, 0, length - 1);
   m_shared.pendingSeekMs.store(target);
   m_view.SetSeekPosition(static_cast<int>(target * 1000 / length));
@@ -579,8 +615,13 @@ void PlaybackController::SeekDrive(std::int64_t driveMs) {
   if (piece < 0) return;
   const DrivePiece& p = m_layout.pieces[piece];
   const std::int64_t offset = std::clamp<std::int64_t>(driveMs - p.startMs, 0, p.durationMs);
-  if (p.entry != m_catalog.CurrentIndex()) StartWithinDrive(p.entry);
-  m_shared.pendingSeekMs.store(offset);
+  if (p.entry != m_catalog.CurrentIndex()) {
+    // Another recording opens where the seek goes: a seek sent while it
+    // opens would be lost to its opening.
+    StartWithinDrive(p.entry, offset);
+  } else {
+    m_shared.pendingSeekMs.store(offset);
+  }
   m_view.SetDrivePosition(p.startMs + offset);
 }
 
@@ -600,11 +641,11 @@ void PlaybackController::StepFrame(int frames) {
   ShowRecordingAt(target);
 }
 
-void PlaybackController::StartWithinDrive(int index) {
+void PlaybackController::StartWithinDrive(int index, std::int64_t startMs) {
   const bool paused = PausedByUser();
   if (!m_catalog.Select(index)) return;
   ShowChannelSurface(1);
-  OpenAndPlayFirst(index, false, paused);
+  OpenAndPlayFirst(index, false, paused, startMs);
 }
 
 void PlaybackController::NextRecording() {
@@ -706,7 +747,12 @@ void PlaybackController::OnPlayerTime(std::int64_t ms) {
   if (m_firstPauseOnPlay) {
     m_firstPauseOnPlay = false;
     m_first.Pause();
+    m_first.SetTime(m_firstPauseAtMs);
+    m_pausedSeekTarget = m_firstPauseAtMs;
   }
+  // Paused on a target, the player's late time events (sent while it was
+  // still running into its pause) are not where it stands.
+  if (!m_first.IsPlaying() && m_pausedSeekTarget >= 0) ms = m_pausedSeekTarget;
   // The event carries the time the moment it changed: the best anchor.
   m_clock1.Observe(ms, m_now());
   ShowRecordingAt(ms);
@@ -722,10 +768,25 @@ void PlaybackController::OnPlayerState(PlayerState state) {
   }
 }
 
-void PlaybackController::ShowFirstPicture(IPlayerChannel& channel, bool& pauseOnPlay) {
-  channel.Stop();
-  channel.Play();
-  pauseOnPlay = true;
+// A channel opened and playing is paused on its first picture, then sent
+// to `ms` exactly: the pause lands a moment after the start (later under
+// load, and not alike on every channel), the seek of a paused player on
+// the very picture asked.
+void PlaybackController::PauseEveryChannelAt(std::int64_t ms) {
+  m_firstPauseOnPlay = true;
+  m_firstPauseAtMs = ms;
+  for (CompanionSlot& s : Active()) {
+    if (s.path.empty()) continue;
+    s.pauseOnPlay = true;
+    s.pauseAtMs = ms;
+  }
+}
+
+void PlaybackController::ShowFirstPicture(CompanionSlot& s) {
+  s.player->Stop();
+  s.player->Play();
+  s.pauseOnPlay = true;
+  s.pauseAtMs = 0;
 }
 
 void PlaybackController::OnPlayerEnd() {
@@ -760,15 +821,13 @@ void PlaybackController::ReturnToDriveStart() {
   if (!m_catalog.Select(first)) return;
   m_catalog.LoadTelemetry(first);
   m_currentPath = m_catalog.PathOf(first);
-  m_first.Open(m_currentPath);
+  m_first.Open(m_currentPath, 0);
   m_view.FitVideoSurfaces();
   m_first.Play();
-  m_firstPauseOnPlay = true;
   m_view.SetSeekPosition(0);
   m_view.SetDrivePosition(0);
   StartSecondChannel(m_currentPath);
-  for (CompanionSlot& s : Active())
-    if (!s.path.empty()) s.pauseOnPlay = true;
+  PauseEveryChannelAt(0);
   ResetClocks(0);
 }
 
@@ -786,7 +845,7 @@ void PlaybackController::OnCompanionEnd(int channel) {
   // The front is about to move on to the next recording: going back to the
   // channel's first picture now would flash it for a moment.
   if (m_catalog.NextIndex() >= 0 && FirstEndsWithin(kRearHoldMs)) return;
-  ShowFirstPicture(*s->player, s->pauseOnPlay);
+  ShowFirstPicture(*s);
 }
 
 bool PlaybackController::FirstEndsWithin(std::int64_t ms) {
@@ -823,9 +882,29 @@ bool PlaybackController::RestartStopped(CompanionSlot& s, std::int64_t now) {
 }
 
 void PlaybackController::SyncTick() {
+  ApplyCompanionSeeks();
   const std::int64_t now = m_now();
   m_clock1.Observe(m_first.GetTime(), now);
-  for (CompanionSlot& s : Active()) SyncSlot(s, now);
+  for (CompanionSlot& s : Active()) {
+    if (HoldPausedTarget(*s.player, s.pauseOnPlay, s.holdUntil, now)) continue;
+    SyncSlot(s, now);
+  }
+  HoldPausedTarget(m_first, m_firstPauseOnPlay, m_firstHoldUntil, now);
+}
+
+// Paused on a target, a channel whose picture stands elsewhere (a seek or
+// a pause that crossed another on its way) is sent there again, once a
+// moment has passed for the last one to land.
+bool PlaybackController::HoldPausedTarget(IPlayerChannel& channel, bool opening,
+                                          std::int64_t& holdUntil, std::int64_t now) {
+  if (m_first.IsPlaying() || m_pausedSeekTarget < 0 || opening) return false;
+  if (PendingSeek() != PlaybackShared::kNoSeek || m_stepper.HeldFor(m_currentPath)) return true;
+  if (!channel.HasMedia() || channel.GetLength() <= 0 || now < holdUntil) return true;
+  const std::int64_t at = channel.GetTime();
+  if (at >= 0 && std::llabs(at - m_pausedSeekTarget) <= kPausedToleranceMs) return true;
+  channel.SetTime(m_pausedSeekTarget);
+  holdUntil = now + kHoldAfterSeekMs;
+  return true;
 }
 
 void PlaybackController::SyncSlot(CompanionSlot& s, std::int64_t now) {
@@ -865,6 +944,7 @@ void PlaybackController::OnCompanionPlaying(int channel) {
   if (IsSettling() || !s || !s->pauseOnPlay) return;
   s->pauseOnPlay = false;
   s->player->Pause();
+  s->player->SetTime(s->pauseAtMs);
 }
 
 void PlaybackController::ApplyPendingSeek() {
@@ -876,12 +956,25 @@ void PlaybackController::ApplyPendingSeek() {
   if (target == PlaybackShared::kNoSeek) return;
   m_stepper.Forget();
   m_first.SetTime(target);
-  for (CompanionSlot& s : Active()) s.player->SetTime(target);
+  for (CompanionSlot& s : Active()) s.seekWhenOpen = s.path.empty() ? -1 : target;
+  ApplyCompanionSeeks();
+  // Channels still running into their first pause stop there, not where
+  // they opened.
+  m_firstPauseAtMs = target;
+  for (CompanionSlot& s : Active()) s.pauseAtMs = target;
   m_lastSeekTarget = target;
   m_lastSeekWall = m_now();
   m_pausedSeekTarget = m_first.IsPlaying() ? -1 : target;
   ResetClocks(kHoldAfterSeekMs);
   ShowRecordingAt(target);
+}
+
+void PlaybackController::ApplyCompanionSeeks() {
+  for (CompanionSlot& s : Active()) {
+    if (s.seekWhenOpen < 0 || s.player->GetLength() <= 0) continue;
+    s.player->SetTime(std::exchange(s.seekWhenOpen, -1));
+    s.clock.Reset();
+  }
 }
 
 void PlaybackController::CountdownTick() {

@@ -21,7 +21,8 @@ class IPlayerChannel {
  public:
   virtual ~IPlayerChannel() = default;
   virtual void BindSurface() = 0;  // render into the channel's video surface
-  virtual void Open(const std::string& utf8Path) = 0;
+  // Opens a recording to show from `startMs` on (0: its start).
+  virtual void Open(const std::string& utf8Path, std::int64_t startMs) = 0;
   // Readies the file that will be opened next, ahead of its Open.
   virtual void Prepare(const std::string& utf8Path) = 0;
   virtual int Close() = 0;
@@ -143,7 +144,7 @@ class PlaybackController : public IPlaybackPort {
   int StartEntry(StartTrigger trigger, int index);
   // Opens the recordings beside channel 1's `firstPath` on the other
   // channels; a channel whose camera has none for this minute shows its logo.
-  void StartSecondChannel(const std::string& firstPath);
+  void StartSecondChannel(const std::string& firstPath, std::int64_t startMs = 0);
   void ArmCountdown(int index, int ticks = 5);
   // Open media: clears a pending seek, stops both channels, rate back to 1.0.
   void PrepareOpen() override;
@@ -165,8 +166,12 @@ class PlaybackController : public IPlaybackPort {
   // instruments at the target at once (the slider's own drag message).
   void RequestSeek(int position, bool showTelemetry);
   // Moves the seek target by `deltaMs` from the pending target or the
-  // playing time, kept inside the file (the arrow keys).
+  // playing time (the arrow keys); past the recording's ends into the
+  // drive's recording before or after it, kept inside the drive.
   void SeekRelative(std::int64_t deltaMs);
+  // Where a step or a jump counts from, on the drive's time line: the seek
+  // still pending, a paused target, or the playing time.
+  std::int64_t DriveSeekOriginMs();
   // Seeks to a position on the drive's time line, starting the recording
   // that plays there when it is not the current one.
   void SeekDrive(std::int64_t driveMs);
@@ -287,8 +292,13 @@ class PlaybackController : public IPlaybackPort {
     double rate = 1.0;  // nudged while it catches up
     bool nudged = false;
     std::int64_t holdUntil = 0;  // no correction before this wall time
-    // Sent back to its start: waits for its first picture and is paused then.
+    // Sent back to its start: waits for its first picture and is paused
+    // then, on the picture at pauseAtMs.
     bool pauseOnPlay = false;
+    std::int64_t pauseAtMs = 0;
+    // A seek that came while its recording was still opening (a recording
+    // ignores a seek until its length is known): applied once it can be.
+    std::int64_t seekWhenOpen = -1;
   };
 
   std::span<CompanionSlot> Active() { return {m_slots.data(), m_active}; }
@@ -301,21 +311,29 @@ class PlaybackController : public IPlaybackPort {
   void ApplyRate();
   // Opens entry `index` on channel 1 (the other channels beside it) and
   // plays it, or with `paused` shows every first picture and waits.
-  void OpenAndPlayFirst(int index, bool initMap, bool paused = false);
-  void ShowFirstPicture(IPlayerChannel& channel, bool& pauseOnPlay);
+  void OpenAndPlayFirst(int index, bool initMap, bool paused = false, std::int64_t startMs = 0);
+  void ShowFirstPicture(CompanionSlot& slot);
+  void PauseEveryChannelAt(std::int64_t ms);
   void ApplyPendingSeek();
+  // Where a step counts from within the current recording.
+  std::int64_t SeekOrigin();
+  bool HoldPausedTarget(IPlayerChannel& channel, bool opening, std::int64_t& holdUntil,
+                        std::int64_t now);
+  // Companions that were still opening when a seek came get it now.
+  void ApplyCompanionSeeks();
   void CountdownTick();
   void FinishSettledStart();
   void CancelSettle();
-  void FollowDrive(int index);
+  void FollowDrive(int index, std::int64_t startMs = 0);
   void UseChannels(const std::vector<Camera>& cameras);
   void ApplyDecodingCost();
   std::vector<Camera> ChannelsBeside(int index);
   std::string RecordingBeside(int index, Camera camera, const std::string& firstPath);
-  void StartCompanion(CompanionSlot& slot, int index, const std::string& firstPath);
+  void StartCompanion(CompanionSlot& slot, int index, const std::string& firstPath,
+                      std::int64_t startMs);
   // The recording `index` of the drive, or the first of drive `drive`,
   // playing or paused as playback was.
-  void StartWithinDrive(int index);
+  void StartWithinDrive(int index, std::int64_t startMs = 0);
   void StartDriveKeepingState(int drive);
   bool PausedByUser();
   // Playback has nothing left to show: no drive, no paths.
@@ -371,4 +389,10 @@ class PlaybackController : public IPlaybackPort {
   // Channel 1 sent back to its start waits for its first picture and is
   // paused then, however long the file takes to open.
   bool m_firstPauseOnPlay = false;
+  std::int64_t m_firstPauseAtMs = 0;
+  std::int64_t m_firstHoldUntil = 0;  // no paused correction of channel 1 before this
+  // A paused picture this near its target stands on it (within a frame
+  // at 10 fps, the slowest cameras).
+  static constexpr std::int64_t kPausedToleranceMs =
+      100;  // where channel 1 pausing on its first picture stands
 };

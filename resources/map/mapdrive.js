@@ -28,7 +28,7 @@
   var CLICK_PX = 16;   // how near a click must be to the route
   var HOVER_PX = 12;
   // Kinds with an icon of their own (page.css); anything else shows as harsh.
-  var EVENT_KINDS = ['braking', 'acceleration', 'cornering', 'impact', 'harsh'];
+  var EVENT_KINDS = ['braking', 'acceleration', 'cornering', 'impact', 'harsh', 'saved', 'sentry'];
 
   function finite(v) { return typeof v === 'number' && isFinite(v); }
 

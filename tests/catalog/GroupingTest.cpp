@@ -214,8 +214,9 @@ TEST(Grouping, ClearEmptiesListsAndRefreshTicksReadsCheckBoxes) {
 }
 
 // A cut-off recording keeps its place in its drive: by the time in its name
-// when there is one, else right after the recording before it of the same
-// camera; a repaired copy is of its original's camera.
+// when there is one, else with the other camera's recording of its minute,
+// else right after the recording before it of the same camera; a repaired
+// copy is of its original's camera.
 TEST(CutOff, PlacedByNameOrAfterItsNeighbour) {
   struct Case {
     const char* name;
@@ -245,16 +246,18 @@ TEST(CutOff, PlacedByNameOrAfterItsNeighbour) {
   Build(b, entries);
   const auto& e = b.catalog.Entries();
   ASSERT_EQ(e.size(), 6u);
+  // Nothing of the rear camera came before MOV_0001R: it starts with its
+  // front, beside it.
+  EXPECT_EQ(e[1].name, "MOV_0001R.MOV");
+  EXPECT_EQ(e[1].info.startTime, kTen);
+  EXPECT_EQ(b.catalog.LeadOf(1), 0);
   // Drive 0: the two minutes, then the cut-off third minute after them.
-  EXPECT_EQ(e[3].name, "MOV_0003F.MOV");
-  EXPECT_EQ(e[3].info.startTime, kTen + 120);
-  EXPECT_EQ(b.catalog.DriveOf(3), b.catalog.DriveOf(0));
-  EXPECT_TRUE(b.list.fileRows[3].cutOff);
+  EXPECT_EQ(e[4].name, "MOV_0003F.MOV");
+  EXPECT_EQ(e[4].info.startTime, kTen + 120);
+  EXPECT_EQ(b.catalog.DriveOf(4), b.catalog.DriveOf(0));
+  EXPECT_TRUE(b.list.fileRows[4].cutOff);
   // Playing goes past it: nothing indexes its pictures.
-  EXPECT_EQ(b.catalog.DriveRecordings(0), (std::vector<int>{0, 1}));
-  EXPECT_EQ(b.catalog.NextInDrive(1), -1);
-  // Nothing of the rear camera came before MOV_0001R: no time, listed last.
-  EXPECT_EQ(e[5].name, "MOV_0001R.MOV");
-  EXPECT_EQ(e[5].info.startTime, 0);
+  EXPECT_EQ(b.catalog.DriveRecordings(0), (std::vector<int>{0, 2}));
+  EXPECT_EQ(b.catalog.NextInDrive(2), -1);
   EXPECT_EQ(CameraOfRecording("/card/", "MOV_0003R.repaired.MOV"), Camera::kRear);
 }

@@ -31,40 +31,32 @@ std::vector<std::string> Names(const MediaCatalog& c) {
 
 }  // namespace
 
-TEST(ScanRules, CameraNamePattern) {
-  EXPECT_TRUE(Accepts("FILE0001.MOV"));
-  EXPECT_TRUE(Accepts("MOVG0123.AVI"));
-  EXPECT_TRUE(Accepts("A-B_1234.mp4"));
-  EXPECT_TRUE(Accepts("MOV_0012F.3gp"));
-  EXPECT_FALSE(Accepts("2020_0101_120000.MP4"));  // fifth character '_'
-  EXPECT_FALSE(Accepts("IMG1234.JPG"));           // eighth character '.'
-  EXPECT_FALSE(Accepts("FILE01.MOV"));            // seventh character '.'
-  EXPECT_FALSE(Accepts("FI.E0001.MOV"));          // '.' among the first four
-  EXPECT_FALSE(
-      Accepts("FIL\xC3"
-              "0001.MOV"));  // non-ASCII letter
-  EXPECT_FALSE(Accepts(""));
-}
-
-TEST(ScanRules, OnlyRecordingExtensionsInAnyCase) {
-  EXPECT_TRUE(Accepts("FILE0001.mov"));
-  EXPECT_TRUE(Accepts("FILE0001.Mp4"));
-  EXPECT_TRUE(Accepts("FILE0001.3GP"));
-  EXPECT_TRUE(Accepts("FILE0001.aVi"));
-  EXPECT_FALSE(Accepts("FILE0001.JPG"));
-  EXPECT_FALSE(Accepts("FILE0001.TXT"));
-  EXPECT_FALSE(Accepts("FILE0001"));
-  EXPECT_FALSE(Accepts("FILE0001.MOV.bak"));
-}
-
-TEST(ScanRules, GMarkIsAnUpperCaseFourthCharacter) {
-  bool g = false;
-  EXPECT_TRUE(Accepts("ABCG0001.AVI", &g));
-  EXPECT_TRUE(g);
-  EXPECT_TRUE(Accepts("ABCg0001.AVI", &g));
-  EXPECT_FALSE(g);
-  EXPECT_TRUE(Accepts("GBC_0001.AVI", &g));
-  EXPECT_FALSE(g);
+// Every video is taken whoever named it; only a name of the camera's own
+// pattern carries its lock mark.
+TEST(ScanRules, EveryVideoIsTakenAndOnlyCameraNamesCarryTheLockMark) {
+  const struct {
+    const char* name;
+    bool taken, gMark;
+  } cases[] = {
+      {"FILE0001.MOV", true, false},    {"MOVG0123.AVI", true, true},
+      {"A-B_1234.mp4", true, false},    {"MOV_0012F.3gp", true, false},
+      {"ABCg0001.AVI", true, false},    {"GBC_0001.AVI", true, false},
+      {"clip1.mp4", true, false},       {"video.mp4", true, false},
+      {"gopro-hero7.mp4", true, false}, {"2020_0101_120000.MP4", true, false},
+      {"BIGG_trip.Mov", true, false},   {"holiday.mkv", true, false},
+      {"FILE0001.Mp4", true, false},    {"FILE0001.aVi", true, false},
+      {"IMG1234.JPG", false, false},    {"FILE0001.TXT", false, false},
+      {"FILE0001", false, false},       {"FILE0001.MOV.bak", false, false},
+      {".mp4", false, false},           {"", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool g = true;
+    EXPECT_EQ(Accepts(c.name, &g), c.taken);
+    if (c.taken) {
+      EXPECT_EQ(g, c.gMark);
+    }
+  }
 }
 
 TEST(ScanRules, ReadOnlyFlagFollowsTheOwnerWriteBit) {

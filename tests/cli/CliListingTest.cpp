@@ -107,7 +107,7 @@ TEST_F(CliListing, RecordsSayWhatScriptsNeed) {
         "\"drive\":1,\"start\":\"2024-05-17T08:43:00.000\"",
         "\"recordings\":6,\"channels\":[\"front\",\"rear\"],\"locked\":true,\"readOnly\":true",
         "\"events\":1,\"eventCounts\":{\"braking\":0,\"acceleration\":0,\"cornering\":1,"
-        "\"harsh\":0,\"impact\":0}",
+        "\"harsh\":0,\"impact\":0,\"saved\":0,\"sentry\":0}",
         "\"firstRecording\":\"" + front + "\""},
        {{"\"type\":\"drive\"", 2}, {"\"events\":1,", 2}}},
       // Each moment once though both cameras felt it, with the recordings
@@ -346,6 +346,52 @@ TEST_F(CliListing, ScanReadsAFewTimesPerRecording) {
         << summary;
     EXPECT_LE(std::stoul(total[1]), 8u * 100) << summary;
   }
+}
+
+// Videos named by people, not cameras, are recordings: each with the time
+// its telemetry or its container tells, or none; a video that cannot be
+// read is listed, named on stderr and fails the input.
+TEST(CliListingNames, EveryVideoIsARecordingWhateverItsName) {
+  TempDir dir("cli-names");
+  const fs::path folder = dir.path();
+  recgen::RecordingRecipe gopro;
+  gopro.container = recgen::Container::kMp4DataTrack;
+  gopro.route = TestRoute(10);
+  gopro.durationMs = 10000;
+  WriteRec(folder / "gopro-hero7.mp4", gopro);
+  int status = -1;
+  const std::string ffmpeg =
+      "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=10:duration=2 "
+      "-c:v libx264 -preset ultrafast ";
+  RunCommand(ffmpeg + "-metadata creation_time=2024-05-17T10:00:00Z '" +
+                 (folder / "clip1.mp4").string() + "'",
+             &status);
+  ASSERT_EQ(status, 0);
+  RunCommand(ffmpeg + "'" + (folder / "video.mp4").string() + "'", &status);
+  ASSERT_EQ(status, 0);
+  std::ofstream(folder / "broken.mkv") << "not a video\n";
+
+  const CliRun run = RunCli("scan --json '" + folder.string() + "'", folder / "stderr.txt");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.find("scan: " + (folder / "broken.mkv").string() + ": "), 0u) << run.err;
+  EXPECT_EQ(Count(run.err, "\n"), 1u) << run.err;
+  const struct {
+    const char* name;
+    bool timed;
+  } rows[] = {
+      {"gopro-hero7.mp4", true}, {"clip1.mp4", true}, {"video.mp4", false}, {"broken.mkv", false}};
+  const std::string entries = run.out.substr(run.out.find("\"entries\":"));
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::size_t at = entries.find("{\"name\":\"" + std::string(r.name) + "\"");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const std::string entry = entries.substr(at, entries.find("{\"name\":", at + 1) - at);
+    EXPECT_EQ(entry.find("\"start\":\"20") != std::string::npos, r.timed) << entry;
+    EXPECT_EQ(entry.find("\"readable\":true") != std::string::npos,
+              std::string(r.name) != "broken.mkv")
+        << entry;
+  }
+  EXPECT_EQ(Count(run.out, "{\"number\":"), 3u);  // three drives: the readable videos
 }
 
 TEST(CliStringsLanguages, TakesEveryNameOfALanguage) {

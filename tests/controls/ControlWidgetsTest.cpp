@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "controls/CarSignalsCtrl.h"
 #include "controls/GSensorCtrl.h"
 #include "controls/GdipButton.h"
 #include "controls/ImageResources.h"
@@ -590,6 +591,39 @@ TEST(VideoSurface, CountOverlayAndPanels) {
   EXPECT_GT(bright, 200);
   panel.SetVariant(0);
   EXPECT_EQ(CountColour(Grab(panel), qRgb(0, 0, 0)), 367 * 230);
+}
+
+// The car's signals: nothing lit without any, the brake red and a turn
+// arrow green while the car says so.
+TEST(CarSignals, LightsWhatTheCarSignals) {
+  CCarSignalsCtrl w;
+  w.resize(420, 32);
+  const auto lit = [&](const CarSignalSample* s) {
+    w.SetSignals(s);
+    const QImage img = Grab(w);
+    int red = 0, green = 0;
+    for (int y = 0; y < img.height(); ++y) {
+      for (int x = 0; x < img.width(); ++x) {
+        const QColor c(img.pixel(x, y));
+        red += c.red() > 200 && c.green() < 90 && c.blue() < 90;
+        green += c.green() > 180 && c.red() < 120 && c.blue() < 120;
+      }
+    }
+    return std::pair(red, green);
+  };
+  EXPECT_EQ(lit(nullptr), std::pair(0, 0));
+  CarSignalSample s;
+  s.gear = CarGear::kDrive;
+  s.brake = true;
+  s.steeringWheelDeg = -12;
+  EXPECT_GT(lit(&s).first, 10);
+  EXPECT_EQ(lit(&s).second, 0);
+  s.brake = false;
+  s.blinkerLeft = true;
+  EXPECT_EQ(lit(&s).first, 0);
+  EXPECT_GT(lit(&s).second, 10);
+  ASSERT_TRUE(w.Shown());
+  EXPECT_EQ(*w.Shown(), s);
 }
 
 }  // namespace

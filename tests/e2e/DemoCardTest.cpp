@@ -49,6 +49,7 @@
 #include "map/MapPagePainted.h"
 #include "platform/Environment.h"
 #include "program/ZELApp.h"
+#include "support/ScreenCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -343,10 +344,11 @@ TEST_F(DemoCardTest, PlaysTheCardWithMapInstrumentsAndKml) {
   QDir().mkpath(shots);
   // The video surfaces are the library's own X windows: only the screen
   // shows their pictures; the widget grab shows the rest as the window draws it.
-  const QRect frame = dlg.frameGeometry();
-  const QPixmap screen =
-      dlg.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-  EXPECT_TRUE(screen.save(shots + "/e2e-player.png"));
+  QImage screen;
+  EXPECT_EQ(screencheck::WaitUntilPainted(dlg, 15000, &screen), "")
+      << "parts of the window not painted on the screen";
+  const QRect frame = dlg.frameGeometry().intersected(screen.rect());
+  EXPECT_TRUE(screen.copy(frame).save(shots + "/e2e-player.png"));
   EXPECT_TRUE(dlg.grab().save(shots + "/e2e-player-widgets.png"));
 
   // The KML button writes the route of the whole drive on screen, the

@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
@@ -39,6 +40,7 @@
 #include "export/ClipExport.h"
 #include "mainwindow/FileOpsController.h"
 #include "mainwindow/ZELDlg.h"
+#include "support/ScreenCheck.h"
 #include "tools/recgen/RecordingGenerator.h"
 
 namespace fs = std::filesystem;
@@ -313,11 +315,7 @@ TEST_F(DriveE2ETest, CameraFoldersAndALoneRearPlayOnTheFirstChannel) {
   ASSERT_EQ(dlg.OpenMediaPath(QString::fromStdString(rearOnly.parent_path().string())), 1);
   ASSERT_TRUE(WaitFor([&] { return dlg.Channel(1).Path() == rearOnly.string(); }, 10000));
   EXPECT_TRUE(WaitFor(
-      [&] {
-        return dlg.ChannelLabel(1)->isVisible() &&
-               dlg.ChannelLabel(1)->text().toStdString() == ChannelName(Camera::kRear);
-      },
-      5000));
+      [&] { return dlg.ChannelLabel(1).toStdString() == ChannelName(Camera::kRear); }, 5000));
 }
 
 // A command's exit code and what it printed.
@@ -424,8 +422,22 @@ TEST_F(DriveE2ETest, ThreeAndFourCameraCardsPlayInStepExportAndSnapshot) {
     ASSERT_TRUE(WaitFor([&] { return dlg.Playback().IsPlaying(); }, 20000));
     EXPECT_EQ(dlg.Catalog().Groups().size(), 1u);
     EXPECT_EQ(dlg.Playback().ChannelCount(), card.channels);
-    ASSERT_TRUE(WaitFor([&] { return dlg.ChannelLabel(3)->isVisible(); }, 10000));
-    EXPECT_EQ(dlg.ChannelLabel(3)->text().toStdString(), ChannelName(Camera::kInterior));
+    ASSERT_TRUE(WaitFor([&] { return !dlg.ChannelLabel(3).isEmpty(); }, 10000));
+    EXPECT_EQ(dlg.ChannelLabel(3).toStdString(), ChannelName(Camera::kInterior));
+
+    // The window on the screen with every camera: each part painted, and
+    // every picture showing its video (not the surface's black) with its name.
+    QImage shot;
+    EXPECT_EQ(screencheck::WaitUntilPainted(dlg, 15000, &shot), "") << card.tag;
+    for (int channel = 1; channel <= card.channels; ++channel) {
+      const QWidget* surface = dlg.VideoSurface(channel);
+      EXPECT_TRUE(
+          screencheck::Painted(shot, QRect(surface->mapToGlobal(QPoint(0, 0)), surface->size())))
+          << card.tag << " picture " << channel;
+    }
+    QDir().mkpath(QStringLiteral(VANTREL_BINARY_DIR "/screenshots"));
+    shot.copy(dlg.frameGeometry())
+        .save(QStringLiteral(VANTREL_BINARY_DIR "/screenshots/drive-%1.png").arg(card.tag));
 
     // Every camera in one picture, arranged as the window shows them.
     const QString still =

@@ -67,7 +67,18 @@ bool MakeDemoCard(const fs::path& out, std::string& error) {
   return false;
 }
 
-int RunPlayerTests(int argc, char** argv, const char* tag, fs::path& work) {
+bool CurrentDemoCard(const fs::path& out, std::string& error) {
+  const fs::path script = VANTREL_SOURCE_DIR "/tools/make-demo-card.sh";
+  const fs::path generator = VANTREL_BINARY_DIR "/tools/recgen/vantrel-gen";
+  std::error_code ec;
+  const auto made = fs::last_write_time(out, ec);
+  if (!ec && made > fs::last_write_time(script, ec) && made > fs::last_write_time(generator, ec))
+    return true;
+  return MakeDemoCard(out, error);
+}
+
+int RunPlayerTests(int argc, char** argv, const char* tag, fs::path& work,
+                   const std::function<void()>& prepare) {
   ::testing::InitGoogleTest(&argc, argv);
   setenv("VANTREL_VLC_ARGS", "--aout=dummy", 0);
   if (std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
@@ -82,6 +93,7 @@ int RunPlayerTests(int argc, char** argv, const char* tag, fs::path& work) {
   CZELApp::InstallCoreSeams();
   const std::string documents = (work / "Documents").string();
   SetDocumentsFolderProvider([documents] { return documents; });
+  if (prepare) prepare();
   const int result = RUN_ALL_TESTS();
   std::error_code ec;
   fs::current_path(fs::temp_directory_path(), ec);

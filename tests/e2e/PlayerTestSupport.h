@@ -31,9 +31,15 @@ bool MakeRecording(const std::filesystem::path& file, const std::string& start,
 // the script's output in `error` when it fails.
 bool MakeDemoCard(const std::filesystem::path& out, std::string& error);
 
+// The demo card kept in the build folder between runs (making it takes
+// about a minute), made anew when the script or the generator is newer.
+// Suites that use it hold the ctest resource lock vantrel_screenshot_card.
+bool CurrentDemoCard(const std::filesystem::path& out, std::string& error);
+
 // The body of main(): audio off, X11 for the video surfaces, a fresh working
 // folder below the temporary folder (named after `tag`) kept in `work` while
-// the tests run and removed after.
-int RunPlayerTests(int argc, char** argv, const char* tag, std::filesystem::path& work);
+// the tests run and removed after; `prepare` runs in it before the tests.
+int RunPlayerTests(int argc, char** argv, const char* tag, std::filesystem::path& work,
+                   const std::function<void()>& prepare = {});
 
 }  // namespace e2e

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -42,6 +43,7 @@
 #include "map/MapPagePainted.h"
 #include "platform/Environment.h"
 #include "program/ZELApp.h"
+#include "support/ScreenCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -53,27 +55,18 @@ std::string g_cardError;
 
 using e2e::WaitFor;
 
-// The card is kept in the build folder between runs (making it takes about
-// a minute) and made anew when the script or the generator is newer.
-bool MakeCurrentCard(const fs::path& out) {
-  const fs::path script = VANTREL_SOURCE_DIR "/tools/make-demo-card.sh";
-  const fs::path generator = VANTREL_BINARY_DIR "/tools/recgen/vantrel-gen";
-  std::error_code ec;
-  const auto made = fs::last_write_time(out, ec);
-  if (!ec && made > fs::last_write_time(script, ec) && made > fs::last_write_time(generator, ec))
-    return true;
-  return e2e::MakeDemoCard(out, g_cardError);
-}
-
 // The screen's picture of the window (the video surfaces are the media
-// library's own X windows) and the window's own drawing of its widgets.
+// library's own X windows, the map is composed by Qt Quick) and the
+// window's own drawing of its widgets. Every part a user reads must be
+// painted on the screen, not only in the widgets' own drawing.
 void Save(CZELDlg& dlg, const QString& name) {
   const QString shots = QStringLiteral(VANTREL_BINARY_DIR "/screenshots");
   QDir().mkpath(shots);
-  const QRect frame = dlg.frameGeometry();
-  const QPixmap screen =
-      dlg.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-  EXPECT_TRUE(screen.save(shots + "/" + name + ".png")) << name.toStdString();
+  QImage screen;
+  EXPECT_EQ(screencheck::WaitUntilPainted(dlg, 15000, &screen), "")
+      << name.toStdString() << ": not painted on the screen";
+  const QRect frame = dlg.frameGeometry().intersected(screen.rect());
+  EXPECT_TRUE(screen.copy(frame).save(shots + "/" + name + ".png")) << name.toStdString();
   EXPECT_TRUE(dlg.grab().save(shots + "/" + name + "-widgets.png")) << name.toStdString();
 }
 
@@ -134,7 +127,7 @@ void ExpectEverythingInTheLanguage(CZELDlg& dlg, bool wholeTitles) {
   }
   const QString other = QLocale().decimalPoint() == "." ? QStringLiteral(",") : QStringLiteral(".");
   for (int row = 0; row < dlg.FileList()->RowCount(); ++row) {
-    const QString size = dlg.FileList()->topLevelItem(row)->text(3);
+    const QString size = dlg.FileList()->topLevelItem(row)->text(4);
     EXPECT_FALSE(size.contains(other)) << size.toStdString();
   }
   EXPECT_EQ(dlg.SpeedDisplay()->Unit(), Localized(kStrUnitKmh));
@@ -152,7 +145,7 @@ class Screenshots : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     g_card = VANTREL_BINARY_DIR "/tests/e2e/screenshot-card";
-    MakeCurrentCard(g_card);
+    e2e::CurrentDemoCard(g_card, g_cardError);
   }
   void SetUp() override {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -227,6 +220,10 @@ TEST_F(Screenshots, LanguagesAndSizes) {
         << "the video is " << dlg.VideoSurface(1)->width() << " wide";
     WaitFor([&] { return !LooksBlank(dlg.screen()->grabWindow(0).toImage()); }, 5000);
     Save(dlg, QStringLiteral("player-%1-full%2").arg(code.toLower(), suffix));
+    // A move of the pointer brings the transport bar, painted over the video.
+    QCursor::setPos(screen.center() + QPoint(7, 5));
+    EXPECT_TRUE(WaitFor([&] { return dlg.Control(kIdPlay)->isVisible(); }, 5000));
+    Save(dlg, QStringLiteral("player-%1-full-bar%2").arg(code.toLower(), suffix));
     dlg.ToggleFullScreen(QPoint(-1, -1));
     dlg.close();
   }

@@ -15,6 +15,7 @@
 #include "app/StringIds.h"
 #include "export/ClipExport.h"
 #include "export/ExportSource.h"
+#include "export/FrameReader.h"
 #include "telemetry/TelemetryUtil.h"
 extern "C" {
 #include <libavutil/log.h>
@@ -402,6 +403,73 @@ TEST_F(ClipExportTest, FullDiskFailsCleanly) {
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(FileCount(m_out), 0);
+}
+
+// Every decoded picture carries the time it shows at, whatever the
+// container: an AVI stores only decoding times, and its pictures held back
+// for B-frames were taken for later ones (the overlay's clock and the
+// report's stills ran ahead of the picture). The same video in an AVI and
+// a MOV gives the same picture at the same time, from the start and after
+// a seek.
+TEST(FrameTimes, ThePictureAtATimeIsTheSameInEveryContainer) {
+  const fs::path dir = fs::temp_directory_path() / ("vantrel-frames-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  recgen::RecordingRecipe recipe;
+  recipe.realVideo = true;
+  recipe.width = 160;
+  recipe.height = 120;
+  recipe.fps = 10;
+  recipe.durationMs = 4000;
+  std::string error;
+  for (recgen::Container c : {recgen::Container::kAvi, recgen::Container::kMov}) {
+    recipe.container = c;
+    const fs::path out = dir / (c == recgen::Container::kAvi ? "V_0001F.AVI" : "V_0001F.MOV");
+    ASSERT_EQ(recgen::WriteRecording(recipe, out, nullptr, &error), 1) << error;
+  }
+  // (offset, luma) of the first pictures from `fromMs` on.
+  const auto pictures = [](const fs::path &file, std::int64_t fromMs) {
+    std::vector<std::pair<std::int64_t, std::string>> out;
+    FrameReader reader;
+    ExportMessage message;
+    EXPECT_TRUE(reader.Open(file.string(), fromMs, message)) << message.English();
+    AvFramePtr frame = MakeFrame();
+    std::int64_t offsetUs = 0;
+    while (out.size() < 12 && reader.Next(frame.get(), offsetUs)) {
+      std::string luma;
+      for (int y = 0; y < frame->height; ++y)
+        luma.append(reinterpret_cast<const char *>(frame->data[0] + y * frame->linesize[0]),
+                    static_cast<std::size_t>(frame->width));
+      out.emplace_back(offsetUs, std::move(luma));
+      av_frame_unref(frame.get());
+    }
+    return out;
+  };
+  for (std::int64_t fromMs : {0, 2000}) {
+    SCOPED_TRACE(fromMs);
+    const auto avi = pictures(dir / "V_0001F.AVI", fromMs);
+    const auto mov = pictures(dir / "V_0001F.MOV", fromMs);
+    ASSERT_EQ(avi.size(), 12u);
+    ASSERT_EQ(mov.size(), 12u);
+    // The two encodes differ a little; the MOV's picture nearest the AVI's
+    // is the one of the same time.
+    const auto distance = [](const std::string &a, const std::string &b) {
+      long sum = 0;
+      for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        sum +=
+            std::abs(int(static_cast<unsigned char>(a[i])) - int(static_cast<unsigned char>(b[i])));
+      return sum;
+    };
+    for (std::size_t k = 0; k < avi.size(); ++k) {
+      EXPECT_EQ(avi[k].first, mov[k].first) << k;
+      EXPECT_EQ(avi[k].first % 100000, 0) << k;  // on the frame grid of 10 a second
+      std::size_t nearest = 0;
+      for (std::size_t j = 1; j < mov.size(); ++j)
+        if (distance(avi[k].second, mov[j].second) < distance(avi[k].second, mov[nearest].second))
+          nearest = j;
+      EXPECT_EQ(nearest, k);
+    }
+  }
+  fs::remove_all(dir);
 }
 
 TEST(OverlayLine, ShowsWhatIsKnown) {

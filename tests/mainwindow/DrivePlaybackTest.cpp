@@ -178,6 +178,10 @@ class DrivePlaybackTest : public ::testing::Test {
     pc.SetWallClock([this] { return now; });
   }
 
+  bool Logged(const std::string& s) const {
+    return std::find(log.begin(), log.end(), s) != log.end();
+  }
+
   CallLog log;
   FakeChannel ch1, ch2;
   FakeCatalog cat;
@@ -250,14 +254,19 @@ TEST_F(DrivePlaybackTest, TimelineFollowsAndSeeksAcrossRecordings) {
   Settle();
   pc.OnPlayerTime(5000);
   EXPECT_EQ(view.drivePos, 5000);
+  log.clear();
   pc.SeekDrive(130000);  // 10 s into the third recording
   EXPECT_EQ(cat.current, 2);
-  EXPECT_EQ(ch1.media, "/c/F/3F.MP4");
-  EXPECT_EQ(pc.PendingSeek(), 10000);
+  // Every channel opens the third minute at the seek's offset; nothing is
+  // left pending for an opening to drop.
+  EXPECT_TRUE(Logged("ch1.Open(/c/F/3F.MP4 at 10000)"));
+  EXPECT_TRUE(Logged("ch2.Open(/c/R/3R.MP4 at 10000)"));
+  EXPECT_EQ(pc.PendingSeek(), PlaybackShared::kNoSeek);
   EXPECT_EQ(view.drivePos, 130000);
-  // The seek waits until the new recording's length is known.
+  // Within the recording a seek waits until its length is known.
+  pc.SeekDrive(135000);
   pc.OnTimer(kTimerSeek);
-  EXPECT_EQ(pc.PendingSeek(), 10000);
+  EXPECT_EQ(pc.PendingSeek(), 15000);
   ch1.length = 60000;
   pc.OnTimer(kTimerSeek);
   EXPECT_EQ(pc.PendingSeek(), PlaybackShared::kNoSeek);
@@ -266,7 +275,7 @@ TEST_F(DrivePlaybackTest, TimelineFollowsAndSeeksAcrossRecordings) {
   // readied) and readies the one after it.
   pc.SeekDrive(61000);
   EXPECT_EQ(ch1.media, "/c/F/2F.MP4");
-  EXPECT_EQ(pc.PendingSeek(), 1000);
+  EXPECT_TRUE(Logged("ch1.Open(/c/F/2F.MP4 at 1000)"));
   EXPECT_EQ(ch1.prepared, "/c/F/3F.MP4");
   pc.SeekDrive(130000);  // and on into the third again
   EXPECT_EQ(ch1.media, "/c/F/3F.MP4");

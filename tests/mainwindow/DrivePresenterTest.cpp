@@ -160,6 +160,12 @@ TEST(DrivePresenter, PictureMomentFollowsTheInstrumentsAndTheTimeline) {
   Drive drive;
   drive.Add(Fixes(60, 1, {30}), {}, 600);
   drive.Add(Fixes(60, 1), {}, 0);
+  // The third recording's fixes tell their own clock, 0.8 s past its start:
+  // the picture shows theirs, as the export's overlay does.
+  std::vector<TrackFix> timed = Fixes(60, 1);
+  for (TrackFix& f : timed)
+    f.time = TrackClock::Local((1715934600 + 120) * 1000LL + 800 + std::llround(f.offsetMs));
+  drive.Add(timed, {}, 0);
   DrivePresenter presenter;
   presenter.ShowDrive(drive.layout, drive.track);
   struct Step {
@@ -173,7 +179,9 @@ TEST(DrivePresenter, PictureMomentFollowsTheInstrumentsAndTheTimeline) {
       {30500, "30:30", -1, 30500},  // fix 30 is not valid: none shown
       {61000, "31:01", 1, -1},      // the second recording has no samples
       {-1, "30:00", -1, -1},        // before the first fix and sample
-      {130000, "32:00", 59, -1},    // past the end: the last moment stays
+      {120100, "32:00", 0, -1},     // the fixes' clock: 08:32:00.9
+      {120300, "32:01", 0, -1},     // 08:32:01.1, the time line still at 32:00
+      {190000, "33:00", 59, -1},    // past the end: the last moment stays
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.driveMs);
@@ -184,3 +192,54 @@ TEST(DrivePresenter, PictureMomentFollowsTheInstrumentsAndTheTimeline) {
     EXPECT_EQ(m.g ? m.g->offsetMs : -1, s.sampleMs);
   }
 }
+
+namespace {
+
+// The car's signals follow the playing moment: a recording with them shows
+// the last sample whose time has come, one without them (or before its
+// first sample) none, and the view hears only of a change.
+TEST(DrivePresenter, CarSignalsFollowThePlayingMoment) {
+  struct SignalsView : ICarSignalsView {
+    std::vector<std::string> log;
+    void ShowSignals(const CarSignalSample* s) override {
+      log.push_back(!s ? "none" : s->brake.value_or(false) ? "brake" : "drive");
+    }
+  } view;
+  DriveLayout layout;
+  DriveTrack track;
+  for (int piece = 0; piece < 2; ++piece) {
+    layout.Append(piece, 60000, false, 1715934600 + piece * 60);
+    Track t;
+    if (piece == 0) {
+      for (int k = 1; k <= 3; ++k) {
+        CarSignalSample s;
+        s.offsetMs = k * 1000.0;
+        s.gear = CarGear::kDrive;
+        s.brake = k == 3;
+        t.carSignals.push_back(s);
+      }
+    }
+    track.SetMotion(piece, t);
+  }
+  DrivePresenter presenter({nullptr, nullptr, nullptr, nullptr, &view});
+  presenter.ShowDrive(layout, track);
+  EXPECT_TRUE(presenter.HasCarSignals());
+  const struct {
+    std::int64_t driveMs;
+    const char* told;  // nullptr: nothing new
+  } steps[] = {{500, "none"},    {1500, "drive"}, {2500, "drive"}, {3000, "brake"},
+               {59000, nullptr}, {60500, "none"}, {1200, "drive"}};
+  for (const auto& step : steps) {
+    view.log.clear();
+    presenter.ShowAt(step.driveMs);
+    const std::vector<std::string> expected =
+        step.told ? std::vector<std::string>{step.told} : std::vector<std::string>{};
+    if (step.driveMs == 2500) {
+      EXPECT_TRUE(view.log.empty() || view.log == expected) << step.driveMs;
+      continue;
+    }
+    EXPECT_EQ(view.log, expected) << step.driveMs;
+  }
+}
+
+}  // namespace

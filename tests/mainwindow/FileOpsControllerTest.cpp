@@ -361,11 +361,10 @@ TEST_F(FlowTest, OpenSaysWhatTheFolderLacked) {
         "FILE0002.AVI)"}},
       {{"FILE0002.AVI"}, true, {"Warning: Files that could not be read: 1 (FILE0002.AVI)"}},
       {{}, true, {}},
-      // Videos the scan leaves out for their names are named.
+      // A video of any name is taken; one that cannot be read is named.
       {{"holiday.mp4", "notes.txt"},
        false,
-       {"Warning: No files in list.\nVideos not named like a camera's recordings, skipped (1): "
-        "holiday.mp4"}},
+       {"Warning: No files in list.\nFiles that could not be read: 1 (holiday.mp4)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected.empty() ? "clean" : c.expected.front());

@@ -325,13 +325,13 @@ TEST(ChannelTiles, GridStripAndColumn) {
 }
 
 // Three pictures as one large with two small beside it, four as a grid
-// until one is chosen large; the panels never overlap and stay in the
-// pictures' room.
-TEST(MainLayout, ThreeAndFourChannelPanels) {
+// until one is chosen large, five and six around the large one; the panels
+// never overlap and stay in the pictures' room.
+TEST(MainLayout, ThreeToSixChannelPanels) {
   const struct {
     int channels, large;
     int largest;  // the channel with the widest panel, 0 for equal ones
-  } cases[] = {{3, 0, 1}, {3, 2, 2}, {4, 0, 0}, {4, 3, 3}};
+  } cases[] = {{3, 0, 1}, {3, 2, 2}, {4, 0, 0}, {4, 3, 3}, {5, 0, 1}, {6, 0, 1}, {6, 4, 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.channels) + " large " + std::to_string(c.large));
     MainLayoutInput in = Input(1280, 800);
@@ -358,7 +358,39 @@ TEST(MainLayout, ThreeAndFourChannelPanels) {
         std::tie(widest, widestChannel, equal) = std::tuple(p.Width(), k + 1, 1);
     }
     EXPECT_EQ(equal == c.channels ? 0 : widestChannel, c.largest);
-    EXPECT_EQ(l.panels[3].Width(), c.channels == 4 ? l.panels[3].Width() : 0);
+    for (int k = c.channels; k < kMaxLayoutChannels; ++k) EXPECT_EQ(l.panels[k].Width(), 0) << k;
+  }
+}
+
+// A car's six cameras where they look from: the rear below the front, the
+// repeaters beside its lower half, the pillars above them; a camera chosen
+// large trades places with the front.
+TEST(MainLayout, SixCamerasAroundTheFront) {
+  MainLayoutInput in = Input(1280, 800);
+  in.channels = 6;
+  FitSplittersToWindow(in);
+  const auto& p = ComputeMainLayout(in).panels;  // front, rear, repeaters L R, pillars L R
+  EXPECT_GE(p[1].top, p[0].bottom);
+  EXPECT_TRUE(p[1].left > p[0].left && p[1].right < p[0].right);
+  EXPECT_LE(p[2].right, p[0].left);
+  EXPECT_GE(p[3].left, p[0].right);
+  EXPECT_LE(p[4].bottom, p[2].top);
+  EXPECT_LE(p[5].bottom, p[3].top);
+  EXPECT_EQ(p[4].left, p[2].left);
+  EXPECT_EQ(PictureOrder(6, 3), (std::vector<int>{3, 2, 1, 4, 5, 6}));
+  EXPECT_EQ(PictureOrder(5, 0), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+// The car's signals take the title bar's room after the instruments, up to
+// the size buttons, and give way in a narrow window.
+TEST(MainLayout, CarSignalsInTheTitleBar) {
+  const struct { int cx, width; } cases[] = {{800, 0}, {1024, 345}, {1280, 420}, {1920, 420}};
+  for (const auto& c : cases) {
+    MainLayoutInput in = Input(c.cx, 720);
+    FitSplittersToWindow(in);
+    const MainLayout l = ComputeMainLayout(in);
+    EXPECT_EQ(l.carSignals.Width(), c.width) << c.cx;
+    EXPECT_TRUE(c.width == 0 || l.carSignals.right < l.sizeSmall.left) << c.cx;
   }
 }
 

@@ -54,6 +54,7 @@
 #include "map/MapPagePainted.h"
 #include "platform/qt/WindowMessage.h"
 #include "program/ZELApp.h"
+#include "support/ScreenCheck.h"
 #include "tools/recgen/RecordingGenerator.h"
 
 namespace fs = std::filesystem;
@@ -92,14 +93,16 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-void SaveScreenshot(QWidget& window, const QString& name) {
+// The screen's own pixels (the video surfaces are the library's windows),
+// every part a user reads painted there.
+void SaveScreenshot(CZELDlg& window, const QString& name) {
   const QString dir = QStringLiteral(VANTREL_BINARY_DIR "/screenshots");
   QDir().mkpath(dir);
-  // The screen's own pixels: the video surfaces are the library's windows.
-  QScreen* screen = window.screen();
-  const QRect g = window.frameGeometry();
-  const QPixmap shot = screen->grabWindow(0, g.x(), g.y(), g.width(), g.height());
-  EXPECT_TRUE(shot.save(dir + "/" + name));
+  QImage screen;
+  EXPECT_EQ(screencheck::WaitUntilPainted(window, 15000, &screen), "")
+      << name.toStdString() << ": not painted on the screen";
+  const QRect g = window.frameGeometry().intersected(screen.rect());
+  EXPECT_TRUE(screen.copy(g).save(dir + "/" + name));
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -624,7 +627,7 @@ TEST_F(MainWindowTest, ListsShowNamesTimesAndEventCounts) {
       QCoreApplication::processEvents();
       for (int row = 0; row < files->RowCount(); ++row) {
         const QRect name = files->visualRect(files->model()->index(row, 0));
-        const QRect start = files->visualRect(files->model()->index(row, 1));
+        const QRect start = files->visualRect(files->model()->index(row, 2));
         const QString text = files->CellText(row, 0);
         const int nameRoom = name.width() - files->iconSize().width();
         if (size.width() >= 1100) {
@@ -632,7 +635,10 @@ TEST_F(MainWindowTest, ListsShowNamesTimesAndEventCounts) {
         }
         EXPECT_TRUE(metrics.elidedText(text, Qt::ElideRight, nameRoom - 8).startsWith(text.left(8)))
             << row;
-        EXPECT_LT(metrics.horizontalAdvance(files->CellText(row, 1)), start.width()) << row;
+        EXPECT_LT(metrics.horizontalAdvance(files->CellText(row, 2)), start.width()) << row;
+        // The camera tells apart the files of one minute that share a name.
+        const QRect camera = files->visualRect(files->model()->index(row, 1));
+        EXPECT_LT(metrics.horizontalAdvance(files->CellText(row, 1)), camera.width()) << row;
         EXPECT_LE(start.right(), files->viewport()->width()) << row;
       }
     }

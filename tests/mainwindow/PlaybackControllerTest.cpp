@@ -127,8 +127,13 @@ TEST_F(PlaybackTest, SeekTargetsComeFromTheLengthAndTheStartIsReachable) {
   pc.RequestSeek(0, false);
   EXPECT_EQ(pc.PendingSeek(), 0);
   view.drivePos = -1;
+  // The rear still opening (no length yet) takes the seek once it can.
+  ch2.length = -1;
   pc.OnTimer(kTimerSeek);
   EXPECT_TRUE(Logged("ch1.SetTime(0)"));
+  EXPECT_FALSE(Logged("ch2.SetTime(0)"));
+  ch2.length = 599999;
+  pc.OnTimer(kTimerSync);
   EXPECT_TRUE(Logged("ch2.SetTime(0)"));
   EXPECT_EQ(view.drivePos, 0);  // the drive's driven part follows the seek
   EXPECT_EQ(pc.PendingSeek(), PlaybackShared::kNoSeek);

@@ -15,9 +15,9 @@ class FakeChannel : public IPlayerChannel {
   FakeChannel(std::string name, CallLog& log) : m_name(std::move(name)), m_log(log) {}
 
   void BindSurface() override { Log("BindSurface"); }
-  void Open(const std::string& p) override {
+  void Open(const std::string& p, std::int64_t startMs) override {
     media = p;
-    Log("Open(" + p + ")");
+    Log("Open(" + p + (startMs > 0 ? " at " + std::to_string(startMs) : std::string()) + ")");
   }
   // Not logged: the call logs stay those of what the user sees.
   void Prepare(const std::string& p) override { prepared = p; }

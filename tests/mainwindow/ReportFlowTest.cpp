@@ -104,6 +104,7 @@ TEST(ReportFlow, TakesTheMomentOrTheNextEventAndCancelsCleanly) {
     // The tiles were asked for on the worker and could not be had.
     EXPECT_EQ(told.contains(Text(kStrMapTilesUnavailable)), c.written) << told.toStdString();
     EXPECT_EQ(fs::exists(folder / "report.pdf"), c.written);
+    EXPECT_EQ(fs::exists(folder), c.written);  // a cancelled report leaves no folder
     EXPECT_FALSE(progress.visible);
     EXPECT_EQ(playback.holds, c.started ? 1 : 0);
     EXPECT_EQ(playback.resumes, playback.holds);

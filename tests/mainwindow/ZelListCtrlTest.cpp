@@ -105,7 +105,7 @@ TEST_F(ListTest, RowsCarryTheCatalogueTextsIconsAndCheckBoxes) {
   const auto cells = GroupRowCells(Group(1, 3));
   for (int c = 0; c < 5; ++c)
     EXPECT_EQ(groups->CellText(1, c).toStdString(), cells[static_cast<std::size_t>(c)]);
-  EXPECT_EQ(files->CellText(1, 3), QString(" 0.9 MB"));
+  EXPECT_EQ(files->CellText(1, 4), QString(" 0.9 MB"));
   EXPECT_EQ(groups->RowIcon(0), 0);
   EXPECT_EQ(groups->RowIcon(1), 3);
   EXPECT_EQ(files->RowIcon(0), 1);
@@ -135,18 +135,18 @@ TEST_F(ListTest, ColumnsFitTheirCellsAndFillTheWidth) {
     EXPECT_EQ(ColumnsWidth(*files), files->viewport()->width());
     // ... and no cell is cut.
     for (int row = 0; row < 3; ++row)
-      for (int column : {0, 1}) EXPECT_TRUE(CellFits(*files, row, column)) << row << column;
+      for (int column : {0, 1, 2}) EXPECT_TRUE(CellFits(*files, row, column)) << row << column;
     for (int column = 0; column < 5; ++column) EXPECT_TRUE(CellFits(*groups, 0, column)) << column;
   }
-  files->setGeometry(0, 200, 190, 200);
+  files->setGeometry(0, 200, 250, 200);
   QCoreApplication::processEvents();
   EXPECT_FALSE(CellFits(*files, 0, 0));
-  // Too narrow for the name: it gives way down to its number, and the start
-  // time stays in view.
+  // Too narrow for the name: it gives way down to its number, and its
+  // camera and the start time stay in view.
   const QString shown = BoldMetrics(*files).elidedText(files->CellText(0, 0), Qt::ElideRight,
                                                        files->columnWidth(0) - 36);
   EXPECT_TRUE(shown.startsWith(QStringLiteral("MOV_0000"))) << shown.toStdString();
-  const QRect start = files->visualRect(files->model()->index(0, 1));
+  const QRect start = files->visualRect(files->model()->index(0, 2));
   EXPECT_LE(start.right(), files->viewport()->width());
   // Spare width goes to the folder, not to the name.
   files->setGeometry(0, 200, 600, 200);
@@ -169,15 +169,15 @@ TEST_F(ListTest, HeadersCutShortCarryTheirTitleAsTooltip) {
   files->setGeometry(0, 200, 200, 200);
   files->FitColumns();
   EXPECT_EQ(files->CellText(0, events), QString("2"));
-  EXPECT_EQ(files->headerItem()->toolTip(1).toStdString(), start);
-  EXPECT_TRUE(files->headerItem()->text(1).endsWith(QChar(0x2026)))
-      << files->headerItem()->text(1).toStdString();
+  EXPECT_EQ(files->headerItem()->toolTip(2).toStdString(), start);
+  EXPECT_TRUE(files->headerItem()->text(2).endsWith(QChar(0x2026)))
+      << files->headerItem()->text(2).toStdString();
   EXPECT_EQ(files->headerItem()->text(events).toStdString(), LoadLocalizedString(kStrColumnEvents));
   files->setGeometry(0, 200, 1600, 200);
   files->FitColumns();
   for (int c = 0; c < files->columnCount(); ++c)
     EXPECT_TRUE(files->headerItem()->toolTip(c).isEmpty()) << c;
-  EXPECT_EQ(files->headerItem()->text(1).toStdString(), start);
+  EXPECT_EQ(files->headerItem()->text(2).toStdString(), start);
   files->SetEventCount(0, -1);  // no telemetry: no count
   EXPECT_EQ(files->CellText(0, events), QString());
   GetSettings().SetLanguage(FindLanguage("ENG"));
@@ -271,7 +271,7 @@ TEST_F(ListTest, LanguageChangeRetitlesColumnsAndKeepsCells) {
   files->RetitleColumns();
   EXPECT_EQ(groups->headerItem()->text(3).toStdString(), LoadLocalizedString(kStrColumnLength));
   EXPECT_NE(groups->headerItem()->text(3), QString("Length"));
-  EXPECT_EQ(files->headerItem()->text(6).toStdString(), LoadLocalizedString(kStrColumnFolder));
+  EXPECT_EQ(files->headerItem()->text(7).toStdString(), LoadLocalizedString(kStrColumnFolder));
   EXPECT_EQ(groups->CellText(0, 2), cell);
   // Sizes take the language's decimal separator, rows already listed too.
   files->InsertFileRow(File(0, 0, 0));
@@ -280,8 +280,8 @@ TEST_F(ListTest, LanguageChangeRetitlesColumnsAndKeepsCells) {
   files->RetitleColumns();
   files->InsertFileRow(File(0, 1, 0));
   EXPECT_EQ(groups->CellText(0, 4), QStringLiteral(" 3,0 MB"));
-  EXPECT_EQ(files->CellText(0, 3), QStringLiteral(" 0,9 MB"));
-  EXPECT_EQ(files->CellText(1, 3), QStringLiteral(" 0,9 MB"));
+  EXPECT_EQ(files->CellText(0, 4), QStringLiteral(" 0,9 MB"));
+  EXPECT_EQ(files->CellText(1, 4), QStringLiteral(" 0,9 MB"));
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   groups->RetitleColumns();
   EXPECT_EQ(groups->CellText(0, 4), QStringLiteral(" 3.0 MB"));

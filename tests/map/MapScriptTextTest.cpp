@@ -61,19 +61,23 @@ TEST(MapScriptText, DriveCallTexts) {
             "\"p\":[0,0,1],\"g\":[2]})");
   EXPECT_EQ(DriveRouteScript(DriveTrack{}), "drive_route(null)");
   // Events: the kind, the point, its position, the local clock and the
-  // peak; one without a point is left out, a peak that is no number
-  // is 0.
+  // peak; one without a point is left out unless the car placed it (then
+  // at its place, without a point), a peak that is no number is 0.
   DriveTrackEvent braking{{DrivingEventKind::kBraking, 900, 0.526, {}, {}}, 2, 1500, 1700000000};
   DriveTrackEvent impact{{DrivingEventKind::kImpact, 0, std::nan(""), {}, {}}, 0, 0, 0};
   DriveTrackEvent lost{{DrivingEventKind::kHarsh, 0, 1, {}, {}}, 3, 0, 0};
-  track.events = {impact, lost, braking};
+  DriveTrackEvent saved{{DrivingEventKind::kSaved, 0, 0, {}, {}}, -1, 0, 0};
+  saved.event.position = GeoPosition{59.9, 10.7};
+  track.events = {impact, lost, braking, saved};
   const std::string clock = FormatLocalTime(1700000000, "%H:%M:%S");
   EXPECT_EQ(
       DriveEventsScript(track),
       "drive_events([{\"k\":\"impact\",\"i\":0,\"lat\":39.500000,\"lng\":-0.250000,\"t\":\"\","
       "\"g\":0.00},{\"k\":\"braking\",\"i\":2,\"lat\":39.500000,\"lng\":-0.250000,"
       "\"t\":\"" +
-          clock + "\",\"g\":0.53}])");
+          clock +
+          "\",\"g\":0.53},{\"k\":\"saved\",\"i\":-1,\"lat\":59.900000,\"lng\":10.700000,"
+          "\"t\":\"\",\"g\":0.00}])");
   EXPECT_EQ(DriveEventsScript(DriveTrack{}), "drive_events([])");
   EXPECT_EQ(DrivePosScript(-1), "drive_pos(-1)");
   EXPECT_EQ(DrivePosScript(12), "drive_pos(12)");

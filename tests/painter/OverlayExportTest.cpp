@@ -1,7 +1,7 @@
 // The full overlay of an exported 1280x720 clip read back by OCR
-// (tesseract) in English and German: its clock equals the clock the
-// generator burned into the camera's picture, frame by frame across
-// second boundaries, and its speed is the recording's.
+// (tesseract) in English and German, of a MOV and an AVI: its clock equals
+// the clock the generator burned into the camera's picture, frame by frame
+// across second boundaries, and its speed is the recording's.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,6 +20,7 @@
 #include "export/ClipExport.h"
 #include "export/ExportSource.h"
 #include "painter/OverlayPainter.h"
+#include "report/ReportStills.h"
 #include "telemetry/ReadTelemetry.h"
 #include "tools/recgen/RecordingGenerator.h"
 
@@ -80,6 +81,10 @@ class OverlayExportTest : public ::testing::Test {
     card.containers = {recgen::Container::kMov};
     std::string error;
     ASSERT_TRUE(recgen::WriteCard(card, s_root / "card", nullptr, &error)) << error;
+    // An AVI stores no showing times: its pictures held back for B-frames
+    // must still get the clock of their own time.
+    card.containers = {recgen::Container::kAvi};
+    ASSERT_TRUE(recgen::WriteCard(card, s_root / "avi", nullptr, &error)) << error;
   }
   static void TearDownTestSuite() { fs::remove_all(s_root); }
   static fs::path s_root;
@@ -90,17 +95,19 @@ fs::path OverlayExportTest::s_root;
 TEST_F(OverlayExportTest, OcrReadsTheCameraClockAndSpeedInEnglishAndGerman) {
   ASSERT_FALSE(Shell("command -v tesseract").empty()) << "tesseract-ocr is needed";
   const struct {
+    const char* card;
     const char* ocrLanguage;
     std::uint16_t languageId;
-  } languages[] = {{"eng", 0x0409}, {"deu", 0x0407}};
+  } languages[] = {{"card", "eng", 0x0409}, {"card", "deu", 0x0407}, {"avi", "eng", 0x0409}};
   for (const auto& lang : languages) {
-    SCOPED_TRACE(lang.ocrLanguage);
+    SCOPED_TRACE(std::string(lang.card) + " " + lang.ocrLanguage);
     ExportRequest r;
     ExportMessage error;
     ASSERT_TRUE(ParseLocalClock("2024-05-17 08:30:00", r.start));
     ASSERT_TRUE(ParseLocalClock("2024-05-17 08:30:03", r.end));
-    ASSERT_TRUE(FindExportDrive((s_root / "card").string(), r.start, r.drive, error));
-    r.outPath = (s_root / (std::string("clip-") + lang.ocrLanguage + ".mp4")).string();
+    ASSERT_TRUE(FindExportDrive((s_root / lang.card).string(), r.start, r.drive, error));
+    r.outPath =
+        (s_root / (std::string("clip-") + lang.card + "-" + lang.ocrLanguage + ".mp4")).string();
     r.preset = "ultrafast";
     r.overlay = true;
     r.overlayLanguage = lang.languageId;
@@ -140,6 +147,28 @@ TEST_F(OverlayExportTest, OcrReadsTheCameraClockAndSpeedInEnglishAndGerman) {
       const long kmh = std::lround(*track.fixes[static_cast<std::size_t>(fix)].speedMps * 3.6);
       EXPECT_EQ(Match(overlay, R"((\d+) ?km/h)", 1), std::to_string(kmh)) << overlay;
     }
+  }
+}
+
+// A report's still at a whole second shows the camera's clock of that
+// second, also from an AVI (whose pictures held back for B-frames were
+// taken for later ones: the stills were a second behind their labels).
+TEST_F(OverlayExportTest, AReportStillShowsTheClockOfItsTime) {
+  ASSERT_FALSE(Shell("command -v tesseract").empty()) << "tesseract-ocr is needed";
+  ExportRecording avi;
+  ExportMessage error;
+  CalendarTime start = 0;
+  ASSERT_TRUE(ParseLocalClock("2024-05-17 08:30:00", start));
+  std::vector<ExportRecording> drive;
+  ASSERT_TRUE(FindExportDrive((s_root / "avi").string(), start, drive, error));
+  for (int second : {1, 2, 3}) {
+    SCOPED_TRACE(second);
+    const QImage still = DecodePictureAt(drive.front().frontPath, second * 1000, 1280);
+    ASSERT_FALSE(still.isNull());
+    const std::string camera = Ocr(still, QRect(0, 640, 640, 80), Yellow, "eng", s_root);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "2024-05-17 08:30:%02d", second);
+    EXPECT_EQ(Match(camera, R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"), expected) << camera;
   }
 }
 

@@ -4,10 +4,14 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "ScopedTempDir.h"
+#include "platform/StagingFolder.h"
 
 namespace {
 
@@ -102,6 +106,68 @@ TEST(ReplacingFile, NeverLeavesAPartialFile) {
       EXPECT_EQ(ReadTextFile(target), "old");
     }
     EXPECT_EQ(EntryCount(dir.path()), 1);
+  }
+}
+
+// The names below a folder, with what each holds ("/" for a folder).
+std::string Listing(const fs::path& dir) {
+  std::string out;
+  std::vector<std::string> names;
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
+       ++it)
+    names.push_back(fs::relative(it->path(), dir).string() +
+                    (it->is_directory() ? "/" : "=" + ReadTextFile(it->path())));
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) out += n + " ";
+  return out;
+}
+
+// Files staged together appear together or not at all: a new folder at
+// once, an existing one file by file with its own files put back when a
+// move fails; nothing of the staging stays behind.
+TEST(StagingFolder, TheTargetGetsEveryFileOrStaysAsItWas) {
+  const struct {
+    const char* name;
+    const char* before;  // the parent's listing before; "" creates nothing
+    bool publish;
+    bool published;
+    const char* after;
+  } cases[] = {
+      {"a new folder, its parent made too", "", true, true,
+       "made/ made/out/ made/out/a=new a made/out/b=new b "},
+      {"a new folder discarded", "", false, false, ""},
+      {"an existing folder", "out/a", true, true,
+       "made/ made/out/ made/out/a=new a "
+       "made/out/b=new b made/out/keep=mine "},
+      {"a folder in the way of a file", "out/b/", true, false,
+       "made/ made/out/ made/out/a=mine made/out/b/ made/out/keep=mine "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    const fs::path out = dir / "made/out";
+    if (*c.before) {
+      fs::create_directories(out);
+      WriteTextFile(out / "a", "mine");
+      WriteTextFile(out / "keep", "mine");
+      if (std::string(c.before) == "out/b/") fs::create_directories(out / "b");
+    }
+    std::vector<std::string> published;
+    {
+      StagingFolder staging;
+      ASSERT_TRUE(staging.Open(out.string()));
+      for (const char* name : {"a", "b"}) {
+        ReplacingFile file;
+        ASSERT_TRUE(file.Open(staging.PathOf(name)));
+        file.Write(std::string("new ") + name);
+        ASSERT_TRUE(file.Commit());
+      }
+      if (c.publish) {
+        EXPECT_EQ(staging.Publish(&published), c.published);
+      }
+    }
+    EXPECT_EQ(Listing(dir.path()), c.after);
+    EXPECT_EQ(published.size(), c.published ? 2u : 0u);
   }
 }
 

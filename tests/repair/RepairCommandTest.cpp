@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "repair/RecordingRepair.h"
 #include "telemetry/ParserTestSupport.h"
@@ -20,14 +21,16 @@ recgen::Bytes ReadAll(const fs::path& path) {
   return recgen::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-fs::path Recording(const fs::path& path, int minute) {
+fs::path Recording(const fs::path& path, int minute, std::uint16_t width = 160, bool hevc = false,
+                   int seconds = 2) {
   recgen::RecordingRecipe r;
   r.container = recgen::Container::kMov;
   r.realVideo = true;
-  r.width = 160;
-  r.height = 120;
-  r.durationMs = 2000;
-  r.route = TestRoute(2);
+  r.hevc = hevc;
+  r.width = width;
+  r.height = static_cast<std::uint16_t>(width * 3 / 4);
+  r.durationMs = static_cast<std::uint32_t>(seconds * 1000);
+  r.route = TestRoute(seconds);
   // The route's wall clock moved into minute `minute` of its hour.
   for (TrackFix& f : r.route) f.time.ms += (minute - (f.time.ms / 60000) % 60) * 60000;
   return WriteRec(path, r);
@@ -76,8 +79,8 @@ TEST(RepairCommand, RepairsAfterTheCamerasEarlierRecordingAndSaysWhyNot) {
   const Refusal refusals[] = {
       {"repair " + q + "MOV_0002F.MOV'", 1, "already exists"},
       {"repair " + q + "MOV_0001F.MOV'", 1, "complete"},
-      {"repair " + q + "MOV_0002F.MOV' --template " + q + "MOV_0000R.MOV' --out " + q + "x.MOV'", 0,
-       "repaired"},
+      {"repair " + q + "MOV_0002F.MOV' --template " + q + "MOV_0000R.MOV' --out " + q + "x.MOV'", 1,
+       "is a recording of the rear camera, this one of the front camera"},
       {"repair " + q + "MOV_0002F.MOV' --out " + q + "'", 1,
        "already exists"},  // a folder: the name in it
       {"repair " + q + "missing.MOV'", 1, "No such file"},
@@ -97,6 +100,127 @@ TEST(RepairCommand, RepairsAfterTheCamerasEarlierRecordingAndSaysWhyNot) {
   EXPECT_TRUE(cancelled.cancelled);
   EXPECT_FALSE(fs::exists(dir / "y.MOV"));
   EXPECT_FALSE(fs::exists(dir / ".y.MOV.part"));
+}
+
+// The first 3/5 of `whole` as a recording cut off by a power loss; with
+// `damage`, bytes from the middle of it on overwritten.
+fs::path CutOff(const fs::path& whole, const fs::path& cut, bool damage = false) {
+  recgen::Bytes bytes = ReadAll(whole);
+  bytes.resize(bytes.size() * 3 / 5);
+  if (damage)
+    for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 4096; ++i) bytes[i] = 0x5A;
+  return WriteFile(cut, bytes);
+}
+
+// A template that does not fit is refused with the reason, and nothing is
+// written; a repair that cannot read all the recording held says how much it
+// kept and fails, its copy written.
+TEST(RepairCommand, ATemplateThatDoesNotFitIsRefusedWithTheReason) {
+  TempDir dir("repair-fit");
+  const fs::path damaged = CutOff(Recording(dir / "whole.MOV", 31), dir / "MOV_0002F.MOV");
+  const fs::path broken =
+      CutOff(Recording(dir / "whole2.MOV", 31, 160, false, 10), dir / "MOV_0003F.MOV",
+             /*damage=*/true);
+  Recording(dir / "MOV_0001F.MOV", 30);
+  const fs::path rear = Recording(dir / "MOV_0002R.MOV", 31);
+  fs::create_directories(dir / "other");
+  fs::create_directories(dir / "hevc");
+  const fs::path larger = Recording(dir / "other" / "MOV_0001F.MOV", 30, 320);
+  const fs::path hevc = Recording(dir / "hevc" / "MOV_0001F.MOV", 30, 160, true);
+  const struct {
+    const char* name;
+    fs::path input, tmpl;
+    int code;
+    const char* says;
+    bool written;
+  } cases[] = {
+      {"another camera", damaged, rear, 1, "rear camera", false},
+      {"another codec", damaged, hevc, 1, "does not fit", false},
+      {"another picture size", damaged, larger, 1, "do not decode", false},
+      {"the camera's own", damaged, dir / "MOV_0001F.MOV", 0, "recoveredBytes", true},
+      {"damaged after its first half", broken, dir / "MOV_0001F.MOV", 1, "kept only", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = dir / "out.MOV";
+    fs::remove(out);
+    int status = -1;
+    const std::string said = Cli("repair '" + c.input.string() + "' --template '" +
+                                     c.tmpl.string() + "' --out '" + out.string() + "'",
+                                 &status);
+    EXPECT_EQ(status, c.code) << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(fs::exists(out), c.written);
+  }
+}
+
+// A card as a camera leaves it, front and rear, its MOV and AVI recordings
+// cut off: each cut one is listed in its own drive beside its rear (not
+// after the recording before it by name, in another drive, nor splitting its
+// drive), the repair finds its template among the same camera's recordings
+// in the card's other folder, and the repaired copy joins that drive with
+// its start, its rear and the rear's fixes for the minute the front lost.
+TEST(RepairCommand, ARepairedRecordingJoinsItsDrive) {
+  TempDir dir("repair-card");
+  recgen::CardRecipe card;
+  card.count = 5;
+  card.rear = true;
+  card.realVideo = true;
+  card.width = 160;
+  card.height = 120;
+  card.secondsPerFile = 10;
+  // Drive 0: three AVI; drive 1: a MOV, then a data-track MP4 locked into
+  // DCIM/Event.
+  card.containers = {recgen::Container::kAvi, recgen::Container::kAvi, recgen::Container::kAvi,
+                     recgen::Container::kMov, recgen::Container::kMp4DataTrack};
+  card.gapAfterEvery = 3;
+  card.lockEvery = 5;
+  std::vector<fs::path> files;
+  std::string error;
+  ASSERT_EQ(recgen::WriteCard(card, dir.path(), &files, &error), 1) << error;
+  const auto named = [&](const char* part) {
+    for (const fs::path& f : files)
+      if (f.filename().string().find(part) != std::string::npos) return f;
+    return fs::path();
+  };
+  const fs::path avi = named("0002F"), mov = named("0004F");
+  ASSERT_FALSE(avi.empty() || mov.empty());
+  for (const fs::path& f : {avi, mov}) {
+    fs::copy_file(f, dir / "whole", fs::copy_options::overwrite_existing);
+    fs::permissions(f, fs::perms::owner_write, fs::perm_options::add);
+    CutOff(dir / "whole", f);
+  }
+  fs::remove(dir / "whole");
+  const std::string cardArg = "'" + dir.path().string() + "'";
+  const std::regex drive(R"("type":"drive".*?"drive":(\d+),"start":"[^"]*T([^".]*))"
+                         R"(.*?"recordings":(\d+).*?"fixes":(\d+))");
+  // drive: start, recordings, fixes
+  const auto drives = [&] {
+    int status = -1;
+    const std::string json = Cli("drives --json " + cardArg, &status);
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), drive);
+         it != std::sregex_iterator(); ++it)
+      out.push_back((*it)[2].str() + " " + (*it)[3].str() + " " + (*it)[4].str());
+    return out;
+  };
+  const std::vector<std::string> cut = drives();
+  ASSERT_EQ(cut.size(), 2u);
+  EXPECT_EQ(cut[0].substr(0, 11), "08:30:00 6 ");  // three minutes, front and rear
+  EXPECT_EQ(cut[1].substr(0, 11), "08:40:40 4 ");  // the cut-off MOV does not play
+
+  int status = -1;
+  for (const fs::path& f : {avi, mov}) {
+    const std::string said = Cli("repair '" + f.string() + "'", &status);
+    EXPECT_EQ(status, 0) << said;
+  }
+  const std::vector<std::string> repaired = drives();
+  ASSERT_EQ(repaired.size(), 2u);
+  EXPECT_EQ(repaired[0].substr(0, 11), "08:30:00 7 ");
+  EXPECT_EQ(repaired[1].substr(0, 11), "08:40:30 5 ");
+  // The minutes of the repaired copies have their rears' fixes.
+  for (std::size_t d = 0; d < 2; ++d)
+    EXPECT_GT(std::stoi(repaired[d].substr(11)), std::stoi(cut[d].substr(11))) << repaired[d];
 }
 
 // Hostile bytes where the media data should be: a reason, never a crash.

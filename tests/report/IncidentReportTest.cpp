@@ -9,14 +9,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QImage>
 #include <chrono>
 
+#include "report/IncidentReport.h"
 #include "report/Manifest.h"
 #include "report/ReportTiles.h"
 #include "tools/recgen/RecordingGenerator.h"
@@ -122,7 +125,7 @@ TEST_F(IncidentReportTest, TheReportSaysWhatHappenedInEachLanguage) {
     bool clip;
   } cases[] = {
       {"english event with clip",
-       "events --event 1 --before 25 --lang ENG",
+       "events --event 0 --before 25 --lang ENG",
        {"Incident report", "Cornering", "2024-05-17 08:31:01", "22.54", "114.06", "22\u00b032'",
         "50 km/h", "SHA-256", "MOV_0001F.MOV", "MOV_0002R.MOV", "Front camera", "Rear camera",
         "VANTREL"},
@@ -130,14 +133,14 @@ TEST_F(IncidentReportTest, TheReportSaysWhatHappenedInEachLanguage) {
        6 + 2,
        true},
       {"german",
-       "events --event 1 --lang GER --no-clip",
+       "events --event 0 --lang GER --no-clip",
        {"Vorfallbericht", "Kurvenfahrt", "Geschwindigkeit", "2024-05-17 08:31:01", "22.54",
         "50 km/h"},
        {},
        6,
        false},
       {"japanese",
-       "events --event 1 --lang JPN --no-clip",
+       "events --event 0 --lang JPN --no-clip",
        {"事故報告書", "急旋回", "速度", "2024-05-17 08:31:01", "114.06", "50 km/h"},
        {},
        6,
@@ -176,6 +179,38 @@ TEST_F(IncidentReportTest, TheReportSaysWhatHappenedInEachLanguage) {
     EXPECT_EQ(fs::exists(out / "clip.gpx"), c.clip);
     EXPECT_FALSE(fs::exists(out / ".vantrel-report-partial"));
   }
+}
+
+// One number names one event in every command: `events` shows it at the
+// start of its plain line and as --json's `event`, `report --event N` makes
+// the report of that moment, and the number after the last is refused.
+TEST_F(IncidentReportTest, EveryCommandNumbersTheEventsAlike) {
+  const std::string card = Quoted(s_root / "events");
+  const std::string json = Shell(Quoted(kCli) + " events --json " + card).text;
+  const std::regex record(R"("time":"(\d{4}-\d\d-\d\d)T(\d\d:\d\d:\d\d)[^"]*".*?"event":(\d+),)");
+  std::vector<std::string> times;
+  for (auto it = std::sregex_iterator(json.begin(), json.end(), record);
+       it != std::sregex_iterator(); ++it) {
+    EXPECT_EQ((*it)[3].str(), std::to_string(times.size())) << json;
+    times.push_back((*it)[1].str() + " " + (*it)[2].str());
+  }
+  ASSERT_FALSE(times.empty()) << json;
+  const std::string text = Shell(Quoted(kCli) + " events " + card).text;
+  std::istringstream lines(text);
+  std::string line;
+  for (std::size_t n = 0; std::getline(lines, line); ++n)
+    EXPECT_EQ(line.rfind(std::to_string(n) + "\t", 0), 0u) << text;
+
+  const std::string report = Quoted(kCli) + " report " + card +
+                             " --before 2 --after 2 --no-clip --tiles none --lang ENG --event ";
+  const fs::path out = s_root / "numbered";
+  const std::size_t last = times.size() - 1;
+  ASSERT_EQ(Shell(report + std::to_string(last) + " --out " + Quoted(out)).status, 0);
+  const std::string pdf = Shell("pdftotext -layout " + Quoted(out / "report.pdf") + " -").text;
+  EXPECT_NE(pdf.find(times[last]), std::string::npos) << times[last] << "\n" << pdf;
+  EXPECT_EQ(
+      Shell(report + std::to_string(times.size()) + " --out " + Quoted(s_root / "none")).status, 1);
+  EXPECT_FALSE(fs::exists(s_root / "none"));
 }
 
 // The manifest's hashes are sha256sum's; verify passes, then fails once one
@@ -228,6 +263,71 @@ TEST_F(IncidentReportTest, TheManifestProvesTheFilesAreUntouched) {
   EXPECT_NE(gone.text.find("missing"), std::string::npos) << gone.text;
   fs::remove(out / "report.pdf");
   EXPECT_EQ(Shell(verify).status, 1);
+}
+
+// Every entry below `dir`, folders with a '/', in order.
+std::string Listing(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
+       ++it)
+    names.push_back(fs::relative(it->path(), dir).string() + (it->is_directory() ? "/" : ""));
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const std::string& n : names) out += n + " ";
+  return out;
+}
+
+// A report that fails or is cancelled at its end leaves the folder as it
+// was: absent when the report would have made it, its own files alone when
+// it existed (a file that cannot be put in place puts back the ones moved).
+TEST_F(IncidentReportTest, AFailedReportLeavesTheFolderAsItWas) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "report-test";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+  const struct {
+    const char* name;
+    const char* inTheWay;  // a folder of the report's name in an existing folder
+    bool blockManifest;    // the manifest cannot be written where it is made
+    bool cancel;           // Cancel once the PDF is written
+  } cases[] = {
+      {"the manifest cannot be written", nullptr, true, false},
+      {"cancelled at the end", nullptr, false, true},
+      {"the manifest cannot be put in place", "manifest.json", false, false},
+      {"the PDF cannot be put in place", "report.pdf", false, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path parent = s_root / ("as-it-was" + std::to_string(++n));
+    const fs::path out = parent / "report";
+    fs::create_directories(parent);
+    if (c.inTheWay) {
+      fs::create_directories(out / c.inTheWay);
+      std::ofstream(out / "notes.txt") << "mine";
+    }
+    const std::string before = Listing(parent);
+    ReportRequest request;
+    request.source = (s_root / "events").string();
+    request.eventNumber = 0;
+    request.clip = false;
+    request.tileUrl.clear();
+    request.outDir = out.string();
+    const ReportResult result = MakeIncidentReport(request, [&](double done) {
+      if (done < 0.97) return true;
+      // The folder the report is made in is the one hidden folder below.
+      for (auto it = fs::recursive_directory_iterator(parent);
+           c.blockManifest && it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_directory() && it->path().filename().string()[0] == '.')
+          fs::create_directories(it->path() / kManifestName);
+      return !c.cancel;
+    });
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.cancelled, c.cancel);
+    EXPECT_EQ(Listing(parent), before);
+    EXPECT_EQ(fs::exists(out), c.inTheWay != nullptr);
+  }
 }
 
 // Pixels of an image that are plainly magenta.

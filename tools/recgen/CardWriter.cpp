@@ -110,7 +110,7 @@ int WriteCard(const CardRecipe& recipe, const fs::path& outDir, std::vector<fs::
   }
   const int gpsRate = recipe.gpsRate > 0 ? recipe.gpsRate : 1;
   const int channels = std::clamp(std::max(recipe.channels, recipe.rear ? 2 : 1), 1, 4);
-  Waypoint at{22.5430, 114.0579, 50};
+  Waypoint at{recipe.latitude, recipe.longitude, 50};
   double heading = 60;
   std::int64_t offset = 0;  // seconds from recipe.start
   for (int i = 0; i < recipe.count; ++i) {
@@ -129,6 +129,8 @@ int WriteCard(const CardRecipe& recipe, const fs::path& outDir, std::vector<fs::
     rec.fps = recipe.fps;
     rec.videoKbps = recipe.videoKbps;
     rec.grain = recipe.grain;
+    if (recipe.frameCounter)
+      rec.frameCounterFrom = static_cast<int>((offset - recipe.secondsPerFile) * recipe.fps);
     rec.hevc = recipe.hevc && rec.container != Container::kAvi;  // H.265 AVI is no camera's
     RouteProfile profile;
     profile.latitude = at.latitude;
@@ -153,6 +155,7 @@ int WriteCard(const CardRecipe& recipe, const fs::path& outDir, std::vector<fs::
     const bool locked = recipe.lockEvery > 0 && (i + 1) % recipe.lockEvery == 0;
     for (int cam = 0; cam < channels; ++cam) {
       rec.label = kChannelLabels[cam];
+      rec.audio = recipe.audio && cam == 0;
       std::string folder, name;
       if (!ChannelRecordingName(recipe.naming, rec.container, i + 1, start, locked, cam, folder,
                                 name)) {

@@ -11,6 +11,7 @@
 #include "tools/recgen/PlantedEvents.h"
 #include "tools/recgen/RealVideo.h"
 #include "tools/recgen/RecordingGenerator.h"
+#include "tools/recgen/TeslaCamWriter.h"
 #include "tools/recgen/TrackFiles.h"
 
 namespace {
@@ -25,14 +26,19 @@ const char kUsage[] =
     "      [--placement top|moov|udta|before-mdat|before-movi|after-movi|info]\n"
     "      [--omit gps,gsen,gpsa,gsea,idit]\n"
     "      [--idit TEXT] [--padding BYTES] [--mdhd-version 0|1] [--timescale N]\n"
-    "      [--video [--hevc]] [--audio] [--label TEXT] [--fps N] [--kbps N]\n"
+    "      [--video [--hevc]] [--audio] [--label TEXT] [--fps N] [--kbps N] [--counter-from N]\n"
     "      [--events KIND@S[:G[:DUR]],...|none] [--tilt PITCH_DEG[:ROLL_DEG]] [--noise G]\n"
     "      (KIND brake|accel|left|right|impact; without these a 0.5 G braking at 10 s)\n"
     "  vantrel-gen card OUTDIR --count N [--nested] [--rear] [--sparse-size BYTES]\n"
     "      [--channels 1-4] [--naming folders|suffix|mode|words|numbers]\n"
-    "      [--size WxH] [--fps N] [--kbps N] [--grain]   (with --video; default 320x180)\n"
+    "      [--size WxH] [--fps N] [--kbps N] [--grain] [--frame-counter] [--audio]\n"
+    "      (with --video; default 320x180; --audio: the first camera's sound)\n"
     "      [--containers avi,mov,mp4,3gp,mp4data] [--lock-every N] [--gap-every N]\n"
-    "      [--seconds S] [--start 'YYYY-MM-DD hh:mm:ss'] [--video [--hevc]]\n"
+    "      [--seconds S] [--start 'YYYY-MM-DD hh:mm:ss'] [--video [--hevc]] [--lat DEG --lon DEG]\n"
+    "  vantrel-gen card OUTDIR --tesla [--count MINUTES] [--seconds S] [--fps N] [--size WxH]\n"
+    "      [--kbps N] [--start 'YYYY-MM-DD hh:mm:ss'] [--four] [--date-folders] [--no-seconds]\n"
+    "      (a car's USB drive: TeslaCam/RecentClips, a SavedClips event, one minute of\n"
+    "      the left pillar missing, the car's telemetry in every front picture's SEI)\n"
     "  vantrel-gen demo OUTDIR --waypoints FILE\n"
     "  vantrel-gen track OUT --form srt-dji|srt-dji-home|srt-dji-latlon|srt-dji-bracket|\n"
     "      srt-dji-bracket-old|daylog|daylog-nmea|fit|fit-metadata [--fixes N] [--rate R]\n"
@@ -57,7 +63,9 @@ struct Options {
   }
 };
 
-const char* const kFlags[] = {"--video", "--audio", "--nested", "--rear", "--grain", "--hevc"};
+const char* const kFlags[] = {"--video",        "--audio", "--nested",       "--rear",
+                              "--grain",        "--hevc",  "--frame-counter", "--tesla",
+                              "--date-folders", "--no-seconds", "--four"};
 
 bool Parse(int argc, char** argv, int from, Options& o) {
   for (int i = from; i < argc; ++i) {
@@ -185,6 +193,7 @@ int CmdRecording(Container container, const Options& o) {
   recipe.label = o.Get("--label", "FRONT");
   recipe.fps = static_cast<int>(o.Num("--fps", 15));
   recipe.videoKbps = static_cast<int>(o.Num("--kbps", 300));
+  recipe.frameCounterFrom = static_cast<int>(o.Num("--counter-from", -1));
   recipe.videoStart = start;
   recipe.mp4StartTimeMeta = start.ToText();
   for (const std::string& p : SplitComma(o.Get("--omit"))) {
@@ -223,8 +232,33 @@ int CmdRecording(Container container, const Options& o) {
   return 0;
 }
 
+int CmdTeslaCam(const Options& o) {
+  TeslaCamRecipe recipe;
+  recipe.minutes = static_cast<int>(o.Num("--count", recipe.minutes));
+  recipe.clipSeconds = static_cast<int>(o.Num("--seconds", recipe.clipSeconds));
+  recipe.fps = static_cast<int>(o.Num("--fps", recipe.fps));
+  recipe.videoKbps = static_cast<int>(o.Num("--kbps", recipe.videoKbps));
+  if (o.Has("--size") &&
+      std::sscanf(o.Get("--size").c_str(), "%dx%d", &recipe.width, &recipe.height) != 2)
+    return Fail("bad --size");
+  if (o.Has("--start") && !ParseDateTime(o.Get("--start"), recipe.start))
+    return Fail("bad --start");
+  recipe.dateFolders = o.Has("--date-folders");
+  recipe.secondsInNames = !o.Has("--no-seconds");
+  if (o.Has("--four")) {
+    recipe.cameras = {"front", "back", "left_repeater", "right_repeater"};
+    recipe.missingCamera = "right_repeater";
+  }
+  TeslaCamWritten written;
+  std::string error;
+  if (!WriteTeslaCam(recipe, o.positional[0], &written, &error)) return Fail(error);
+  std::printf("%zu files written below %s\n", written.files.size(), o.positional[0].c_str());
+  return 0;
+}
+
 int CmdCard(const Options& o) {
   if (o.positional.size() != 1) return Fail("one output folder expected");
+  if (o.Has("--tesla")) return CmdTeslaCam(o);
   CardRecipe recipe;
   recipe.count = static_cast<int>(o.Num("--count", 10));
   recipe.nested = o.Has("--nested");
@@ -235,6 +269,8 @@ int CmdCard(const Options& o) {
   recipe.sparseSize = static_cast<std::uint64_t>(o.Num("--sparse-size", 0));
   recipe.lockEvery = static_cast<int>(o.Num("--lock-every", 0));
   recipe.gapAfterEvery = static_cast<int>(o.Num("--gap-every", 0));
+  recipe.latitude = o.Real("--lat", recipe.latitude);
+  recipe.longitude = o.Real("--lon", recipe.longitude);
   recipe.secondsPerFile = static_cast<int>(o.Num("--seconds", 60));
   recipe.realVideo = o.Has("--video");
   recipe.hevc = o.Has("--hevc");
@@ -248,6 +284,8 @@ int CmdCard(const Options& o) {
     recipe.fps = static_cast<int>(o.Num("--fps", recipe.fps));
     recipe.videoKbps = static_cast<int>(o.Num("--kbps", recipe.videoKbps));
     recipe.grain = o.Has("--grain");
+    recipe.frameCounter = o.Has("--frame-counter");
+    recipe.audio = o.Has("--audio");
   }
   if (o.Has("--start") && !ParseDateTime(o.Get("--start"), recipe.start))
     return Fail("bad --start");

@@ -35,6 +35,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "tools/recgen/FrameCounter.h"
 #include "tools/recgen/ProgramRunner.h"
 
 namespace recgen {
@@ -85,6 +86,8 @@ std::string VideoFilter(const RecordingRecipe& recipe) {
           "':fontsize=" + std::to_string(recipe.plateSize) +
           ":fontcolor=black:box=1:boxcolor=white:boxborderw=" +
           std::to_string(std::max(1, recipe.plateSize / 4)) + ":x=(w-tw)/2:y=(h-th)/2";
+  if (recipe.frameCounterFrom >= 0)
+    vf += "," + FrameCounterFilter(recipe.frameCounterFrom, recipe.width, recipe.height);
   return vf;
 }
 

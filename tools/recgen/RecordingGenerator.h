@@ -176,6 +176,9 @@ struct RecordingRecipe {
   // pixels high on a white box (real video only); empty: none.
   std::string plate;
   int plateSize = 8;
+  // Real video: each picture's number, `frameCounterFrom` + its index,
+  // burned in as FrameCounter.h lays it out; -1 none.
+  int frameCounterFrom = -1;
   std::string ffmpegPath = "ffmpeg";
   std::string fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -267,7 +270,9 @@ struct CardRecipe {
   int lockEvery = 0;  // every n-th file locked (G name, read-only); 0 none
   DateTime start{2024, 5, 17, 8, 30, 0};
   int secondsPerFile = 60;
-  int gapAfterEvery = 0;  // start a new drive (10 min gap) every n files; 0 none
+  int gapAfterEvery = 0;        // start a new drive (10 min gap) every n files; 0 none
+  double latitude = 22.5430;    // where the first recording's route starts,
+  double longitude = 114.0579;  // decimal degrees
   int gpsRate = 1;
   int gsensorRate = 10;
   std::uint64_t sparseSize = 0;  // apparent size of each file (padding as a hole)
@@ -277,6 +282,12 @@ struct CardRecipe {
   int fps = 15;  // real video: pictures per second, bit rate, grain
   int videoKbps = 300;
   bool grain = false;
+  // Real video: every picture carries its number counted from the card's
+  // start at `fps` (FrameCounter.h), so the pictures of every camera of a
+  // minute carry the same numbers and a drive's count runs on across its
+  // recordings.
+  bool frameCounter = false;
+  bool audio = false;  // real video: the first camera records sound
 };
 
 // Writes the card below `outDir` (DCIM/Movie/F, DCIM/Movie/R, DCIM/Event for

@@ -1,0 +1,79 @@
+#include "player/ChainTimeline.h"
+
+#include <algorithm>
+#include <optional>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+ChainTimeline::ChainTimeline(std::vector<ChainPiece> pieces) : m_pieces(std::move(pieces)) {
+  m_starts.reserve(m_pieces.size() + 1);
+  std::int64_t at = 0;
+  m_starts.push_back(at);
+  for (const ChainPiece& p : m_pieces) {
+    at += std::max<std::int64_t>(p.lengthUs, 0);
+    m_starts.push_back(at);
+  }
+}
+
+ChainTimeline::Place ChainTimeline::PlaceOf(std::int64_t chainUs) const {
+  if (m_pieces.empty() || chainUs <= 0) return {};
+  if (chainUs >= LengthUs()) return {m_pieces.size() - 1, m_pieces.back().lengthUs};
+  // The last start at or before chainUs.
+  const auto after = std::upper_bound(m_starts.begin(), m_starts.end(), chainUs);
+  const auto piece = static_cast<std::size_t>(after - m_starts.begin() - 1);
+  return {piece, chainUs - m_starts[piece]};
+}
+
+namespace {
+
+struct Probed {
+  ChainVideoFormat format;
+  std::int64_t lengthUs = 0;
+  std::int64_t pictures = 0;
+};
+
+std::optional<Probed> ProbeVideo(const std::string& path) {
+  AVFormatContext* ctx = nullptr;
+  if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0) return std::nullopt;
+  std::optional<Probed> result;
+  const int index = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (index >= 0) {
+    const AVStream* s = ctx->streams[index];
+    const AVCodecParameters* p = s->codecpar;
+    Probed probed;
+    probed.format.codecId = p->codec_id;
+    probed.format.width = p->width;
+    probed.format.height = p->height;
+    probed.format.extradata.assign(p->extradata, p->extradata + p->extradata_size);
+    // The stream's own duration counts the last picture's; the file's may
+    // include a longer sound track.
+    if (s->duration > 0) probed.lengthUs = av_rescale_q(s->duration, s->time_base, {1, 1000000});
+    else if (ctx->duration > 0) probed.lengthUs = ctx->duration;
+    probed.pictures = s->nb_frames;
+    if (probed.pictures <= 0 && s->avg_frame_rate.num > 0)
+      probed.pictures = av_rescale_q(probed.lengthUs, {1, 1000000},
+                                     {s->avg_frame_rate.den, s->avg_frame_rate.num});
+    if (probed.lengthUs > 0) result = std::move(probed);
+  }
+  avformat_close_input(&ctx);
+  return result;
+}
+
+}  // namespace
+
+ChainTimeline ProbeChain(const std::vector<std::string>& paths, std::string* why) {
+  std::vector<ChainPiece> pieces;
+  std::optional<ChainVideoFormat> first;
+  for (const std::string& path : paths) {
+    const std::optional<Probed> probed = ProbeVideo(path);
+    if (!probed || (first && !(*first == probed->format))) {
+      if (why) *why = path;
+      break;
+    }
+    if (!first) first = probed->format;
+    pieces.push_back({path, probed->lengthUs, probed->pictures});
+  }
+  return ChainTimeline(std::move(pieces));
+}
