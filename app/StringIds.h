@@ -253,10 +253,10 @@ enum StringId : int {
   kStrTrackFileUnreadable = 766,   // "%1 cannot be read as a track (...)."
   kStrTrackFileOutside = 767,      // "%1 holds no position during this recording. ..."
   kStrSubtitleFormUnknown = 768,   // "The subtitles %1 give positions in a form not known; ..."
-  kStrColumnCamera = 870,           // file list: the recording's camera
-  kStrCopyDone = 871,               // "%1 recordings (%2) copied to %3"
-  kStrJpegFiles = 872,              // save dialog filter, the pattern kept
-  kStrPngFiles = 873,               // save dialog filter, the pattern kept
+  kStrColumnCamera = 870,          // file list: the recording's camera
+  kStrCopyDone = 871,              // "%1 recordings (%2) copied to %3"
+  kStrJpegFiles = 872,             // save dialog filter, the pattern kept
+  kStrPngFiles = 873,              // save dialog filter, the pattern kept
   // Faults found by trying (860-869).
   kStrRepairPartial = 860,  // "Repaired into %1, but only %2 % ... (%3 pictures); ..."
   // The library of every drive (820-842).
