@@ -40,8 +40,10 @@ const CameraLayout kLayouts[] = {
      "nmea, thinkware, g-tags, mini0806, dji, dji-home, dji-latlon, dji-bracket, roadhawk, "
      "eprance, xor-aa, garmin-pndm, yuneec, beginsensor",
      "Thinkware and other NMEA subtitle cameras, Mini 0806, Roadhawk, E-PRANCE, Ambarella A12 "
-     "(Rove, BlueSkySea), Garmin (PNDM), DJI and Yuneec drones",
-     kFix | kGivesAccel, "Process_text, Process_tx3g, ProcessSamples"},
+     "(Rove, BlueSkySea), Garmin (PNDM), DJI and Yuneec drones, DJI cameras",
+     kFix | kGivesAccel,
+     "Process_text, Process_tx3g, ProcessSamples; dji-home, dji-latlon, dji-bracket: the samples' "
+     "own text"},
     {"udat", "nmea, denver", "Datakam-written logs, Denver ACG-8050WMK2", kFix, "ProcessGPSLog"},
     {"camm", "gps, position, motion", "Camera Motion Metadata (Street View cameras, Insta360)",
      kFix | kGivesAccel | kGivesGyro, "ProcessCAMM"},
@@ -69,8 +71,7 @@ const CameraLayout kLayouts[] = {
      "(YYYYMMDD.dat, .txt, .nmea)",
      kFix, "the log's own text"},
     {"track-file", "fit, gpx, nmea, fields",
-     "a track file chosen for a recording (--track FILE, the window's \"Use track file...\")", kFix,
-     "as its form"},
+     "a track file chosen for a recording (--track FILE --offset S)", kFix, "as its form"},
 };
 
 }  // namespace
