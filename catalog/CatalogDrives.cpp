@@ -225,9 +225,8 @@ void MediaCatalog::OrderByDrive() {
       const MediaInfo& prev = before.info;
       continues = prev.startTime != 0 &&
                   (IsContinuation(prev.startTime, LengthSeconds(prev), info.startTime) ||
-                   (before.CutShort() &&
-                    ContinuesCutShort(prev.startTime, LengthSeconds(prev), info.startTime,
-                                      LengthSeconds(info))));
+                   (before.CutShort() && ContinuesCutShort(prev.startTime, LengthSeconds(prev),
+                                                           info.startTime, LengthSeconds(info))));
     }
     if (continues) {
       drives[open->second].push_back(index);

@@ -194,6 +194,7 @@ std::vector<int> ZelListCtrlBase::ColumnWidths(int available) const {
   const std::size_t n = m_columns.size();
   std::vector<int> widths(n), headers(n);
   for (std::size_t c = 0; c < n; ++c) {
+    if (isColumnHidden(static_cast<int>(c))) continue;  // takes no room
     headers[c] = TitleWidth(static_cast<int>(c));
     // An empty list shows whole titles; rows size the columns to their cells.
     widths[c] = RowCount() == 0 ? headers[c] : std::max(m_cellWidths[c], kMinColumnWidth);
@@ -247,6 +248,12 @@ std::vector<int> ZelListCtrlBase::ColumnWidths(int available) const {
   return widths;
 }
 
+void ZelListCtrlBase::ShowColumn(int column, bool shown) {
+  if (isColumnHidden(column) == !shown) return;
+  setColumnHidden(column, !shown);
+  ScheduleFit();
+}
+
 void ZelListCtrlBase::FitColumns() {
   m_fitPending = false;
   if (columnCount() != static_cast<int>(m_columns.size())) return;
@@ -272,7 +279,7 @@ void ZelListCtrlBase::UpdateHeaderTips() {
   const int margin = header()->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header());
   for (int c = 0; c < columnCount(); ++c) {
     const QString title = Localized(m_columns[static_cast<std::size_t>(c)].titleId);
-    const bool cut = columnWidth(c) < TitleWidth(c);
+    const bool cut = !isColumnHidden(c) && columnWidth(c) < TitleWidth(c);
     const QString shown =
         cut ? header()->fontMetrics().elidedText(title, Qt::ElideRight,
                                                  columnWidth(c) - 2 * margin - kHeaderSlack)
@@ -450,7 +457,15 @@ CZelFileListCtrl::CZelFileListCtrl(QWidget* parent)
                        {kStrColumnEvents, kEvents},
                        {kStrColumnId},
                        {kStrColumnFolder, kGrows}},
-                      parent) {}
+                      parent) {
+  ShowColumn(kCameraColumn, false);
+}
+
+void CZelFileListCtrl::DeleteAllRows() {
+  m_names.clear();
+  ShowColumn(kCameraColumn, false);
+  DeleteAllItems();
+}
 
 // The name, its camera and the start time lead: they are what a narrow
 // list must still show (files of one minute in several channel folders
@@ -461,6 +476,11 @@ int CZelFileListCtrl::InsertFileRow(const FileRow& row) {
   for (std::size_t c : {2, 3, 4, 0, 5}) texts << QString::fromStdString(cells[c]);
   if (!AppendRow(texts, row.flags, false, row.group)) return 0;
   topLevelItem(RowCount() - 1)->setData(kCameraColumn, kCameraRole, static_cast<int>(row.camera));
+  // Most cameras put the channel into the name; where files of one minute
+  // share a name (one folder per camera), the camera column tells them
+  // apart, and only then does it take room from the name.
+  if (m_names.contains(texts[0])) ShowColumn(kCameraColumn, true);
+  m_names.insert(texts[0]);
   if (!row.cutOff) return 1;
   QTreeWidgetItem* item = topLevelItem(RowCount() - 1);
   item->setData(0, kCutOffRole, true);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QSet>
 #include <QTreeWidget>
 #include <array>
 #include <vector>
@@ -103,6 +104,8 @@ class ZelListCtrlBase : public QTreeWidget {
   }
   // After the column titles changed language.
   virtual void OnRetitled() {}
+  // Shows or hides a column and fits the others to what is shown.
+  void ShowColumn(int column, bool shown);
 
  private:
   void ShowFilterMenu(const QPoint& globalPos, int row);
@@ -130,7 +133,7 @@ class CZelFileListCtrl : public ZelListCtrlBase, public IFileListView {
   explicit CZelFileListCtrl(QWidget* parent = nullptr);
 
   int InsertFileRow(const FileRow& row) override;
-  void DeleteAllRows() override { DeleteAllItems(); }
+  void DeleteAllRows() override;
   void SetRowMarked(int row, bool marked) override { MarkRow(row, marked); }
   void EnsureRowVisible(int row) override { ShowRow(row); }
   bool IsRowCutOff(int row) const;
@@ -148,4 +151,6 @@ class CZelFileListCtrl : public ZelListCtrlBase, public IFileListView {
  private:
   static constexpr int kCameraColumn = 1;
   static QString CameraText(Camera camera);
+
+  QSet<QString> m_names;  // to see when files of one minute share a name
 };

@@ -701,10 +701,12 @@ void CZELDlg::ToggleGSensor() {
 }
 
 void CZELDlg::ToggleFullScreen(const QPoint& globalCursor) {
-  // From a double-click: the picture under the pointer alone; from the key
-  // or the menu (no pointer): every picture.
+  // From a double-click: the picture under the pointer alone (the first if
+  // it landed between them); from the key or the menu (no pointer): every
+  // picture.
   if (!m_fullScreen) {
-    m_fullScreenSelection = 0;
+    const bool fromPointer = globalCursor.x() >= 0;
+    m_fullScreenSelection = fromPointer ? 1 : 0;
     for (int channel = 1; channel <= m_playback->ChannelCount(); ++channel) {
       QWidget* surface = VideoSurface(channel);
       QWidget* panel = VideoPanel(channel);
@@ -712,8 +714,7 @@ void CZELDlg::ToggleFullScreen(const QPoint& globalCursor) {
         return w && w->isVisible() &&
                QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(globalCursor);
       };
-      if (globalCursor.x() >= 0 && (under(surface) || under(panel)))
-        m_fullScreenSelection = channel;
+      if (fromPointer && (under(surface) || under(panel))) m_fullScreenSelection = channel;
     }
   }
   if (m_catalog.Empty() && !m_fullScreen) return;

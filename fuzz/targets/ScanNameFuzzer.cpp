@@ -1,7 +1,7 @@
 // Hostile file names through the scan's name rules and into the text of a
-// KML document. The rules accept only names with four name characters, four
-// digits and a recording extension; the escaped text must be well-formed
-// UTF-8 without markup.
+// KML document. The rules accept every name with a video extension (its
+// time comes from inside the file), mark it G only in the camera's own
+// pattern, and the escaped text must be well-formed UTF-8 without markup.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,11 +9,24 @@
 #include "catalog/KmlWriter.h"
 #include "catalog/MediaCatalog.h"
 #include "fuzz/targets/FuzzSupport.h"
-#include "telemetry/CarClipName.h"
 
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool EndsWithVideoExtension(const std::string& name) {
+  static const char* const kExtensions[] = {".mov", ".mp4", ".3gp",  ".avi", ".m4v",
+                                            ".mkv", ".mts", ".m2ts", ".ts",  ".webm",
+                                            ".wmv", ".mpg", ".mpeg", ".flv"};
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  std::string ext = name.substr(dot);
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (const char* known : kExtensions)
+    if (ext == known) return true;
+  return false;
+}
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(const std::string& s) {
@@ -57,13 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool gMark = false;
   bool readOnly = true;
   const bool accepted = MediaCatalog::CheckScanName(scratch.Folder(), name, gMark, readOnly);
+  FuzzCheck(accepted == EndsWithVideoExtension(name),
+            "a name was taken or refused against its extension");
+  if (gMark) {
+    // G marks only the camera's own names: four characters, then four digits.
+    FuzzCheck(name.size() >= 8 && name[3] == 'G', "a G mark outside the camera's pattern");
+    for (std::size_t i = 4; i < 8 && i < name.size(); ++i)
+      FuzzCheck(IsDigit(name[i]), "a G mark on a name without its digits");
+  }
   if (accepted) {
-    FuzzCheck(name.size() >= 8, "a name shorter than the pattern was accepted");
-    // A car's clip name has its date's separators where the others' digits are.
-    CarClipName clip;
-    if (!ParseCarClipName(name, clip))
-      for (std::size_t i = 4; i < 8; ++i)
-        FuzzCheck(IsDigit(name[i]), "a name without its digits was accepted");
     // Nothing by that name exists in the empty scratch folder (a name with
     // a '/' might reach some other file).
     if (name.find_first_of(std::string("/\0", 2)) == std::string::npos)

@@ -33,7 +33,7 @@ TEST(CarClips, NamesGiveCameraStartAndOtherCameras) {
       {"2025-06-01_10-00-00-right_pillar.mp4", true, Camera::kRightPillar},
       {"2025-06-01_10-00-00-fisheye.mp4", true, Camera::kFront},  // a word of no camera of ours
       {"2025-06-01_10-00-00-front.png", false, Camera::kFront},
-      {"2025-13-01_10-00-00-front.mp4", false, Camera::kFront},
+      {"2025-13-01_10-00-00-front.mp4", true, Camera::kFront},  // listed; its time from inside
   };
   for (const auto& c : cases) {
     bool gMark = true, readOnly = true;

@@ -473,7 +473,10 @@ TEST_F(DemoCardTest, UnlocksAndCopiesOneDriveOfACopyOfTheCard) {
   dlg.GroupList()->SetRowChecked(group, true);
   asked.clear();
   ASSERT_EQ(ops.OnSaveAs(), 1) << asked.join('\n').toStdString();
-  EXPECT_TRUE(asked.isEmpty()) << asked.join('\n').toStdString();
+  // One message at the end, saying where the copies went.
+  const QString where = QDir::toNativeSeparators(QString::fromStdString(backup.string()));
+  ASSERT_EQ(asked.size(), 1) << asked.join('\n').toStdString();
+  EXPECT_TRUE(asked[0].contains(where)) << asked[0].toStdString();
   EXPECT_EQ(ops.Operations().LastCounts().done, ticked.memberCount);
   EXPECT_EQ(ops.Operations().LastCounts().failed, 0);
   ASSERT_FALSE(progress.empty());
@@ -493,7 +496,8 @@ TEST_F(DemoCardTest, UnlocksAndCopiesOneDriveOfACopyOfTheCard) {
   dlg.GroupList()->SetRowChecked(group, true);
   asked.clear();
   ASSERT_EQ(ops.OnSaveAs(), 1);
-  EXPECT_EQ(asked.size(), ticked.memberCount);
+  ASSERT_EQ(asked.size(), ticked.memberCount + 1);  // each file, then where they went
+  EXPECT_TRUE(asked.back().contains(where));
   EXPECT_EQ(FilesBelow(backup), copies);
   dlg.close();
 }

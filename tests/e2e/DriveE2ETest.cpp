@@ -429,12 +429,21 @@ TEST_F(DriveE2ETest, ThreeAndFourCameraCardsPlayInStepExportAndSnapshot) {
     // every picture showing its video (not the surface's black) with its name.
     QImage shot;
     EXPECT_EQ(screencheck::WaitUntilPainted(dlg, 15000, &shot), "") << card.tag;
-    for (int channel = 1; channel <= card.channels; ++channel) {
+    const auto picturePainted = [&](int channel) {
       const QWidget* surface = dlg.VideoSurface(channel);
-      EXPECT_TRUE(
-          screencheck::Painted(shot, QRect(surface->mapToGlobal(QPoint(0, 0)), surface->size())))
-          << card.tag << " picture " << channel;
-    }
+      return screencheck::Painted(shot, QRect(surface->mapToGlobal(QPoint(0, 0)), surface->size()));
+    };
+    // The first pictures may come after the window's parts on a busy machine.
+    WaitFor(
+        [&] {
+          shot = screencheck::GrabScreen();
+          for (int channel = 1; channel <= card.channels; ++channel)
+            if (!picturePainted(channel)) return false;
+          return true;
+        },
+        20000);
+    for (int channel = 1; channel <= card.channels; ++channel)
+      EXPECT_TRUE(picturePainted(channel)) << card.tag << " picture " << channel;
     QDir().mkpath(QStringLiteral(VANTREL_BINARY_DIR "/screenshots"));
     shot.copy(dlg.frameGeometry())
         .save(QStringLiteral(VANTREL_BINARY_DIR "/screenshots/drive-%1.png").arg(card.tag));

@@ -221,7 +221,8 @@ TEST_F(Screenshots, LanguagesAndSizes) {
     WaitFor([&] { return !LooksBlank(dlg.screen()->grabWindow(0).toImage()); }, 5000);
     Save(dlg, QStringLiteral("player-%1-full%2").arg(code.toLower(), suffix));
     // A move of the pointer brings the transport bar, painted over the video.
-    QCursor::setPos(screen.center() + QPoint(7, 5));
+    const QPoint moved = screen.center() + QPoint(7, 5);
+    QCursor::setPos(QCursor::pos() == moved ? moved + QPoint(9, 9) : moved);
     EXPECT_TRUE(WaitFor([&] { return dlg.Control(kIdPlay)->isVisible(); }, 5000));
     Save(dlg, QStringLiteral("player-%1-full-bar%2").arg(code.toLower(), suffix));
     dlg.ToggleFullScreen(QPoint(-1, -1));

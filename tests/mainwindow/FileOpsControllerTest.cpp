@@ -252,8 +252,12 @@ TEST_F(FlowTest, SaveAsAsksBeforeOverwritingAndShowsProgress) {
   chosenFolder = QString::fromStdString(dest.string());
   answers = {QMessageBox::Cancel};
   EXPECT_EQ(controller->OnSaveAs(), 1);
-  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_EQ(boxes.size(), 2u);  // the question, then what was copied where
   EXPECT_EQ(boxes[0].caption, QStringLiteral("Confirm to overwrite the file."));
+  EXPECT_EQ(boxes[1].icon, QMessageBox::Information);
+  EXPECT_TRUE(
+      boxes[1].text.endsWith(QDir::toNativeSeparators(QString::fromStdString(dest.string()))))
+      << boxes[1].text.toStdString();
   EXPECT_EQ(boxes[0].text,
             QStringLiteral("File \"%1\" is already exist. Are you sure to overwrite it?")
                 .arg(QString::fromStdString((dest / "DCIM/ABCG0002F.MP4").string())));

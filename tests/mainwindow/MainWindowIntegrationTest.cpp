@@ -636,9 +636,8 @@ TEST_F(MainWindowTest, ListsShowNamesTimesAndEventCounts) {
         EXPECT_TRUE(metrics.elidedText(text, Qt::ElideRight, nameRoom - 8).startsWith(text.left(8)))
             << row;
         EXPECT_LT(metrics.horizontalAdvance(files->CellText(row, 2)), start.width()) << row;
-        // The camera tells apart the files of one minute that share a name.
-        const QRect camera = files->visualRect(files->model()->index(row, 1));
-        EXPECT_LT(metrics.horizontalAdvance(files->CellText(row, 1)), camera.width()) << row;
+        // The names here say their camera: no column takes room to say it again.
+        EXPECT_TRUE(files->isColumnHidden(1));
         EXPECT_LE(start.right(), files->viewport()->width()) << row;
       }
     }

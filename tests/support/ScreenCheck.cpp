@@ -39,8 +39,15 @@ QImage GrabScreen() {
   return screen ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
 }
 
+// A region in the window's coordinates as pixels of the grab, which holds
+// device pixels (twice as many each way on a screen scaled by two).
+QRect InDevicePixels(const QImage& screen, const QRect& region) {
+  const qreal ratio = screen.devicePixelRatio();
+  return QRectF(QPointF(region.topLeft()) * ratio, QSizeF(region.size()) * ratio).toAlignedRect();
+}
+
 bool Painted(const QImage& screen, const QRect& region) {
-  const QRect r = region.intersected(screen.rect());
+  const QRect r = InDevicePixels(screen, region).intersected(screen.rect());
   if (r.isEmpty()) return false;
   std::set<QRgb> colours;
   long lit = 0;
@@ -74,6 +81,8 @@ std::vector<Part> VisibleParts(const CZELDlg& dlg) {
 std::string Unpainted(const QImage& screen, const std::vector<Part>& parts) {
   std::string missing;
   for (const Part& part : parts) {
+    // A part the window holds beyond the screen's edge is not seen by anyone.
+    if (!screen.rect().contains(InDevicePixels(screen, part.onScreen))) continue;
     if (Painted(screen, part.onScreen)) continue;
     const QRect& r = part.onScreen;
     missing += (missing.empty() ? "" : "; ") + part.name.toStdString() + " at " +

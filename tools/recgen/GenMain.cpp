@@ -63,8 +63,8 @@ struct Options {
   }
 };
 
-const char* const kFlags[] = {"--video",        "--audio", "--nested",       "--rear",
-                              "--grain",        "--hevc",  "--frame-counter", "--tesla",
+const char* const kFlags[] = {"--video",        "--audio",      "--nested",        "--rear",
+                              "--grain",        "--hevc",       "--frame-counter", "--tesla",
                               "--date-folders", "--no-seconds", "--four"};
 
 bool Parse(int argc, char** argv, int from, Options& o) {
