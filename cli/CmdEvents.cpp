@@ -54,7 +54,10 @@ InputResult EventsOf(const std::string& path, const ListingArgs& args) {
   DriveTelemetry telemetry(*card.catalog);
   const std::vector<DriveData> drives = ReadDrives(card, telemetry);
   std::string messages = UnreadableMessages(card, "events");
-  const bool failed = TelemetryMessages(card, telemetry, "events", messages) || !messages.empty();
+  // An unreadable file or track fails the input; a warning or a note on
+  // what a reader passed over does not.
+  const bool unreadable = !messages.empty();
+  const bool failed = TelemetryMessages(card, telemetry, "events", messages) || unreadable;
   result.errors = messages;
   result.status = failed ? 1 : 0;
   int number = 0;

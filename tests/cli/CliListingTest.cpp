@@ -305,6 +305,10 @@ TEST_F(CliListing, TrackFileChosenWithAnOffset) {
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.err.find("no position within the recording"), std::string::npos) << run.err;
   EXPECT_EQ(Count(run.out, "\"clock\":\"utc\""), 0u);
+  // Nor does the note fail a card's listing.
+  run = Cli("drives --jsonl --track '" + track.string() + "' '" + card + "'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("no position within the recording"), std::string::npos) << run.err;
   // The whole card: both drives take their own stretch of the ride; two
   // cards on two threads share the one reading of the file.
   run = Cli("drives --jsonl -j 2 --track '" + track.string() + "' --offset 3600 '" + card + "' '" +
