@@ -243,10 +243,20 @@ enum StringId : int {
   // The attribution under a report's route drawn over map tiles (757-758).
   kStrReportMapTiles = 757,         // "Map tiles: %1" (%1: the tiles' host)
   kStrReportOsmContributors = 758,  // "© OpenStreetMap contributors"
-  kStrColumnCamera = 870,           // file list: the recording's camera
-  kStrCopyDone = 871,               // "%1 recordings (%2) copied to %3"
-  kStrJpegFiles = 872,              // save dialog filter, the pattern kept
-  kStrPngFiles = 873,               // save dialog filter, the pattern kept
+  // A track file chosen for a recording, and what its reading passed over (760-768).
+  kStrMenuUseTrackFile = 760,      // the file list's context menu: "Use track file..."
+  kStrTrackFileTitle = 761,        // the file dialog's title: "Choose a track file for %1"
+  kStrTrackFileFilter = 762,       // its filter's name: "Track files"
+  kStrTrackFileOffsetTitle = 763,  // "Time offset of the track"
+  kStrTrackFileOffset = 764,       // the offset's prompt, in seconds
+  kStrMenuForgetTrackFile = 765,   // "Stop using the track file"
+  kStrTrackFileUnreadable = 766,   // "%1 cannot be read as a track (...)."
+  kStrTrackFileOutside = 767,      // "%1 holds no position during this recording. ..."
+  kStrSubtitleFormUnknown = 768,   // "The subtitles %1 give positions in a form not known; ..."
+  kStrColumnCamera = 870,          // file list: the recording's camera
+  kStrCopyDone = 871,              // "%1 recordings (%2) copied to %3"
+  kStrJpegFiles = 872,             // save dialog filter, the pattern kept
+  kStrPngFiles = 873,              // save dialog filter, the pattern kept
   // Faults found by trying (860-869).
   kStrRepairPartial = 860,  // "Repaired into %1, but only %2 % ... (%3 pictures); ..."
   // The library of every drive (820-842).

@@ -80,7 +80,7 @@ void MediaCatalog::ClearTelemetry() { m_track = Track{}; }
 int MediaCatalog::LoadTelemetry(int i) {
   if (i < 0 || i >= EntryCount()) return 0;
   m_currentIndex = i;
-  m_track = ReadTelemetry(CurrentPath(), m_entries[i].info);
+  m_track = ReadTrackOf(i);
   if (m_track.Ok()) return 1;
   m_track = Track{};
   return 0;

@@ -120,22 +120,55 @@ double GreatCircleMetres(double lat1, double lon1, double lat2, double lon2) {
   return 2 * kEarthRadiusM * std::asin(std::min(1.0, std::sqrt(a)));
 }
 
+namespace {
+
+// Mean and top speed from one source, so that the mean never exceeds the
+// top: the speed field where the points give one (the mean weighted by how
+// long each speed was shown), else the positions (each joined stretch's
+// distance over its time; the mean is the whole distance over the whole
+// time, which no stretch's speed can be below everywhere).
+void Speeds(const DriveTrack& track, DriveFigures& f) {
+  bool field = false;
+  for (const DriveTrackPoint& p : track.points)
+    field = field || (p.fix.speedMps && std::isfinite(*p.fix.speedMps));
+  double weighted = 0, distance = 0, timeMs = 0;
+  for (std::size_t i = 0; i < track.points.size(); ++i) {
+    const DriveTrackPoint& p = track.points[i];
+    if (field && p.fix.speedMps && std::isfinite(*p.fix.speedMps))
+      f.maxSpeedMps = std::max(f.maxSpeedMps.value_or(0.0), *p.fix.speedMps);
+    if (i == 0 || p.gapBefore) continue;
+    const DriveTrackPoint& q = track.points[i - 1];
+    const double ms = static_cast<double>(p.driveMs - q.driveMs);
+    if (!(ms > 0)) continue;
+    if (field) {
+      if (!q.fix.speedMps || !std::isfinite(*q.fix.speedMps)) continue;
+      weighted += *q.fix.speedMps * ms;
+    } else {
+      const double metres = GreatCircleMetres(q.latitude, q.longitude, p.latitude, p.longitude);
+      f.maxSpeedMps = std::max(f.maxSpeedMps.value_or(0.0), metres / (ms / 1000.0));
+      distance += metres;
+    }
+    timeMs += ms;
+  }
+  if (timeMs > 0) f.meanSpeedMps = field ? weighted / timeMs : distance / (timeMs / 1000.0);
+  // A weighted mean of values can pass their top by a rounding step only.
+  if (f.meanSpeedMps && f.maxSpeedMps) f.meanSpeedMps = std::min(*f.meanSpeedMps, *f.maxSpeedMps);
+}
+
+}  // namespace
+
 DriveFigures SummarizeDrive(const DriveLayout& layout, const DriveTrack& track,
                             const std::vector<DriveMoment>& moments, const TrackClock& start) {
   DriveFigures f;
   f.start = start;
   f.durationMs = layout.LengthMs();
-  std::int64_t joinedMs = 0;
-  for (std::size_t i = 0; i < track.points.size(); ++i) {
+  for (std::size_t i = 1; i < track.points.size(); ++i) {
     const DriveTrackPoint& p = track.points[i];
-    if (p.fix.speedMps && std::isfinite(*p.fix.speedMps))
-      f.maxSpeedMps = std::max(f.maxSpeedMps.value_or(0.0), *p.fix.speedMps);
-    if (i == 0 || p.gapBefore) continue;
     const DriveTrackPoint& q = track.points[i - 1];
-    f.distanceM += GreatCircleMetres(q.latitude, q.longitude, p.latitude, p.longitude);
-    joinedMs += p.driveMs - q.driveMs;
+    if (!p.gapBefore)
+      f.distanceM += GreatCircleMetres(q.latitude, q.longitude, p.latitude, p.longitude);
   }
-  if (joinedMs > 0) f.meanSpeedMps = f.distanceM / (static_cast<double>(joinedMs) / 1000.0);
+  Speeds(track, f);
   for (const DriveMoment& m : moments) ++f.eventCounts[static_cast<std::size_t>(m.event.kind)];
   return f;
 }

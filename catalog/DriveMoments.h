@@ -44,8 +44,11 @@ struct DriveFigures {
   TrackClock start;             // kNone when no recording names its start
   std::int64_t durationMs = 0;  // the layout's length
   double distanceM = 0;         // along the joined fixes (a gap adds nothing)
+  // Both from one source: the fixes' speed field where they give one (the
+  // mean over the time the route was joined), else the positions (the top
+  // stretch's speed; distance over the joined time), so mean <= max.
   std::optional<double> maxSpeedMps;
-  std::optional<double> meanSpeedMps;                 // distance over the time the route was joined
+  std::optional<double> meanSpeedMps;
   std::array<int, kDrivingEventKinds> eventCounts{};  // per DrivingEventKind
 };
 

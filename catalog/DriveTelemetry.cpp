@@ -18,10 +18,16 @@ DriveTelemetry::Held* DriveTelemetry::Fetch(int entry) {
   if (entry < 0 || entry >= m_catalog.EntryCount()) return nullptr;
   const MediaEntry& e = m_catalog.Entries()[static_cast<std::size_t>(entry)];
   const std::string path = e.FullPath();
+  const TrackFileChoice* chosen = m_catalog.TrackFileOf(entry);
+  const std::optional<TrackFileChoice> choice =
+      chosen ? std::optional<TrackFileChoice>(*chosen) : std::nullopt;
   auto held = m_series.find(entry);
-  if (held != m_series.end() && held->second.path == path) return &held->second;
+  if (held != m_series.end() && held->second.path == path && held->second.choice == choice)
+    return &held->second;
   ++m_reads;
-  Held fresh{path, m_reader(path, e.info), std::nullopt};
+  Track track = m_reader(path, e.info);
+  if (choice && track.Ok()) track = ApplyTrackFile(std::move(track), e.info, *choice);
+  Held fresh{path, choice, std::move(track), std::nullopt};
   return &m_series.insert_or_assign(entry, std::move(fresh)).first->second;
 }
 

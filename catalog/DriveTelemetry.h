@@ -10,6 +10,7 @@
 #include "catalog/CarEvents.h"
 #include "catalog/DrivingEvents.h"
 #include "telemetry/Track.h"
+#include "telemetry/TrackFile.h"
 
 class MediaCatalog;
 struct MediaInfo;
@@ -25,8 +26,9 @@ class DriveTelemetry {
   explicit DriveTelemetry(const MediaCatalog& catalog, Reader reader = {});
 
   // The track of catalogue entry `entry`, read on the first ask and again
-  // only when the entry has changed its file since (a reload, a delete). An
-  // empty track for a bad index.
+  // only when the entry has changed its file since (a reload, a delete) or
+  // the track file chosen for it changed (MediaCatalog::UseTrackFile, whose
+  // positions replace the reader's). An empty track for a bad index.
   const Track& Of(int entry);
   // The driving events of entry `entry`, found once in its track (the
   // route and the timeline both show them), with the event its car saved
@@ -55,6 +57,7 @@ class DriveTelemetry {
  private:
   struct Held {
     std::string path;
+    std::optional<TrackFileChoice> choice;
     Track track;
     std::optional<std::vector<DrivingEvent>> events;  // found on the first ask
   };

@@ -134,11 +134,19 @@ struct Timing {
   double Length(const Run& r) const { return MsOf(r.last) - MsOf(r.first) + stepMs; }
 };
 
+// A time in whole ms, held within what an int64 can take whatever the
+// samples said (llround of a value beyond it is undefined).
+std::int64_t WholeMs(double ms) {
+  constexpr double kLimit = 9.0e15;  // about 285,000 years
+  if (!std::isfinite(ms)) return 0;
+  return std::llround(std::clamp(ms, -kLimit, kLimit));
+}
+
 DrivingEvent MakeEvent(DrivingEventKind kind, const Run& r, const Timing& t, const Track& track,
                        const DrivingEventRules& rules) {
   DrivingEvent e;
   e.kind = kind;
-  e.timeMs = std::llround(t.MsOf(r.Peak()));
+  e.timeMs = WholeMs(t.MsOf(r.Peak()));
   e.peakG = r.peakValue;
   e.speedBeforeMps = SpeedAt(track.fixes, t.MsOf(r.first) - rules.speedMarginMs);
   e.speedAfterMps = SpeedAt(track.fixes, t.MsOf(r.last + 1) + rules.speedMarginMs);
@@ -163,7 +171,7 @@ std::vector<DrivingEvent> Merge(std::vector<DrivingEvent> events, double mergeMs
   std::int64_t previousMs = 0;
   for (const DrivingEvent& e : events) {
     const bool joins = !out.empty() && out.back().kind == e.kind &&
-                       static_cast<double>(e.timeMs - previousMs) < mergeMs;
+                       static_cast<double>(e.timeMs) - static_cast<double>(previousMs) < mergeMs;
     previousMs = e.timeMs;
     if (!joins) {
       out.push_back(e);

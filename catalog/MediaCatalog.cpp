@@ -93,7 +93,11 @@ void ParseInto(MediaEntry& entry, const std::string& path) {
     // A car's clip starts at the time in its name: its pictures' times run
     // from there, whatever its container says.
     if (const CalendarTime named = CarClipStart(entry.name)) info.startTime = named;
-    if (info.startTime == 0) info.startTime = ProbeSourceStart(file, path, info).startTime;
+    if (info.startTime == 0) {
+      const SourceStart source = ProbeSourceStart(file, path, info);
+      info.startTime = source.startTime;
+      entry.sourceStart = source.start;
+    }
     if (info.startTime == 0) info.startTime = info.containerStartTime;
     return;
   }

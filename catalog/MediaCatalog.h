@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "catalog/MediaEntry.h"
 #include "telemetry/TelemetryTypes.h"
 #include "telemetry/Track.h"
+#include "telemetry/TrackFile.h"
 
 struct DriveLayout;
 struct DriveTrack;
@@ -205,6 +207,19 @@ class MediaCatalog {
   // Fixes an export writes (valid, with a position).
   int ExportableFixCount() const;
 
+  // Track files chosen for recordings (the window's "Use track file...",
+  // the command line's --track): entry i's positions then come from the
+  // file, moved by the choice's offset, wherever the catalogue's tracks are
+  // read (ReadTrackOf, DriveTelemetry, LoadTelemetry). Kept by the
+  // recording's path, so they outlive a rescan; false for a bad index.
+  bool UseTrackFile(int i, const TrackFileChoice& choice);
+  void ForgetTrackFile(int i);
+  // The choice for entry i; null when there is none.
+  const TrackFileChoice* TrackFileOf(int i) const;
+  // Entry i's track: ReadTelemetry, with the chosen track file's positions
+  // where one was chosen (TrackFile.h); empty for a bad index.
+  Track ReadTrackOf(int i) const;
+
   // Writes the current entry's route into `folder`; true and the file's
   // path in outPath on success, false and outPath unchanged otherwise.
   bool ExportKml(const std::string& folder, std::string& outPath);
@@ -238,6 +253,7 @@ class MediaCatalog {
   int m_currentIndex = -1;
   int m_currentGroup = 0;
   Track m_track;  // the current file's, as ReadTelemetry gave it
+  std::map<std::string, TrackFileChoice> m_trackFiles;  // by the recording's full path
 };
 
 enum class RouteFormat { kKml, kGpx };

@@ -5,6 +5,7 @@
 
 #include "catalog/CameraNaming.h"
 #include "telemetry/TelemetryTypes.h"
+#include "telemetry/Track.h"
 
 // Lock marks of a recording. They are also the indices of the lock icons
 // the two lists show (0 none, 1 G, 2 read-only, 3 both).
@@ -37,6 +38,9 @@ struct MediaEntry {
   // so it keeps its place in its drive; a repair makes a playable copy.
   bool cutOff = false;
   bool startFromNeighbour = false;
+  // The start a telemetry source in or beside the recording named when its
+  // container named none (UTC where the source says so); kNone otherwise.
+  TrackClock sourceStart;
 
   // Cut off, or a repaired copy of a recording cut off ("NAME.repaired.EXT"):
   // it holds less than the camera's segment.

@@ -13,7 +13,9 @@
 
 namespace {
 
-const char kUsage[] = "usage: vantrel-cli drives [--json|--jsonl|--csv|--geojson] [-j N] PATH...\n";
+const char kUsage[] =
+    "usage: vantrel-cli drives [--json|--jsonl|--csv|--geojson] [-j N]\n       [--track FILE "
+    "[--offset S]] PATH...\n";
 
 std::string Fixed(std::optional<double> v, int decimals) {
   return v ? FormatFixedC(*v, decimals) : std::string("-");
@@ -32,10 +34,11 @@ std::string TextLine(const Card& card, const DriveData& d) {
          std::to_string(d.moments.size()) + " events\n";
 }
 
-InputResult DrivesOf(const std::string& path, OutputFormat format) {
+InputResult DrivesOf(const std::string& path, const ListingArgs& args) {
+  const OutputFormat format = args.format;
   InputResult result;
   Card card;
-  if (!OpenCard(path, card, result.errors)) {
+  if (!OpenCard(path, card, result.errors, args.track)) {
     result.errors = "drives: " + result.errors + "\n";
     result.status = 1;
     return result;
@@ -43,7 +46,10 @@ InputResult DrivesOf(const std::string& path, OutputFormat format) {
   DriveTelemetry telemetry(*card.catalog);
   const std::vector<DriveData> drives = ReadDrives(card, telemetry);
   std::string messages = UnreadableMessages(card, "drives");
-  const bool failed = TelemetryMessages(card, telemetry, "drives", messages) || !messages.empty();
+  // An unreadable file or track fails the input; a warning or a note on
+  // what a reader passed over does not.
+  const bool unreadable = !messages.empty();
+  const bool failed = TelemetryMessages(card, telemetry, "drives", messages) || unreadable;
   result.errors = messages;
   result.status = failed ? 1 : 0;
   for (const DriveData& d : drives) {
@@ -60,6 +66,7 @@ int RunDrives(const std::vector<std::string>& args) {
 }  // namespace
 
 VANTREL_CLI_COMMAND(drives, "drives",
-                    "drives [--json|--jsonl|--csv|--geojson] [-j N] PATH...   a summary of each"
+                    "drives [--json|--jsonl|--csv|--geojson] [-j N] [--track FILE [--offset S]] "
+                    "PATH...   a summary of each"
                     " drive of cards, folders or files",
                     RunDrives);

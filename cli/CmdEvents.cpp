@@ -15,7 +15,9 @@
 
 namespace {
 
-const char kUsage[] = "usage: vantrel-cli events [--json|--jsonl|--csv|--geojson] [-j N] PATH...\n";
+const char kUsage[] =
+    "usage: vantrel-cli events [--json|--jsonl|--csv|--geojson] [-j N]\n       [--track FILE "
+    "[--offset S]] PATH...\n";
 
 std::string TextSpeed(const std::optional<double>& mps) {
   return mps ? std::to_string(std::lround(*mps * 3.6)) : "-";
@@ -40,10 +42,11 @@ std::string TextLine(const Card& card, const DriveMoment& m, int number) {
   return text;
 }
 
-InputResult EventsOf(const std::string& path, OutputFormat format) {
+InputResult EventsOf(const std::string& path, const ListingArgs& args) {
+  const OutputFormat format = args.format;
   InputResult result;
   Card card;
-  if (!OpenCard(path, card, result.errors)) {
+  if (!OpenCard(path, card, result.errors, args.track)) {
     result.errors = "events: " + result.errors + "\n";
     result.status = 1;
     return result;
@@ -51,7 +54,10 @@ InputResult EventsOf(const std::string& path, OutputFormat format) {
   DriveTelemetry telemetry(*card.catalog);
   const std::vector<DriveData> drives = ReadDrives(card, telemetry);
   std::string messages = UnreadableMessages(card, "events");
-  const bool failed = TelemetryMessages(card, telemetry, "events", messages) || !messages.empty();
+  // An unreadable file or track fails the input; a warning or a note on
+  // what a reader passed over does not.
+  const bool unreadable = !messages.empty();
+  const bool failed = TelemetryMessages(card, telemetry, "events", messages) || unreadable;
   result.errors = messages;
   result.status = failed ? 1 : 0;
   int number = 0;
@@ -73,6 +79,7 @@ int RunEvents(const std::vector<std::string>& args) {
 }  // namespace
 
 VANTREL_CLI_COMMAND(events, "events",
-                    "events [--json|--jsonl|--csv|--geojson] [-j N] PATH...   driving events of"
+                    "events [--json|--jsonl|--csv|--geojson] [-j N] [--track FILE [--offset S]] "
+                    "PATH...   driving events of"
                     " cards, folders or files, once per moment of a drive",
                     RunEvents);

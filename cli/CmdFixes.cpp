@@ -14,6 +14,7 @@
 #include "telemetry/ParserChoice.h"
 #include "telemetry/ReadTelemetry.h"
 #include "telemetry/TelemetryUtil.h"
+#include "telemetry/TrackFile.h"
 
 namespace {
 
@@ -140,7 +141,9 @@ int RunFixes(const std::vector<std::string>& args) {
   ListingArgs o;
   std::string error;
   if (!ParseListingArgs(args, true, o, error) || o.paths.size() != 1 || o.jobs != 1) {
-    std::fprintf(stderr, "usage: vantrel-cli fixes [--csv|--json|--jsonl|--geojson] FILE\n");
+    std::fprintf(stderr,
+                 "usage: vantrel-cli fixes [--csv|--json|--jsonl|--geojson]"
+                 " [--track FILE [--offset S]] FILE\n");
     return 2;
   }
   const std::vector<std::string>& files = o.paths;
@@ -151,7 +154,10 @@ int RunFixes(const std::vector<std::string>& args) {
                  parsed.error.c_str());
     return 1;
   }
-  const Track track = ReadTelemetry(path, parsed.info);
+  const Track track = o.track ? ReadTelemetryWithTrackFile(path, parsed.info, *o.track)
+                              : ReadTelemetry(path, parsed.info);
+  for (const TrackNote& note : track.notes)
+    std::fprintf(stderr, "fixes: %s\n", TrackNoteText(note).c_str());
   if (!track.Ok()) {
     std::fprintf(stderr, "fixes: %s: cannot read the GPS payload: %s\n", path.c_str(),
                  track.error.c_str());
@@ -171,7 +177,8 @@ int RunFixes(const std::vector<std::string>& args) {
 
 VANTREL_CLI_COMMAND(
     fixes, "fixes",
-    "fixes [--csv|--json|--jsonl|--geojson] FILE   the GPS fixes of a recording in full\n"
+    "fixes [--csv|--json|--jsonl|--geojson] [--track FILE [--offset S]] FILE   the GPS fixes\n"
+    "                        of a recording (or of the track file chosen for it) in full\n"
     "                        precision: CSV (degrees to 7\n"
     "                        decimals, altitude m, speed km/h, heading degrees, the fix's time to\n"
     "                        the ms with its offset from UTC where known), or with --json one\n"

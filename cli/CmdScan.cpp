@@ -1,11 +1,11 @@
-// vantrel-cli scan: the catalogue of cards as the player lists them; with
-// a record form also each drive's summary.
+// vantrel-cli scan: the catalogue of cards as the player lists them, from
+// what the scan reads (the files' headers), never their tracks: a drive's
+// figures are `drives`'s.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "catalog/CatalogRows.h"
-#include "catalog/DriveTelemetry.h"
 #include "cli/CliCommand.h"
 #include "cli/core/CardRecords.h"
 #include "cli/core/RecordOutput.h"
@@ -67,10 +67,9 @@ std::string Text(const Card& card, const RowCollector& rows) {
 }
 
 // The card as one JSON document: the lists' groups and entries as they
-// always were (with named flags, absolute paths and ISO times added), and
-// each drive's summary.
-std::string Document(const Card& card, const RowCollector& rows, DriveTelemetry& telemetry,
-                     const std::vector<Record>& drives) {
+// always were (with named flags, absolute paths and ISO times added). The
+// drives' figures are `drives`'s: a scan reads no track.
+std::string Document(const Card& card, const RowCollector& rows) {
   const MediaCatalog& catalog = *card.catalog;
   std::string out = "{\"schemaVersion\":" + std::to_string(kSchemaVersion) +
                     ",\"card\":" + JsonString(card.root) + ",\"groups\":[";
@@ -92,7 +91,7 @@ std::string Document(const Card& card, const RowCollector& rows, DriveTelemetry&
   for (std::size_t i = 0; i < catalog.Entries().size(); ++i) {
     const MediaEntry& e = catalog.Entries()[i];
     Record added;  // the named members after the old ones
-    AddRecordingMembers(added, card, static_cast<int>(i), telemetry);
+    AddRecordingMembers(added, card, static_cast<int>(i));
     out += (i ? ",{" : "{") + std::string("\"name\":") + JsonString(e.name) +
            ",\"subPath\":" + JsonString(e.subPath) + ",\"flags\":" + std::to_string(e.flags) +
            ",\"groupStart\":" + std::to_string(e.groupStart) + ",\"group\":" +
@@ -100,8 +99,6 @@ std::string Document(const Card& card, const RowCollector& rows, DriveTelemetry&
            ",\"camera\":" + JsonString(ChannelName(e.camera)) + ",\"status\":\"" + StatusName(e) +
            "\"," + MediaInfoJsonMembers(e.info) + "," + added.Json().substr(1);
   }
-  out += "],\"drives\":[";
-  for (std::size_t i = 0; i < drives.size(); ++i) out += (i ? "," : "") + drives[i].Json();
   return out + "]}";
 }
 
@@ -123,26 +120,21 @@ InputResult ScanOne(const std::string& path, const ScanOptions& o) {
     result.text = (o.paths.size() > 1 ? "card: " + card.root + "\n" : "") + Text(card, rows);
     return result;
   }
-  DriveTelemetry telemetry(*card.catalog);
-  std::vector<Record> drives;
-  for (const DriveData& d : ReadDrives(card, telemetry))
-    drives.push_back(DriveRecord(card, d, false));
   if (o.format == OutputFormat::kJson) {
-    result.text = Document(card, rows, telemetry, drives);
+    result.text = Document(card, rows);
     return result;
   }
-  std::vector<Record> recordings = RecordingRecords(card, telemetry);
-  // One table: CSV lists the recordings; JSON Lines the drives, then the
-  // recordings, each line saying its type.
-  if (o.format == OutputFormat::kJsonl) result.records = std::move(drives);
-  for (Record& r : recordings) result.records.push_back(std::move(r));
+  // One record per recording, each line saying its type.
+  result.records = RecordingRecords(card);
   return result;
 }
 
 int RunScan(const std::vector<std::string>& args) {
   ScanOptions o;
   std::string error;
-  if (!ParseListingArgs(args, false, o, error)) {
+  if (ParseListingArgs(args, false, o, error) && o.track)
+    error = "no --track here: scan reads no track";
+  if (!error.empty()) {
     std::fprintf(stderr, "vantrel-cli scan: %s\n%s", error.c_str(), kUsage);
     return 2;
   }

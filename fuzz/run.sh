@@ -21,7 +21,7 @@ done
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_box fuzz_avi fuzz_mp4 fuzz_ini fuzz_scan_name fuzz_gpmf fuzz_freegps fuzz_sidecar
   fuzz_blackvue fuzz_text_track fuzz_camm fuzz_insta360 fuzz_text_logs fuzz_parrot
   fuzz_gps0 fuzz_70mai fuzz_kenwood fuzz_riff_trailer fuzz_ttad fuzz_garmin fuzz_fmas fuzz_360fly fuzz_repair
-  fuzz_sei)
+  fuzz_subtitles fuzz_daily_log fuzz_fit fuzz_sei)
 jobs="${VANTREL_FUZZ_JOBS:-2}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -303,7 +303,9 @@ std::vector<StatsRow> Library::Stats(StatsPeriod by) {
            std::string("SELECT ") + column +
            ", count(*), sum(duration_ms), sum(joined_ms), sum(moving_ms), sum(distance_m),"
            " max(max_speed_mps), sum(fixes), sum(braking), sum(acceleration), sum(cornering),"
-           " sum(harsh), sum(impact) FROM drives WHERE day <> '' GROUP BY " +
+           " sum(harsh), sum(impact), sum(mean_speed_mps * joined_ms),"
+           " sum(CASE WHEN mean_speed_mps IS NULL THEN 0 ELSE joined_ms END)"
+           " FROM drives WHERE day <> '' GROUP BY " +
            column + " ORDER BY " + column)) {
     StatsRow row;
     row.period = r.Text(0);
@@ -317,7 +319,12 @@ std::vector<StatsRow> Library::Stats(StatsPeriod by) {
     s.fixes = static_cast<int>(r.Int(7));
     for (std::size_t k = 0; k < kLibraryEventKinds; ++k)
       s.eventCounts[k] = static_cast<int>(r.Int(8 + k));
-    if (s.joinedMs > 0) s.meanSpeedMps = s.distanceM / (static_cast<double>(s.joinedMs) / 1000.0);
+    // The drives' own means weighted by their joined time: each comes from
+    // the source of its drive's top speed, so the period's mean stays at or
+    // under the top of the maxima (the distance over the time would not where
+    // a camera's speed field and its positions disagree).
+    const std::int64_t weightMs = r.Int(14);
+    if (weightMs > 0) s.meanSpeedMps = r.Real(13) / static_cast<double>(weightMs);
     rows.push_back(std::move(row));
   }
   return rows;

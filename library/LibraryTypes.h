@@ -55,8 +55,9 @@ struct LibraryEvent {
 };
 
 // A drive's figures. Distance, joined time and moving time come from the
-// same joined fixes, so the mean (distance over joined time) never
-// exceeds the fastest joined stretch.
+// same joined fixes; the mean and the top speed from one source (the speed
+// field where the fixes give one, else the positions), so the mean never
+// exceeds the top.
 struct DriveStatistics {
   std::int64_t durationMs = 0;  // the drive's line
   std::int64_t joinedMs = 0;    // time along joined fixes
@@ -160,7 +161,7 @@ enum class StatsPeriod { kDay, kWeek, kMonth };
 struct StatsRow {
   std::string period;  // "2024-05-17", "2024-W20", "2024-05"
   int drives = 0;
-  DriveStatistics stats;  // summed; max of the maxima; mean over joined time
+  DriveStatistics stats;  // summed; max of the maxima; the means weighted by joined time
 };
 
 struct AddResult {

@@ -13,6 +13,7 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick libgl1-mesa-dri fonts-dejavu-core fonts-noto-cjk qt6-translations-l10n
   libgtest-dev libbenchmark-dev
   libimage-exiftool-perl gdal-bin libxml2-utils poppler-utils tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu
+  gpsbabel strace
   clang libclang-rt-14-dev clang-format
   dbus-daemon playerctl libglib2.0-bin
   dpkg-dev desktop-file-utils appstream lintian

@@ -37,11 +37,13 @@ const CameraLayout kLayouts[] = {
     {"blackvue", "box, sidecar", "BlackVue (Pittasoft) dash cameras", kFix | kGivesAccel,
      "ProcessNMEA, Process_3gf"},
     {"text-track",
-     "nmea, thinkware, g-tags, mini0806, dji, roadhawk, eprance, xor-aa, garmin-pndm, yuneec, "
-     "beginsensor",
+     "nmea, thinkware, g-tags, mini0806, dji, dji-home, dji-latlon, dji-bracket, roadhawk, "
+     "eprance, xor-aa, garmin-pndm, yuneec, beginsensor",
      "Thinkware and other NMEA subtitle cameras, Mini 0806, Roadhawk, E-PRANCE, Ambarella A12 "
-     "(Rove, BlueSkySea), Garmin (PNDM), DJI and Yuneec drones",
-     kFix | kGivesAccel, "Process_text, Process_tx3g, ProcessSamples"},
+     "(Rove, BlueSkySea), Garmin (PNDM), DJI and Yuneec drones, DJI cameras",
+     kFix | kGivesAccel,
+     "Process_text, Process_tx3g, ProcessSamples; dji-home, dji-latlon, dji-bracket: the samples' "
+     "own text"},
     {"udat", "nmea, denver", "Datakam-written logs, Denver ACG-8050WMK2", kFix, "ProcessGPSLog"},
     {"camm", "gps, position, motion", "Camera Motion Metadata (Street View cameras, Insta360)",
      kFix | kGivesAccel | kGivesGyro, "ProcessCAMM"},
@@ -55,11 +57,21 @@ const CameraLayout kLayouts[] = {
      kGivesPosition | kGivesSpeed | kGivesHeading | kGivesAltitude, "Parrot.pm Process_mett"},
     {"nmea", "", "NMEA logs beside a recording (FILE.NMEA, .nmea, .gps)", kFix, "-"},
     {"gpx", "", "GPX 1.0 and 1.1 tracks beside a recording", kFix, "-"},
-    {"srt", "dji, dji-bracket, yuneec", "DJI and Yuneec drones' per-frame subtitle files",
+    {"srt", "dji, dji-home, dji-latlon, dji-bracket, yuneec",
+     "DJI and Yuneec drones' and DJI cameras' per-frame subtitle files",
      kGivesPosition | kGivesTime | kGivesSpeed | kGivesAltitude,
-     "Process_text (DJI form, via a text track)"},
+     "Process_text (dji, via a text track); the other forms: the file's own text"},
     {"text-log", "nmea, csv", "DDPAI (NMEA in FILE.gpx), loggers' FILE.txt/.log/.csv tables", kFix,
      "ProcessNMEA (via a udat box)"},
+    {"fit", "record, gps-metadata",
+     "Garmin action cameras (VIRB), bike computers and watches: FIT files beside a recording", kFix,
+     "GPSBabel garmin_fit (record); gps-metadata: the protocol's description"},
+    {"daily-log", "fields, nmea",
+     "cameras writing one GPS log a day beside the recordings "
+     "(YYYYMMDD.dat, .txt, .nmea)",
+     kFix, "the log's own text"},
+    {"track-file", "fit, gpx, nmea, fields",
+     "a track file chosen for a recording (--track FILE --offset S)", kFix, "as its form"},
 };
 
 }  // namespace

@@ -103,18 +103,23 @@ void AskSources(const FileHandle& file, const std::filesystem::path& path, const
   // The probes share one reader while none has failed it (see
   // ProbeSourceStart); each read has its own.
   ByteReader shared(file);
+  std::vector<TrackNote> notes;  // of sources that claimed the file but read nothing
   for (const TelemetrySource& source : sources) {
     ByteReader fresh(file);
     ByteReader& probeReader = shared.Seek(0) ? shared : fresh;
     if (!source.probe(probeReader, path, info)) continue;
     Track candidate;
     ByteReader reader(file);
-    if (!source.read(reader, path, info, candidate)) continue;
+    if (!source.read(reader, path, info, candidate)) {
+      notes.insert(notes.end(), candidate.notes.begin(), candidate.notes.end());
+      continue;
+    }
     if (candidate.layout.empty()) candidate.layout = source.name;
     if (!candidate.start.Known()) candidate.start = StartOfFixes(candidate.fixes);
     track = std::move(candidate);
-    return;
+    break;
   }
+  track.notes.insert(track.notes.begin(), notes.begin(), notes.end());
 }
 
 }  // namespace
@@ -142,9 +147,11 @@ Track ReadTelemetry(const std::filesystem::path& path, const MediaInfo& info,
   else DecodeSamples(data.samples, info, CameraWideSampleToTrack, track);
   if (!track.Empty()) {
     track.layout = payload ? "zel-payload" : "zel-datatrack";
+    KeepPlausibleTimes(track, static_cast<double>(info.durationMs));
     track.start = StartOfFixes(track.fixes);
     return track;
   }
   AskSources(file, path, info, sources, track);
+  KeepPlausibleTimes(track, static_cast<double>(info.durationMs));
   return track;
 }

@@ -65,6 +65,7 @@ std::vector<std::filesystem::path> SidecarCandidates(const std::filesystem::path
     case SidecarKind::kTextLog:
       extensions = {".gpx", ".GPX", ".txt", ".TXT", ".log", ".LOG", ".csv", ".CSV"};
       break;
+    case SidecarKind::kFit: extensions = {".fit", ".FIT"}; break;
   }
   std::vector<std::filesystem::path> found;
   for (const char* ext : extensions) {

@@ -23,6 +23,7 @@ enum class SidecarKind {
   kTextLog,      // a log whose content tells its form (NMEA text such as
                  // DDPAI's FILE.gpx, or a table with a header row): FILE.gpx,
                  // .GPX, .txt, .TXT, .log, .LOG, .csv, .CSV
+  kFit,          // a FIT track (a Garmin camera's, a bike computer's): FILE.fit, .FIT
 };
 
 // The existing files of that kind beside `recording`, in the order tried.

@@ -33,28 +33,6 @@ std::int64_t CueTime(std::string_view s, std::size_t at) {
   return ((h * 60LL + m) * 60 + sec) * 1000 + ms;
 }
 
-// The first "yyyy-mm-dd hh:mm:ss[.fff]" of the cue's text, as a wall clock.
-TrackClock WallClock(std::string_view text) {
-  for (std::size_t at = 0; at + 19 <= text.size(); ++at) {
-    if (text[at + 4] != '-' || text[at + 7] != '-' || text[at + 10] != ' ' ||
-        text[at + 13] != ':' || text[at + 16] != ':')
-      continue;
-    const int y = Digits(text, at, 4), mo = Digits(text, at + 5, 2), d = Digits(text, at + 8, 2);
-    const int h = Digits(text, at + 11, 2), mi = Digits(text, at + 14, 2),
-              s = Digits(text, at + 17, 2);
-    if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || s < 0 ||
-        !IsValidDateTime(y, mo, d, h, mi, s))
-      continue;
-    std::int64_t ms = UtcFromFields(y, mo, d, h, mi, s) * 1000;
-    if (at + 20 < text.size() && (text[at + 19] == '.' || text[at + 19] == ',')) {
-      const int f = Digits(text, at + 20, 3);
-      if (f >= 0) ms += f;
-    }
-    return TrackClock::Local(ms);
-  }
-  return {};
-}
-
 bool ReadSubtitles(const std::filesystem::path& path, std::size_t limit, std::string& text) {
   const std::filesystem::path srt = FindSidecarOf(path, SidecarKind::kSubtitle);
   if (srt.empty()) return false;
@@ -64,7 +42,8 @@ bool ReadSubtitles(const std::filesystem::path& path, std::size_t limit, std::st
 
 }  // namespace
 
-void DecodeSrt(std::string_view text, Track& out) {
+std::size_t DecodeSrt(std::string_view text, Track& out) {
+  std::size_t unknown = 0;
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t arrow = text.find("-->", at);
@@ -82,10 +61,14 @@ void DecodeSrt(std::string_view text, Track& out) {
     at = end;
     TextSampleData cue;
     const std::string_view cueText = text.substr(body, end - body);
-    if (start < 0 || !DecodeSubtitleText(cueText, cue) || cue.fixes.empty()) continue;
+    if (start < 0) continue;
+    if (!DecodeSubtitleText(cueText, cue)) {
+      if (SpeaksOfPosition(cueText)) ++unknown;
+      continue;
+    }
+    if (cue.fixes.empty()) continue;
     TrackFix f = cue.fixes.front();
     f.offsetMs = static_cast<double>(start);
-    f.time = WallClock(cueText);
     if (!out.fixes.empty() && f.offsetMs < out.fixes.back().offsetMs) continue;
     if (out.variant.empty()) out.variant = cue.variant;
     out.fixes.push_back(f);
@@ -93,20 +76,24 @@ void DecodeSrt(std::string_view text, Track& out) {
   out.layout = "srt";
   out.start = StartOfFixes(out.fixes);
   FillHeadings(out.fixes);
+  return unknown;
 }
 
 bool ProbeSrt(ByteReader&, const std::filesystem::path& path, const MediaInfo&) {
   std::string head;
   if (!ReadSubtitles(path, kProbeBytes, head)) return false;
   Track t;
-  DecodeSrt(head, t);
-  return !t.fixes.empty();
+  // Subtitles that speak of a position in a form not known are claimed
+  // too, so that the read can say so rather than pass them over in silence.
+  return DecodeSrt(head, t) > 0 || !t.fixes.empty();
 }
 
 bool ReadSrt(ByteReader&, const std::filesystem::path& path, const MediaInfo&, Track& out) {
   std::string text;
   if (!ReadSubtitles(path, 0, text)) return false;
-  DecodeSrt(text, out);
+  if (DecodeSrt(text, out) > 0 && out.fixes.empty())
+    out.notes.push_back({TrackNote::Kind::kUnknownSubtitleForm,
+                         FindSidecarOf(path, SidecarKind::kSubtitle).string()});
   return !out.fixes.empty();
 }
 

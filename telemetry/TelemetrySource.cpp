@@ -3,6 +3,8 @@
 #include "telemetry/BlackVueReader.h"
 #include "telemetry/ByteReader.h"
 #include "telemetry/CammReader.h"
+#include "telemetry/DailyLogSidecar.h"
+#include "telemetry/FitReader.h"
 #include "telemetry/Fly360Reader.h"
 #include "telemetry/FmasReader.h"
 #include "telemetry/GarminReader.h"
@@ -32,9 +34,11 @@ namespace {
 // track of GPMF devices, a 16-byte uuid, a box path, a sample magic, a
 // "freeGPS " block, BlackVue's own boxes, Insta360's magic, a `camm` or
 // `mett` track, a record whose fields a camera writes, a text track in a
-// known form, a `udat` log, the car's UUID in a picture's SEI; beside it a checksummed sentence, a
-// <gpx> root, a subtitle cue with a position, a log's content), so no source claims another's file.
-// All of them probe one walk of the file's boxes (FileBoxes), read once.
+// known form, a `udat` log, the car's UUID in a picture's SEI; beside it a
+// checksummed sentence, a <gpx> root, a subtitle cue with a position, a
+// log's content, a FIT header; a day's log by its date and the recording's
+// span), so no source claims another's file. All of them probe one walk of
+// the file's boxes (FileBoxes), read once.
 const TelemetrySource kSources[] = {
     {"gpmf", ProbeGpmf, ReadGpmf, GpmfStartTime},
     {"garmin-uuid", ProbeGarmin, ReadGarmin, GarminStartTime},
@@ -61,6 +65,9 @@ const TelemetrySource kSources[] = {
     {"blackvue", ProbeBlackVueSidecar, ReadBlackVue, BlackVueStartTime},
     {"srt", ProbeSrt, ReadSrt, SrtStartTime},
     {"text-log", ProbeTextLog, ReadTextLog, TextLogStartTime},
+    {"fit", ProbeFit, ReadFit, FitStartTime},
+    // A log of a whole day, after every log of the recording's own.
+    {"daily-log", ProbeDailyLog, ReadDailyLog, nullptr},
 };
 
 }  // namespace

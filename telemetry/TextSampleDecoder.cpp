@@ -200,16 +200,33 @@ bool DecodeXorRecord(std::span<const std::uint8_t> b, TextSampleData& out) {
 // ---------------------------------------------------------------------------
 // Plain-text forms.
 
+// The camera's date and time on a line of the text ("2021-05-01
+// 12:00:00.123", "2021-05-01 12:00:00,123,456", "2017.08.05 14:11:51"): its
+// wall clock, zone unknown. kNone when the text holds none.
+TrackClock SubtitleClock(std::string_view text) {
+  for (std::size_t at = 0; at + 19 <= text.size(); ++at) {
+    const char sep = text[at + 4];
+    if ((sep != '-' && sep != '.' && sep != '/') || text[at + 7] != sep || text[at + 10] != ' ' ||
+        text[at + 13] != ':' || text[at + 16] != ':' || (at > 0 && IsDigit(text[at - 1])))
+      continue;
+    if (const auto ms = DateTimeAt(text, at, true)) return TrackClock::Local(*ms);
+  }
+  return {};
+}
+
+// "..., GPS (lon, lat, satellites), D 24.26m, H 6.00m, H.S 2.10m/s, ..."
 bool DecodeDji(std::string_view text, TextSampleData& out) {
   const std::size_t at = text.find("GPS (");
-  double lon, lat;
+  double lon, lat, v;
   std::size_t end;
   if (at == std::string_view::npos || !NumberAt(text, at + 5, lon, &end) || end >= text.size() ||
-      text[end] != ',' || !NumberAt(text, SkipSpaces(text, end + 1), lat))
+      text[end] != ',' || !NumberAt(text, SkipSpaces(text, end + 1), lat, &end))
     return false;
   TrackFix f = PositionFix(lat, lon);
   if (!Plausible(*f.position)) return false;
-  double v;
+  if (end < text.size() && text[end] == ',' && NumberAt(text, SkipSpaces(text, end + 1), v, &end) &&
+      end < text.size() && text[end] == ')' && v >= 0 && v < 100 && v == std::floor(v))
+    f.satellites = static_cast<int>(v);
   const std::size_t h = text.find(", H ");
   if (h != std::string_view::npos && NumberAt(text, SkipSpaces(text, h + 4), v, &end) &&
       end < text.size() && text[end] == 'm')
@@ -218,6 +235,42 @@ bool DecodeDji(std::string_view text, TextSampleData& out) {
   if (hs != std::string_view::npos && NumberAt(text, SkipSpaces(text, hs + 6), v)) f.speedMps = v;
   out.fixes.push_back(f);
   out.variant = "dji";
+  return true;
+}
+
+// "GPS(a,b,c)" without a space: two forms, told apart by the third value.
+//   dji-home    "HOME(lon,lat) 2017.08.05 14:11:51" then "GPS(lon,lat,16)
+//               BAROMETER:1.9": longitude first, the satellites, the
+//               height by the barometer
+//   dji-latlon  "GPS(lat,lon,23M)": latitude first, the altitude in metres
+// Any other third value is neither: the text is not read.
+bool DecodeDjiParen(std::string_view text, TextSampleData& out) {
+  const std::size_t at = text.find("GPS(");
+  double a, b, c;
+  std::size_t end, third;
+  if (at == std::string_view::npos || !NumberAt(text, SkipSpaces(text, at + 4), a, &end) ||
+      end >= text.size() || text[end] != ',' ||
+      !NumberAt(text, SkipSpaces(text, end + 1), b, &end) || end >= text.size() ||
+      text[end] != ',' || !NumberAt(text, third = SkipSpaces(text, end + 1), c, &end) ||
+      end >= text.size())
+    return false;
+  const bool metres = text[end] == 'M' && end + 1 < text.size() && text[end + 1] == ')';
+  const bool count = text[end] == ')' && c >= 0 && c < 100 &&
+                     text.substr(third, end - third).find('.') == std::string_view::npos;
+  if (!metres && !count) return false;
+  TrackFix f = metres ? PositionFix(a, b) : PositionFix(b, a);
+  if (!Plausible(*f.position)) return false;
+  if (metres) {
+    f.altitudeM = c;
+  } else {
+    f.satellites = static_cast<int>(c);
+    const std::size_t baro = text.find("BAROMETER:");
+    double v;
+    if (baro != std::string_view::npos && NumberAt(text, SkipSpaces(text, baro + 10), v))
+      f.altitudeM = v;
+  }
+  out.fixes.push_back(f);
+  out.variant = metres ? "dji-latlon" : "dji-home";
   return true;
 }
 
@@ -432,6 +485,17 @@ bool DropImplausible(bool decoded, TextSampleData& out) {
 
 bool Decode(std::span<const std::uint8_t> sample, bool subtitle, TextSampleData& out);
 
+// The drones' subtitle forms, each told by its own syntax (so no form's
+// numbers are read in another's order), with the date line as the clock.
+bool DecodeSubtitleForms(std::string_view text, bool yuneec, TextSampleData& out) {
+  if (!DecodeDji(text, out) && !DecodeDjiParen(text, out) && !DecodeDjiBracket(text, out) &&
+      !(yuneec && DecodeYuneec(text, out, "yuneec")))
+    return false;
+  const TrackClock clock = SubtitleClock(text);
+  for (TrackFix& f : out.fixes) f.time = clock;
+  return true;
+}
+
 }  // namespace
 
 bool DecodeTextSample(std::span<const std::uint8_t> sample, bool subtitle, TextSampleData& out) {
@@ -441,23 +505,27 @@ bool DecodeTextSample(std::span<const std::uint8_t> sample, bool subtitle, TextS
 
 bool DecodeSubtitleText(std::string_view text, TextSampleData& out) {
   out = TextSampleData{};
-  return DropImplausible(
-      DecodeDji(text, out) || DecodeDjiBracket(text, out) || DecodeYuneec(text, out, "yuneec"),
-      out);
+  return DropImplausible(DecodeSubtitleForms(text, true, out), out);
+}
+
+bool SpeaksOfPosition(std::string_view text) {
+  for (const char* word : {"GPS", "atitude", "ongitude", "ongtitude", "Lat:", "Lon:"})
+    if (text.find(word) != std::string_view::npos) return true;
+  return false;
 }
 
 namespace {
 
 bool Decode(std::span<const std::uint8_t> sample, bool subtitle, TextSampleData& out) {
   if (DecodePndm(SampleText(sample), out)) return true;
-  if (subtitle) return DecodeYuneec(AsText(SampleText(sample)), out, "yuneec");
+  if (subtitle) return DecodeSubtitleForms(AsText(SampleText(sample)), true, out);
   const bool begin = sample.size() >= 6 && std::memcmp(sample.data(), "$BEGIN", 6) == 0;
   const std::span<const std::uint8_t> bytes = begin ? sample : SampleText(sample);
   std::string_view text = AsText(bytes);
   if (DecodeShifted(text, out)) return true;
   if (DecodeDollarTags(text, out)) return true;
   if (DecodeXorRecord(bytes, out)) return true;
-  if (DecodeDji(text, out)) return true;
+  if (DecodeSubtitleForms(text, false, out)) return true;
   if (DecodeMini0806(text, out)) return true;
   std::string clear;
   const char* variant = "thinkware";

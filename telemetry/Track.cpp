@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -13,7 +14,50 @@ int LastAtOrBefore(const std::vector<T>& items, double offsetMs) {
   return static_cast<int>(it - items.begin()) - 1;
 }
 
+// 1990-01-01 and 2100-01-01, ms since 1970: no camera's clock lies outside.
+constexpr std::int64_t kEarliestClockMs = 631152000000;
+constexpr std::int64_t kLatestClockMs = 4102444800000;
+// How far past a recording's end its telemetry may reach (a last GPS block
+// written after the last picture), and how long a recording of unknown
+// length may be taken to last.
+constexpr double kEndMarginMs = 60000;
+constexpr double kUnknownLengthMs = 24 * 3600 * 1000.0;
+
+bool PlausibleClock(const TrackClock& c) {
+  return !c.Known() || (c.ms >= kEarliestClockMs && c.ms < kLatestClockMs);
+}
+
 }  // namespace
+
+std::string TrackNoteText(const TrackNote& note) {
+  switch (note.kind) {
+    case TrackNote::Kind::kUnknownSubtitleForm:
+      return note.file + ": subtitles in a form not known; their positions were not read";
+    case TrackNote::Kind::kTrackFileUnreadable:
+      return note.file + ": not a track file that can be read (FIT, GPX, NMEA or a day log)";
+    case TrackNote::Kind::kTrackFileOutside:
+      return note.file + ": no position within the recording (is the time offset right?)";
+  }
+  return note.file;
+}
+
+void KeepPlausibleTimes(Track& track, double durationMs) {
+  const double last =
+      durationMs > 0 && std::isfinite(durationMs) ? durationMs + kEndMarginMs : kUnknownLengthMs;
+  const auto outside = [last](double offsetMs) {
+    return !std::isfinite(offsetMs) || offsetMs < 0 || offsetMs > last;
+  };
+  std::erase_if(track.fixes, [&](const TrackFix& f) { return outside(f.offsetMs); });
+  // Samples without timing are numbered, not timed: only their numbers' sign is checked.
+  const auto outsideSample = [&](const MotionSample& s) {
+    return track.accelTimed ? outside(s.offsetMs) : !std::isfinite(s.offsetMs) || s.offsetMs < 0;
+  };
+  std::erase_if(track.accel, outsideSample);
+  std::erase_if(track.gyro, outsideSample);
+  for (TrackFix& f : track.fixes)
+    if (!PlausibleClock(f.time)) f.time = {};
+  if (!PlausibleClock(track.start)) track.start = {};
+}
 
 bool Track::HasValidFix() const {
   return std::any_of(fixes.begin(), fixes.end(), [](const TrackFix& f) { return f.Valid(); });
@@ -59,7 +103,8 @@ const char* DriverAssistWord(DriverAssist assist) {
 
 TrackClock StartOfFixes(const std::vector<TrackFix>& fixes) {
   for (const TrackFix& f : fixes)
-    if (f.time.Known()) return f.time.Plus(-std::llround(f.offsetMs));
+    if (f.time.Known() && std::isfinite(f.offsetMs) && std::fabs(f.offsetMs) < 1e15)
+      return f.time.Plus(-std::llround(f.offsetMs));
   return {};
 }
 

@@ -35,9 +35,11 @@ struct TrackClock {
 
   bool Known() const { return kind != Kind::kNone; }
   // This moment moved by `deltaMs`, same kind and offset.
+  // Saturates instead of overflowing (a hostile time cannot wrap round).
   TrackClock Plus(std::int64_t deltaMs) const {
     TrackClock c = *this;
-    if (Known()) c.ms += deltaMs;
+    if (Known() && __builtin_add_overflow(ms, deltaMs, &c.ms))
+      c.ms = deltaMs < 0 ? INT64_MIN : INT64_MAX;
     return c;
   }
   bool operator==(const TrackClock&) const = default;
@@ -80,6 +82,21 @@ struct MotionSample {
   double offsetMs = 0;  // on the recording's time line, like TrackFix::offsetMs
   double x = 0, y = 0, z = 0;
 };
+
+// Something a reader passed over that the user should hear of, naming the
+// file it concerns (a subtitle file beside the recording, a track file).
+struct TrackNote {
+  enum class Kind : std::uint8_t {
+    kUnknownSubtitleForm,  // cues that speak of a position in a form not known
+    kTrackFileUnreadable,  // a chosen track file that cannot be read or holds no track
+    kTrackFileOutside,     // a chosen track file without a fix within the recording
+  };
+  Kind kind = Kind::kUnknownSubtitleForm;
+  std::string file;
+  bool operator==(const TrackNote&) const = default;
+};
+// The note as a line of English for the command line's messages.
+std::string TrackNoteText(const TrackNote& note);
 
 // The car's own signals at one moment, where a car records them beside its
 // pictures. Every value is optional: a source that does not give it leaves
@@ -133,6 +150,8 @@ struct Track {
   TrackClock start;
   // A payload reached past the end of the file; its complete records are kept.
   bool cutOff = false;
+  // What was passed over on the way (the track may still be empty).
+  std::vector<TrackNote> notes;
 
   bool Ok() const { return status == ParseStatus::kOk; }
   bool Empty() const {
@@ -171,6 +190,13 @@ struct RouteRuns {
 // what a reader leaves in Track::start when it knows no better; kNone
 // without a timed fix.
 TrackClock StartOfFixes(const std::vector<TrackFix>& fixes);
+
+// Drops what no recording `durationMs` long (0: unknown) can hold, so that
+// no arithmetic on its times overflows further up: fixes and samples whose
+// offsets are not finite, fall before the recording's start or lie past its
+// end by more than a margin; clocks outside 1990-2100 (a hostile or
+// garbled date) are dropped while their fixes are kept. Track::start too.
+void KeepPlausibleTimes(Track& track, double durationMs);
 
 // The clock of the fixes at `offsetMs` into their recording, the time a
 // picture there shows: between two timed fixes their times interpolated,

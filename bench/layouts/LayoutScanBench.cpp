@@ -33,6 +33,7 @@
 #include "tools/recgen/CameraLayouts.h"
 #include "tools/recgen/OtherCameras.h"
 #include "tools/recgen/SampleTrackCameras.h"
+#include "tools/recgen/TrackFiles.h"
 
 namespace fs = std::filesystem;
 using recgen::Bytes;
@@ -137,6 +138,19 @@ std::vector<Recording> MakeCard(const fs::path& dir) {
             recgen::MakeSrt(fixes, false));
   WriteText(fs::path(add("text-log", ".MP4", bare)).replace_extension(".csv"),
             recgen::MakeCsvLog(fixes));
+  using S = recgen::SubtitleForm;
+  for (S form : {S::kDji, S::kDjiHome, S::kDjiLatLon, S::kDjiBracket, S::kDjiBracketOld}) {
+    WriteText(fs::path(add("srt", ".MP4", bare)).replace_extension(".SRT"),
+              recgen::MakeSubtitles(form, fixes, 120));
+    add("text-track", ".MP4", recgen::MakeSubtitleTrackMovie(form, fixes, 120));
+  }
+  recgen::FitRecipe fit;
+  fit.fixes = fixes;
+  Write(fs::path(add("fit", ".MP4", bare)).replace_extension(".fit"), recgen::MakeFit(fit));
+  // A day's log beside recordings named by their time: the scan never reads it.
+  WriteText(dir / "20240601.TXT", recgen::MakeDailyLog(fixes, 120));
+  Write(dir / "20240601_110000_F.MP4", bare);
+  card.push_back({"daily-log", dir / "20240601_110000_F.MP4"});
   const fs::path bv = dir / "20240601_090000_NF.mp4";
   Write(bv, recgen::MakeBlackVueMovie(fixes, accel, startMs, false));
   WriteText(dir / "20240601_090000_N.gps", recgen::MakeBlackVueGps(fixes, startMs));

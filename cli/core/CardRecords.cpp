@@ -22,25 +22,35 @@ const char* ClockKindName(const TrackClock& clock) {
   return "";
 }
 
-bool OpenCard(const std::string& path, Card& card, std::string& error) {
+namespace {
+
+bool LoadCard(const std::string& path, Card& card) {
   std::error_code ec;
   fs::path absolute = fs::absolute(path, ec);
-  if (ec || path.empty()) {
-    error = "no such file or folder: " + path;
-    return false;
-  }
+  if (ec || path.empty()) return false;
   std::string text = absolute.lexically_normal().string();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   if (fs::is_directory(text, ec)) {
     card.root = text;
-    if (card.catalog->Load(text, std::string())) return true;
-  } else if (fs::is_regular_file(text, ec)) {
-    const fs::path file(text);
-    card.root = file.parent_path().string();
-    if (card.catalog->Load(card.root, file.filename().string())) return true;
+    return card.catalog->Load(text, std::string()) != 0;
   }
-  error = "no such file or folder: " + path;
-  return false;
+  if (!fs::is_regular_file(text, ec)) return false;
+  const fs::path file(text);
+  card.root = file.parent_path().string();
+  return card.catalog->Load(card.root, file.filename().string()) != 0;
+}
+
+}  // namespace
+
+bool OpenCard(const std::string& path, Card& card, std::string& error,
+              const std::optional<TrackFileChoice>& track) {
+  if (!LoadCard(path, card)) {
+    error = "no such file or folder: " + path;
+    return false;
+  }
+  for (int i = 0; track && i < card.catalog->EntryCount(); ++i)
+    card.catalog->UseTrackFile(i, *track);
+  return true;
 }
 
 std::vector<std::string> RecordingsBelow(const std::string& path) { return RecordingsUnder(path); }
@@ -82,17 +92,18 @@ std::vector<DriveData> ReadDrives(const Card& card, DriveTelemetry& telemetry) {
   return drives;
 }
 
-void AddRecordingMembers(Record& r, const Card& card, int entry, DriveTelemetry& telemetry) {
+void AddRecordingMembers(Record& r, const Card& card, int entry) {
   const MediaEntry& e = EntryAt(card, entry);
   r.Text("path", e.FullPath()).Text("relativePath", e.subPath + e.name);
   r.Bool("locked", (e.flags & kEntryGMark) != 0).Bool("readOnly", (e.flags & kEntryReadOnly) != 0);
   r.Bool("readable", !e.unreadable);
-  const TrackClock start =
-      e.unreadable ? TrackClock{} : RecordingStartClock(e.info, telemetry.Of(entry));
+  TrackClock start;
+  if (!e.unreadable)
+    start = e.sourceStart.Known() ? e.sourceStart : RecordingStartClock(e.info, {});
   AddTimes(r, start, e.info.durationMs);
 }
 
-std::vector<Record> RecordingRecords(const Card& card, DriveTelemetry& telemetry) {
+std::vector<Record> RecordingRecords(const Card& card) {
   std::vector<Record> out;
   const MediaCatalog& catalog = *card.catalog;
   for (int i = 0; i < catalog.EntryCount(); ++i) {
@@ -103,7 +114,7 @@ std::vector<Record> RecordingRecords(const Card& card, DriveTelemetry& telemetry
     if (e.unreadable) r.Null("drive");
     else r.Int("drive", catalog.DriveOf(i));
     r.Text("camera", ChannelName(e.camera));
-    AddRecordingMembers(r, card, i, telemetry);
+    AddRecordingMembers(r, card, i);
     r.Int("durationMs", e.info.durationMs)
         .Int("fileSize", static_cast<std::int64_t>(e.info.fileSize));
     r.Int("width", e.info.width).Int("height", e.info.height);
@@ -226,6 +237,8 @@ bool TelemetryMessages(const Card& card, DriveTelemetry& telemetry, const char* 
     } else if (!track.accel.empty() && !track.accelTimed) {
       messages += prefix + "the G-sensor samples carry no timing; none searched\n";
     }
+    for (const TrackNote& note : track.notes)
+      messages += std::string(command) + ": " + TrackNoteText(note) + "\n";
   }
   return failed;
 }

@@ -1,7 +1,9 @@
 #include "cli/core/RecordOutput.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -129,12 +131,43 @@ bool ParseJobsFlag(const std::vector<std::string>& args, std::size_t& i, int& jo
   return true;
 }
 
+namespace {
+
+// "--track FILE" and "--offset S": true when args[i] is one (i then moves
+// past its value); `error` set when the value is missing or bad.
+bool ParseTrackFlag(const std::vector<std::string>& args, std::size_t& i, ListingArgs& out,
+                    std::optional<double>& offset, std::string& error) {
+  const std::string& a = args[i];
+  if (a != "--track" && a != "--offset") return false;
+  if (i + 1 >= args.size() || args[i + 1].empty()) {
+    error = a + " needs a value";
+    return true;
+  }
+  const std::string& value = args[++i];
+  if (a == "--track") {
+    if (!out.track) out.track = TrackFileChoice{};
+    out.track->file = value;
+    return true;
+  }
+  char* end = nullptr;
+  const double seconds = std::strtod(value.c_str(), &end);
+  if (end != value.c_str() + value.size() || !std::isfinite(seconds))
+    error = "--offset takes seconds, not '" + value + "'";
+  offset = seconds;
+  return true;
+}
+
+}  // namespace
+
 bool ParseListingArgs(const std::vector<std::string>& args, bool geojson, ListingArgs& out,
                       std::string& error) {
   bool options = true;
+  std::optional<double> offset;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (options && a == "--") {
+    if (options && ParseTrackFlag(args, i, out, offset, error)) {
+      if (!error.empty()) return false;
+    } else if (options && a == "--") {
       options = false;
     } else if (options && ParseFormatFlag(a, out.format)) {
       if (out.format == OutputFormat::kGeoJson && !geojson) {
@@ -150,12 +183,17 @@ bool ParseListingArgs(const std::vector<std::string>& args, bool geojson, Listin
       out.paths.push_back(a);
     }
   }
+  if (offset && !out.track) {
+    error = "--offset goes with --track";
+    return false;
+  }
+  if (offset) out.track->offsetSeconds = *offset;
   if (out.paths.empty()) error = "no PATH given";
   return !out.paths.empty();
 }
 
 int RunListing(const char* name, const char* usage, const std::vector<std::string>& args,
-               const std::function<InputResult(const std::string&, OutputFormat)>& of) {
+               const std::function<InputResult(const std::string&, const ListingArgs&)>& of) {
   ListingArgs o;
   std::string error;
   if (!ParseListingArgs(args, true, o, error)) {
@@ -165,7 +203,7 @@ int RunListing(const char* name, const char* usage, const std::vector<std::strin
   int status = 0;
   RecordStream stream(o.format, stdout);
   ForEachInput(
-      o.paths, o.jobs, [&](const std::string& p) { return of(p, o.format); },
+      o.paths, o.jobs, [&](const std::string& p) { return of(p, o); },
       [&](InputResult& r) {
         std::fputs(r.errors.c_str(), stderr);
         std::fputs(r.text.c_str(), stdout);

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/core/Record.h"
+#include "telemetry/TrackFile.h"
 
 // The forms a listing command prints in.
 enum class OutputFormat { kText, kJson, kJsonl, kCsv, kGeoJson };
@@ -51,16 +53,19 @@ void ForEachInput(const std::vector<std::string>& inputs, int jobs,
 bool ParseJobsFlag(const std::vector<std::string>& args, std::size_t& i, int& jobs,
                    std::string& error);
 
-// The arguments of a listing command: a form flag, -j N, and paths ("--"
-// ends the options).
+// The arguments of a listing command: a form flag, -j N, a track file
+// chosen for the recordings (--track FILE, --offset S: seconds to add to the
+// recordings' clock to get the track's), and paths ("--" ends the options).
 struct ListingArgs {
   OutputFormat format = OutputFormat::kText;
   int jobs = 1;
   std::vector<std::string> paths;
+  std::optional<TrackFileChoice> track;
 };
 
 // False and a message for an unknown option, a form the command does not
-// print (`geojson` false: no GeoJSON), a bad -j or no path.
+// print (`geojson` false: no GeoJSON), a bad -j, an --offset without
+// --track or that is no number, or no path.
 bool ParseListingArgs(const std::vector<std::string>& args, bool geojson, ListingArgs& out,
                       std::string& error);
 
@@ -68,4 +73,4 @@ bool ParseListingArgs(const std::vector<std::string>& args, bool geojson, Listin
 // they are wrong), runs `of` over every path, streams the records and the
 // text to stdout and the messages to stderr; 1 when some input failed.
 int RunListing(const char* name, const char* usage, const std::vector<std::string>& args,
-               const std::function<InputResult(const std::string&, OutputFormat)>& of);
+               const std::function<InputResult(const std::string&, const ListingArgs&)>& of);

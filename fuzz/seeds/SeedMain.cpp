@@ -266,5 +266,6 @@ int main(int argc, char** argv) {
   WriteLayoutSeeds(out);
   WriteSeiSeeds(out / "sei");
   if (!WriteCameraLayoutSeeds(out)) ++g_failures;
+  if (!WriteTrackFormSeeds(out)) ++g_failures;
   return g_failures == 0 ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include "app/AppSettings.h"
 #include "app/Languages.h"
 #include "app/StringIds.h"
+#include "app/TrackNoteText.h"
 #include "platform/ScopedTempDir.h"
 #include "telemetry/Resolutions.h"
 
@@ -114,6 +115,18 @@ TEST(StringTables, SpanishAndItalianComeFromTheNeutralTables) {
   EXPECT_EQ(FindStringResource(0x0410, 110), "Impostazioni");
   // Tables stored under a full identifier are not found by a sibling.
   EXPECT_EQ(FindStringResource(0x0416, 110), "");  // Portuguese (Brazil)
+}
+
+// What a telemetry reader passed over is said with the file's name.
+TEST(StringTables, TrackNotesNameTheirFile) {
+  for (const TrackNote::Kind kind :
+       {TrackNote::Kind::kUnknownSubtitleForm, TrackNote::Kind::kTrackFileUnreadable,
+        TrackNote::Kind::kTrackFileOutside}) {
+    const std::string text = TrackNoteMessage({kind, "/media/card/DJI_0001.SRT"});
+    EXPECT_NE(text.find("DJI_0001.SRT"), std::string::npos) << text;
+    EXPECT_EQ(text.find("%1"), std::string::npos) << text;
+    EXPECT_EQ(text.find("/media/card"), std::string::npos) << text;
+  }
 }
 
 TEST(StringTables, FallbackToEnglishTextByText) {

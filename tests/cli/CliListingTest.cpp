@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "telemetry/ParserTestSupport.h"
+#include "tools/recgen/TrackFiles.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
@@ -84,7 +85,7 @@ TEST_F(CliListing, RecordsSayWhatScriptsNeed) {
     std::vector<std::pair<std::string, std::size_t>> counts;
   } rows[] = {
       {"scan --json",
-       {"{\"schemaVersion\":1,\"card\":\"" + card + "\"",
+       {"{\"schemaVersion\":2,\"card\":\"" + card + "\"",
         "\"path\":\"" + front + "\",\"relativePath\":\"DCIM/Movie/F/AVI_0001F.AVI\"",
         "\"start\":\"2024-05-17T08:30:00.000\",\"end\":\"2024-05-17T08:31:00.000\","
         "\"clock\":\"local\"",
@@ -94,7 +95,9 @@ TEST_F(CliListing, RecordsSayWhatScriptsNeed) {
         "\"name\":\"VID_0009F.mp4\",\"subPath\":\"DCIM/Movie/F/\",\"flags\":0,\"groupStart\":0,"
         "\"group\":-1",
         "\"readable\":false"},
-       {{"\"type\":\"drive\"", 2},
+       // A scan lists; the drives' figures are `drives`'s.
+       {{"\"type\":\"drive\"", 0},
+        {"\"drives\":", 0},
         {"\"relativePath\":", 13},
         {"{\"number\":", 2},
         {"\"name\":", 13}}},
@@ -136,10 +139,10 @@ TEST_F(CliListing, EveryFormHoldsTheSameRows) {
     std::size_t lines;     // JSON Lines and CSV: lines; GeoJSON: features
     const char* geometry;  // GeoJSON: what GDAL reads
   } rows[] = {
-      {"drives --jsonl", 2, nullptr},    {"drives --csv", 3, nullptr},
-      {"events --jsonl", 2, nullptr},    {"events --csv", 3, nullptr},
-      {"scan --jsonl", 2 + 12, nullptr}, {"scan --csv", 1 + 12, nullptr},
-      {"info --jsonl", 12, nullptr},     {"drives --geojson", 2, "Line String"},
+      {"drives --jsonl", 2, nullptr},   {"drives --csv", 3, nullptr},
+      {"events --jsonl", 2, nullptr},   {"events --csv", 3, nullptr},
+      {"scan --jsonl", 12, nullptr},    {"scan --csv", 1 + 12, nullptr},
+      {"info --jsonl", 12, nullptr},    {"drives --geojson", 2, "Line String"},
       {"events --geojson", 2, "Point"},
   };
   for (const auto& r : rows) {
@@ -187,6 +190,9 @@ TEST_F(CliListing, ExitCodesAndStreams) {
       {"drives --bogus " + clean, 2, "", "vantrel-cli drives: "},
       {"drives -j 0 " + clean, 2, "", "vantrel-cli drives: "},
       {"scan --geojson " + clean, 2, "", "vantrel-cli scan: "},
+      {"scan --track ride.fit " + clean, 2, "", "vantrel-cli scan: "},
+      {"drives --offset 60 " + clean, 2, "", "vantrel-cli drives: "},
+      {"drives --track ride.fit --offset soon " + clean, 2, "", "vantrel-cli drives: "},
       {"drives /nonexistent/card", 1, "", "drives: "},
       {"events --json /nonexistent/card", 1, "[]\n", "events: "},
       {"events --geojson /nonexistent/card", 1,
@@ -247,6 +253,105 @@ TEST_F(CliListing, ManyCardsOnSeveralThreadsStreamInTheirOrder) {
   }
 }
 
+// Mean and top speed from one source, so the mean never passes the top:
+// on the test cards, and on a camera whose speed field reads a sixth of
+// what its positions say (the positions once gave the mean, the field the
+// top).
+TEST_F(CliListing, MeanSpeedNeverPassesTheTop) {
+  recgen::RecordingRecipe slow;
+  slow.container = recgen::Container::kAvi;
+  slow.route = TestRoute(60);
+  for (TrackFix& f : slow.route) f.speedMps = *f.speedMps / 6;
+  slow.gsensor = recgen::MakeGSensorSeries(60, 10, 8);
+  const fs::path folder = s_dir->path() / "understated";
+  fs::create_directories(folder);
+  WriteRec(folder / "FILE0001.AVI", slow);
+  const std::regex speeds(R"re("maxSpeedKmh":([0-9.]+),"meanSpeedKmh":([0-9.]+))re");
+  for (const std::string& card : {Card("clean"), Card("junk"), folder.string()}) {
+    SCOPED_TRACE(card);
+    const CliRun run = Cli("drives --jsonl '" + card + "'");
+    std::size_t drives = 0;
+    for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), speeds);
+         it != std::sregex_iterator(); ++it, ++drives)
+      EXPECT_LE(std::stod((*it)[2]), std::stod((*it)[1])) << it->str();
+    EXPECT_EQ(drives, Count(run.out, "\"type\":\"drive\""));
+    EXPECT_GT(drives, 0u);
+  }
+}
+
+// A bike computer's FIT file (UTC) chosen for a camera's recordings with
+// --track, an hour off their clock: with --offset its positions replace
+// theirs, each recording those of its own minute; without, a message says
+// it lies outside.
+TEST_F(CliListing, TrackFileChosenWithAnOffset) {
+  const CalendarTime start = Local(2024, 5, 17, 8, 30, 0);  // the card's first front recording
+  recgen::RouteProfile ride;
+  ride.start = {2024, 5, 17, 9, 30, 0};
+  ride.count = 1200;
+  ride.latitude = 48.137;
+  ride.longitude = 11.575;
+  recgen::FitRecipe fit;
+  fit.fixes = recgen::MakeRoute(ride);
+  for (std::size_t i = 0; i < fit.fixes.size(); ++i)
+    fit.fixes[i].time = TrackClock::Utc((start + 3600 + static_cast<CalendarTime>(i)) * 1000);
+  const fs::path track = WriteFile(s_dir->path() / "ride.fit", recgen::MakeFit(fit));
+  const std::string card = Card("clean");
+  const std::string front = "'" + card + "/DCIM/Movie/F/AVI_0001F.AVI'";
+  CliRun run = Cli("fixes --json --track '" + track.string() + "' --offset 3600 " + front);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Count(run.out, "\"clock\":\"utc\""), 60u);
+  EXPECT_NE(run.out.find("\"latitude\":48.13"), std::string::npos);
+  run = Cli("fixes --json --track '" + track.string() + "' " + front);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.err.find("no position within the recording"), std::string::npos) << run.err;
+  EXPECT_EQ(Count(run.out, "\"clock\":\"utc\""), 0u);
+  // Nor does the note fail a card's listing.
+  run = Cli("drives --jsonl --track '" + track.string() + "' '" + card + "'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("no position within the recording"), std::string::npos) << run.err;
+  // The whole card: both drives take their own stretch of the ride; two
+  // cards on two threads share the one reading of the file.
+  run = Cli("drives --jsonl -j 2 --track '" + track.string() + "' --offset 3600 '" + card + "' '" +
+            card + "'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Count(run.out, "\"clock\":\"utc\""), 4u) << run.out;
+}
+
+// A scan reads the headers, never the tracks: at most 8 read calls a
+// recording in every form, the program's start-up included (strace over
+// 100 data-track recordings, copies of one).
+TEST_F(CliListing, ScanReadsAFewTimesPerRecording) {
+  int status = -1;
+  RunCommand("strace -V >/dev/null 2>&1", &status);
+  if (status != 0) GTEST_SKIP() << "strace is not installed";
+  const fs::path card = s_dir->path() / "hundred";
+  fs::create_directories(card);
+  recgen::RecordingRecipe data;
+  data.container = recgen::Container::kMp4DataTrack;
+  data.durationMs = 10000;
+  data.route = TestRoute(10);
+  data.gsensor = recgen::MakeGSensorSeries(10, 10, 8);
+  const fs::path first = WriteRec(card / "VID_0000F.mp4", data);
+  for (int i = 1; i < 100; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "VID_%04dF.mp4", i);
+    fs::copy_file(first, card / name);
+  }
+  const fs::path log = s_dir->path() / "strace.txt";
+  for (const char* form : {"", "--json ", "--jsonl ", "--csv "}) {
+    SCOPED_TRACE(form);
+    RunCommand("strace -f -c -e trace=read,pread64,readv,preadv,preadv2 -o '" + log.string() +
+                   "' " + kCli + " scan " + form + "'" + card.string() + "' >/dev/null",
+               &status);
+    ASSERT_EQ(status, 0);
+    std::smatch total;
+    const std::string summary = RunCommand("cat '" + log.string() + "'");
+    ASSERT_TRUE(std::regex_search(summary, total, std::regex(R"(\s(\d+)(?:\s+\d+)?\s+total)")))
+        << summary;
+    EXPECT_LE(std::stoul(total[1]), 8u * 100) << summary;
+  }
+}
+
 // Videos named by people, not cameras, are recordings: each with the time
 // its telemetry or its container tells, or none; a video that cannot be
 // read is listed, named on stderr and fails the input.
@@ -279,7 +384,7 @@ TEST(CliListingNames, EveryVideoIsARecordingWhateverItsName) {
     bool timed;
   } rows[] = {
       {"gopro-hero7.mp4", true}, {"clip1.mp4", true}, {"video.mp4", false}, {"broken.mkv", false}};
-  const std::string entries = run.out.substr(0, run.out.find("],\"drives\":"));
+  const std::string entries = run.out.substr(run.out.find("\"entries\":"));
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     const std::size_t at = entries.find("{\"name\":\"" + std::string(r.name) + "\"");

@@ -213,6 +213,26 @@ TEST(DrivingEvents, ReadsTheSamplesAtTheRecordingsScale) {
   }
 }
 
+// A hostile file's sample times (a fuzz run's: one sample 1.8e19 ms in,
+// whose peak once rounded to -2^63 ms and overflowed the merge of events)
+// give events at times that hold, in order.
+TEST(DrivingEvents, HostileSampleTimesDoNotOverflow) {
+  Track t;
+  for (int k = 0; k < 40; ++k) {
+    const bool harsh = (k >= 5 && k < 12) || k >= 30;
+    t.accel.push_back({100.0 * k, harsh ? 0.6 : 0.0, 0, 1});
+  }
+  t.accel.push_back({1.8e19, 0.9, 0, 1});
+  const auto events = DetectDrivingEvents(t);
+  ASSERT_FALSE(events.empty());
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    EXPECT_GE(events[i].timeMs, 0);
+    if (i) {
+      EXPECT_LE(events[i - 1].timeMs, events[i].timeMs);
+    }
+  }
+}
+
 TEST(CliEvents, ListsFoldersAndFilesAndGoesOnPastFailures) {
   TempDir dir("events-cli");
   std::filesystem::create_directories(dir / "DCIM");

@@ -35,6 +35,7 @@ struct GeneratedCard {
   bool brakes = false;           // a hard braking in the second minute
   double haversineM = 0;         // along every generated fix
   std::int64_t crossingMs = -1;  // when the route is nearest the crossing
+  double speedField = 1;         // the camera's speed field over the true speed
 };
 
 std::vector<GeneratedCard> Cards() {
@@ -63,6 +64,7 @@ void WriteCard(GeneratedCard& card, const fs::path& dir) {
     rec.route.assign(
         route.begin() + static_cast<std::ptrdiff_t>(first),
         route.begin() + static_cast<std::ptrdiff_t>(std::min(first + 60, route.size())));
+    for (TrackFix& f : rec.route) f.speedMps = *f.speedMps * card.speedField;
     rec.durationMs = 60000;
     const double seconds = 60;
     std::vector<recgen::GSensorEvent> events;
@@ -226,6 +228,16 @@ TEST_P(LibraryTest, StatsByDayAddUpTheGeneratedFixes) {
   EXPECT_EQ(weeks[0].period, "2024-W20");
   EXPECT_EQ(weeks[0].drives, 3);
   EXPECT_EQ(library->Stats(StatsPeriod::kMonth)[0].period, "2024-05");
+  // A camera whose speed field reads a sixth of what its positions say:
+  // the day's mean stays under its top.
+  GeneratedCard slow{"slow", {2024, 5, 20, 9, 0, 0}, {{45.76, 4.83, 50}, {45.78, 4.85, 50}}};
+  slow.speedField = 1.0 / 6;
+  WriteCard(slow, m_work->path() / slow.name);
+  AddCard(*library, m_work->path() / slow.name);
+  const StatsRow day = library->Stats(StatsPeriod::kDay).back();
+  EXPECT_EQ(day.period, "2024-05-20");
+  ASSERT_TRUE(day.stats.maxSpeedMps && day.stats.meanSpeedMps);
+  EXPECT_LE(*day.stats.meanSpeedMps, *day.stats.maxSpeedMps + 1e-9);
 }
 
 // What a person sees of the library: cards, drives, moments, counts.

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "tools/recgen/DemoCard.h"
+#include "tools/recgen/OtherCameras.h"
 #include "tools/recgen/PlantedEvents.h"
 #include "tools/recgen/RealVideo.h"
 #include "tools/recgen/RecordingGenerator.h"
 #include "tools/recgen/TeslaCamWriter.h"
+#include "tools/recgen/TrackFiles.h"
 
 namespace {
 
@@ -38,6 +40,10 @@ const char kUsage[] =
     "      (a car's USB drive: TeslaCam/RecentClips, a SavedClips event, one minute of\n"
     "      the left pillar missing, the car's telemetry in every front picture's SEI)\n"
     "  vantrel-gen demo OUTDIR --waypoints FILE\n"
+    "  vantrel-gen track OUT --form srt-dji|srt-dji-home|srt-dji-latlon|srt-dji-bracket|\n"
+    "      srt-dji-bracket-old|daylog|daylog-nmea|fit|fit-metadata [--fixes N] [--rate R]\n"
+    "      [--start 'YYYY-MM-DD hh:mm:ss' (UTC)] [--zone MINUTES] [--lat DEG] [--lon DEG]\n"
+    "      [--speed KMH] [--heading DEG] [--turn DEG_PER_S]\n"
     "  vantrel-gen probe FILE   (packets as libavformat reads them)\n";
 
 // --name value pairs and bare --flags.
@@ -308,6 +314,27 @@ int CmdDemo(const Options& o) {
   return 0;
 }
 
+// A track file of one of the forms people keep beside their videos.
+int CmdTrack(const Options& o) {
+  if (o.positional.size() != 1 || !o.Has("--form")) return Fail("track OUT --form FORM");
+  RouteProfile route;
+  if (o.Has("--start") && !ParseDateTime(o.Get("--start"), route.start)) return Fail("bad --start");
+  route.rate = static_cast<int>(o.Num("--rate", 1));
+  route.count = static_cast<int>(o.Num("--fixes", 60));
+  route.latitude = o.Real("--lat", route.latitude);
+  route.longitude = o.Real("--lon", route.longitude);
+  route.speedKmh = o.Real("--speed", route.speedKmh);
+  route.headingDeg = o.Real("--heading", route.headingDeg);
+  route.turnDegPerSecond = o.Real("--turn", 0);
+  std::string error;
+  if (!WriteTrackFile(o.Get("--form"), InUtc(MakeRoute(route)),
+                      static_cast<int>(o.Num("--zone", 0)), o.positional[0], &error))
+    return Fail(error);
+  std::printf("%s: %s of %d fixes\n", o.positional[0].c_str(), o.Get("--form").c_str(),
+              route.count);
+  return 0;
+}
+
 int CmdProbe(const Options& o) {
   if (o.positional.size() != 1) return Fail("one file expected");
   PacketCensus c;
@@ -336,6 +363,7 @@ int main(int argc, char** argv) {
   if (cmd == "card") return CmdCard(o);
   if (cmd == "demo") return CmdDemo(o);
   if (cmd == "probe") return CmdProbe(o);
+  if (cmd == "track") return CmdTrack(o);
   std::fputs(kUsage, stderr);
   return 2;
 }
