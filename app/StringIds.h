@@ -244,7 +244,7 @@ enum StringId : int {
   kStrReportMapTiles = 757,         // "Map tiles: %1" (%1: the tiles' host)
   kStrReportOsmContributors = 758,  // "© OpenStreetMap contributors"
   // A track file chosen for a recording, and what its reading passed over (760-768).
-  kStrMenuUseTrackFile = 760,      // the file list's context menu: "Use track file..."
+  kStrMenuUseTrackFile = 760,      // the file list's context menu: "Use track file…"
   kStrTrackFileTitle = 761,        // the file dialog's title: "Choose a track file for %1"
   kStrTrackFileFilter = 762,       // its filter's name: "Track files"
   kStrTrackFileOffsetTitle = 763,  // "Time offset of the track"

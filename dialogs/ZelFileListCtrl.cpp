@@ -500,11 +500,22 @@ int CZelFileListCtrl::CurrentRow() const {
 }
 
 bool CZelFileListCtrl::AddRowActions(QMenu* menu, QAction* before, int row) {
-  if (!IsRowCutOff(row)) return false;
-  auto* repair = new QAction(Localized(kStrRepair), menu);
-  repair->setShortcut(QKeySequence(Qt::Key_R));
-  connect(repair, &QAction::triggered, this, [this, row] { emit repairRequested(row); });
-  menu->insertAction(before, repair);
+  if (IsRowCutOff(row)) {
+    auto* repair = new QAction(Localized(kStrRepair), menu);
+    repair->setShortcut(QKeySequence(Qt::Key_R));
+    connect(repair, &QAction::triggered, this, [this, row] { emit repairRequested(row); });
+    menu->insertAction(before, repair);
+  }
+  // A track kept apart from the video (a bike computer's FIT file, a GPS
+  // log) for this recording.
+  auto* use = new QAction(Localized(kStrMenuUseTrackFile), menu);
+  connect(use, &QAction::triggered, this, [this, row] { emit trackFileRequested(row); });
+  menu->insertAction(before, use);
+  if (m_hasTrackFile && m_hasTrackFile(row)) {
+    auto* forget = new QAction(Localized(kStrMenuForgetTrackFile), menu);
+    connect(forget, &QAction::triggered, this, [this, row] { emit trackFileForgetRequested(row); });
+    menu->insertAction(before, forget);
+  }
   return true;
 }
 

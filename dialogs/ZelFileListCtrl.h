@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QTreeWidget>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "app/StringIds.h"
@@ -139,10 +140,18 @@ class CZelFileListCtrl : public ZelListCtrlBase, public IFileListView {
   bool IsRowCutOff(int row) const;
   // The row the keyboard stands on; -1 when none.
   int CurrentRow() const;
+  // Whether a row's recording has a track file chosen for it (its menu
+  // then offers to stop using it).
+  void SetTrackFileQuery(std::function<bool(int)> hasTrackFile) {
+    m_hasTrackFile = std::move(hasTrackFile);
+  }
 
  signals:
   // Repair was chosen in the menu of a cut-off row.
   void repairRequested(int row);
+  // "Use track file…" or its undoing was chosen in a row's menu.
+  void trackFileRequested(int row);
+  void trackFileForgetRequested(int row);
 
  protected:
   bool AddRowActions(QMenu* menu, QAction* before, int row) override;
@@ -153,4 +162,5 @@ class CZelFileListCtrl : public ZelListCtrlBase, public IFileListView {
   static QString CameraText(Camera camera);
 
   QSet<QString> m_names;  // to see when files of one minute share a name
+  std::function<bool(int)> m_hasTrackFile;
 };

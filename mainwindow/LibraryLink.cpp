@@ -43,8 +43,7 @@ void LibraryLink::Show() {
   view->activateWindow();
 }
 
-void LibraryLink::OpenDrive(const QString& cardRoot, const QString& recording,
-                            qint64 recordingMs) {
+void LibraryLink::OpenDrive(const QString& cardRoot, const QString& recording, qint64 recordingMs) {
   const std::string path = QDir::cleanPath(recording).toStdString();
   // The card is open already: no scan, the drive plays at once.
   const int index = m_ports.entryOf(path);

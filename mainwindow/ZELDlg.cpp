@@ -43,6 +43,7 @@
 #include "mainwindow/MprisBridge.h"
 #include "mainwindow/RepairFlow.h"
 #include "mainwindow/ReportFlow.h"
+#include "mainwindow/TrackFileFlow.h"
 #include "mainwindow/core/GoneMedia.h"
 #include "map/HtmlMapDlg.h"
 #include "painter/StyledText.h"
@@ -110,6 +111,11 @@ CZELDlg::CZELDlg(QWidget* parent)
   m_eventCounts = std::make_unique<EventCountFlow>(m_catalog, *m_groupList, *m_fileList);
   connect(this, &CZELDlg::ScanEnded, m_eventCounts.get(), &EventCountFlow::Start);
   SetupLibrary();
+  m_trackFiles = new TrackFileFlow(this, m_catalog, [this] { m_playback->RefreshDrive(); });
+  connect(m_fileList, &CZelFileListCtrl::trackFileRequested, m_trackFiles, &TrackFileFlow::Choose);
+  connect(m_fileList, &CZelFileListCtrl::trackFileForgetRequested, m_trackFiles,
+          &TrackFileFlow::Forget);
+  m_fileList->SetTrackFileQuery([this](int row) { return m_catalog.TrackFileOf(row) != nullptr; });
   m_setUp = true;
 }
 

@@ -43,6 +43,7 @@ class ClipExportFlow;
 class RepairFlow;
 class ReportFlow;
 class LibraryLink;
+class TrackFileFlow;
 class CMySliderControl;
 class CVideoStatic;
 class CVideoStaticBg;
@@ -153,6 +154,7 @@ class CZELDlg : public QDialog,
   RepairFlow& Repair() { return *m_repair; }
   ReportFlow& Report() { return *m_report; }
   LibraryLink& Library() { return *m_library; }
+  TrackFileFlow& TrackFiles() { return *m_trackFiles; }
   EventCountFlow& EventCounts() { return *m_eventCounts; }
   // Channels 1 to 4; any other number is channel 1.
   CVlcPlayer& Channel(int n) { return n >= 2 && n <= kChannels ? m_others[n - 2] : m_channel1; }
@@ -383,6 +385,7 @@ class CZELDlg : public QDialog,
   RepairFlow* m_repair = nullptr;
   ReportFlow* m_report = nullptr;
   LibraryLink* m_library = nullptr;
+  TrackFileFlow* m_trackFiles = nullptr;
   CMySliderControl* m_volumeSlider = nullptr;
   CPngStatic* m_gpsIndicator = nullptr;
   QLabel* m_rateLabel = nullptr;  // the playback rate, beside the instruments

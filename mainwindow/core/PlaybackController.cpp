@@ -147,6 +147,16 @@ int PlaybackController::StartEntryAt(int index, std::int64_t offsetMs) {
   return 1;
 }
 
+void PlaybackController::RefreshDrive() {
+  if (m_drive < 0) return;
+  const std::int64_t at = DrivePositionMs();
+  const int current = m_catalog.CurrentIndex();
+  if (current >= 0) m_catalog.LoadTelemetry(current);
+  m_layout = m_catalog.LayoutOfDrive(m_drive);
+  m_view.ShowDrive(m_drive, m_layout);
+  m_view.SetDrivePosition(std::max<std::int64_t>(at, 0));
+}
+
 void PlaybackController::FinishSettledStart() {
   m_view.StopTimer(kTimerSettle);
   const int index = std::exchange(m_settleIndex, -1);

@@ -145,6 +145,9 @@ class PlaybackController : public IPlaybackPort {
   // Plays entry `index` from `offsetMs` into it at once, its drive becoming
   // the one shown (a moment chosen outside the lists, as in the library).
   int StartEntryAt(int index, std::int64_t offsetMs);
+  // The drive shown read again (a track chosen for one of its recordings):
+  // route, chart and instruments anew, the channels left as they play.
+  void RefreshDrive();
   // Opens the recordings beside channel 1's `firstPath` on the other
   // channels; a channel whose camera has none for this minute shows its logo.
   void StartSecondChannel(const std::string& firstPath, std::int64_t startMs = 0);

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -47,6 +48,7 @@
 #include "dialogs/ZelGroupListCtrl.h"
 #include "mainwindow/FileOpsController.h"
 #include "mainwindow/LibraryLink.h"
+#include "mainwindow/TrackFileFlow.h"
 #include "mainwindow/ZELDlg.h"
 #include "map/HtmlMapDlg.h"
 #include "tools/recgen/RecordingGenerator.h"
@@ -298,6 +300,58 @@ std::vector<QString> HeaderTitles(QWidget* dialog) {
     for (int c = 0; c < view->model()->columnCount(); ++c)
       titles.push_back(view->model()->headerData(c, Qt::Horizontal).toString());
   return titles;
+}
+
+// "Use track file…" in a recording's menu (a real right click): the file
+// and the offset asked for, the choice kept and the drive read again while
+// it plays; a track with nothing in the recording's span is said at once;
+// the menu then offers to stop using it.
+TEST_F(Walks, ATrackFileIsChosenFromARecordingsMenu) {
+  const fs::path fit = g_work / "ride.fit";
+  ASSERT_EQ(QProcess::execute(QStringLiteral(VANTREL_BINARY_DIR "/tools/recgen/vantrel-gen"),
+                              {QStringLiteral("track"), QString::fromStdString(fit.string()),
+                               QStringLiteral("--form"), QStringLiteral("fit"),
+                               QStringLiteral("--start"), QStringLiteral("2001-01-01 00:00:00")}),
+            0);
+  CZELDlg dlg;
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  ASSERT_EQ(dlg.OpenMediaPath(QString::fromStdString(g_small.string())), 1);
+  ASSERT_TRUE(
+      WaitFor([&] { return dlg.Channel(1).IsPlaying() && !dlg.Playback().IsBusy(); }, 60000));
+  std::vector<QString> told;
+  dlg.TrackFiles().SetFileChooser([&](const QString&, const QString& filter) {
+    EXPECT_TRUE(filter.contains(QStringLiteral("*.fit"))) << filter.toStdString();
+    return QString::fromStdString(fit.string());
+  });
+  dlg.TrackFiles().SetOffsetAsker([](double proposed) { return std::optional<double>(proposed); });
+  dlg.TrackFiles().SetMessageBox([&](const QString& text) { told.push_back(text); });
+  // The entry `id` of row 0's menu, chosen; false when the menu lacks it.
+  const auto choose = [&](StringId id) {
+    CZelFileListCtrl* files = dlg.FileList();
+    const QRect row = files->visualRect(files->model()->index(0, 0));
+    XPointer(files->viewport()->mapToGlobal(row.center()), 3, 1);
+    QMenu* menu = nullptr;
+    if (!WaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); },
+                 5000))
+      return false;
+    QAction* found = nullptr;
+    for (QAction* action : menu->actions())
+      if (action->text().toStdString() == LoadLocalizedString(id)) found = action;
+    if (found) found->trigger();
+    menu->close();
+    return found != nullptr;
+  };
+
+  ASSERT_TRUE(choose(kStrMenuUseTrackFile));
+  ASSERT_NE(dlg.Catalog().TrackFileOf(0), nullptr);
+  EXPECT_EQ(dlg.Catalog().TrackFileOf(0)->file, fit);
+  ASSERT_EQ(told.size(), 1u);  // 2001 is not when this card was recorded
+  EXPECT_TRUE(told[0].contains(QStringLiteral("ride.fit"))) << told[0].toStdString();
+  ASSERT_TRUE(choose(kStrMenuForgetTrackFile));
+  EXPECT_EQ(dlg.Catalog().TrackFileOf(0), nullptr);
+  EXPECT_TRUE(dlg.Channel(1).IsPlaying());  // the drive read again, playback as it was
+  dlg.close();
 }
 
 // The file commands as a user meets them on a card of three cameras whose
