@@ -14,7 +14,6 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
-#include <QTimerEvent>
 #include <QWindow>
 
 #include "app/AppSettings.h"
@@ -76,8 +75,8 @@ CZELDlg::CZELDlg(QWidget* parent)
   std::vector<IPlayerChannel*> others;
   for (PlayerChannelAdapter& adapter : m_otherAdapters) others.push_back(&adapter);
   m_playback = std::make_unique<PlaybackController>(
-      m_channel1Adapter, std::move(others), m_catalogAdapter, static_cast<IPlaybackView&>(*this),
-      PlaybackShared{m_target1.pendingSeekMs, m_target1.busy});
+      m_channel1Adapter, std::move(others), m_catalogAdapter, PlaybackViews{*this, *this, *this},
+      m_playbackTimers.Timers(), PlaybackShared{m_target1.pendingSeekMs, m_target1.busy});
   m_mapProvider = GetSettings().GetMapProvider();
 
   setWindowTitle(m_title);
@@ -114,7 +113,6 @@ CZELDlg::CZELDlg(QWidget* parent)
 CZELDlg::~CZELDlg() {
   // The library may call back until the players are released; make sure
   // nothing reaches a half-destroyed window.
-  for (auto& [id, timer] : m_timers) timer.stop();
   m_channel1.Stop();
   for (CVlcPlayer& channel : m_others) channel.Stop();
   m_target1.window = nullptr;
@@ -226,32 +224,6 @@ void CZELDlg::OnLanguageChanged() {
   if (m_speed) m_speed->Retranslate();
   m_mapDrive.ShowTexts();
   RetitleMenu();
-}
-
-// ------------------------------------------------------------------ timers
-
-void CZELDlg::StartTimer(int id, int intervalMs) { m_timers[id].start(intervalMs, this); }
-
-void CZELDlg::StopTimer(int id) {
-  const auto it = m_timers.find(id);
-  if (it != m_timers.end()) it->second.stop();
-}
-
-void CZELDlg::timerEvent(QTimerEvent* e) {
-  for (auto& [id, timer] : m_timers) {
-    if (timer.timerId() != e->timerId()) continue;
-    if (id == kTimerShiftKey) {
-      // After entering full screen the window takes the keyboard, so the
-      // shortcuts work at once.
-      StopTimer(kTimerShiftKey);
-      activateWindow();
-      setFocus();
-      return;
-    }
-    if (!m_scanning) m_playback->OnTimer(id);
-    return;
-  }
-  QDialog::timerEvent(e);
 }
 
 // ------------------------------------------------------------------- shell

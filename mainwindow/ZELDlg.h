@@ -1,7 +1,6 @@
 // CZELDlg: the main window, a frameless QDialog.
 #pragma once
 
-#include <QBasicTimer>
 #include <QDialog>
 #include <QPointer>
 #include <QRect>
@@ -15,6 +14,7 @@
 #include "catalog/MediaCatalog.h"
 #include "mainwindow/PictureData.h"
 #include "mainwindow/PlaybackAdapters.h"
+#include "mainwindow/QtPlaybackTimers.h"
 #include "mainwindow/WindowPorts.h"
 #include "mainwindow/core/AbLoop.h"
 #include "mainwindow/core/DrivePresenter.h"
@@ -112,7 +112,9 @@ class CZELDlg : public QDialog,
                 public IMediaSourcePort,
                 public IProgressPort,
                 private IShellPort,
-                private IPlaybackView {
+                private IChannelSurfaces,
+                private ITransportView,
+                private IDriveView {
   Q_OBJECT
 
  public:
@@ -195,7 +197,6 @@ class CZELDlg : public QDialog,
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
-  void timerEvent(QTimerEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;
 
@@ -271,8 +272,6 @@ class CZELDlg : public QDialog,
   void SetGpsIndicator(int state);
   void InitMap() override;
   void FitVideoSurfaces() override;
-  void StartTimer(int id, int intervalMs) override;
-  void StopTimer(int id) override;
   void ShowDrive(int drive, const DriveLayout& layout) override;
   void SetDrivePosition(std::int64_t driveMs) override;
   void ClearInstruments() override;
@@ -360,6 +359,7 @@ class CZELDlg : public QDialog,
   PlayerChannelAdapter m_channel1Adapter;
   std::array<PlayerChannelAdapter, kChannels - 1> m_otherAdapters;
   CatalogAdapter m_catalogAdapter;
+  QtPlaybackTimers m_playbackTimers{[this] { return m_scanning; }};
   std::unique_ptr<PlaybackController> m_playback;
   std::unique_ptr<FileOpsController> m_fileOps;
   // After the catalogue and the playback: gone (its thread stopped) first.
@@ -434,7 +434,6 @@ class CZELDlg : public QDialog,
   LoadReport m_scanReport = LoadReport::kNone;
   std::string m_scanFolder;  // what the running scan reads
   bool m_surfaceShownBeforeScan = false;
-  std::map<int, QBasicTimer> m_timers;
   ZoomModel m_zoom[4];
   std::map<std::string, std::int64_t> m_frameIntervals;  // per recording, read once
   AbLoop m_loop;

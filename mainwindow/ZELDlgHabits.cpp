@@ -232,7 +232,7 @@ void CZELDlg::FollowLoop(std::int64_t driveMs) {
   // Not from inside the controller's own call: the seek runs next, at once.
   QTimer::singleShot(0, this, [this, target] {
     m_playback->SeekDrive(target);
-    m_playback->OnTimer(kTimerSeek);
+    m_playback->ApplyPendingSeek();
   });
 }
 

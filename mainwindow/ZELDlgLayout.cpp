@@ -335,8 +335,6 @@ void CZELDlg::SetupControls() {
   m_catalog.Attach(m_groupList, m_fileList);
 
   for (CVideoStatic* surface : m_surfaces) surface->hide();
-  StartTimer(kTimerSeek, 500);
-  StartTimer(kTimerCountdown, 100);
   SetupShortcuts();
   SetupHabits();
 }
@@ -753,7 +751,13 @@ void CZELDlg::ToggleFullScreen(const QPoint& globalCursor) {
     setGeometry(MonitorRect());
     UpdateWindowShape(width(), height());
     m_buttons[kIdPlay]->setFocus();
-    StartTimer(kTimerShiftKey, 800);
+    // After entering full screen the window takes the keyboard, so the
+    // shortcuts work at once.
+    QTimer::singleShot(800, this, [this] {
+      if (!m_fullScreen) return;
+      activateWindow();
+      setFocus();
+    });
     LayoutFullScreen();
     if (!FullScreenKeepsLayout()) VideoSurface(m_fullScreenSelection)->update();
   }

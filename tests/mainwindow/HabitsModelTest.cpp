@@ -146,7 +146,7 @@ class FrameStepTest : public ::testing::Test {
         ch2("ch2", log),
         cat(log),
         view(log),
-        pc(ch1, ch2, cat, view, {pendingSeek, busy}) {
+        pc(ch1, {&ch2}, cat, view, timers, {pendingSeek, busy}) {
     cat.paths = {"/card/F/A_0001F.MP4"};
     cat.groupFirst = {0};
     cat.companions = {{0, "/card/F/A_0001F.MP4.R"}};
@@ -157,6 +157,7 @@ class FrameStepTest : public ::testing::Test {
   FakeView view;
   std::atomic<std::int64_t> pendingSeek{PlaybackShared::kNoSeek};
   std::atomic<int> busy{0};
+  FakeTimers timers;
   PlaybackController pc;
 };
 
