@@ -14,6 +14,7 @@
 #include "catalog/MediaCatalog.h"
 #include "mainwindow/PictureData.h"
 #include "mainwindow/PlaybackAdapters.h"
+#include "mainwindow/PlayerChannels.h"
 #include "mainwindow/QtPlaybackTimers.h"
 #include "mainwindow/WindowPorts.h"
 #include "mainwindow/core/AbLoop.h"
@@ -24,9 +25,7 @@
 #include "mainwindow/core/ZoomModel.h"
 #include "map/MapDrive.h"
 #include "player/CVlcPlayer.h"
-#include "player/PlayerEventTarget.h"
 
-class WindowMessage;
 class FileOpsController;
 class CatalogScan;
 class EventCountFlow;
@@ -155,7 +154,8 @@ class CZELDlg : public QDialog,
   ReportFlow& Report() { return *m_report; }
   EventCountFlow& EventCounts() { return *m_eventCounts; }
   // Channels 1 to 4; any other number is channel 1.
-  CVlcPlayer& Channel(int n) { return n >= 2 && n <= kChannels ? m_others[n - 2] : m_channel1; }
+  CVlcPlayer& Channel(int n) { return m_channels.Player(n); }
+  PlayerChannels& Players() { return m_channels; }
   CHtmlMapDlg* MapView() const { return m_map; }
   CVideoSlider* SeekSlider() const { return m_seekSlider; }
   DriveTimeline* Timeline() const { return m_timeline; }
@@ -188,7 +188,6 @@ class CZELDlg : public QDialog,
   void ToggleGSensor();
 
  protected:
-  bool event(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
@@ -214,13 +213,11 @@ class CZELDlg : public QDialog,
 
  private:
   // Shell and message dispatch (ZELDlg.cpp).
-  void OnWindowMessage(const WindowMessage& msg);
   void UpdateWindowShape(int cx, int cy);
   void SaveWindowPosition();
   void ShowPlayerError();
   void RaiseWindow() override;
   void CloseWindow() override;
-  static void OnSecondChannelEvent(const libvlc_event_t* event, void* owner);
   static int SlotIndex(int n) { return n >= 1 && n <= kChannels ? n - 1 : 0; }
 
   // Set-up and layout (ZELDlgLayout.cpp).
@@ -277,7 +274,6 @@ class CZELDlg : public QDialog,
   void ClearInstruments() override;
   void ClearDrive() override;
   void OnMuteButton();
-  void OnSeekSliderMoved(int position);
   void OnFullScreenRequested();
 
   // File operations (ZELDlgFileOps.cpp).
@@ -346,18 +342,9 @@ class CZELDlg : public QDialog,
   const PictureData& PictureDataShown() const { return m_pictureData; }
 
  private:
-  // What the channels' event callbacks work on; declared before the
-  // channels so that it outlives them (the library may call back until a
-  // player is released).
-  PlayerEventTarget m_target1;
-  std::array<PlayerEventTarget, kChannels - 1> m_otherTargets;
-  // Channel 1 first: it loads the media-player library. Channels 2 to 4
-  // are destroyed first, as members go in reverse order.
-  CVlcPlayer m_channel1;
-  std::array<CVlcPlayer, kChannels - 1> m_others;
+  // The players first: they outlive everything that drives them.
+  PlayerChannels m_channels;
   MediaCatalog m_catalog;
-  PlayerChannelAdapter m_channel1Adapter;
-  std::array<PlayerChannelAdapter, kChannels - 1> m_otherAdapters;
   CatalogAdapter m_catalogAdapter;
   QtPlaybackTimers m_playbackTimers{[this] { return m_scanning; }};
   std::unique_ptr<PlaybackController> m_playback;
