@@ -21,7 +21,6 @@
 #include "mainwindow/core/ClipSpan.h"
 #include "mainwindow/core/PlaybackPort.h"
 #include "painter/OverlayPainter.h"
-#include "platform/PrivateProfile.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
@@ -43,41 +42,34 @@ std::vector<Camera> CamerasOf(const ExportRequest& request) {
   return cameras;
 }
 
-// The choices of the last export, kept for the next one.
-constexpr const char* kExportSection = "EXPORT";
-
-int RememberedInt(const char* key, int fallback) {
-  return GetPrivateProfileInt(kExportSection, key, fallback, GetSettings().GetIniPath());
-}
-
 // Where the clip goes first: the folder of the last export while it is
 // there, else the user's Videos folder, else the home folder.
 QString ExportFolder() {
-  const QString last = QString::fromStdString(
-      GetPrivateProfileString(kExportSection, "FOLDER", "", 4096, GetSettings().GetIniPath()));
+  const QString last = QString::fromStdString(GetSettings().GetExportChoices().folder);
   if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
   const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
   if (!movies.isEmpty() && QFileInfo(movies).isDir()) return movies;
   return QDir::homePath();
 }
 
+// The choices of the last export, kept for the next one.
 void Remember(const ExportDlg& dialog) {
-  CAppSettings& settings = GetSettings();
-  settings.WriteInt(kExportSection, "LAYOUT", dialog.LayoutBox()->currentIndex());
-  settings.WriteInt(kExportSection, "OVERLAY", dialog.OverlayBox()->isChecked() ? 1 : 0);
-  settings.WriteInt(kExportSection, "ORIGINAL", dialog.OriginalBox()->isChecked() ? 1 : 0);
-  const QString folder = QFileInfo(dialog.Choice().path).absolutePath();
-  WritePrivateProfileString(kExportSection, "FOLDER", folder.toStdString(), settings.GetIniPath());
+  ExportChoices choices;
+  choices.layout = dialog.LayoutBox()->currentIndex();
+  choices.overlay = dialog.OverlayBox()->isChecked();
+  choices.original = dialog.OriginalBox()->isChecked();
+  choices.folder = QFileInfo(dialog.Choice().path).absolutePath().toStdString();
+  GetSettings().SetExportChoices(choices);
 }
 
 // The last choices; OfferCameras then rules out a layout this drive
 // cannot give.
 void Recall(ExportDlg& dialog) {
-  const int layout = RememberedInt("LAYOUT", 0);
-  if (layout >= 0 && layout < dialog.LayoutBox()->count())
-    dialog.LayoutBox()->setCurrentIndex(layout);
-  dialog.OverlayBox()->setChecked(RememberedInt("OVERLAY", 0) != 0);
-  dialog.OriginalBox()->setChecked(RememberedInt("ORIGINAL", 0) != 0);
+  const ExportChoices last = GetSettings().GetExportChoices();
+  if (last.layout >= 0 && last.layout < dialog.LayoutBox()->count())
+    dialog.LayoutBox()->setCurrentIndex(last.layout);
+  dialog.OverlayBox()->setChecked(last.overlay);
+  dialog.OriginalBox()->setChecked(last.original);
 }
 
 bool RunExportDialog(QWidget* parent, ExportRequest& request, const QString& spanText,

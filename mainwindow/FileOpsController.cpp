@@ -29,7 +29,6 @@
 #include "mainwindow/WindowPorts.h"
 #include "mainwindow/core/MainLayout.h"
 #include "mainwindow/core/PlaybackPort.h"
-#include "platform/PrivateProfile.h"
 #include "platform/ReplacingFile.h"
 #include "telemetry/TelemetryUtil.h"
 
@@ -194,7 +193,7 @@ FileOpsController::FileOpsController(QWidget* owner, MediaCatalog& catalog, IPla
   };
   m_chooseMedia = [this](int& kind, QString& path) {
     CMediaOpenDialog dialog(m_owner);
-    if (dialog.DoModal() != 1) return false;
+    if (!dialog.DoModal()) return false;
     kind = dialog.GetSourceKind();
     path = kind == CMediaOpenDialog::kSourceDisk     ? dialog.GetDrive()
            : kind == CMediaOpenDialog::kSourceFolder ? dialog.GetFolderPath()
@@ -204,7 +203,7 @@ FileOpsController::FileOpsController(QWidget* owner, MediaCatalog& catalog, IPla
   m_chooseFolder = [this] {
     CFolderDialog dialog(Localized(kStrSelectFolder), QString(), m_owner,
                          CFolderDialog::kFolderBrowseFlags);
-    return dialog.DoModal() == 1 ? dialog.GetFolderPath() : QString();
+    return dialog.DoModal() ? dialog.GetFolderPath() : QString();
   };
   m_chooseSnapshot = [this](bool offerBoth, bool& both) {
     return RunSnapshotDialog(ProposedSnapshotPath(), offerBoth, m_snapshotPictures, both);

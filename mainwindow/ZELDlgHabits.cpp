@@ -21,7 +21,6 @@
 #include "mainwindow/TimelinePreview.h"
 #include "mainwindow/ZELDlg.h"
 #include "mainwindow/core/PictureMoment.h"
-#include "platform/PrivateProfile.h"
 #include "player/FramePicture.h"
 
 // What users of other players reach for first: frame stepping, zooming
@@ -31,8 +30,6 @@
 namespace {
 // Channels are numbered 1 to 4.
 int Slot(int channel) { return std::clamp(channel, 1, 4) - 1; }
-// Room for ResumeStore::kMaxDrives drives in the settings value.
-constexpr std::size_t kResumeTextSize = 16384;
 }  // namespace
 
 void CZELDlg::SetupHabits() {
@@ -83,7 +80,7 @@ void CZELDlg::SetupHabits() {
   m_pictureDataAction = AddMenuAction(kStrMenuPictureData, QKeySequence(Qt::Key_D),
                                       [this] { SetPictureData(!m_pictureDataOn); });
   m_pictureDataAction->setCheckable(true);
-  m_pictureDataOn = GetPrivateProfileInt("UI", "PICTURE_DATA", 0, GetSettings().GetIniPath()) == 1;
+  m_pictureDataOn = GetSettings().IsPictureDataShown();
   m_pictureDataAction->setChecked(m_pictureDataOn);
 }
 
@@ -109,7 +106,7 @@ void CZELDlg::RetitleMenu() {
 void CZELDlg::SetPictureData(bool on) {
   m_pictureDataOn = on;
   if (m_pictureDataAction) m_pictureDataAction->setChecked(on);
-  GetSettings().WriteInt("UI", "PICTURE_DATA", on ? 1 : 0);
+  GetSettings().SetPictureDataShown(on);
   if (!on) return HidePictureData();
   ShowPictureData(m_playback->DrivePositionMs());
 }
@@ -242,10 +239,9 @@ void CZELDlg::FollowLoop(std::int64_t driveMs) {
 // written them since.
 void CZELDlg::RememberDrive() {
   if (m_resumeKey.empty()) return;
-  m_resume.Load(
-      GetPrivateProfileString("RESUME", "DRIVES", "", kResumeTextSize, GetSettings().GetIniPath()));
+  m_resume.Load(GetSettings().GetResumeDrives());
   m_resume.Remember(m_resumeKey, m_lastDriveMs, m_resumeLengthMs);
-  WritePrivateProfileString("RESUME", "DRIVES", m_resume.Save(), GetSettings().GetIniPath());
+  GetSettings().SetResumeDrives(m_resume.Save());
 }
 
 void CZELDlg::ResumeDrive(int drive, const DriveLayout& layout) {
@@ -261,8 +257,7 @@ void CZELDlg::ResumeDrive(int drive, const DriveLayout& layout) {
   m_resumeLengthMs = layout.LengthMs();
   // Only a drive started from its beginning resumes; a recording picked
   // in the middle of it plays from there.
-  m_resume.Load(
-      GetPrivateProfileString("RESUME", "DRIVES", "", kResumeTextSize, GetSettings().GetIniPath()));
+  m_resume.Load(GetSettings().GetResumeDrives());
   const std::int64_t at = m_resume.ResumeAt(m_resumeKey);
   if (at == ResumeStore::kNone || m_playback->CurrentRecording() != first) return;
   QTimer::singleShot(0, this, [this, at] { m_playback->SeekDrive(at); });
@@ -349,16 +344,14 @@ void CZELDlg::UpdateLoopButton() {
 // ------------------------------------------------------------- window
 
 void CZELDlg::RestoreWindowMode() {
-  const std::string& ini = GetSettings().GetIniPath();
+  CAppSettings& settings = GetSettings();
   // No place saved yet: four fifths of the screen, not the smallest size,
   // where file names are cut before their camera letter.
-  if (GetPrivateProfileInt("WINPOS", "RIGHT", -1, ini) < 0) SetMediumSize();
-  if (GetPrivateProfileInt("WINPOS", "MAXIMIZED", 0, ini) == 1 && !m_maximized) ToggleMaximize();
+  if (!settings.HasWindowPos()) SetMediumSize();
+  if (settings.IsMaximized() && !m_maximized) ToggleMaximize();
 }
 
-void CZELDlg::SaveWindowMode() {
-  GetSettings().WriteInt("WINPOS", "MAXIMIZED", m_maximized ? 1 : 0);
-}
+void CZELDlg::SaveWindowMode() { GetSettings().SetMaximized(m_maximized); }
 
 // ----------------------------------------------------------- preview
 
