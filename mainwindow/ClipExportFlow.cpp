@@ -1,8 +1,5 @@
 #include "mainwindow/ClipExportFlow.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -10,7 +7,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QThread>
 
 #include "app/AppSettings.h"
 #include "app/StringIds.h"
@@ -122,6 +118,8 @@ ClipExportFlow::ClipExportFlow(QWidget& owner, const MediaCatalog& catalog,
       m_marks(marks),
       m_playback(playback),
       m_progress(progress) {
+  connect(&m_job, &BackgroundJob::progress, this, &ClipExportFlow::OnProgress);
+  connect(&m_job, &BackgroundJob::finished, this, &ClipExportFlow::OnFinished);
   m_choose = [this](ExportRequest& request, const QString& spanText, bool hasRear) {
     return RunExportDialog(&m_owner, request, spanText, hasRear);
   };
@@ -131,13 +129,6 @@ ClipExportFlow::ClipExportFlow(QWidget& owner, const MediaCatalog& catalog,
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
   };
-}
-
-ClipExportFlow::~ClipExportFlow() {
-  if (!m_thread) return;
-  m_cancel = true;
-  m_thread->wait();
-  delete m_thread;
 }
 
 bool ClipExportFlow::Open() {
@@ -163,32 +154,19 @@ bool ClipExportFlow::Open() {
 void ClipExportFlow::Start(const ExportRequest& request) {
   m_request = request;
   m_result = {};
-  m_cancel = false;
-  m_percent = -1;
-  m_thread = QThread::create([this] {
-    // Playback and the window go first (the drive timeline keeps up with
-    // the pictures); the export takes the rest of the processor.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kExportNice);
-    m_result = ExportClip(m_request, [this](double fraction) {
-      // Only a new whole percent crosses to the window thread.
-      const int percent = static_cast<int>(fraction * 100);
-      if (m_percent.exchange(percent) != percent)
-        QMetaObject::invokeMethod(
-            this, [this, percent] { OnProgress(percent); }, Qt::QueuedConnection);
-      return !m_cancel.load();
-    });
-  });
-  connect(m_thread, &QThread::finished, this, &ClipExportFlow::OnFinished);
   if (!m_cancelButton) {
     m_cancelButton = new QPushButton(Localized(kStrCancel), &m_owner);
     connect(m_cancelButton, &QPushButton::clicked, this, &ClipExportFlow::Cancel);
   }
-  OnProgress(0);
-  m_thread->start();
+  // Playback and the window go first (the drive timeline keeps up with the
+  // pictures); the export takes the rest of the processor.
+  m_job.Start([this](const BackgroundJob::Progress& progress,
+                     const std::atomic<bool>&) { m_result = ExportClip(m_request, progress); },
+              kExportNice);
 }
 
 void ClipExportFlow::OnProgress(int percent) {
-  if (!m_thread) return;
+  if (!m_job.Running()) return;
   m_progress.ShowProgress(percent, true);
   // The button sits at the right end of the bar.
   const QRect g = m_progress.ProgressGeometry();
@@ -198,8 +176,6 @@ void ClipExportFlow::OnProgress(int percent) {
 }
 
 void ClipExportFlow::OnFinished() {
-  m_thread->deleteLater();
-  m_thread = nullptr;
   m_progress.ShowProgress(0, false);
   m_cancelButton->hide();
   if (m_result.cancelled) {

@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "mainwindow/BackgroundJob.h"
 #include "repair/RecordingRepair.h"
 
 class CZELDlg;
 class QProgressDialog;
-class QThread;
 class QWidget;
 
 // What the flow needs of the window; made where the window is assembled.
@@ -49,8 +49,7 @@ class RepairFlow : public QObject {
   using FolderChooser = std::function<QString()>;
 
   RepairFlow(RepairPort port, QObject* parent);
-  // Cancels a running repair and waits for its thread.
-  ~RepairFlow() override;
+  // A running repair is cancelled and waited for (by its job).
 
   void SetTeller(Teller fn) { m_tell = std::move(fn); }
   void SetFolderChooser(FolderChooser fn) { m_chooseFolder = std::move(fn); }
@@ -59,8 +58,8 @@ class RepairFlow : public QObject {
   bool RepairRow(int row);
   // The R key: the chosen row.
   bool RepairChosen();
-  void Cancel() { m_cancel = true; }
-  bool Running() const { return m_thread != nullptr; }
+  void Cancel() { m_job.Cancel(); }
+  bool Running() const { return m_job.Running(); }
   const RepairResult& LastResult() const { return m_result; }
   QProgressDialog* Progress() const { return m_dialog; }
 
@@ -75,10 +74,9 @@ class RepairFlow : public QObject {
   RepairPort m_port;
   Teller m_tell;
   FolderChooser m_chooseFolder;
-  QThread* m_thread = nullptr;
   QProgressDialog* m_dialog = nullptr;
   RepairRequest m_request;
   RepairResult m_result;
-  std::atomic<bool> m_cancel{false};
-  std::atomic<int> m_percent{-1};
+  // Last: it joins its worker, which uses the request and the result.
+  BackgroundJob m_job;
 };
