@@ -17,6 +17,7 @@
 #include "mainwindow/core/ClipSpan.h"
 #include "mainwindow/core/PlaybackPort.h"
 #include "painter/OverlayPainter.h"
+#include "platform/FileSystem.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
@@ -72,10 +73,8 @@ bool RunExportDialog(QWidget* parent, ExportRequest& request, const QString& spa
                      bool hasRear) {
   const QString stamp = QString::fromStdString(FormatLocalTime(request.start, "%Y%m%d-%H%M%S"));
   // A name no file has yet: a second export of the same moment adds " (2)".
-  const QDir folder(ExportFolder());
-  QString path = folder.filePath(QStringLiteral("VANTREL-%1.mp4").arg(stamp));
-  for (int n = 2; QFileInfo::exists(path); ++n)
-    path = folder.filePath(QStringLiteral("VANTREL-%1 (%2).mp4").arg(stamp).arg(n));
+  const QString path = QString::fromStdString(FreeFileName(
+      QDir(ExportFolder()).filePath(QStringLiteral("VANTREL-%1.mp4").arg(stamp)).toStdString()));
   ExportDlg dialog(spanText, path, hasRear, parent);
   // The last choices first; the cameras of this drive then rule out what
   // it cannot give.

@@ -360,6 +360,8 @@ void CZELDlg::SetupShortcuts() {
   // F (also in the context menu): full screen with every camera as arranged.
   AddMenuAction(kStrKeyFullScreen, QKeySequence(Qt::Key_F),
                 [this] { ToggleFullScreen(QPoint(-1, -1)); });
+  // The drive's route where the user chooses (the KML button asks nothing).
+  AddMenuAction(kStrSaveRouteAs, QKeySequence(), [this] { m_fileOps->OnSaveRouteAs(); });
   // 1 to 4: that channel's picture large (with four, again: all equal).
   for (int channel = 1; channel <= kChannels; ++channel)
     key(QKeySequence(Qt::Key_0 + channel), [this, channel] { m_playback->ChooseLarge(channel); });

@@ -76,11 +76,11 @@ TEST(BackgroundJobTest, DestroyedWhileRunningCancelsAndWaits) {
   {
     auto job = std::make_unique<BackgroundJob>();
     Watch(*job, seen);
-    ASSERT_TRUE(job->Start([&stopped](const BackgroundJob::Progress&,
-                                      const std::atomic<bool>& cancel) {
-      while (!cancel.load()) QThread::yieldCurrentThread();
-      stopped = true;
-    }));
+    ASSERT_TRUE(
+        job->Start([&stopped](const BackgroundJob::Progress&, const std::atomic<bool>& cancel) {
+          while (!cancel.load()) QThread::yieldCurrentThread();
+          stopped = true;
+        }));
   }
   EXPECT_TRUE(stopped);
   QCoreApplication::processEvents();
