@@ -10,7 +10,9 @@
 #include "mainwindow/BackgroundJob.h"
 #include "repair/RecordingRepair.h"
 
-class CZELDlg;
+class CZelFileListCtrl;
+class MediaCatalog;
+class PlaybackController;
 class QProgressDialog;
 class QWidget;
 
@@ -31,8 +33,10 @@ struct RepairPort {
   std::function<void(const std::string& original, const std::string& repaired)> join;
 };
 
-// The main window's port (RepairFlowPort.cpp).
-RepairPort RepairPortOf(CZELDlg& window);
+// The port over the window's parts (RepairFlowPort.cpp): `window` parents
+// the dialogs, `files` tells the chosen row, `busy` says a scan runs.
+RepairPort RepairPortOver(QWidget* window, MediaCatalog& catalog, PlaybackController& playback,
+                          const CZelFileListCtrl& files, std::function<bool()> busy);
 
 // Repair from the file list's menu or with the R key: the core repair on a
 // worker thread, a progress dialog with Cancel meanwhile, then the repaired

@@ -92,7 +92,9 @@ CZELDlg::CZELDlg(QWidget* parent)
   // Remote control over the session bus (media keys, desktop widgets).
   m_mpris = new MprisBridge(*m_playback, *this, *this, this);
   m_clipExport = new ClipExportFlow(*this, m_catalog, m_timeline->Model(), *m_playback, *this);
-  m_repair = new RepairFlow(RepairPortOf(*this), this);
+  m_repair = new RepairFlow(
+      RepairPortOver(this, m_catalog, *m_playback, *m_fileList, [this] { return m_scanning; }),
+      this);
   connect(m_fileList, &CZelFileListCtrl::repairRequested, m_repair, &RepairFlow::RepairRow);
   m_report = new ReportFlow(*this, m_catalog, m_timeline->Model(), *m_playback, *this,
                             [this] { return m_playback->DrivePositionMs(); });
