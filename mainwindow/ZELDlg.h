@@ -333,7 +333,9 @@ class CZELDlg : public QDialog,
 
  private:
  public:
-  const ZoomModel& Zoom(int channel) const { return m_zoom[std::clamp(channel, 1, 4) - 1]; }
+  const ZoomModel& Zoom(int channel) const {
+    return m_zoom[static_cast<std::size_t>(std::clamp(channel, 1, kChannels) - 1)];
+  }
   const AbLoop& Loop() const { return m_loop; }
   TimelinePreview* Preview() const { return m_preview; }
   bool PictureDataOn() const { return m_pictureDataOn; }
@@ -421,7 +423,7 @@ class CZELDlg : public QDialog,
   LoadReport m_scanReport = LoadReport::kNone;
   std::string m_scanFolder;  // what the running scan reads
   bool m_surfaceShownBeforeScan = false;
-  ZoomModel m_zoom[4];
+  std::array<ZoomModel, kChannels> m_zoom;
   std::map<std::string, std::int64_t> m_frameIntervals;  // per recording, read once
   AbLoop m_loop;
   TimelinePreview* m_preview = nullptr;

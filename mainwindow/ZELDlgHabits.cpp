@@ -28,8 +28,8 @@
 // and carry the facts of their moment.
 
 namespace {
-// Channels are numbered 1 to 4.
-int Slot(int channel) { return std::clamp(channel, 1, 4) - 1; }
+// Channels are numbered from 1; any other number is the nearest channel.
+int Slot(int channel) { return std::clamp(channel, 1, CZELDlg::kChannels) - 1; }
 }  // namespace
 
 void CZELDlg::SetupHabits() {
