@@ -9,6 +9,7 @@
 
 #include "mainwindow/PlaybackAdapters.h"
 #include "mainwindow/core/MainLayout.h"
+#include "mainwindow/core/PictureZoom.h"
 #include "player/CVlcPlayer.h"
 #include "player/PlayerEventTarget.h"
 
@@ -21,7 +22,7 @@ class PlaybackController;
 // and drawing into the surface it is given. The library's threads post
 // window messages to this object; here they become the controller's calls
 // and the signals below, on the window thread.
-class PlayerChannels : public QObject {
+class PlayerChannels : public QObject, public IPictureCrop {
   Q_OBJECT
  public:
   static constexpr int kCount = kMaxPictureChannels;
@@ -53,6 +54,14 @@ class PlayerChannels : public QObject {
   // a folder scan half-builds the catalogue, and what the stopped channels
   // still post is stale.
   void HoldEventsWhile(std::function<bool()> held) { m_held = std::move(held); }
+
+  bool VideoSize(int channel, unsigned& width, unsigned& height) override {
+    return Player(channel).VideoSize(width, height);
+  }
+  std::string Crop(int channel) override { return Player(channel).Crop(); }
+  void SetCrop(int channel, const std::string& geometry) override {
+    Player(channel).SetCrop(geometry);
+  }
 
  signals:
   // Channel 1 could not play its recording.

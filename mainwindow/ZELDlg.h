@@ -20,9 +20,9 @@
 #include "mainwindow/core/AbLoop.h"
 #include "mainwindow/core/DrivePresenter.h"
 #include "mainwindow/core/MainLayout.h"
+#include "mainwindow/core/PictureZoom.h"
 #include "mainwindow/core/PlaybackController.h"
 #include "mainwindow/core/ResumeStore.h"
-#include "mainwindow/core/ZoomModel.h"
 #include "map/MapDrive.h"
 #include "player/CVlcPlayer.h"
 
@@ -295,12 +295,7 @@ class CZELDlg : public QDialog,
   // The picture (1 or 2) under the pointer, else 1; and the pointer there
   // as fractions of that picture.
   int PictureUnderPointer(QPointF& at) const;
-  void ZoomPicture(int channel, double factor, QPointF at);
-  void PanPicture(int channel, QPointF delta);
-  // Back to the whole picture; false when it was not zoomed.
-  bool ResetZoom(int channel);
-  void ApplyZoom(int channel);
-  void FollowZoom();
+  // A snapshot of what a zoomed picture shows.
   QImage ShapeSnapshot(int channel, const QImage& picture);
   // The A-B loop (L) and where drives were left, kept in the settings.
   void PressLoopKey();
@@ -333,9 +328,7 @@ class CZELDlg : public QDialog,
 
  private:
  public:
-  const ZoomModel& Zoom(int channel) const {
-    return m_zoom[static_cast<std::size_t>(std::clamp(channel, 1, kChannels) - 1)];
-  }
+  const ZoomModel& Zoom(int channel) const { return m_zoom.Of(channel); }
   const AbLoop& Loop() const { return m_loop; }
   TimelinePreview* Preview() const { return m_preview; }
   bool PictureDataOn() const { return m_pictureDataOn; }
@@ -423,7 +416,7 @@ class CZELDlg : public QDialog,
   LoadReport m_scanReport = LoadReport::kNone;
   std::string m_scanFolder;  // what the running scan reads
   bool m_surfaceShownBeforeScan = false;
-  std::array<ZoomModel, kChannels> m_zoom;
+  PictureZoom m_zoom{m_channels};
   std::map<std::string, std::int64_t> m_frameIntervals;  // per recording, read once
   AbLoop m_loop;
   TimelinePreview* m_preview = nullptr;

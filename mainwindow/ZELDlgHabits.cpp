@@ -27,11 +27,6 @@
 // into a picture to read a number plate, and snapshots that keep the zoom
 // and carry the facts of their moment.
 
-namespace {
-// Channels are numbered from 1; any other number is the nearest channel.
-int Slot(int channel) { return std::clamp(channel, 1, CZELDlg::kChannels) - 1; }
-}  // namespace
-
 void CZELDlg::SetupHabits() {
   const auto key = [this](QKeySequence seq, auto fn) {
     auto* sc = new QShortcut(seq, this);
@@ -46,22 +41,22 @@ void CZELDlg::SetupHabits() {
   const auto zoomKey = [this](double factor) {
     QPointF at;
     const int channel = PictureUnderPointer(at);
-    ZoomPicture(channel, factor, at);
+    m_zoom.ZoomAt(channel, factor, at.x(), at.y());
   };
   key(QKeySequence(Qt::Key_Z), [zoomKey] { zoomKey(ZoomModel::kStep); });
   key(QKeySequence(Qt::SHIFT | Qt::Key_Z), [zoomKey] { zoomKey(1.0 / ZoomModel::kStep); });
   key(QKeySequence(Qt::Key_0), [this] {
     QPointF at;
-    ResetZoom(PictureUnderPointer(at));
+    m_zoom.Reset(PictureUnderPointer(at));
   });
   for (int channel = 1; channel <= kChannels; ++channel) {
     CVideoStatic* surface = VideoSurface(channel);
     // One notch of a wheel is 120.
     connect(surface, &CVideoStatic::wheelTurned, this, [this, channel](QPointF at, int delta) {
-      ZoomPicture(channel, std::pow(ZoomModel::kStep, delta / 120.0), at);
+      m_zoom.ZoomAt(channel, std::pow(ZoomModel::kStep, delta / 120.0), at.x(), at.y());
     });
     connect(surface, &CVideoStatic::dragged, this,
-            [this, channel](QPointF delta) { PanPicture(channel, delta); });
+            [this, channel](QPointF delta) { m_zoom.Pan(channel, delta.x(), delta.y()); });
   }
   // L: A, then B, then no loop. Home: the drive from its beginning (after
   // a resume, say).
@@ -159,46 +154,8 @@ int CZELDlg::PictureUnderPointer(QPointF& at) const {
   return 1;
 }
 
-void CZELDlg::ZoomPicture(int channel, double factor, QPointF at) {
-  m_zoom[Slot(channel)].ZoomAt(factor, at.x(), at.y());
-  ApplyZoom(channel);
-}
-
-void CZELDlg::PanPicture(int channel, QPointF delta) {
-  ZoomModel& zoom = m_zoom[Slot(channel)];
-  if (!zoom.Zoomed()) return;
-  zoom.Pan(delta.x(), delta.y());
-  ApplyZoom(channel);
-}
-
-bool CZELDlg::ResetZoom(int channel) {
-  ZoomModel& zoom = m_zoom[Slot(channel)];
-  if (!zoom.Zoomed()) return false;
-  zoom.Reset();
-  ApplyZoom(channel);
-  return true;
-}
-
-// The zoom is kept as shares of the picture; the library crops in the
-// video's pixels. Before it knows the picture's size the crop waits for
-// FollowZoom.
-void CZELDlg::ApplyZoom(int channel) {
-  CVlcPlayer& player = Channel(channel);
-  unsigned width = 0, height = 0;
-  if (!player.VideoSize(width, height)) return;
-  const std::string crop = m_zoom[Slot(channel)].CropGeometry(int(width), int(height));
-  if (crop != player.Crop()) player.SetCrop(crop);
-}
-
-// On every position shown: a zoom made before the picture's size was known,
-// or kept into a recording of another size, is cropped for the picture
-// that plays now.
-void CZELDlg::FollowZoom() {
-  for (int channel = 1; channel <= kChannels; ++channel) ApplyZoom(channel);
-}
-
 QImage CZELDlg::ShapeSnapshot(int channel, const QImage& picture) {
-  const ZoomModel& zoom = m_zoom[Slot(channel)];
+  const ZoomModel& zoom = m_zoom.Of(channel);
   if (!zoom.Zoomed() || picture.isNull()) return picture;
   // The library's still of a cropped picture is the whole picture squeezed
   // to the crop's size, so the picture shown is decoded from the file.

@@ -224,7 +224,7 @@ void CZELDlg::ConnectControls() {
 void CZELDlg::OnFullScreenRequested() {
   // A double-click on a zoomed picture shows the whole picture again.
   QPointF at;
-  if (ResetZoom(PictureUnderPointer(at))) return;
+  if (m_zoom.Reset(PictureUnderPointer(at))) return;
   ToggleFullScreen(QCursor::pos());
 }
 

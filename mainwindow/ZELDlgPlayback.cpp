@@ -119,7 +119,7 @@ void CZELDlg::SetDrivePosition(std::int64_t driveMs) {
   FollowLoop(driveMs);
   SetGpsIndicator(m_drivePresenter.ShowAt(driveMs) ? 1 : 0);
   ShowPictureData(driveMs);
-  FollowZoom();
+  m_zoom.Follow();
 }
 
 // The map shows the playing drive: a click on its route seeks the drive
