@@ -258,7 +258,7 @@ void CZELDlg::reject() {
 void CZELDlg::closeEvent(QCloseEvent* e) {
   CancelScan();
   m_eventCounts->Cancel();
-  RememberDrive();
+  m_resume.Remember();
   m_playback->Stop();
   SaveWindowPosition();
   e->accept();

@@ -19,10 +19,10 @@
 #include "mainwindow/WindowPorts.h"
 #include "mainwindow/core/AbLoop.h"
 #include "mainwindow/core/DrivePresenter.h"
+#include "mainwindow/core/DriveResume.h"
 #include "mainwindow/core/MainLayout.h"
 #include "mainwindow/core/PictureZoom.h"
 #include "mainwindow/core/PlaybackController.h"
-#include "mainwindow/core/ResumeStore.h"
 #include "map/MapDrive.h"
 #include "player/CVlcPlayer.h"
 
@@ -300,7 +300,6 @@ class CZELDlg : public QDialog,
   // The A-B loop (L) and where drives were left, kept in the settings.
   void PressLoopKey();
   void FollowLoop(std::int64_t driveMs);
-  void RememberDrive();
   void ResumeDrive(int drive, const DriveLayout& layout);
   // F1 / ?: every key in a window of its own; the loop button's tooltip
   // says whether it is on.
@@ -420,10 +419,7 @@ class CZELDlg : public QDialog,
   std::map<std::string, std::int64_t> m_frameIntervals;  // per recording, read once
   AbLoop m_loop;
   TimelinePreview* m_preview = nullptr;
-  ResumeStore m_resume;
-  std::string m_resumeKey;  // the drive playing, as the store knows it
-  std::int64_t m_resumeLengthMs = 0;
-  std::int64_t m_lastDriveMs = 0;  // where it was shown last
+  DriveResume m_resume;
   PictureData m_pictureData;
   bool m_pictureDataOn = false;
   int m_pictureDataChannel = 0;  // the channel showing it, 0 none

@@ -179,7 +179,7 @@ void CZELDlg::PressLoopKey() {
 }
 
 void CZELDlg::FollowLoop(std::int64_t driveMs) {
-  m_lastDriveMs = driveMs;
+  m_resume.Follow(driveMs);
   if (!m_playback->IsPlaying()) return;
   const std::int64_t target = m_loop.WrapTarget(driveMs);
   if (target == AbLoop::kNone) return;
@@ -192,31 +192,10 @@ void CZELDlg::FollowLoop(std::int64_t driveMs) {
 
 // ------------------------------------------------------------- resume
 
-// The settings are read again each time, as another window may have
-// written them since.
-void CZELDlg::RememberDrive() {
-  if (m_resumeKey.empty()) return;
-  m_resume.Load(GetSettings().GetResumeDrives());
-  m_resume.Remember(m_resumeKey, m_lastDriveMs, m_resumeLengthMs);
-  GetSettings().SetResumeDrives(m_resume.Save());
-}
-
 void CZELDlg::ResumeDrive(int drive, const DriveLayout& layout) {
-  RememberDrive();
   m_loop.Clear();
-  m_resumeKey.clear();
-  m_lastDriveMs = 0;
-  if (drive < 0 || layout.pieces.empty()) return;
-  const int first = layout.pieces.front().entry;
-  if (first < 0 || first >= m_catalog.EntryCount()) return;
-  m_resumeKey =
-      ResumeStore::KeyOf(m_catalog.Entries()[std::size_t(first)].FullPath(), layout.ClockAt(0));
-  m_resumeLengthMs = layout.LengthMs();
-  // Only a drive started from its beginning resumes; a recording picked
-  // in the middle of it plays from there.
-  m_resume.Load(GetSettings().GetResumeDrives());
-  const std::int64_t at = m_resume.ResumeAt(m_resumeKey);
-  if (at == ResumeStore::kNone || m_playback->CurrentRecording() != first) return;
+  const std::int64_t at = m_resume.Begin(m_catalog, drive, layout, m_playback->CurrentRecording());
+  if (at == ResumeStore::kNone) return;
   QTimer::singleShot(0, this, [this, at] { m_playback->SeekDrive(at); });
 }
 
