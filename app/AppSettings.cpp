@@ -14,6 +14,10 @@ constexpr int kMinHeight = 560;
 constexpr int kMaxMapProvider = 2;
 constexpr std::size_t kLangBufferSize = 64;
 constexpr std::size_t kPathBufferSize = 1024;
+constexpr std::size_t kLongPathBufferSize = 4096;
+// Room for ResumeStore's most drives in the settings value.
+constexpr std::size_t kResumeTextSize = 16384;
+constexpr const char* kExportSection = "EXPORT";
 
 std::string IniPathIn(const std::filesystem::path& folder) {
   std::string path = folder.string();
@@ -211,6 +215,60 @@ std::string CAppSettings::GetMapUrl() const {
 
 std::string CAppSettings::GetReportTileUrl() const {
   return GetPrivateProfileString("REPORT", "TILE_URL", "", kPathBufferSize, m_iniPath);
+}
+
+ExportChoices CAppSettings::GetExportChoices() const {
+  ExportChoices c;
+  c.layout = GetPrivateProfileInt(kExportSection, "LAYOUT", 0, m_iniPath);
+  c.overlay = GetPrivateProfileInt(kExportSection, "OVERLAY", 0, m_iniPath) != 0;
+  c.original = GetPrivateProfileInt(kExportSection, "ORIGINAL", 0, m_iniPath) != 0;
+  c.folder = GetPrivateProfileString(kExportSection, "FOLDER", "", kLongPathBufferSize, m_iniPath);
+  return c;
+}
+
+bool CAppSettings::SetExportChoices(const ExportChoices& c) {
+  // Each key is written even when one fails: the next export offers what
+  // could be kept.
+  bool ok = WriteInt(kExportSection, "LAYOUT", c.layout);
+  ok = WriteInt(kExportSection, "OVERLAY", c.overlay ? 1 : 0) && ok;
+  ok = WriteInt(kExportSection, "ORIGINAL", c.original ? 1 : 0) && ok;
+  return WritePrivateProfileString(kExportSection, "FOLDER", c.folder, m_iniPath) && ok;
+}
+
+bool CAppSettings::IsPictureDataShown() const {
+  return GetPrivateProfileInt("UI", "PICTURE_DATA", 0, m_iniPath) == 1;
+}
+
+bool CAppSettings::SetPictureDataShown(bool shown) {
+  return WriteInt("UI", "PICTURE_DATA", shown ? 1 : 0);
+}
+
+std::string CAppSettings::GetResumeDrives() const {
+  return GetPrivateProfileString("RESUME", "DRIVES", "", kResumeTextSize, m_iniPath);
+}
+
+bool CAppSettings::SetResumeDrives(const std::string& text) {
+  return WritePrivateProfileString("RESUME", "DRIVES", text, m_iniPath);
+}
+
+bool CAppSettings::HasWindowPos() const {
+  return GetPrivateProfileInt("WINPOS", "RIGHT", -1, m_iniPath) >= 0;
+}
+
+bool CAppSettings::IsMaximized() const {
+  return GetPrivateProfileInt("WINPOS", "MAXIMIZED", 0, m_iniPath) == 1;
+}
+
+bool CAppSettings::SetMaximized(bool maximized) {
+  return WriteInt("WINPOS", "MAXIMIZED", maximized ? 1 : 0);
+}
+
+bool CAppSettings::GetLibraryAddsOpened() const {
+  return GetPrivateProfileInt("LIBRARY", "ADD_OPENED", 1, m_iniPath) != 0;
+}
+
+bool CAppSettings::SetLibraryAddsOpened(bool on) {
+  return WriteInt("LIBRARY", "ADD_OPENED", on ? 1 : 0);
 }
 
 bool CAppSettings::WriteInt(std::string_view section, std::string_view key, int value) {

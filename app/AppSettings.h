@@ -26,6 +26,14 @@ struct SplitterPositions {
   bool operator==(const SplitterPositions&) const = default;
 };
 
+// The choices of the last clip export, offered again by the next one.
+struct ExportChoices {
+  int layout = 0;  // the layout box's row
+  bool overlay = false;
+  bool original = false;
+  std::string folder;  // where the clip went; empty when none
+};
+
 // The settings store over "Zel.ini". Every getter reads the file afresh and
 // every setter writes through at once, so a hand edit shows on the next
 // read; only the language and the last map provider are kept in memory.
@@ -99,6 +107,30 @@ class CAppSettings {
   // REPORT/TILE_URL: the map tiles under a report's route, an XYZ template
   // with {z} {x} {y}; "none" for none, empty when not set.
   std::string GetReportTileUrl() const;
+
+  // EXPORT/LAYOUT, OVERLAY, ORIGINAL and FOLDER.
+  ExportChoices GetExportChoices() const;
+  bool SetExportChoices(const ExportChoices& choices);
+
+  // UI/PICTURE_DATA: whether the data is drawn on the picture (off unless
+  // set to 1).
+  bool IsPictureDataShown() const;
+  bool SetPictureDataShown(bool shown);
+
+  // RESUME/DRIVES: where each drive was left, as ResumeStore writes it.
+  std::string GetResumeDrives() const;
+  bool SetResumeDrives(const std::string& text);
+
+  // Whether a window place was ever saved (WINPOS/RIGHT), and
+  // WINPOS/MAXIMIZED.
+  bool HasWindowPos() const;
+  bool IsMaximized() const;
+  bool SetMaximized(bool maximized);
+
+  // LIBRARY/ADD_OPENED: whether an opened folder joins the library (on
+  // unless set to 0).
+  bool GetLibraryAddsOpened() const;
+  bool SetLibraryAddsOpened(bool on);
 
   bool WriteInt(std::string_view section, std::string_view key, int value);
 

@@ -312,4 +312,5 @@ enum StringId : int {
   kStrCarCamera = 805,   // "Seen by: %1"
   kStrTipCarSignals = 806,
   kStrYandexMap = 1065,
+  kStrSaveRouteAs = 930,  // "Save route as..." (the window's context menu)
 };

@@ -13,7 +13,7 @@ class CAboutDlg : public QDialog {
 
   explicit CAboutDlg(QWidget* parent = nullptr);
 
-  int DoModal() { return exec() == QDialog::Accepted ? 1 : 2; }
+  bool DoModal() { return exec() == QDialog::Accepted; }
   QString VersionText() const;
 
  private:

@@ -34,7 +34,7 @@ CFolderDialog::CFolderDialog(const QString& title, const QString& initialFolder,
                              unsigned flags)
     : m_title(title), m_initialFolder(initialFolder), m_parent(parent), m_flags(flags) {}
 
-int CFolderDialog::DoModal() {
+bool CFolderDialog::DoModal() {
   m_selectedFolder.clear();
   FolderPicker picker(m_parent, m_title, (m_flags & kValidate) != 0);
   picker.setFileMode(QFileDialog::Directory);
@@ -45,10 +45,10 @@ int CFolderDialog::DoModal() {
   picker.setAcceptMode(QFileDialog::AcceptOpen);
   if (!m_initialFolder.isEmpty() && QFileInfo(m_initialFolder).isDir())
     picker.setDirectory(m_initialFolder);
-  if (picker.exec() != QDialog::Accepted) return 2;
+  if (picker.exec() != QDialog::Accepted) return false;
   const QStringList chosen = picker.selectedFiles();
   const QString path = chosen.isEmpty() ? QString() : chosen.first();
-  if (path.isEmpty() || !QFileInfo(path).isDir()) return -1;
+  if (path.isEmpty() || !QFileInfo(path).isDir()) return false;
   m_selectedFolder = QDir::cleanPath(path);
-  return 1;
+  return true;
 }

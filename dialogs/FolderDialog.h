@@ -24,9 +24,9 @@ class CFolderDialog {
   CFolderDialog(const QString& title, const QString& initialFolder, QWidget* parent,
                 unsigned flags = kFolderBrowseFlags);
 
-  // 1 (OK) with the chosen folder, 2 (Cancel), or -1 when the choice is no
-  // folder on disk; the path is empty then.
-  int DoModal();
+  // True with the chosen folder; false on Cancel or when the choice is no
+  // folder on disk (the path is empty then).
+  bool DoModal();
   QString GetFolderPath() const { return m_selectedFolder; }
 
  private:

@@ -18,7 +18,6 @@
 #include "app/StringTable.h"
 #include "map/LibraryMapScripts.h"
 #include "map/LibraryMapView.h"
-#include "platform/PrivateProfile.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
@@ -161,13 +160,9 @@ void CLibraryView::RetranslateUi() {
   ShowMatches();
 }
 
-bool CLibraryView::AddsOpenedCards() {
-  return GetPrivateProfileInt("LIBRARY", "ADD_OPENED", 1, GetSettings().GetIniPath()) != 0;
-}
+bool CLibraryView::AddsOpenedCards() { return GetSettings().GetLibraryAddsOpened(); }
 
-void CLibraryView::SetAddsOpenedCards(bool on) {
-  GetSettings().WriteInt("LIBRARY", "ADD_OPENED", on ? 1 : 0);
-}
+void CLibraryView::SetAddsOpenedCards(bool on) { GetSettings().SetLibraryAddsOpened(on); }
 
 void CLibraryView::CardOpened(const QString& folder) {
   if (AddsOpenedCards()) AddCards({folder});

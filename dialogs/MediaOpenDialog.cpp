@@ -28,7 +28,7 @@ QString DefaultFileChooser(QWidget* parent) {
 QString DefaultFolderChooser(QWidget* parent, const QString& start) {
   CFolderDialog dialog(Localized(kStrSelectFolder), start, parent,
                        CFolderDialog::kFolderBrowseFlags);
-  return dialog.DoModal() == 1 ? dialog.GetFolderPath() : QString();
+  return dialog.DoModal() ? dialog.GetFolderPath() : QString();
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ class CMediaOpenDialog : public QDialog {
   // `volumes` lists the mounted volumes; empty = the system's.
   explicit CMediaOpenDialog(QWidget* parent = nullptr, VolumeSource volumes = {});
 
-  int DoModal() { return exec() == QDialog::Accepted ? 1 : 2; }
+  bool DoModal() { return exec() == QDialog::Accepted; }
 
   int GetSourceKind() const;
   QString GetDrive() const { return m_drive; }

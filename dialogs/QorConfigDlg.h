@@ -30,7 +30,7 @@ class CQorConfigDlg : public QDialog {
 
   explicit CQorConfigDlg(QWidget* parent = nullptr);
 
-  int DoModal() { return exec() == QDialog::Accepted ? 1 : 2; }
+  bool DoModal() { return exec() == QDialog::Accepted; }
   // The provider stored by the last map apply.
   int GetMapChoice() const { return m_mapChoice; }
 

@@ -1,8 +1,5 @@
 #include "mainwindow/ClipExportFlow.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -10,7 +7,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QThread>
 
 #include "app/AppSettings.h"
 #include "app/StringIds.h"
@@ -21,7 +17,7 @@
 #include "mainwindow/core/ClipSpan.h"
 #include "mainwindow/core/PlaybackPort.h"
 #include "painter/OverlayPainter.h"
-#include "platform/PrivateProfile.h"
+#include "platform/FileSystem.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
@@ -43,51 +39,42 @@ std::vector<Camera> CamerasOf(const ExportRequest& request) {
   return cameras;
 }
 
-// The choices of the last export, kept for the next one.
-constexpr const char* kExportSection = "EXPORT";
-
-int RememberedInt(const char* key, int fallback) {
-  return GetPrivateProfileInt(kExportSection, key, fallback, GetSettings().GetIniPath());
-}
-
 // Where the clip goes first: the folder of the last export while it is
 // there, else the user's Videos folder, else the home folder.
 QString ExportFolder() {
-  const QString last = QString::fromStdString(
-      GetPrivateProfileString(kExportSection, "FOLDER", "", 4096, GetSettings().GetIniPath()));
+  const QString last = QString::fromStdString(GetSettings().GetExportChoices().folder);
   if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
   const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
   if (!movies.isEmpty() && QFileInfo(movies).isDir()) return movies;
   return QDir::homePath();
 }
 
+// The choices of the last export, kept for the next one.
 void Remember(const ExportDlg& dialog) {
-  CAppSettings& settings = GetSettings();
-  settings.WriteInt(kExportSection, "LAYOUT", dialog.LayoutBox()->currentIndex());
-  settings.WriteInt(kExportSection, "OVERLAY", dialog.OverlayBox()->isChecked() ? 1 : 0);
-  settings.WriteInt(kExportSection, "ORIGINAL", dialog.OriginalBox()->isChecked() ? 1 : 0);
-  const QString folder = QFileInfo(dialog.Choice().path).absolutePath();
-  WritePrivateProfileString(kExportSection, "FOLDER", folder.toStdString(), settings.GetIniPath());
+  ExportChoices choices;
+  choices.layout = dialog.LayoutBox()->currentIndex();
+  choices.overlay = dialog.OverlayBox()->isChecked();
+  choices.original = dialog.OriginalBox()->isChecked();
+  choices.folder = QFileInfo(dialog.Choice().path).absolutePath().toStdString();
+  GetSettings().SetExportChoices(choices);
 }
 
 // The last choices; OfferCameras then rules out a layout this drive
 // cannot give.
 void Recall(ExportDlg& dialog) {
-  const int layout = RememberedInt("LAYOUT", 0);
-  if (layout >= 0 && layout < dialog.LayoutBox()->count())
-    dialog.LayoutBox()->setCurrentIndex(layout);
-  dialog.OverlayBox()->setChecked(RememberedInt("OVERLAY", 0) != 0);
-  dialog.OriginalBox()->setChecked(RememberedInt("ORIGINAL", 0) != 0);
+  const ExportChoices last = GetSettings().GetExportChoices();
+  if (last.layout >= 0 && last.layout < dialog.LayoutBox()->count())
+    dialog.LayoutBox()->setCurrentIndex(last.layout);
+  dialog.OverlayBox()->setChecked(last.overlay);
+  dialog.OriginalBox()->setChecked(last.original);
 }
 
 bool RunExportDialog(QWidget* parent, ExportRequest& request, const QString& spanText,
                      bool hasRear) {
   const QString stamp = QString::fromStdString(FormatLocalTime(request.start, "%Y%m%d-%H%M%S"));
   // A name no file has yet: a second export of the same moment adds " (2)".
-  const QDir folder(ExportFolder());
-  QString path = folder.filePath(QStringLiteral("VANTREL-%1.mp4").arg(stamp));
-  for (int n = 2; QFileInfo::exists(path); ++n)
-    path = folder.filePath(QStringLiteral("VANTREL-%1 (%2).mp4").arg(stamp).arg(n));
+  const QString path = QString::fromStdString(FreeFileName(
+      QDir(ExportFolder()).filePath(QStringLiteral("VANTREL-%1.mp4").arg(stamp)).toStdString()));
   ExportDlg dialog(spanText, path, hasRear, parent);
   // The last choices first; the cameras of this drive then rule out what
   // it cannot give.
@@ -130,6 +117,8 @@ ClipExportFlow::ClipExportFlow(QWidget& owner, const MediaCatalog& catalog,
       m_marks(marks),
       m_playback(playback),
       m_progress(progress) {
+  connect(&m_job, &BackgroundJob::progress, this, &ClipExportFlow::OnProgress);
+  connect(&m_job, &BackgroundJob::finished, this, &ClipExportFlow::OnFinished);
   m_choose = [this](ExportRequest& request, const QString& spanText, bool hasRear) {
     return RunExportDialog(&m_owner, request, spanText, hasRear);
   };
@@ -139,13 +128,6 @@ ClipExportFlow::ClipExportFlow(QWidget& owner, const MediaCatalog& catalog,
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
   };
-}
-
-ClipExportFlow::~ClipExportFlow() {
-  if (!m_thread) return;
-  m_cancel = true;
-  m_thread->wait();
-  delete m_thread;
 }
 
 bool ClipExportFlow::Open() {
@@ -171,32 +153,19 @@ bool ClipExportFlow::Open() {
 void ClipExportFlow::Start(const ExportRequest& request) {
   m_request = request;
   m_result = {};
-  m_cancel = false;
-  m_percent = -1;
-  m_thread = QThread::create([this] {
-    // Playback and the window go first (the drive timeline keeps up with
-    // the pictures); the export takes the rest of the processor.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kExportNice);
-    m_result = ExportClip(m_request, [this](double fraction) {
-      // Only a new whole percent crosses to the window thread.
-      const int percent = static_cast<int>(fraction * 100);
-      if (m_percent.exchange(percent) != percent)
-        QMetaObject::invokeMethod(
-            this, [this, percent] { OnProgress(percent); }, Qt::QueuedConnection);
-      return !m_cancel.load();
-    });
-  });
-  connect(m_thread, &QThread::finished, this, &ClipExportFlow::OnFinished);
   if (!m_cancelButton) {
     m_cancelButton = new QPushButton(Localized(kStrCancel), &m_owner);
     connect(m_cancelButton, &QPushButton::clicked, this, &ClipExportFlow::Cancel);
   }
-  OnProgress(0);
-  m_thread->start();
+  // Playback and the window go first (the drive timeline keeps up with the
+  // pictures); the export takes the rest of the processor.
+  m_job.Start([this](const BackgroundJob::Progress& progress,
+                     const std::atomic<bool>&) { m_result = ExportClip(m_request, progress); },
+              kExportNice);
 }
 
 void ClipExportFlow::OnProgress(int percent) {
-  if (!m_thread) return;
+  if (!m_job.Running()) return;
   m_progress.ShowProgress(percent, true);
   // The button sits at the right end of the bar.
   const QRect g = m_progress.ProgressGeometry();
@@ -206,8 +175,6 @@ void ClipExportFlow::OnProgress(int percent) {
 }
 
 void ClipExportFlow::OnFinished() {
-  m_thread->deleteLater();
-  m_thread = nullptr;
   m_progress.ShowProgress(0, false);
   m_cancelButton->hide();
   if (m_result.cancelled) {

@@ -6,13 +6,13 @@
 #include <functional>
 
 #include "export/ClipExport.h"
+#include "mainwindow/BackgroundJob.h"
 
 class DriveTimelineModel;
 class IPlaybackPort;
 class IProgressPort;
 class MediaCatalog;
 class QPushButton;
-class QThread;
 class QWidget;
 
 // The player's clip export: the span between the drive timeline's in and
@@ -34,8 +34,7 @@ class ClipExportFlow : public QObject {
   // the messages and the Cancel button.
   ClipExportFlow(QWidget& owner, const MediaCatalog& catalog, const DriveTimelineModel& marks,
                  IPlaybackPort& playback, IProgressPort& progress);
-  // Cancels a running export and waits for its thread.
-  ~ClipExportFlow() override;
+  // A running export is cancelled and waited for (by its job).
 
   void SetChooser(Chooser fn) { m_choose = std::move(fn); }
   void SetTeller(Teller fn) { m_tell = std::move(fn); }
@@ -44,8 +43,8 @@ class ClipExportFlow : public QObject {
 
   // The E key: asks and starts; false when nothing was started.
   bool Open();
-  void Cancel() { m_cancel = true; }
-  bool Running() const { return m_thread != nullptr; }
+  void Cancel() { m_job.Cancel(); }
+  bool Running() const { return m_job.Running(); }
   const ExportResult& LastResult() const { return m_result; }
   QPushButton* CancelButton() const { return m_cancelButton; }
 
@@ -64,11 +63,10 @@ class ClipExportFlow : public QObject {
   IProgressPort& m_progress;
   Chooser m_choose;
   Teller m_tell;
-  QThread* m_thread = nullptr;
   QPushButton* m_cancelButton = nullptr;
   ExportRequest m_request;
   ExportResult m_result;
   bool m_mph = false;
-  std::atomic<bool> m_cancel{false};
-  std::atomic<int> m_percent{-1};
+  // Last: it joins its worker, which uses the request and the result.
+  BackgroundJob m_job;
 };

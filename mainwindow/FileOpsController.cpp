@@ -29,7 +29,7 @@
 #include "mainwindow/WindowPorts.h"
 #include "mainwindow/core/MainLayout.h"
 #include "mainwindow/core/PlaybackPort.h"
-#include "platform/PrivateProfile.h"
+#include "platform/FileSystem.h"
 #include "platform/ReplacingFile.h"
 #include "telemetry/TelemetryUtil.h"
 
@@ -194,7 +194,7 @@ FileOpsController::FileOpsController(QWidget* owner, MediaCatalog& catalog, IPla
   };
   m_chooseMedia = [this](int& kind, QString& path) {
     CMediaOpenDialog dialog(m_owner);
-    if (dialog.DoModal() != 1) return false;
+    if (!dialog.DoModal()) return false;
     kind = dialog.GetSourceKind();
     path = kind == CMediaOpenDialog::kSourceDisk     ? dialog.GetDrive()
            : kind == CMediaOpenDialog::kSourceFolder ? dialog.GetFolderPath()
@@ -204,7 +204,7 @@ FileOpsController::FileOpsController(QWidget* owner, MediaCatalog& catalog, IPla
   m_chooseFolder = [this] {
     CFolderDialog dialog(Localized(kStrSelectFolder), QString(), m_owner,
                          CFolderDialog::kFolderBrowseFlags);
-    return dialog.DoModal() == 1 ? dialog.GetFolderPath() : QString();
+    return dialog.DoModal() ? dialog.GetFolderPath() : QString();
   };
   m_chooseSnapshot = [this](bool offerBoth, bool& both) {
     return RunSnapshotDialog(ProposedSnapshotPath(), offerBoth, m_snapshotPictures, both);
@@ -397,38 +397,63 @@ void FileOpsController::ReportFailures(StringId text) {
 
 // ------------------------------------------------------------------ exports
 
-// The route of the whole drive on screen, as KML or GPX, into the folder
-// chosen last time (remembered in the settings).
-int FileOpsController::OnKml() {
-  if (RefuseEmptyCatalogue()) return 0;
-  const int drive = std::max(m_catalog.DriveOf(m_catalog.CurrentIndex()), 0);
-  const DriveLayout layout = MakeDriveLayout(m_catalog, drive, false);
-  const DriveTrack track = MakeDriveTrack(m_catalog, layout);
-  // Nothing to ask a file name for.
-  if (track.Empty()) {
+bool FileOpsController::RouteToSave(int& drive, std::string& folder) {
+  if (RefuseEmptyCatalogue()) return false;
+  drive = std::max(m_catalog.DriveOf(m_catalog.CurrentIndex()), 0);
+  // Nothing to write or ask a file name for.
+  if (MakeDriveTrack(m_catalog, MakeDriveLayout(m_catalog, drive, false)).Empty()) {
     Ask(QMessageBox::Information, kStrRouteTitle, Localized(kStrRouteNoGps), QMessageBox::Ok);
-    return 0;
+    return false;
   }
-  std::string folder = GetSettings().GetRouteFolder();
+  folder = GetSettings().GetRouteFolder();
   if (folder.empty()) folder = m_kmlFolder;
   if (folder.empty()) GetSettings().GetKmlFolder(folder);
   if (!folder.empty() && folder.back() != '/') folder += '/';
+  return true;
+}
+
+int FileOpsController::WriteRoute(int drive, const QString& path) {
+  const DriveLayout layout = MakeDriveLayout(m_catalog, drive, false);
+  const DriveTrack track = MakeDriveTrack(m_catalog, layout);
+  const RouteFormat format = path.endsWith(QStringLiteral(".gpx"), Qt::CaseInsensitive)
+                                 ? RouteFormat::kGpx
+                                 : RouteFormat::kKml;
+  std::string error;
+  const bool ok =
+      WriteRouteOfDrive(m_catalog, drive, layout, track, path.toStdString(), format, error) == 1;
+  QString text = Localized(ok ? kStrRouteSaved : kStrRouteFailed).arg(path);
+  if (!ok) text += QStringLiteral("\n") + QString::fromStdString(error);
+  Ask(ok ? QMessageBox::NoIcon : QMessageBox::Warning, kStrRouteTitle, text, QMessageBox::Ok);
+  return ok ? 1 : 0;
+}
+
+// The route of the whole drive on screen as KML, named after the drive,
+// into the folder of the last saved route.
+int FileOpsController::OnKml() {
+  int drive = 0;
+  std::string folder;
+  if (!RouteToSave(drive, folder)) return 0;
+  const DriveLayout layout = MakeDriveLayout(m_catalog, drive, false);
+  const std::string path =
+      FreeFileName(folder + RouteFileNameOfDrive(m_catalog, layout, drive, RouteFormat::kKml));
+  return WriteRoute(drive, QString::fromStdString(path));
+}
+
+// The same route where the user chooses, as KML or GPX; the folder is
+// remembered for the next time.
+int FileOpsController::OnSaveRouteAs() {
+  int drive = 0;
+  std::string folder;
+  if (!RouteToSave(drive, folder)) return 0;
+  const DriveLayout layout = MakeDriveLayout(m_catalog, drive, false);
   const std::string proposed =
       folder + RouteFileNameOfDrive(m_catalog, layout, drive, RouteFormat::kKml);
   const QString chosen = m_chooseRoute ? m_chooseRoute(QString::fromStdString(proposed))
                                        : QString::fromStdString(proposed);
   if (chosen.isEmpty()) return 0;
-  const std::string path = chosen.toStdString();
-  const RouteFormat format = chosen.endsWith(QStringLiteral(".gpx"), Qt::CaseInsensitive)
-                                 ? RouteFormat::kGpx
-                                 : RouteFormat::kKml;
-  std::string error;
-  const bool ok = WriteRouteOfDrive(m_catalog, drive, layout, track, path, format, error) == 1;
-  if (ok) GetSettings().SetRouteFolder(QFileInfo(chosen).absolutePath().toStdString());
-  QString text = Localized(ok ? kStrRouteSaved : kStrRouteFailed).arg(chosen);
-  if (!ok) text += QStringLiteral("\n") + QString::fromStdString(error);
-  Ask(ok ? QMessageBox::NoIcon : QMessageBox::Warning, kStrRouteTitle, text, QMessageBox::Ok);
-  return ok ? 1 : 0;
+  const int written = WriteRoute(drive, chosen);
+  if (written) GetSettings().SetRouteFolder(QFileInfo(chosen).absolutePath().toStdString());
+  return written;
 }
 
 void FileOpsController::SetSnapshotChooser(PathChooser fn) {

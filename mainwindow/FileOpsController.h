@@ -74,7 +74,11 @@ class FileOpsController {
   int OnDelete();
   int OnUnlock();
   int OnSaveAs();
+  // The KML button: the drive's route under its own name (" (2)" when the
+  // name is taken) in the route folder, without a question.
   int OnKml();
+  // "Save route as...": the same route where the user chooses, KML or GPX.
+  int OnSaveRouteAs();
   int OnSnapshot();
 
   // After a load of `source`: says that nothing playable was found (an
@@ -102,6 +106,11 @@ class FileOpsController {
   void ReportFailures(StringId text);
   void ReportCopied(const QString& folder);
   QString ProposedSnapshotPath() const;
+  // The drive on screen and the folder its route goes to first; false
+  // (the user told) without a catalogue or a fix.
+  bool RouteToSave(int& drive, std::string& folder);
+  // Writes the drive's route to `path` and says where (or why not).
+  int WriteRoute(int drive, const QString& path);
   // Says why a snapshot was not saved (SnapshotTo's result).
   void ReportSnapshotFailure(int result, const QString& path);
 

@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QShortcut>
-#include <QThread>
 #include <filesystem>
 
 #include "app/StringIds.h"
@@ -39,6 +38,8 @@ QString DoneText(const RepairResult& result) {
 
 RepairFlow::RepairFlow(RepairPort port, QObject* parent)
     : QObject(parent), m_port(std::move(port)) {
+  connect(&m_job, &BackgroundJob::progress, this, &RepairFlow::OnProgress);
+  connect(&m_job, &BackgroundJob::finished, this, &RepairFlow::OnFinished);
   m_tell = [this](const QString& text) {
     auto* box = new QMessageBox(QMessageBox::NoIcon, Localized(kStrRepairTitle), text,
                                 QMessageBox::Ok, m_port.window);
@@ -53,13 +54,6 @@ RepairFlow::RepairFlow(RepairPort port, QObject* parent)
     key->setContext(Qt::WindowShortcut);
     connect(key, &QShortcut::activated, this, [this] { RepairChosen(); });
   }
-}
-
-RepairFlow::~RepairFlow() {
-  if (!m_thread) return;
-  m_cancel = true;
-  m_thread->wait();
-  delete m_thread;
 }
 
 bool RepairFlow::RepairChosen() { return RepairRow(m_port.chosenRow ? m_port.chosenRow() : -1); }
@@ -79,21 +73,6 @@ bool RepairFlow::RepairRow(int row) {
     m_request.output = RepairedPath(input, folder.toStdString());
   }
   m_result = {};
-  m_cancel = false;
-  m_percent = -1;
-  m_thread = QThread::create([this] {
-    m_result = RepairRecording(
-        m_request,
-        [this](double fraction) {
-          // Only a new whole percent crosses to the window thread.
-          const int percent = static_cast<int>(fraction * 100);
-          if (m_percent.exchange(percent) != percent)
-            QMetaObject::invokeMethod(
-                this, [this, percent] { OnProgress(percent); }, Qt::QueuedConnection);
-        },
-        &m_cancel);
-  });
-  connect(m_thread, &QThread::finished, this, &RepairFlow::OnFinished);
   m_dialog =
       new QProgressDialog(QString::fromStdString(std::filesystem::path(input).filename().string()),
                           Localized(kStrCancel), 0, 100, m_port.window);
@@ -103,8 +82,10 @@ bool RepairFlow::RepairRow(int row) {
   m_dialog->setAutoClose(false);
   m_dialog->setAutoReset(false);
   connect(m_dialog, &QProgressDialog::canceled, this, &RepairFlow::Cancel);
-  m_dialog->setValue(0);
-  m_thread->start();
+  m_job.Start([this](const BackgroundJob::Progress& progress, const std::atomic<bool>& cancel) {
+    m_result = RepairRecording(
+        m_request, [&progress](double fraction) { progress(fraction); }, &cancel);
+  });
   return true;
 }
 
@@ -113,8 +94,6 @@ void RepairFlow::OnProgress(int percent) {
 }
 
 void RepairFlow::OnFinished() {
-  m_thread->deleteLater();
-  m_thread = nullptr;
   if (m_dialog) {
     m_dialog->deleteLater();
     m_dialog = nullptr;

@@ -7,11 +7,13 @@
 #include <functional>
 #include <string>
 
+#include "mainwindow/BackgroundJob.h"
 #include "repair/RecordingRepair.h"
 
-class CZELDlg;
+class CZelFileListCtrl;
+class MediaCatalog;
+class PlaybackController;
 class QProgressDialog;
-class QThread;
 class QWidget;
 
 // What the flow needs of the window; made where the window is assembled.
@@ -31,8 +33,10 @@ struct RepairPort {
   std::function<void(const std::string& original, const std::string& repaired)> join;
 };
 
-// The main window's port (RepairFlowPort.cpp).
-RepairPort RepairPortOf(CZELDlg& window);
+// The port over the window's parts (RepairFlowPort.cpp): `window` parents
+// the dialogs, `files` tells the chosen row, `busy` says a scan runs.
+RepairPort RepairPortOver(QWidget* window, MediaCatalog& catalog, PlaybackController& playback,
+                          const CZelFileListCtrl& files, std::function<bool()> busy);
 
 // Repair from the file list's menu or with the R key: the core repair on a
 // worker thread, a progress dialog with Cancel meanwhile, then the repaired
@@ -49,8 +53,7 @@ class RepairFlow : public QObject {
   using FolderChooser = std::function<QString()>;
 
   RepairFlow(RepairPort port, QObject* parent);
-  // Cancels a running repair and waits for its thread.
-  ~RepairFlow() override;
+  // A running repair is cancelled and waited for (by its job).
 
   void SetTeller(Teller fn) { m_tell = std::move(fn); }
   void SetFolderChooser(FolderChooser fn) { m_chooseFolder = std::move(fn); }
@@ -59,8 +62,8 @@ class RepairFlow : public QObject {
   bool RepairRow(int row);
   // The R key: the chosen row.
   bool RepairChosen();
-  void Cancel() { m_cancel = true; }
-  bool Running() const { return m_thread != nullptr; }
+  void Cancel() { m_job.Cancel(); }
+  bool Running() const { return m_job.Running(); }
   const RepairResult& LastResult() const { return m_result; }
   QProgressDialog* Progress() const { return m_dialog; }
 
@@ -75,10 +78,9 @@ class RepairFlow : public QObject {
   RepairPort m_port;
   Teller m_tell;
   FolderChooser m_chooseFolder;
-  QThread* m_thread = nullptr;
   QProgressDialog* m_dialog = nullptr;
   RepairRequest m_request;
   RepairResult m_result;
-  std::atomic<bool> m_cancel{false};
-  std::atomic<int> m_percent{-1};
+  // Last: it joins its worker, which uses the request and the result.
+  BackgroundJob m_job;
 };

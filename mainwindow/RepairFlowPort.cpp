@@ -1,9 +1,11 @@
-// What the repair flow reaches of the main window, through its public parts.
+// What the repair flow reaches of the window: the catalogue, playback and
+// the file list.
 #include <filesystem>
 
+#include "catalog/MediaCatalog.h"
 #include "dialogs/ZelFileListCtrl.h"
 #include "mainwindow/RepairFlow.h"
-#include "mainwindow/ZELDlg.h"
+#include "mainwindow/core/PlaybackController.h"
 
 namespace {
 
@@ -31,30 +33,30 @@ MediaEntry EntryOf(const MediaCatalog& catalog, const std::string& original,
 
 }  // namespace
 
-RepairPort RepairPortOf(CZELDlg& dlg) {
+RepairPort RepairPortOver(QWidget* window, MediaCatalog& catalog, PlaybackController& playback,
+                          const CZelFileListCtrl& files, std::function<bool()> busy) {
   RepairPort port;
-  port.window = &dlg;
-  port.pathOfRow = [&dlg](int row) { return dlg.Catalog().PathOf(row); };
-  port.isCutOff = [&dlg](int row) {
-    return row >= 0 && row < dlg.Catalog().EntryCount() && dlg.Catalog().Entries()[row].cutOff;
+  port.window = window;
+  port.pathOfRow = [&catalog](int row) { return catalog.PathOf(row); };
+  port.isCutOff = [&catalog](int row) {
+    return row >= 0 && row < catalog.EntryCount() && catalog.Entries()[row].cutOff;
   };
-  port.chosenRow = [&dlg] {
-    const int row = dlg.FileList()->CurrentRow();
-    return row >= 0 ? row : dlg.Catalog().CurrentIndex();
+  port.chosenRow = [&catalog, &files] {
+    const int row = files.CurrentRow();
+    return row >= 0 ? row : catalog.CurrentIndex();
   };
-  port.busy = [&dlg] { return dlg.IsScanning(); };
-  port.join = [&dlg](const std::string& original, const std::string& repaired) {
-    MediaCatalog& catalog = dlg.Catalog();
+  port.busy = std::move(busy);
+  port.join = [&catalog, &playback](const std::string& original, const std::string& repaired) {
     // Another card opened meanwhile: the copy is not of this one.
     if (catalog.FindEntry(original) < 0) return;
     MediaEntry entry = EntryOf(catalog, original, repaired);
     if (entry.name.empty()) return;
     // The catalogue is regrouped and both lists refilled: nothing may play
     // from the old order meanwhile.
-    dlg.Playback().PrepareOpen();
+    playback.PrepareOpen();
     catalog.AddScanned({std::move(entry)});
     const int index = catalog.FindEntry(repaired);
-    if (index >= 0) dlg.Playback().StartEntry(StartTrigger::kFile, index);
+    if (index >= 0) playback.StartEntry(StartTrigger::kFile, index);
   };
   return port;
 }

@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QThread>
 
 #include "app/AppSettings.h"
 #include "app/StringIds.h"
@@ -49,6 +48,8 @@ ReportFlow::ReportFlow(QWidget& owner, const MediaCatalog& catalog,
       m_playback(playback),
       m_progress(progress),
       m_position(std::move(position)) {
+  connect(&m_job, &BackgroundJob::progress, this, &ReportFlow::OnProgress);
+  connect(&m_job, &BackgroundJob::finished, this, &ReportFlow::OnFinished);
   // A new folder named after the moment inside the folder the user picks.
   m_chooseFolder = [this](const QString& suggestedName) {
     const QString parent =
@@ -61,13 +62,6 @@ ReportFlow::ReportFlow(QWidget& owner, const MediaCatalog& catalog,
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
   };
-}
-
-ReportFlow::~ReportFlow() {
-  if (!m_thread) return;
-  m_cancel = true;
-  m_thread->wait();
-  delete m_thread;
 }
 
 bool ReportFlow::FillRequest(bool nextEvent, ReportRequest& request) const {
@@ -113,29 +107,17 @@ bool ReportFlow::Open(bool nextEvent) {
 
 void ReportFlow::Start() {
   m_result = {};
-  m_cancel = false;
-  m_percent = -1;
-  m_thread = QThread::create([this] {
-    m_result = MakeIncidentReport(m_request, [this](double fraction) {
-      // Only a new whole percent crosses to the window thread.
-      const int percent = static_cast<int>(fraction * 100);
-      if (m_percent.exchange(percent) != percent)
-        QMetaObject::invokeMethod(
-            this, [this, percent] { OnProgress(percent); }, Qt::QueuedConnection);
-      return !m_cancel.load();
-    });
-  });
-  connect(m_thread, &QThread::finished, this, &ReportFlow::OnFinished);
   if (!m_cancelButton) {
     m_cancelButton = new QPushButton(Localized(kStrCancel), &m_owner);
     connect(m_cancelButton, &QPushButton::clicked, this, &ReportFlow::Cancel);
   }
-  OnProgress(0);
-  m_thread->start();
+  m_job.Start([this](const BackgroundJob::Progress& progress, const std::atomic<bool>&) {
+    m_result = MakeIncidentReport(m_request, progress);
+  });
 }
 
 void ReportFlow::OnProgress(int percent) {
-  if (!m_thread) return;
+  if (!m_job.Running()) return;
   m_progress.ShowProgress(percent, true);
   const QRect g = m_progress.ProgressGeometry();
   m_cancelButton->setGeometry(g.right() + 4, g.top(), 80, std::max(g.height(), 22));
@@ -145,8 +127,6 @@ void ReportFlow::OnProgress(int percent) {
 }
 
 void ReportFlow::OnFinished() {
-  m_thread->deleteLater();
-  m_thread = nullptr;
   m_progress.ShowProgress(0, false);
   m_cancelButton->hide();
   if (m_result.cancelled) {

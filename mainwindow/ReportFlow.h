@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "mainwindow/BackgroundJob.h"
 #include "report/IncidentReport.h"
 
 class DriveTimelineModel;
@@ -13,7 +14,6 @@ class IPlaybackPort;
 class IProgressPort;
 class MediaCatalog;
 class QPushButton;
-class QThread;
 class QWidget;
 
 // The window's incident report: on the playing moment or on the next
@@ -32,16 +32,15 @@ class ReportFlow : public QObject {
 
   ReportFlow(QWidget& owner, const MediaCatalog& catalog, const DriveTimelineModel& timeline,
              IPlaybackPort& playback, IProgressPort& progress, Position position);
-  // Cancels a running report and waits for its thread.
-  ~ReportFlow() override;
+  // A running report is cancelled and waited for (by its job).
 
   void SetFolderChooser(FolderChooser fn) { m_chooseFolder = std::move(fn); }
   void SetTeller(Teller fn) { m_tell = std::move(fn); }
 
   // R: the playing moment; Shift+R: the next event. False when nothing started.
   bool Open(bool nextEvent);
-  void Cancel() { m_cancel = true; }
-  bool Running() const { return m_thread != nullptr; }
+  void Cancel() { m_job.Cancel(); }
+  bool Running() const { return m_job.Running(); }
   const ReportResult& LastResult() const { return m_result; }
 
  signals:
@@ -61,10 +60,9 @@ class ReportFlow : public QObject {
   Position m_position;
   FolderChooser m_chooseFolder;
   Teller m_tell;
-  QThread* m_thread = nullptr;
   QPushButton* m_cancelButton = nullptr;
   ReportRequest m_request;
   ReportResult m_result;
-  std::atomic<bool> m_cancel{false};
-  std::atomic<int> m_percent{-1};
+  // Last: it joins its worker, which uses the request and the result.
+  BackgroundJob m_job;
 };

@@ -14,7 +14,6 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
-#include <QTimerEvent>
 #include <QWindow>
 
 #include "app/AppSettings.h"
@@ -47,8 +46,6 @@
 #include "mainwindow/core/GoneMedia.h"
 #include "map/HtmlMapDlg.h"
 #include "painter/StyledText.h"
-#include "platform/qt/WindowMessage.h"
-#include "player/VlcEventTypes.h"
 
 namespace {
 
@@ -69,17 +66,10 @@ QString PlayerErrorText(const GoneMedia& gone) {
 }  // namespace
 
 CZELDlg::CZELDlg(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint),
-      m_channel1Adapter(m_channel1, nullptr),
-      m_otherAdapters{PlayerChannelAdapter(m_others[0], nullptr),
-                      PlayerChannelAdapter(m_others[1], nullptr),
-                      PlayerChannelAdapter(m_others[2], nullptr)},
-      m_catalogAdapter(m_catalog) {
-  std::vector<IPlayerChannel*> others;
-  for (PlayerChannelAdapter& adapter : m_otherAdapters) others.push_back(&adapter);
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_catalogAdapter(m_catalog) {
   m_playback = std::make_unique<PlaybackController>(
-      m_channel1Adapter, std::move(others), m_catalogAdapter, static_cast<IPlaybackView&>(*this),
-      PlaybackShared{m_target1.pendingSeekMs, m_target1.busy});
+      m_channels.First(), m_channels.Companions(), m_catalogAdapter,
+      PlaybackViews{*this, *this, *this}, m_playbackTimers.Timers(), m_channels.Shared());
   m_mapProvider = GetSettings().GetMapProvider();
 
   setWindowTitle(m_title);
@@ -98,12 +88,15 @@ CZELDlg::CZELDlg(QWidget* parent)
   // The seek slider has nothing to seek in until a recording plays or
   // pauses; with nothing loaded or after Stop its dot stays put.
   m_seekSlider->SetInputGate([this] {
-    return m_channel1.HasMedia() && (m_channel1.IsPlaying() || m_channel1.IsPaused());
+    CVlcPlayer& first = m_channels.Player(1);
+    return first.HasMedia() && (first.IsPlaying() || first.IsPaused());
   });
   // Remote control over the session bus (media keys, desktop widgets).
   m_mpris = new MprisBridge(*m_playback, *this, *this, this);
   m_clipExport = new ClipExportFlow(*this, m_catalog, m_timeline->Model(), *m_playback, *this);
-  m_repair = new RepairFlow(RepairPortOf(*this), this);
+  m_repair = new RepairFlow(
+      RepairPortOver(this, m_catalog, *m_playback, *m_fileList, [this] { return m_scanning; }),
+      this);
   connect(m_fileList, &CZelFileListCtrl::repairRequested, m_repair, &RepairFlow::RepairRow);
   m_report = new ReportFlow(*this, m_catalog, m_timeline->Model(), *m_playback, *this,
                             [this] { return m_playback->DrivePositionMs(); });
@@ -122,11 +115,8 @@ CZELDlg::CZELDlg(QWidget* parent)
 CZELDlg::~CZELDlg() {
   // The library may call back until the players are released; make sure
   // nothing reaches a half-destroyed window.
-  for (auto& [id, timer] : m_timers) timer.stop();
-  m_channel1.Stop();
-  for (CVlcPlayer& channel : m_others) channel.Stop();
-  m_target1.window = nullptr;
-  for (PlayerEventTarget& target : m_otherTargets) target.window = nullptr;
+  m_channels.HoldEventsWhile([] { return true; });
+  m_channels.disconnect(this);
   m_catalog.Attach(nullptr, nullptr);
 }
 
@@ -156,55 +146,12 @@ QWidget* CZELDlg::Control(int id) const {
   return it == m_buttons.end() ? nullptr : static_cast<QWidget*>(it->second);
 }
 
-// ------------------------------------------------------- message dispatch
-
-bool CZELDlg::event(QEvent* e) {
-  if (WindowMessage::IsWindowMessage(e)) {
-    OnWindowMessage(*static_cast<WindowMessage*>(e));
-    e->accept();
-    return true;
-  }
-  return QDialog::event(e);
-}
-
-// What the players' callback threads hand to the window thread.
-void CZELDlg::OnWindowMessage(const WindowMessage& msg) {
-  const auto w = msg.WParam();
-  if (msg.Message() == WM_PLAYER_ERROR) return ShowPlayerError();
-  // Stragglers of the channels stopped for the scan find no catalogue to
-  // act on.
-  if (m_scanning) return;
-  switch (msg.Message()) {
-    case WM_PLAYER_STATE: m_playback->OnPlayerState(PlayerStateOf(w)); break;
-    case WM_PLAYER_TIME: m_playback->OnPlayerTime(static_cast<std::int64_t>(w)); break;
-    case WM_PLAYER_END: m_playback->OnPlayerEnd(); break;
-    // The parameter tells which channel beside channel 1 ended (1: channel 2).
-    case WM_SECOND_END: m_playback->OnCompanionEnd(1 + static_cast<int>(w)); break;
-    default: break;
-  }
-}
-
-// The events of the channels beside channel 1: an end as the channel's own
-// handler reports it, and the time events, which tell that a picture is up
-// (a channel sent back to its start is paused then).
-void CZELDlg::OnSecondChannelEvent(const libvlc_event_t* event, void* owner) {
-  if (!owner) return;
-  auto& target = *static_cast<PlayerEventTarget*>(owner);
-  const int type = VlcEventTypeOf(event);
-  HandleSecondPlayerEvent(target, type);
-  if (type != kVlcTimeChanged || !target.window) return;
-  QObject* window = target.window;
-  const int channel = 1 + target.companion;
-  QMetaObject::invokeMethod(
-      window,
-      [window, channel] { static_cast<CZELDlg*>(window)->m_playback->OnCompanionPlaying(channel); },
-      Qt::QueuedConnection);
-}
+// ------------------------------------------------------- player messages
 
 void CZELDlg::ShowPlayerError() {
   // A recording that is gone cannot play on: playback stops rather than
   // stay "playing" at a standstill.
-  const GoneMedia gone = FindGoneMedia(m_channel1.Path());
+  const GoneMedia gone = FindGoneMedia(m_channels.Player(1).Path());
   if (gone.kind != GoneMedia::kNothing) m_playback->Stop();
   // Not modal in the blocking sense: the library keeps posting events.
   auto* box =
@@ -255,32 +202,6 @@ void CZELDlg::SetupLibrary() {
   });
   AddMenuAction(kStrLibraryTitle, QKeySequence(Qt::CTRL | Qt::Key_L),
                 [this] { m_library->Show(); });
-}
-
-// ------------------------------------------------------------------ timers
-
-void CZELDlg::StartTimer(int id, int intervalMs) { m_timers[id].start(intervalMs, this); }
-
-void CZELDlg::StopTimer(int id) {
-  const auto it = m_timers.find(id);
-  if (it != m_timers.end()) it->second.stop();
-}
-
-void CZELDlg::timerEvent(QTimerEvent* e) {
-  for (auto& [id, timer] : m_timers) {
-    if (timer.timerId() != e->timerId()) continue;
-    if (id == kTimerShiftKey) {
-      // After entering full screen the window takes the keyboard, so the
-      // shortcuts work at once.
-      StopTimer(kTimerShiftKey);
-      activateWindow();
-      setFocus();
-      return;
-    }
-    if (!m_scanning) m_playback->OnTimer(id);
-    return;
-  }
-  QDialog::timerEvent(e);
 }
 
 // ------------------------------------------------------------------- shell
@@ -366,7 +287,7 @@ void CZELDlg::reject() {
 void CZELDlg::closeEvent(QCloseEvent* e) {
   CancelScan();
   m_eventCounts->Cancel();
-  RememberDrive();
+  m_resume.Remember();
   m_playback->Stop();
   SaveWindowPosition();
   e->accept();

@@ -1,7 +1,6 @@
 // CZELDlg: the main window, a frameless QDialog.
 #pragma once
 
-#include <QBasicTimer>
 #include <QDialog>
 #include <QPointer>
 #include <QRect>
@@ -15,18 +14,18 @@
 #include "catalog/MediaCatalog.h"
 #include "mainwindow/PictureData.h"
 #include "mainwindow/PlaybackAdapters.h"
+#include "mainwindow/PlayerChannels.h"
+#include "mainwindow/QtPlaybackTimers.h"
 #include "mainwindow/WindowPorts.h"
 #include "mainwindow/core/AbLoop.h"
 #include "mainwindow/core/DrivePresenter.h"
+#include "mainwindow/core/DriveResume.h"
 #include "mainwindow/core/MainLayout.h"
+#include "mainwindow/core/PictureZoom.h"
 #include "mainwindow/core/PlaybackController.h"
-#include "mainwindow/core/ResumeStore.h"
-#include "mainwindow/core/ZoomModel.h"
 #include "map/MapDrive.h"
 #include "player/CVlcPlayer.h"
-#include "player/PlayerEventTarget.h"
 
-class WindowMessage;
 class FileOpsController;
 class CatalogScan;
 class EventCountFlow;
@@ -114,7 +113,9 @@ class CZELDlg : public QDialog,
                 public IMediaSourcePort,
                 public IProgressPort,
                 private IShellPort,
-                private IPlaybackView {
+                private IChannelSurfaces,
+                private ITransportView,
+                private IDriveView {
   Q_OBJECT
 
  public:
@@ -157,7 +158,8 @@ class CZELDlg : public QDialog,
   TrackFileFlow& TrackFiles() { return *m_trackFiles; }
   EventCountFlow& EventCounts() { return *m_eventCounts; }
   // Channels 1 to 4; any other number is channel 1.
-  CVlcPlayer& Channel(int n) { return n >= 2 && n <= kChannels ? m_others[n - 2] : m_channel1; }
+  CVlcPlayer& Channel(int n) { return m_channels.Player(n); }
+  PlayerChannels& Players() { return m_channels; }
   CHtmlMapDlg* MapView() const { return m_map; }
   CVideoSlider* SeekSlider() const { return m_seekSlider; }
   DriveTimeline* Timeline() const { return m_timeline; }
@@ -190,7 +192,6 @@ class CZELDlg : public QDialog,
   void ToggleGSensor();
 
  protected:
-  bool event(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
@@ -199,7 +200,6 @@ class CZELDlg : public QDialog,
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
-  void timerEvent(QTimerEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;
 
@@ -217,14 +217,12 @@ class CZELDlg : public QDialog,
 
  private:
   // Shell and message dispatch (ZELDlg.cpp).
-  void OnWindowMessage(const WindowMessage& msg);
   void SetupLibrary();
   void UpdateWindowShape(int cx, int cy);
   void SaveWindowPosition();
   void ShowPlayerError();
   void RaiseWindow() override;
   void CloseWindow() override;
-  static void OnSecondChannelEvent(const libvlc_event_t* event, void* owner);
   static int SlotIndex(int n) { return n >= 1 && n <= kChannels ? n - 1 : 0; }
 
   // Set-up and layout (ZELDlgLayout.cpp).
@@ -276,14 +274,11 @@ class CZELDlg : public QDialog,
   void SetGpsIndicator(int state);
   void InitMap() override;
   void FitVideoSurfaces() override;
-  void StartTimer(int id, int intervalMs) override;
-  void StopTimer(int id) override;
   void ShowDrive(int drive, const DriveLayout& layout) override;
   void SetDrivePosition(std::int64_t driveMs) override;
   void ClearInstruments() override;
   void ClearDrive() override;
   void OnMuteButton();
-  void OnSeekSliderMoved(int position);
   void OnFullScreenRequested();
 
   // File operations (ZELDlgFileOps.cpp).
@@ -305,17 +300,11 @@ class CZELDlg : public QDialog,
   // The picture (1 or 2) under the pointer, else 1; and the pointer there
   // as fractions of that picture.
   int PictureUnderPointer(QPointF& at) const;
-  void ZoomPicture(int channel, double factor, QPointF at);
-  void PanPicture(int channel, QPointF delta);
-  // Back to the whole picture; false when it was not zoomed.
-  bool ResetZoom(int channel);
-  void ApplyZoom(int channel);
-  void FollowZoom();
+  // A snapshot of what a zoomed picture shows.
   QImage ShapeSnapshot(int channel, const QImage& picture);
   // The A-B loop (L) and where drives were left, kept in the settings.
   void PressLoopKey();
   void FollowLoop(std::int64_t driveMs);
-  void RememberDrive();
   void ResumeDrive(int drive, const DriveLayout& layout);
   // F1 / ?: every key in a window of its own; the loop button's tooltip
   // says whether it is on.
@@ -343,7 +332,7 @@ class CZELDlg : public QDialog,
 
  private:
  public:
-  const ZoomModel& Zoom(int channel) const { return m_zoom[std::clamp(channel, 1, 4) - 1]; }
+  const ZoomModel& Zoom(int channel) const { return m_zoom.Of(channel); }
   const AbLoop& Loop() const { return m_loop; }
   TimelinePreview* Preview() const { return m_preview; }
   bool PictureDataOn() const { return m_pictureDataOn; }
@@ -352,19 +341,11 @@ class CZELDlg : public QDialog,
   const PictureData& PictureDataShown() const { return m_pictureData; }
 
  private:
-  // What the channels' event callbacks work on; declared before the
-  // channels so that it outlives them (the library may call back until a
-  // player is released).
-  PlayerEventTarget m_target1;
-  std::array<PlayerEventTarget, kChannels - 1> m_otherTargets;
-  // Channel 1 first: it loads the media-player library. Channels 2 to 4
-  // are destroyed first, as members go in reverse order.
-  CVlcPlayer m_channel1;
-  std::array<CVlcPlayer, kChannels - 1> m_others;
+  // The players first: they outlive everything that drives them.
+  PlayerChannels m_channels;
   MediaCatalog m_catalog;
-  PlayerChannelAdapter m_channel1Adapter;
-  std::array<PlayerChannelAdapter, kChannels - 1> m_otherAdapters;
   CatalogAdapter m_catalogAdapter;
+  QtPlaybackTimers m_playbackTimers{[this] { return m_scanning; }};
   std::unique_ptr<PlaybackController> m_playback;
   std::unique_ptr<FileOpsController> m_fileOps;
   // After the catalogue and the playback: gone (its thread stopped) first.
@@ -441,15 +422,11 @@ class CZELDlg : public QDialog,
   LoadReport m_scanReport = LoadReport::kNone;
   std::string m_scanFolder;  // what the running scan reads
   bool m_surfaceShownBeforeScan = false;
-  std::map<int, QBasicTimer> m_timers;
-  ZoomModel m_zoom[4];
+  PictureZoom m_zoom{m_channels};
   std::map<std::string, std::int64_t> m_frameIntervals;  // per recording, read once
   AbLoop m_loop;
   TimelinePreview* m_preview = nullptr;
-  ResumeStore m_resume;
-  std::string m_resumeKey;  // the drive playing, as the store knows it
-  std::int64_t m_resumeLengthMs = 0;
-  std::int64_t m_lastDriveMs = 0;  // where it was shown last
+  DriveResume m_resume;
   PictureData m_pictureData;
   bool m_pictureDataOn = false;
   int m_pictureDataChannel = 0;  // the channel showing it, 0 none

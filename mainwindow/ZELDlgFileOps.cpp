@@ -79,7 +79,7 @@ int CZELDlg::OpenMedia(int kind, const QString& path, LoadReport report) {
   if (!m_catalog.Load(utf8.substr(0, slash + 1), utf8.substr(slash + 1)) ||
       NothingPlayable(m_catalog))
     return 0;
-  m_channel1Adapter.BindSurface();
+  m_channels.BindFirstSurface();
   m_playback->StartOpenedFirst();
   m_eventCounts->Start();
   return 1;

@@ -21,19 +21,11 @@
 #include "mainwindow/TimelinePreview.h"
 #include "mainwindow/ZELDlg.h"
 #include "mainwindow/core/PictureMoment.h"
-#include "platform/PrivateProfile.h"
 #include "player/FramePicture.h"
 
 // What users of other players reach for first: frame stepping, zooming
 // into a picture to read a number plate, and snapshots that keep the zoom
 // and carry the facts of their moment.
-
-namespace {
-// Channels are numbered 1 to 4.
-int Slot(int channel) { return std::clamp(channel, 1, 4) - 1; }
-// Room for ResumeStore::kMaxDrives drives in the settings value.
-constexpr std::size_t kResumeTextSize = 16384;
-}  // namespace
 
 void CZELDlg::SetupHabits() {
   const auto key = [this](QKeySequence seq, auto fn) {
@@ -49,22 +41,22 @@ void CZELDlg::SetupHabits() {
   const auto zoomKey = [this](double factor) {
     QPointF at;
     const int channel = PictureUnderPointer(at);
-    ZoomPicture(channel, factor, at);
+    m_zoom.ZoomAt(channel, factor, at.x(), at.y());
   };
   key(QKeySequence(Qt::Key_Z), [zoomKey] { zoomKey(ZoomModel::kStep); });
   key(QKeySequence(Qt::SHIFT | Qt::Key_Z), [zoomKey] { zoomKey(1.0 / ZoomModel::kStep); });
   key(QKeySequence(Qt::Key_0), [this] {
     QPointF at;
-    ResetZoom(PictureUnderPointer(at));
+    m_zoom.Reset(PictureUnderPointer(at));
   });
   for (int channel = 1; channel <= kChannels; ++channel) {
     CVideoStatic* surface = VideoSurface(channel);
     // One notch of a wheel is 120.
     connect(surface, &CVideoStatic::wheelTurned, this, [this, channel](QPointF at, int delta) {
-      ZoomPicture(channel, std::pow(ZoomModel::kStep, delta / 120.0), at);
+      m_zoom.ZoomAt(channel, std::pow(ZoomModel::kStep, delta / 120.0), at.x(), at.y());
     });
     connect(surface, &CVideoStatic::dragged, this,
-            [this, channel](QPointF delta) { PanPicture(channel, delta); });
+            [this, channel](QPointF delta) { m_zoom.Pan(channel, delta.x(), delta.y()); });
   }
   // L: A, then B, then no loop. Home: the drive from its beginning (after
   // a resume, say).
@@ -83,7 +75,7 @@ void CZELDlg::SetupHabits() {
   m_pictureDataAction = AddMenuAction(kStrMenuPictureData, QKeySequence(Qt::Key_D),
                                       [this] { SetPictureData(!m_pictureDataOn); });
   m_pictureDataAction->setCheckable(true);
-  m_pictureDataOn = GetPrivateProfileInt("UI", "PICTURE_DATA", 0, GetSettings().GetIniPath()) == 1;
+  m_pictureDataOn = GetSettings().IsPictureDataShown();
   m_pictureDataAction->setChecked(m_pictureDataOn);
 }
 
@@ -109,7 +101,7 @@ void CZELDlg::RetitleMenu() {
 void CZELDlg::SetPictureData(bool on) {
   m_pictureDataOn = on;
   if (m_pictureDataAction) m_pictureDataAction->setChecked(on);
-  GetSettings().WriteInt("UI", "PICTURE_DATA", on ? 1 : 0);
+  GetSettings().SetPictureDataShown(on);
   if (!on) return HidePictureData();
   ShowPictureData(m_playback->DrivePositionMs());
 }
@@ -162,46 +154,8 @@ int CZELDlg::PictureUnderPointer(QPointF& at) const {
   return 1;
 }
 
-void CZELDlg::ZoomPicture(int channel, double factor, QPointF at) {
-  m_zoom[Slot(channel)].ZoomAt(factor, at.x(), at.y());
-  ApplyZoom(channel);
-}
-
-void CZELDlg::PanPicture(int channel, QPointF delta) {
-  ZoomModel& zoom = m_zoom[Slot(channel)];
-  if (!zoom.Zoomed()) return;
-  zoom.Pan(delta.x(), delta.y());
-  ApplyZoom(channel);
-}
-
-bool CZELDlg::ResetZoom(int channel) {
-  ZoomModel& zoom = m_zoom[Slot(channel)];
-  if (!zoom.Zoomed()) return false;
-  zoom.Reset();
-  ApplyZoom(channel);
-  return true;
-}
-
-// The zoom is kept as shares of the picture; the library crops in the
-// video's pixels. Before it knows the picture's size the crop waits for
-// FollowZoom.
-void CZELDlg::ApplyZoom(int channel) {
-  CVlcPlayer& player = Channel(channel);
-  unsigned width = 0, height = 0;
-  if (!player.VideoSize(width, height)) return;
-  const std::string crop = m_zoom[Slot(channel)].CropGeometry(int(width), int(height));
-  if (crop != player.Crop()) player.SetCrop(crop);
-}
-
-// On every position shown: a zoom made before the picture's size was known,
-// or kept into a recording of another size, is cropped for the picture
-// that plays now.
-void CZELDlg::FollowZoom() {
-  for (int channel = 1; channel <= kChannels; ++channel) ApplyZoom(channel);
-}
-
 QImage CZELDlg::ShapeSnapshot(int channel, const QImage& picture) {
-  const ZoomModel& zoom = m_zoom[Slot(channel)];
+  const ZoomModel& zoom = m_zoom.Of(channel);
   if (!zoom.Zoomed() || picture.isNull()) return picture;
   // The library's still of a cropped picture is the whole picture squeezed
   // to the crop's size, so the picture shown is decoded from the file.
@@ -225,46 +179,23 @@ void CZELDlg::PressLoopKey() {
 }
 
 void CZELDlg::FollowLoop(std::int64_t driveMs) {
-  m_lastDriveMs = driveMs;
+  m_resume.Follow(driveMs);
   if (!m_playback->IsPlaying()) return;
   const std::int64_t target = m_loop.WrapTarget(driveMs);
   if (target == AbLoop::kNone) return;
   // Not from inside the controller's own call: the seek runs next, at once.
   QTimer::singleShot(0, this, [this, target] {
     m_playback->SeekDrive(target);
-    m_playback->OnTimer(kTimerSeek);
+    m_playback->ApplyPendingSeek();
   });
 }
 
 // ------------------------------------------------------------- resume
 
-// The settings are read again each time, as another window may have
-// written them since.
-void CZELDlg::RememberDrive() {
-  if (m_resumeKey.empty()) return;
-  m_resume.Load(
-      GetPrivateProfileString("RESUME", "DRIVES", "", kResumeTextSize, GetSettings().GetIniPath()));
-  m_resume.Remember(m_resumeKey, m_lastDriveMs, m_resumeLengthMs);
-  WritePrivateProfileString("RESUME", "DRIVES", m_resume.Save(), GetSettings().GetIniPath());
-}
-
 void CZELDlg::ResumeDrive(int drive, const DriveLayout& layout) {
-  RememberDrive();
   m_loop.Clear();
-  m_resumeKey.clear();
-  m_lastDriveMs = 0;
-  if (drive < 0 || layout.pieces.empty()) return;
-  const int first = layout.pieces.front().entry;
-  if (first < 0 || first >= m_catalog.EntryCount()) return;
-  m_resumeKey =
-      ResumeStore::KeyOf(m_catalog.Entries()[std::size_t(first)].FullPath(), layout.ClockAt(0));
-  m_resumeLengthMs = layout.LengthMs();
-  // Only a drive started from its beginning resumes; a recording picked
-  // in the middle of it plays from there.
-  m_resume.Load(
-      GetPrivateProfileString("RESUME", "DRIVES", "", kResumeTextSize, GetSettings().GetIniPath()));
-  const std::int64_t at = m_resume.ResumeAt(m_resumeKey);
-  if (at == ResumeStore::kNone || m_playback->CurrentRecording() != first) return;
+  const std::int64_t at = m_resume.Begin(m_catalog, drive, layout, m_playback->CurrentRecording());
+  if (at == ResumeStore::kNone) return;
   QTimer::singleShot(0, this, [this, at] { m_playback->SeekDrive(at); });
 }
 
@@ -350,16 +281,14 @@ void CZELDlg::UpdateLoopButton() {
 // ------------------------------------------------------------- window
 
 void CZELDlg::RestoreWindowMode() {
-  const std::string& ini = GetSettings().GetIniPath();
+  CAppSettings& settings = GetSettings();
   // No place saved yet: four fifths of the screen, not the smallest size,
   // where file names are cut before their camera letter.
-  if (GetPrivateProfileInt("WINPOS", "RIGHT", -1, ini) < 0) SetMediumSize();
-  if (GetPrivateProfileInt("WINPOS", "MAXIMIZED", 0, ini) == 1 && !m_maximized) ToggleMaximize();
+  if (!settings.HasWindowPos()) SetMediumSize();
+  if (settings.IsMaximized() && !m_maximized) ToggleMaximize();
 }
 
-void CZELDlg::SaveWindowMode() {
-  GetSettings().WriteInt("WINPOS", "MAXIMIZED", m_maximized ? 1 : 0);
-}
+void CZELDlg::SaveWindowMode() { GetSettings().SetMaximized(m_maximized); }
 
 // ----------------------------------------------------------- preview
 

@@ -116,8 +116,7 @@ constexpr char kListStyle[] =
 void CZELDlg::CreateControls() {
   for (int k = 0; k < kChannels; ++k) m_panels[k] = new CVideoStaticBg(this);
   for (int k = 0; k < kChannels; ++k) m_surfaces[k] = new CVideoStatic(this);
-  m_channel1Adapter.SetSurface(m_surfaces[0]);
-  for (int k = 1; k < kChannels; ++k) m_otherAdapters[k - 1].SetSurface(m_surfaces[k]);
+  for (int k = 0; k < kChannels; ++k) m_channels.SetSurface(k + 1, m_surfaces[k]);
 
   m_gsensor = new CGSensorCtrl(this);
   m_gsensor->resize(400, kGSensorHeight);
@@ -225,7 +224,7 @@ void CZELDlg::ConnectControls() {
 void CZELDlg::OnFullScreenRequested() {
   // A double-click on a zoomed picture shows the whole picture again.
   QPointF at;
-  if (ResetZoom(PictureUnderPointer(at))) return;
+  if (m_zoom.Reset(PictureUnderPointer(at))) return;
   ToggleFullScreen(QCursor::pos());
 }
 
@@ -242,26 +241,17 @@ void CZELDlg::OnPicturePressed(int channel) {
 // ------------------------------------------------------------------ set-up
 
 void CZELDlg::SetupChannels() {
-  const bool available = m_channel1.IsAvailable();
-  if (available) {
-    m_target1.window = this;
-    m_target1.channel1 = &m_channel1;
-    m_target1.gpsIndicatorOff = [this] { SetGpsIndicator(0); };
-    m_target1.seekSliderMoved = [this](int position) { OnSeekSliderMoved(position); };
-    m_channel1Adapter.BindSurface();
-    m_channel1.AttachEvents(OnPlayerEvent, &m_target1);
-    m_channel1.SetRate(1.0f);
-    for (int k = 0; k < kChannels - 1; ++k) {
-      PlayerEventTarget& target = m_otherTargets[k];
-      target.window = this;
-      target.channel1 = &m_channel1;
-      target.companion = k + 1;
-      m_otherAdapters[k].BindSurface();
-      m_others[k].AttachEvents(OnSecondChannelEvent, &target);
-      m_others[k].SetRate(static_cast<float>(kPlaybackRates[m_playback->RateIndex()].rate));
-    }
-    return;
-  }
+  m_channels.HoldEventsWhile([this] { return m_scanning; });
+  connect(&m_channels, &PlayerChannels::playerError, this, &CZELDlg::ShowPlayerError);
+  connect(&m_channels, &PlayerChannels::noPicture, this, [this] { SetGpsIndicator(0); });
+  connect(&m_channels, &PlayerChannels::timeShown, this, [this](int position) {
+    // The user's hand wins over the playing position, and a paused channel
+    // (e.g. waiting on its first picture) keeps the slider where playback
+    // control put it; after Stop a late time event leaves it at the start.
+    if (m_seekSlider->IsDragging() || !m_channels.Player(1).IsPlaying()) return;
+    m_seekSlider->setValue(position);
+  });
+  if (m_channels.Attach(*m_playback)) return;
   // Without the library the window works on without video.
   auto* box = new QMessageBox(QMessageBox::Warning, Localized(kStrWarning),
                               Localized(kStrPlayerLoadFailed), QMessageBox::Ok, this);
@@ -284,8 +274,6 @@ void CZELDlg::SetupControls() {
   m_seekSlider->setRange(0, 1000);
   m_volumeSlider->setRange(0, 100);
   m_volumeSlider->setValue(100);
-  m_channel1.SetVolume(100);
-  for (CVlcPlayer& channel : m_others) channel.SetVolume(0);
 
   // The map view takes the place of its placeholder.
   auto* placeholder = new QWidget(this);
@@ -335,8 +323,6 @@ void CZELDlg::SetupControls() {
   m_catalog.Attach(m_groupList, m_fileList);
 
   for (CVideoStatic* surface : m_surfaces) surface->hide();
-  StartTimer(kTimerSeek, 500);
-  StartTimer(kTimerCountdown, 100);
   SetupShortcuts();
   SetupHabits();
 }
@@ -374,6 +360,8 @@ void CZELDlg::SetupShortcuts() {
   // F (also in the context menu): full screen with every camera as arranged.
   AddMenuAction(kStrKeyFullScreen, QKeySequence(Qt::Key_F),
                 [this] { ToggleFullScreen(QPoint(-1, -1)); });
+  // The drive's route where the user chooses (the KML button asks nothing).
+  AddMenuAction(kStrSaveRouteAs, QKeySequence(), [this] { m_fileOps->OnSaveRouteAs(); });
   // 1 to 4: that channel's picture large (with four, again: all equal).
   for (int channel = 1; channel <= kChannels; ++channel)
     key(QKeySequence(Qt::Key_0 + channel), [this, channel] { m_playback->ChooseLarge(channel); });
@@ -754,7 +742,13 @@ void CZELDlg::ToggleFullScreen(const QPoint& globalCursor) {
     setGeometry(MonitorRect());
     UpdateWindowShape(width(), height());
     m_buttons[kIdPlay]->setFocus();
-    StartTimer(kTimerShiftKey, 800);
+    // After entering full screen the window takes the keyboard, so the
+    // shortcuts work at once.
+    QTimer::singleShot(800, this, [this] {
+      if (!m_fullScreen) return;
+      activateWindow();
+      setFocus();
+    });
     LayoutFullScreen();
     if (!FullScreenKeepsLayout()) VideoSurface(m_fullScreenSelection)->update();
   }

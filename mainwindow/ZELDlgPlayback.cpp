@@ -77,14 +77,6 @@ void CZELDlg::ShowRate(const std::string& label, bool shown) {
 
 void CZELDlg::SetSeekPosition(int position) { m_seekSlider->setValue(position); }
 
-void CZELDlg::OnSeekSliderMoved(int position) {
-  // The user's hand wins over the playing position, and a paused channel
-  // (e.g. waiting on its first picture) keeps the slider where playback
-  // control put it; after Stop a late time event leaves it at the start.
-  if (m_seekSlider->IsDragging() || !m_channel1.IsPlaying()) return;
-  m_seekSlider->setValue(position);
-}
-
 void CZELDlg::SetGSensorPosition(int ms) { m_gsensor->SetPosition(ms); }
 
 void CZELDlg::SetGSensorInactive(bool inactive) { m_gsensor->SetInactive(inactive); }
@@ -127,7 +119,7 @@ void CZELDlg::SetDrivePosition(std::int64_t driveMs) {
   FollowLoop(driveMs);
   SetGpsIndicator(m_drivePresenter.ShowAt(driveMs) ? 1 : 0);
   ShowPictureData(driveMs);
-  FollowZoom();
+  m_zoom.Follow();
 }
 
 // The map shows the playing drive: a click on its route seeks the drive

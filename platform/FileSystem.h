@@ -22,6 +22,11 @@ bool SetReadOnlyFile(const std::filesystem::path& path, bool readOnly);
 // folder afterwards.
 bool CreateDirectoryChain(const std::filesystem::path& path);
 
+// `path` when no file has that name yet, else the first free
+// "<stem> (2)<ext>", "<stem> (3)<ext>", ... beside it: a new file never
+// replaces an old one.
+std::string FreeFileName(const std::string& path);
+
 // A text no other name made by this or another process at the same time
 // carries (process id, a counter and random bits), for temporary names.
 std::string UniqueNameSuffix();

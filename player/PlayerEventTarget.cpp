@@ -1,7 +1,5 @@
 #include "player/PlayerEventTarget.h"
 
-#include <QMetaObject>
-#include <QObject>
 #include <algorithm>
 
 #include "platform/qt/WindowMessage.h"
@@ -9,17 +7,8 @@
 
 namespace {
 
-void QueueGpsIndicatorOff(PlayerEventTarget& target) {
-  if (!target.window || !target.gpsIndicatorOff) return;
-  QMetaObject::invokeMethod(
-      target.window, [fn = target.gpsIndicatorOff] { fn(); }, Qt::QueuedConnection);
-}
-
-void QueueSeekSlider(PlayerEventTarget& target, int position) {
-  if (!target.window || !target.seekSliderMoved) return;
-  QMetaObject::invokeMethod(
-      target.window, [fn = target.seekSliderMoved, position] { fn(position); },
-      Qt::QueuedConnection);
+void PostState(PlayerEventTarget& target, PlayerState state) {
+  PostWindowMessage(target.window, WM_PLAYER_STATE, static_cast<std::intptr_t>(state));
 }
 
 // A time event is dropped entirely while a seek waits for the seek timer,
@@ -27,7 +16,6 @@ void QueueSeekSlider(PlayerEventTarget& target, int position) {
 void OnTimeChanged(PlayerEventTarget& target, std::int64_t t) {
   if (target.SeekPending()) return;
   PostWindowMessage(target.window, WM_PLAYER_TIME, static_cast<std::intptr_t>(t));
-  QueueSeekSlider(target, SeekSliderPosition(t, target.lengthMs.load()));
   target.busy.store(0);
 }
 
@@ -43,24 +31,20 @@ void HandlePlayerEvent(PlayerEventTarget& target, int type, std::int64_t value) 
     case kVlcOpening:
       target.CancelPendingSeek();
       target.lengthMs.store(-1);
-      QueueGpsIndicatorOff(target);
+      PostState(target, PlayerState::kOpening);
       return;
-    case kVlcPlaying:
-      PostWindowMessage(target.window, WM_PLAYER_STATE,
-                        static_cast<std::intptr_t>(PlayerState::kPlaying));
-      return;
+    case kVlcPlaying: PostState(target, PlayerState::kPlaying); return;
     case kVlcPaused:
       // The library says so some time after the pause was asked for; a
       // seek key pressed in between is meant for the paused picture and
       // stays pending.
-      PostWindowMessage(target.window, WM_PLAYER_STATE,
-                        static_cast<std::intptr_t>(PlayerState::kPaused));
+      PostState(target, PlayerState::kPaused);
       return;
     case kVlcStopped:
       // A start that ends without a single time event must not keep the
       // window busy until the busy timeout.
       target.busy.store(0);
-      QueueGpsIndicatorOff(target);
+      PostState(target, PlayerState::kStopped);
       return;
     case kVlcEndReached:
       PostWindowMessage(target.window, WM_PLAYER_END, 1);
@@ -79,6 +63,9 @@ void HandlePlayerEvent(PlayerEventTarget& target, int type, std::int64_t value) 
 
 void HandleSecondPlayerEvent(PlayerEventTarget& target, int type) {
   if (type == kVlcEndReached) PostWindowMessage(target.window, WM_SECOND_END, target.companion);
+  // A time tells that a picture is up (a channel sent back to its start is
+  // paused then).
+  if (type == kVlcTimeChanged) PostWindowMessage(target.window, WM_SECOND_TIME, target.companion);
 }
 
 void OnPlayerEvent(const libvlc_event_t* event, void* owner) {

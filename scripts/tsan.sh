@@ -4,6 +4,7 @@
 #   catalog_card           the folder scan's worker thread (FolderScan)
 #   mainwindow_core_tests  the event counter's worker and its cancel
 #   export_clip            the export worker, its progress and Cancel
+#   mainwindow_job         the worker of the window's export, report and repair
 #   player_events          the handoff from the library's threads to the window
 #   player_vlc             the same with the real media-player library
 #   mpris_service          the D-Bus service
@@ -12,15 +13,14 @@
 # Qt, libVLC, FFmpeg, Chromium and Mesa are not instrumented; scripts/tsan.supp
 # names the reports that come from their insides. A join inside Qt
 # (QThread::wait) is invisible to the sanitizer, so a worker on a QThread
-# shows as racing with its owner's destruction: the window's own export
-# flow (ClipExportFlow) is such a worker, and the export's worker itself is
-# checked by export_clip.
+# shows as racing with its owner's destruction; the window's flows run
+# their work on BackgroundJob, a std::thread the sanitizer sees joined.
 # Usage: scripts/tsan.sh [ctest -R regex]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${VANTREL_TSAN_DIR:-$root/build-tsan}"
 suites=(catalog_card mainwindow_core_tests export_clip player_events player_vlc mpris_service
-        mainwindow_player cli_test)
+        mainwindow_player cli_test mainwindow_job)
 regex="^($(IFS='|'; echo "${suites[*]}"))\$"
 [ $# -eq 0 ] || regex=$1
 

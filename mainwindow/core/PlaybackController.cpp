@@ -10,6 +10,8 @@
 namespace {
 constexpr int kBusyTimeoutMs = 100000;
 constexpr int kSyncIntervalMs = 50;
+constexpr int kSeekIntervalMs = 500;
+constexpr int kCountdownIntervalMs = 100;
 // A start from the lists opens its recording this long after stopping both
 // channels: the library's threads let go of the old media meanwhile, and
 // the window handles what the stopped channels had posted first.
@@ -36,17 +38,15 @@ bool IsGone(const std::string& path) {
 }
 }  // namespace
 
-PlaybackController::PlaybackController(IPlayerChannel& first, IPlayerChannel& second,
-                                       IPlaybackCatalog& catalog, IPlaybackView& view,
-                                       PlaybackShared shared)
-    : PlaybackController(first, std::vector<IPlayerChannel*>{&second}, catalog, view, shared) {}
-
 PlaybackController::PlaybackController(IPlayerChannel& first, std::vector<IPlayerChannel*> others,
-                                       IPlaybackCatalog& catalog, IPlaybackView& view,
-                                       PlaybackShared shared)
+                                       IPlaybackCatalog& catalog, PlaybackViews views,
+                                       PlaybackTimers timers, PlaybackShared shared)
     : m_first(first),
       m_catalog(catalog),
-      m_view(view),
+      m_surfaces(views.surfaces),
+      m_transport(views.transport),
+      m_driveView(views.drive),
+      m_timers(timers),
       m_shared(shared),
       m_findChannel(FindChannelFile),
       m_now(SteadyNowMs) {
@@ -56,6 +56,13 @@ PlaybackController::PlaybackController(IPlayerChannel& first, std::vector<IPlaye
     m_slots.back().player = player;
   }
   m_active = std::min<std::size_t>(1, m_slots.size());
+  m_timers.seek.OnTimeout([this] { ApplyPendingSeek(); });
+  m_timers.countdown.OnTimeout([this] { CountdownTick(); });
+  m_timers.busy.OnTimeout([this] { EndBusy(); });
+  m_timers.sync.OnTimeout([this] { SyncTick(); });
+  m_timers.settle.OnTimeout([this] { FinishSettledStart(); });
+  m_timers.seek.Start(kSeekIntervalMs);
+  m_timers.countdown.Start(kCountdownIntervalMs);
 }
 
 void PlaybackController::SetCompanionFinder(std::function<std::string(const std::string&)> finder) {
@@ -98,18 +105,18 @@ void PlaybackController::PlayCompanions() {
 
 void PlaybackController::BeginBusy() {
   m_shared.busy.store(1);
-  m_view.StartTimer(kTimerBusy, kBusyTimeoutMs);
+  m_timers.busy.Start(kBusyTimeoutMs);
 }
 
 void PlaybackController::EndBusy() {
   m_shared.busy.store(0);
-  m_view.StopTimer(kTimerBusy);
+  m_timers.busy.Stop();
 }
 
 void PlaybackController::ShowChannelSurface(int channel) {
-  if (!m_view.PanelShowsLogo(channel)) return;
-  m_view.SetPanelVariant(channel, 0);
-  m_view.ShowSurface(channel, true);
+  if (!m_surfaces.PanelShowsLogo(channel)) return;
+  m_surfaces.SetPanelVariant(channel, 0);
+  m_surfaces.ShowSurface(channel, true);
 }
 
 int PlaybackController::StartEntry(StartTrigger trigger, int index) {
@@ -135,7 +142,7 @@ int PlaybackController::StartEntry(StartTrigger trigger, int index) {
   BeginBusy();
   m_settleIndex = index;
   m_settleTrigger = trigger;
-  m_view.StartTimer(kTimerSettle, kSettleMs);
+  m_timers.settle.Start(kSettleMs);
   return 1;
 }
 
@@ -158,7 +165,7 @@ void PlaybackController::RefreshDrive() {
 }
 
 void PlaybackController::FinishSettledStart() {
-  m_view.StopTimer(kTimerSettle);
+  m_timers.settle.Stop();
   const int index = std::exchange(m_settleIndex, -1);
   if (index < 0) return;
   ShowChannelSurface(1);
@@ -174,7 +181,7 @@ void PlaybackController::CancelSettle() {
   m_settlePaused = false;
   if (m_settleIndex < 0) return;
   m_settleIndex = -1;
-  m_view.StopTimer(kTimerSettle);
+  m_timers.settle.Stop();
 }
 
 void PlaybackController::OpenAndPlayFirst(int index, bool initMap, bool paused,
@@ -192,8 +199,8 @@ void PlaybackController::OpenAndPlayFirst(int index, bool initMap, bool paused,
   m_currentPath = m_catalog.PathOf(index);
   FollowDrive(index, startMs);
   m_first.Open(m_currentPath, startMs);
-  m_view.FitVideoSurfaces();
-  if (initMap) m_view.InitMap();
+  m_surfaces.FitVideoSurfaces();
+  if (initMap) m_driveView.InitMap();
   m_first.Play();
   ShowRate();
   StartSecondChannel(m_currentPath, startMs);
@@ -212,7 +219,8 @@ void PlaybackController::PrepareNext() {
   m_first.Prepare(m_catalog.PathOf(next));
   for (CompanionSlot& s : Active()) {
     const std::string companion = m_catalog.ChannelPathOf(next, s.camera);
-    if (!companion.empty() && m_view.HasSurface(ChannelNumberOf(s))) s.player->Prepare(companion);
+    if (!companion.empty() && m_surfaces.HasSurface(ChannelNumberOf(s)))
+      s.player->Prepare(companion);
   }
 }
 
@@ -222,12 +230,12 @@ void PlaybackController::FollowDrive(int index, std::int64_t startMs) {
   if (drive != m_drive || m_layout.PieceOf(index) < 0) {
     m_drive = drive;
     m_layout = drive >= 0 ? m_catalog.LayoutOfDrive(drive) : DriveLayout{};
-    m_view.ShowDrive(m_drive, m_layout);
+    m_driveView.ShowDrive(m_drive, m_layout);
   }
   UseChannels(ChannelsBeside(index));
-  m_view.SetDrivePosition(std::max<std::int64_t>(m_layout.DriveMsOf(index, startMs), 0));
+  m_driveView.SetDrivePosition(std::max<std::int64_t>(m_layout.DriveMsOf(index, startMs), 0));
   ResetClocks(0);
-  m_view.StartTimer(kTimerSync, kSyncIntervalMs);
+  m_timers.sync.Start(kSyncIntervalMs);
 }
 
 // The cameras the channels after the first show for the drive of `index`;
@@ -298,7 +306,7 @@ void PlaybackController::StartSecondChannel(const std::string& firstPath, std::i
     StartCompanion(s, index, firstPath, startMs);
     shown.push_back(s.camera);
   }
-  m_view.ShowChannels(shown);
+  m_surfaces.ShowChannels(shown);
 }
 
 void PlaybackController::StartCompanion(CompanionSlot& s, int index, const std::string& firstPath,
@@ -307,7 +315,7 @@ void PlaybackController::StartCompanion(CompanionSlot& s, int index, const std::
   s.pauseOnPlay = false;
   s.seekWhenOpen = -1;
   s.path.clear();
-  if (!m_view.HasSurface(channel)) {
+  if (!m_surfaces.HasSurface(channel)) {
     s.player->Close();
     return;
   }
@@ -315,9 +323,9 @@ void PlaybackController::StartCompanion(CompanionSlot& s, int index, const std::
   if (path.empty()) {
     s.player->Close();
     // No recording of this camera for this minute: the panel shows its logo.
-    if (!m_view.PanelShowsLogo(channel)) {
-      m_view.SetPanelVariant(channel, 1);
-      m_view.ShowSurface(channel, false);
+    if (!m_surfaces.PanelShowsLogo(channel)) {
+      m_surfaces.SetPanelVariant(channel, 1);
+      m_surfaces.ShowSurface(channel, false);
     }
     return;
   }
@@ -343,7 +351,7 @@ void PlaybackController::PrepareOpen() {
   // resumes it).
   m_drive = -1;
   m_layout = {};
-  m_view.ClearDrive();
+  m_driveView.ClearDrive();
   m_startCountdown = 0;
   m_nextIndex = -1;
   m_rateIndex = kNormalRateIndex;
@@ -359,8 +367,8 @@ void PlaybackController::StartOpenedFirst() {
   m_firstPauseOnPlay = false;
   m_first.Open(m_currentPath, 0);
   ShowChannelSurface(1);
-  m_view.SetPlayButtonFace(1);
-  m_view.FitVideoSurfaces();
+  m_transport.SetPlayButtonFace(1);
+  m_surfaces.FitVideoSurfaces();
   m_first.Play();
   StartSecondChannel(m_currentPath);
   PrepareNext();
@@ -372,9 +380,9 @@ void PlaybackController::PlayPause() {
   // The channels hold the old recording until the new one opens.
   if (IsSettling()) return;
   m_shared.pendingSeekMs.store(PlaybackShared::kNoSeek);
-  m_view.SetGSensorInactive(false);
+  m_driveView.SetGSensorInactive(false);
   if (m_catalog.Count() == 0) {
-    m_view.SetPlayButtonFace(0);
+    m_transport.SetPlayButtonFace(0);
     return;
   }
   // Channel 1 decides for all, so they can never end up some playing and
@@ -415,8 +423,8 @@ bool PlaybackController::ReleaseMissingRecordings() {
   CancelSettle();
   m_shared.pendingSeekMs.store(PlaybackShared::kNoSeek);
   StopAll();
-  m_view.StopTimer(kTimerSync);
-  m_view.SetPlayButtonFace(0);
+  m_timers.sync.Stop();
+  m_transport.SetPlayButtonFace(0);
   ShowLogos();
   m_first.Close();
   for (CompanionSlot& s : m_slots) s.player->Close();
@@ -439,9 +447,9 @@ bool PlaybackController::FollowCatalogue(const RenamedFiles& renamed) {
   // lock marks: the drive playing is found again by its recording.
   m_drive = m_catalog.DriveOf(index);
   m_layout = m_drive >= 0 ? m_catalog.LayoutOfDrive(m_drive) : DriveLayout{};
-  m_view.ShowDrive(m_drive, m_layout);
+  m_driveView.ShowDrive(m_drive, m_layout);
   const std::int64_t offset = std::max<std::int64_t>(PositionMs(), 0);
-  m_view.SetDrivePosition(std::max<std::int64_t>(m_layout.DriveMsOf(index, offset), 0));
+  m_driveView.SetDrivePosition(std::max<std::int64_t>(m_layout.DriveMsOf(index, offset), 0));
   return false;
 }
 
@@ -452,13 +460,13 @@ void PlaybackController::ForgetDrive() {
     for (CompanionSlot& s : m_slots) s.player->Close();
     ShowLogos();
   }
-  m_view.StopTimer(kTimerSync);
-  m_view.SetPlayButtonFace(0);
+  m_timers.sync.Stop();
+  m_transport.SetPlayButtonFace(0);
   m_currentPath.clear();
   for (CompanionSlot& s : m_slots) s.path.clear();
   m_drive = -1;
   m_layout = {};
-  m_view.ClearDrive();
+  m_driveView.ClearDrive();
 }
 
 bool PlaybackController::ShowsRearPicture() {
@@ -496,7 +504,7 @@ bool PlaybackController::ChooseLarge(int channel) {
   if (channel == large && count == 3) return false;
   m_large = channel == large ? 0 : channel;
   ApplyDecodingCost();
-  m_view.FitVideoSurfaces();
+  m_surfaces.FitVideoSurfaces();
   return true;
 }
 
@@ -509,24 +517,24 @@ void PlaybackController::Stop() {
   m_shared.pendingSeekMs.store(PlaybackShared::kNoSeek);
   m_stepper.Forget();
   m_pausedSeekTarget = -1;
-  m_view.SetPlayButtonFace(0);
+  m_transport.SetPlayButtonFace(0);
   StopAll();
-  m_view.StopTimer(kTimerSync);
+  m_timers.sync.Stop();
   m_rateIndex = kNormalRateIndex;
   ApplyRate();
   ShowRate();
-  m_view.SetSeekPosition(0);
-  m_view.SetGSensorPosition(0);
-  m_view.SetGSensorInactive(true);
-  m_view.ClearInstruments();
+  m_transport.SetSeekPosition(0);
+  m_driveView.SetGSensorPosition(0);
+  m_driveView.SetGSensorInactive(true);
+  m_driveView.ClearInstruments();
   ShowLogos();
 }
 
 void PlaybackController::ShowLogos() {
   for (int channel = 1; channel <= 1 + static_cast<int>(m_slots.size()); ++channel) {
-    if (m_view.PanelShowsLogo(channel)) continue;
-    m_view.SetPanelVariant(channel, 1);
-    m_view.ShowSurface(channel, false);
+    if (m_surfaces.PanelShowsLogo(channel)) continue;
+    m_surfaces.SetPanelVariant(channel, 1);
+    m_surfaces.ShowSurface(channel, false);
   }
 }
 
@@ -581,7 +589,7 @@ void PlaybackController::RequestSeek(int position, bool showTelemetry) {
 
 void PlaybackController::ShowRecordingAt(std::int64_t offsetMs) {
   const std::int64_t driveMs = m_layout.DriveMsOf(m_catalog.CurrentIndex(), offsetMs);
-  if (driveMs >= 0) m_view.SetDrivePosition(driveMs);
+  if (driveMs >= 0) m_driveView.SetDrivePosition(driveMs);
 }
 
 std::int64_t PlaybackController::SeekOrigin() {
@@ -623,7 +631,7 @@ void PlaybackController::SeekRelative(std::int64_t deltaMs) {
   }
   const std::int64_t target = std::clamp<std::int64_t>(from + deltaMs, 0, length - 1);
   m_shared.pendingSeekMs.store(target);
-  m_view.SetSeekPosition(static_cast<int>(target * 1000 / length));
+  m_transport.SetSeekPosition(static_cast<int>(target * 1000 / length));
   ShowRecordingAt(target);
 }
 
@@ -640,7 +648,7 @@ void PlaybackController::SeekDrive(std::int64_t driveMs) {
   } else {
     m_shared.pendingSeekMs.store(offset);
   }
-  m_view.SetDrivePosition(p.startMs + offset);
+  m_driveView.SetDrivePosition(p.startMs + offset);
 }
 
 void PlaybackController::StepFrame(int frames) {
@@ -655,7 +663,7 @@ void PlaybackController::StepFrame(int frames) {
   m_pausedSeekTarget = -1;  // the stepper holds the position now
   m_first.SetTime(target);
   for (CompanionSlot& s : Active()) s.player->SetTime(target);
-  m_view.SetSeekPosition(static_cast<int>(target * 1000 / length));
+  m_transport.SetSeekPosition(static_cast<int>(target * 1000 / length));
   ShowRecordingAt(target);
 }
 
@@ -754,7 +762,7 @@ std::int64_t PlaybackController::DrivePositionMs() {
 
 void PlaybackController::ShowRate() {
   const PlaybackRate& rate = kPlaybackRates[m_rateIndex];
-  m_view.ShowRate(rate.label, rate.rate != 1.0);
+  m_transport.ShowRate(rate.label, rate.rate != 1.0);
 }
 
 // ------------------------------------------------------ events and timers
@@ -779,9 +787,9 @@ void PlaybackController::OnPlayerTime(std::int64_t ms) {
 void PlaybackController::OnPlayerState(PlayerState state) {
   switch (state) {
     case PlayerState::kOpening:
-    case PlayerState::kPaused: m_view.SetPlayButtonFace(0); break;
+    case PlayerState::kPaused: m_transport.SetPlayButtonFace(0); break;
     case PlayerState::kBuffering:
-    case PlayerState::kPlaying: m_view.SetPlayButtonFace(1); break;
+    case PlayerState::kPlaying: m_transport.SetPlayButtonFace(1); break;
     default: break;
   }
 }
@@ -825,7 +833,7 @@ void PlaybackController::OnPlayerEnd() {
   }
   if (next != -1 && m_autoPlayNext) {
     StartEntry(StartTrigger::kEndOfFile, next);
-    m_view.InitMap();
+    m_driveView.InitMap();
     return;
   }
   ReturnToDriveStart();
@@ -840,10 +848,10 @@ void PlaybackController::ReturnToDriveStart() {
   m_catalog.LoadTelemetry(first);
   m_currentPath = m_catalog.PathOf(first);
   m_first.Open(m_currentPath, 0);
-  m_view.FitVideoSurfaces();
+  m_surfaces.FitVideoSurfaces();
   m_first.Play();
-  m_view.SetSeekPosition(0);
-  m_view.SetDrivePosition(0);
+  m_transport.SetSeekPosition(0);
+  m_driveView.SetDrivePosition(0);
   StartSecondChannel(m_currentPath);
   PauseEveryChannelAt(0);
   ResetClocks(0);
@@ -999,15 +1007,4 @@ void PlaybackController::CountdownTick() {
   if (m_startCountdown == 0 || m_startCountdown == -1) return;
   --m_startCountdown;
   if (m_startCountdown == 0 && m_nextIndex != -1) StartEntry(StartTrigger::kCountdown, m_nextIndex);
-}
-
-void PlaybackController::OnTimer(int id) {
-  switch (id) {
-    case kTimerSeek: ApplyPendingSeek(); break;
-    case kTimerCountdown: CountdownTick(); break;
-    case kTimerBusy: EndBusy(); break;
-    case kTimerSync: SyncTick(); break;
-    case kTimerSettle: FinishSettledStart(); break;
-    default: break;
-  }
 }

@@ -12,6 +12,7 @@
 #include "mainwindow/core/ChannelSync.h"
 #include "mainwindow/core/FrameStepper.h"
 #include "mainwindow/core/PlaybackPort.h"
+#include "mainwindow/core/PlaybackTimers.h"
 #include "mainwindow/core/PlaybackTypes.h"
 #include "platform/WindowMessageIds.h"
 
@@ -76,12 +77,11 @@ class IPlaybackCatalog {
   virtual int IndexOf(const std::string& path) = 0;
 };
 
-// The window side: panels, surfaces, buttons, sliders, instruments, timers.
-// Channels are numbered from 1: the first plays the minute's lead, the
-// others the channels beside it.
-class IPlaybackView {
+// The pictures: a panel and a video surface per channel, numbered from 1:
+// the first plays the minute's lead, the others the channels beside it.
+class IChannelSurfaces {
  public:
-  virtual ~IPlaybackView() = default;
+  virtual ~IChannelSurfaces() = default;
   // What each channel shows now, from channel 1: the lead's camera, then
   // the camera of each channel beside it (at least one).
   virtual void ShowChannels(const std::vector<Camera>& cameras) = 0;
@@ -89,16 +89,23 @@ class IPlaybackView {
   virtual bool PanelShowsLogo(int channel) = 0;
   virtual void SetPanelVariant(int channel, int variant) = 0;
   virtual void ShowSurface(int channel, bool show) = 0;
+  virtual void FitVideoSurfaces() = 0;
+};
+
+// The transport controls' faces: the play button, the rate, the seek bar.
+class ITransportView {
+ public:
+  virtual ~ITransportView() = default;
   virtual void SetPlayButtonFace(int face) = 0;
   // The playback rate's label, shown while `shown`.
   virtual void ShowRate(const std::string& label, bool shown) = 0;
   virtual void SetSeekPosition(int position) = 0;
-  virtual void SetGSensorPosition(int ms) = 0;
-  virtual void SetGSensorInactive(bool inactive) = 0;
-  virtual void InitMap() = 0;
-  virtual void FitVideoSurfaces() = 0;
-  virtual void StartTimer(int id, int intervalMs) = 0;
-  virtual void StopTimer(int id) = 0;
+};
+
+// What shows the drive: the map, the instruments, the chart, the timeline.
+class IDriveView {
+ public:
+  virtual ~IDriveView() = default;
   // The drive now playing, then its playing position: what the map, the
   // instruments, the chart and the timeline show follows from these two.
   virtual void ShowDrive(int drive, const DriveLayout& layout) = 0;
@@ -108,6 +115,16 @@ class IPlaybackView {
   // No drive plays any more: the map, instruments, chart, timeline and
   // seek bar show nothing of the last one.
   virtual void ClearDrive() = 0;
+  virtual void InitMap() = 0;
+  virtual void SetGSensorPosition(int ms) = 0;
+  virtual void SetGSensorInactive(bool inactive) = 0;
+};
+
+// The views playback drives, each a part of the window with its own owner.
+struct PlaybackViews {
+  IChannelSurfaces& surfaces;
+  ITransportView& transport;
+  IDriveView& drive;
 };
 
 // The state shared with channel 1's event callback, which runs on the
@@ -132,14 +149,14 @@ enum class StartTrigger { kFile, kGroup, kCountdown, kEndOfFile };
 // from the lists lets the stopped channels settle on a timer.
 class PlaybackController : public IPlaybackPort {
  public:
-  PlaybackController(IPlayerChannel& first, IPlayerChannel& second, IPlaybackCatalog& catalog,
-                     IPlaybackView& view, PlaybackShared shared);
-  // With up to three players beside channel 1 (channels 2, 3, 4).
+  // With up to five players beside channel 1 (channels 2 to 6). The seek
+  // and countdown timers run from here on.
   PlaybackController(IPlayerChannel& first, std::vector<IPlayerChannel*> others,
-                     IPlaybackCatalog& catalog, IPlaybackView& view, PlaybackShared shared);
+                     IPlaybackCatalog& catalog, PlaybackViews views, PlaybackTimers timers,
+                     PlaybackShared shared);
 
   // Starting. A start from the lists (kFile, kGroup) stops both channels
-  // and selects the entry at once, then opens it when kTimerSettle fires;
+  // and selects the entry at once, then opens it when the settle timer fires;
   // the other triggers open at once.
   int StartEntry(StartTrigger trigger, int index);
   // Plays entry `index` from `offsetMs` into it at once, its drive becoming
@@ -228,7 +245,9 @@ class PlaybackController : public IPlaybackPort {
   // The same for channel 2, 3 or 4.
   void OnCompanionEnd(int channel);
   void OnCompanionPlaying(int channel);
-  void OnTimer(int id);
+  // Sends the channels where a seek asked, once channel 1 knows its length
+  // (the seek timer's work; a loop's wrap runs it at once).
+  void ApplyPendingSeek();
   // The 50 ms tick that keeps every other channel on channel 1's clock.
   void SyncTick();
 
@@ -320,7 +339,6 @@ class PlaybackController : public IPlaybackPort {
   void OpenAndPlayFirst(int index, bool initMap, bool paused = false, std::int64_t startMs = 0);
   void ShowFirstPicture(CompanionSlot& slot);
   void PauseEveryChannelAt(std::int64_t ms);
-  void ApplyPendingSeek();
   // Where a step counts from within the current recording.
   std::int64_t SeekOrigin();
   bool HoldPausedTarget(IPlayerChannel& channel, bool opening, std::int64_t& holdUntil,
@@ -362,7 +380,10 @@ class PlaybackController : public IPlaybackPort {
   std::vector<CompanionSlot> m_slots;
   std::size_t m_active = 1;  // slots in use for the playing drive
   IPlaybackCatalog& m_catalog;
-  IPlaybackView& m_view;
+  IChannelSurfaces& m_surfaces;
+  ITransportView& m_transport;
+  IDriveView& m_driveView;
+  PlaybackTimers m_timers;
   PlaybackShared m_shared;
   ChannelFinder m_findChannel;
   std::function<std::int64_t()> m_now;

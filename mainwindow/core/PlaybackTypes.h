@@ -47,16 +47,6 @@ inline constexpr std::array<PlaybackRate, kPlaybackRateCount> kPlaybackRates = {
     {4.0, "4.0 X"},
 }};
 
-// Ids of the main window's timers.
-enum PlaybackTimerId : int {
-  kTimerShiftKey = 100,   // 800 ms after entering full screen
-  kTimerSeek = 103,       // 500 ms, applies a pending seek
-  kTimerCountdown = 105,  // 100 ms, start countdown
-  kTimerBusy = 106,       // 100 s, clears a stuck busy flag
-  kTimerSync = 107,       // 50 ms, keeps channel 2 on channel 1's clock
-  kTimerSettle = 108,     // 200 ms, once: a start from the lists after the stop
-};
-
 // Keeps the picture's aspect ratio inside `panel`: the rectangle is
 // narrowed or lowered symmetrically. An unknown picture size (0) leaves
 // the panel as it is.

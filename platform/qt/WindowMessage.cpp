@@ -8,7 +8,8 @@ bool WindowMessage::IsWindowMessage(const QEvent* e) {
     case WM_PLAYER_STATE:
     case WM_PLAYER_TIME:
     case WM_PLAYER_END:
-    case WM_SECOND_END: return true;
+    case WM_SECOND_END:
+    case WM_SECOND_TIME: return true;
     default: return false;
   }
 }

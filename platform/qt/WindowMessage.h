@@ -7,7 +7,7 @@
 #include "platform/WindowMessageIds.h"
 
 // A player message as a Qt event: the QEvent type is the message number
-// itself (0xC01..0xC0E lie inside Qt's user range) and the event carries
+// itself (0xC01..0xC0F lie inside Qt's user range) and the event carries
 // the parameter unchanged.
 class WindowMessage : public QEvent {
  public:

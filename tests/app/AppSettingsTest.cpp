@@ -194,6 +194,47 @@ TEST_F(AppSettingsTest, SplitterPositionsReadBackAndDamagedKeysReadZero) {
   EXPECT_EQ(s.LoadSplitters(), (SplitterPositions{0, -7, 12, 0}));
 }
 
+// The window's habits and the last export's choices keep the keys stored
+// files already have: defaults without a file, a file's values read back,
+// and the setters write the same keys.
+TEST_F(AppSettingsTest, HabitsAndExportChoicesKeepTheirStoredKeys) {
+  CAppSettings s;
+  EXPECT_FALSE(s.IsPictureDataShown());
+  EXPECT_FALSE(s.HasWindowPos());
+  EXPECT_FALSE(s.IsMaximized());
+  EXPECT_TRUE(s.GetLibraryAddsOpened());
+  EXPECT_EQ(s.GetResumeDrives(), "");
+  const ExportChoices none = s.GetExportChoices();
+  EXPECT_EQ(none.layout, 0);
+  EXPECT_FALSE(none.overlay || none.original);
+  EXPECT_EQ(none.folder, "");
+
+  WriteTextFile(ini,
+                "[UI]\nPICTURE_DATA=1\n[WINPOS]\nRIGHT=900\nMAXIMIZED=1\n[LIBRARY]\nADD_OPENED=0\n"
+                "[RESUME]\nDRIVES=a|1|2\n[EXPORT]\nLAYOUT=2\nOVERLAY=1\nORIGINAL=0\n"
+                "FOLDER=/clips/out\n");
+  EXPECT_TRUE(s.IsPictureDataShown());
+  EXPECT_TRUE(s.HasWindowPos());
+  EXPECT_TRUE(s.IsMaximized());
+  EXPECT_FALSE(s.GetLibraryAddsOpened());
+  EXPECT_EQ(s.GetResumeDrives(), "a|1|2");
+  const ExportChoices last = s.GetExportChoices();
+  EXPECT_EQ(last.layout, 2);
+  EXPECT_TRUE(last.overlay);
+  EXPECT_FALSE(last.original);
+  EXPECT_EQ(last.folder, "/clips/out");
+
+  WriteTextFile(ini, "");
+  EXPECT_TRUE(s.SetPictureDataShown(true));
+  EXPECT_TRUE(s.SetMaximized(false));
+  EXPECT_TRUE(s.SetLibraryAddsOpened(true));
+  EXPECT_TRUE(s.SetResumeDrives("b|3|4"));
+  EXPECT_TRUE(s.SetExportChoices({1, false, true, "/x"}));
+  EXPECT_EQ(ReadTextFile(ini),
+            "[UI]\nPICTURE_DATA=1\n[WINPOS]\nMAXIMIZED=0\n[LIBRARY]\nADD_OPENED=1\n"
+            "[RESUME]\nDRIVES=b|3|4\n[EXPORT]\nLAYOUT=1\nOVERLAY=0\nORIGINAL=1\nFOLDER=/x\n");
+}
+
 TEST_F(AppSettingsTest, WritesKeepOtherKeysAndFailOnReadOnlyFile) {
   const std::string before = "; kept\n[UI]\nLANGID=GER\nMAP=1\nUnknown=yes\n[Mine]\nA=1\n";
   WriteTextFile(ini, before);

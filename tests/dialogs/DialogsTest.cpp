@@ -315,14 +315,14 @@ TEST(FolderDialogTest, ValidationKeepsTheChooserOpenUntilAFolderIsGiven) {
     static_cast<QDialog*>(d)->accept();
   });
   CFolderDialog dialog(QStringLiteral("Select a folder"), start, nullptr);
-  EXPECT_EQ(dialog.DoModal(), 1);
+  EXPECT_TRUE(dialog.DoModal());
   EXPECT_TRUE(stayedOpen);
   EXPECT_EQ(shownStart, QDir(start).absolutePath());
   EXPECT_EQ(dialog.GetFolderPath(), target);
 
   WhenModal([](QFileDialog* d) { d->reject(); });
   CFolderDialog cancelled(QStringLiteral("Select a folder"), QString(), nullptr);
-  EXPECT_EQ(cancelled.DoModal(), 2);
+  EXPECT_FALSE(cancelled.DoModal());
   EXPECT_TRUE(cancelled.GetFolderPath().isEmpty());
 }
 

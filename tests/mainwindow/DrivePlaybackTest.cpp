@@ -167,7 +167,7 @@ class DrivePlaybackTest : public ::testing::Test {
         ch2("ch2", log),
         cat(log),
         view(log),
-        pc(ch1, ch2, cat, view, {pendingSeek, busy}) {
+        pc(ch1, {&ch2}, cat, view, timers, {pendingSeek, busy}) {
     // Two drives: entries 0, 1, 2 (front recordings of one drive, the
     // second without its rear) and entry 3.
     cat.paths = {"/c/F/1F.MP4", "/c/F/2F.MP4", "/c/F/3F.MP4", "/c/F/4F.MP4"};
@@ -188,12 +188,13 @@ class DrivePlaybackTest : public ::testing::Test {
   FakeView view;
   std::atomic<std::int64_t> pendingSeek{PlaybackShared::kNoSeek};
   std::atomic<int> busy{0};
+  FakeTimers timers;
   PlaybackController pc;
   std::int64_t now = 100000;
 
   // Fires the settle timer a start from the lists armed, as the window does.
   void Settle() {
-    if (view.timers.count(kTimerSettle)) pc.OnTimer(kTimerSettle);
+    if (timers.settle.active) timers.settle.Fire();
   }
 };
 
@@ -265,10 +266,10 @@ TEST_F(DrivePlaybackTest, TimelineFollowsAndSeeksAcrossRecordings) {
   EXPECT_EQ(view.drivePos, 130000);
   // Within the recording a seek waits until its length is known.
   pc.SeekDrive(135000);
-  pc.OnTimer(kTimerSeek);
+  timers.seek.Fire();
   EXPECT_EQ(pc.PendingSeek(), 15000);
   ch1.length = 60000;
-  pc.OnTimer(kTimerSeek);
+  timers.seek.Fire();
   EXPECT_EQ(pc.PendingSeek(), PlaybackShared::kNoSeek);
 
   // A seek back across a boundary opens that recording (not the one
@@ -379,7 +380,8 @@ TEST(MultiChannelPlayback, EachChannelPlaysItsCameraInStep) {
   FakeView view(log);
   std::atomic<std::int64_t> pendingSeek{PlaybackShared::kNoSeek};
   std::atomic<int> busy{0};
-  PlaybackController pc(ch1, {&ch2, &ch3, &ch4}, cat, view, {pendingSeek, busy});
+  FakeTimers timers;
+  PlaybackController pc(ch1, {&ch2, &ch3, &ch4}, cat, view, timers, {pendingSeek, busy});
   std::int64_t now = 100000;
   pc.SetWallClock([&] { return now; });
   cat.paths = {"/c/F/1F.MP4", "/c/F/2F.MP4", "/c/F/3F.MP4"};
@@ -390,7 +392,7 @@ TEST(MultiChannelPlayback, EachChannelPlaysItsCameraInStep) {
   cat.companionChannels = {Camera::kRear, Camera::kInterior};
 
   pc.StartEntry(StartTrigger::kGroup, 0);
-  pc.OnTimer(kTimerSettle);
+  timers.settle.Fire();
   EXPECT_EQ(pc.ChannelCount(), 3);
   EXPECT_EQ(view.cameras, (std::vector<Camera>{Camera::kFront, Camera::kRear, Camera::kInterior}));
   EXPECT_EQ(ch3.media, "/c/I/1I.MP4");

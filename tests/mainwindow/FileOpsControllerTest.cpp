@@ -409,7 +409,7 @@ TEST_F(FlowTest, TheDrivesRouteGoesWhereChosenAndTheFolderIsRemembered) {
     ADD_FAILURE() << "asked for a file";
     return QString();
   });
-  EXPECT_EQ(controller->OnKml(), 0);
+  EXPECT_EQ(controller->OnSaveRouteAs(), 0);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text.toStdString(), "This drive has no GPS fixes: there is no route to save.");
   recgen::RecordingRecipe recipe;
@@ -441,7 +441,7 @@ TEST_F(FlowTest, TheDrivesRouteGoesWhereChosenAndTheFolderIsRemembered) {
       return step.answer == "=" ? offered : QString::fromStdString(step.answer);
     });
     const std::size_t before = boxes.size();
-    EXPECT_EQ(controller->OnKml(), step.result);
+    EXPECT_EQ(controller->OnSaveRouteAs(), step.result);
     if (!step.text) {
       EXPECT_EQ(boxes.size(), before);
       continue;

@@ -4,13 +4,16 @@
 #include <array>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "PlaybackFakes.h"
 #include "mainwindow/core/AbLoop.h"
 #include "mainwindow/core/FrameStepper.h"
+#include "mainwindow/core/PictureZoom.h"
 #include "mainwindow/core/ResumeStore.h"
 #include "mainwindow/core/SnapshotFacts.h"
 #include "mainwindow/core/ZoomModel.h"
@@ -98,6 +101,47 @@ TEST(ZoomModelTest, ZoomKeepsThePointerPointAndStaysInsideThePicture) {
   EXPECT_NEAR(zoom.Y() + 0.7 / zoom.Scale(), 0.7, 1e-9);
 }
 
+// Players whose picture sizes come and go.
+struct FakeCrops : IPictureCrop {
+  std::map<int, std::pair<unsigned, unsigned>> sizes;
+  std::map<int, std::string> crops;
+  int sets = 0;
+  bool VideoSize(int channel, unsigned& width, unsigned& height) override {
+    const auto it = sizes.find(channel);
+    if (it == sizes.end()) return false;
+    std::tie(width, height) = it->second;
+    return true;
+  }
+  std::string Crop(int channel) override { return crops[channel]; }
+  void SetCrop(int channel, const std::string& geometry) override {
+    crops[channel] = geometry;
+    ++sets;
+  }
+};
+
+// Each channel keeps its own zoom; a zoom made before the picture's size is
+// known is cropped once it is, the player is told only of a change, and a
+// reset gives the whole picture back.
+TEST(PictureZoomTest, EachChannelIsCroppedOnceItsSizeIsKnown) {
+  FakeCrops players;
+  PictureZoom zoom(players);
+  zoom.ZoomAt(2, 2, 0.5, 0.5);
+  EXPECT_TRUE(zoom.Of(2).Zoomed());
+  EXPECT_FALSE(zoom.Of(1).Zoomed());
+  EXPECT_EQ(players.sets, 0);  // no size yet
+  players.sizes[2] = {1920, 1080};
+  zoom.Follow();
+  EXPECT_EQ(players.crops[2], "960x540+480+270");
+  zoom.Follow();
+  EXPECT_EQ(players.sets, 1);
+  zoom.Pan(1, 0.1, 0.1);  // not zoomed: stays whole
+  EXPECT_FALSE(zoom.Of(1).Zoomed());
+  EXPECT_TRUE(zoom.Reset(2));
+  EXPECT_EQ(players.crops[2], "");
+  EXPECT_FALSE(zoom.Reset(2));
+  EXPECT_FALSE(zoom.Of(99).Zoomed());  // out of range: the nearest channel
+}
+
 // The machine's zone for one test, then back to what it was.
 class ZoneGuard {
  public:
@@ -146,7 +190,7 @@ class FrameStepTest : public ::testing::Test {
         ch2("ch2", log),
         cat(log),
         view(log),
-        pc(ch1, ch2, cat, view, {pendingSeek, busy}) {
+        pc(ch1, {&ch2}, cat, view, timers, {pendingSeek, busy}) {
     cat.paths = {"/card/F/A_0001F.MP4"};
     cat.groupFirst = {0};
     cat.companions = {{0, "/card/F/A_0001F.MP4.R"}};
@@ -157,6 +201,7 @@ class FrameStepTest : public ::testing::Test {
   FakeView view;
   std::atomic<std::int64_t> pendingSeek{PlaybackShared::kNoSeek};
   std::atomic<int> busy{0};
+  FakeTimers timers;
   PlaybackController pc;
 };
 

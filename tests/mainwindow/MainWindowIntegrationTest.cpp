@@ -247,7 +247,7 @@ TEST_F(MainWindowTest, ShellKeepsItsStateAndFollowsTheSettings) {
   EXPECT_EQ(dlg.MapView()->Provider(), 0);
 
   // A player error is reported without stopping the window's event loop.
-  PostWindowMessage(&dlg, WM_PLAYER_ERROR, 1);
+  PostWindowMessage(&dlg.Players(), WM_PLAYER_ERROR, 1);
   QMessageBox* box = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (box = dlg.findChild<QMessageBox*>()) != nullptr; }, 5000));
   EXPECT_EQ(box->text().toStdString(), LoadLocalizedString(kStrPlayerError));

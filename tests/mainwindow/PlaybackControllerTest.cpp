@@ -15,7 +15,7 @@ class PlaybackTest : public ::testing::Test {
         ch2("ch2", log),
         cat(log),
         view(log),
-        pc(ch1, ch2, cat, view, {pendingSeek, busy}) {
+        pc(ch1, {&ch2}, cat, view, timers, {pendingSeek, busy}) {
     cat.paths = {"/card/F/A_0001F.MP4", "/card/F/A_0002F.MP4", "/card/F/A_0003F.MP4"};
     cat.groupFirst = {0, 2};
     cat.companions = {{0, "/card/F/A_0001F.MP4.R"}, {2, "/card/F/A_0003F.MP4.R"}};
@@ -24,11 +24,10 @@ class PlaybackTest : public ::testing::Test {
   bool Logged(const std::string& s) const {
     return std::find(log.begin(), log.end(), s) != log.end();
   }
-  bool Armed(int timer) const { return view.timers.count(timer) != 0; }
   // A start from the lists as the window runs it: the settle timer fires.
   int Start(StartTrigger trigger, int index) {
     const int started = pc.StartEntry(trigger, index);
-    if (Armed(kTimerSettle)) pc.OnTimer(kTimerSettle);
+    if (timers.settle.active) timers.settle.Fire();
     return started;
   }
   long Count(const std::string& s) const { return std::count(log.begin(), log.end(), s); }
@@ -39,6 +38,7 @@ class PlaybackTest : public ::testing::Test {
   FakeView view;
   std::atomic<std::int64_t> pendingSeek{PlaybackShared::kNoSeek};
   std::atomic<int> busy{0};
+  FakeTimers timers;
   PlaybackController pc;
 };
 
@@ -46,9 +46,9 @@ TEST_F(PlaybackTest, FileActivationRunsTheWholeStartInOrder) {
   ASSERT_EQ(pc.StartEntry(StartTrigger::kFile, 1), 1);
   // The channels settle on a timer, not by waiting on the window thread.
   EXPECT_EQ(log, (CallLog{"ch1.Stop", "ch2.Stop", "cat.Select(1)"}));
-  EXPECT_EQ(view.timers[kTimerSettle], 200);
-  pc.OnTimer(kTimerSettle);
-  EXPECT_FALSE(Armed(kTimerSettle));
+  EXPECT_EQ(timers.settle.intervalMs, 200);
+  timers.settle.Fire();
+  EXPECT_FALSE(timers.settle.active);
   const CallLog expected = {"ch1.Stop", "ch2.Stop", "cat.Select(1)", "view.SetPanelVariant(1,0)",
                             "cat.Select(1)", "cat.LoadTelemetry(1)",
                             "ch1.Open(/card/F/A_0002F.MP4)", "view.Fit", "ch1.Play",
@@ -56,7 +56,7 @@ TEST_F(PlaybackTest, FileActivationRunsTheWholeStartInOrder) {
                             "ch2.Close"};
   EXPECT_EQ(log, expected);
   EXPECT_TRUE(pc.IsBusy());
-  EXPECT_EQ(view.timers.count(kTimerBusy), 1u);
+  EXPECT_EQ(timers.busy.active, true);
   EXPECT_TRUE(view.surfaceShown[1]);
   EXPECT_EQ(pc.CurrentPath(), "/card/F/A_0002F.MP4");
 }
@@ -84,9 +84,9 @@ TEST_F(PlaybackTest, StartsAreRefusedForNoRowBadRowsAndWhileBusy) {
   log.clear();
   EXPECT_EQ(pc.StartEntry(StartTrigger::kFile, 0), 0);
   EXPECT_TRUE(log.empty());
-  pc.OnTimer(kTimerBusy);  // the 100 s timeout frees it
+  timers.busy.Fire();  // the 100 s timeout frees it
   EXPECT_FALSE(pc.IsBusy());
-  EXPECT_EQ(view.timers.count(kTimerBusy), 0u);
+  EXPECT_EQ(timers.busy.active, false);
   EXPECT_EQ(pc.StartEntry(StartTrigger::kFile, 0), 1);
 }
 
@@ -103,13 +103,13 @@ TEST_F(PlaybackTest, CompanionNeedsASurfaceAndAFile) {
 
 TEST_F(PlaybackTest, CountdownStartsItsEntryOnceOnTheFifthTick) {
   pc.ArmCountdown(0);
-  for (int i = 0; i < 4; ++i) pc.OnTimer(kTimerCountdown);
+  for (int i = 0; i < 4; ++i) timers.countdown.Fire();
   EXPECT_FALSE(Logged("ch1.Play"));
-  pc.OnTimer(kTimerCountdown);
+  timers.countdown.Fire();
   EXPECT_TRUE(Logged("ch1.Open(/card/F/A_0001F.MP4)"));
   EXPECT_TRUE(Logged("view.InitMap"));
-  EXPECT_FALSE(Armed(kTimerSettle));  // no stop-and-settle for a countdown start
-  for (int i = 0; i < 10; ++i) pc.OnTimer(kTimerCountdown);
+  EXPECT_FALSE(timers.settle.active);  // no stop-and-settle for a countdown start
+  for (int i = 0; i < 10; ++i) timers.countdown.Fire();
   EXPECT_EQ(Count("ch1.Play"), 1);
 }
 
@@ -129,16 +129,16 @@ TEST_F(PlaybackTest, SeekTargetsComeFromTheLengthAndTheStartIsReachable) {
   view.drivePos = -1;
   // The rear still opening (no length yet) takes the seek once it can.
   ch2.length = -1;
-  pc.OnTimer(kTimerSeek);
+  timers.seek.Fire();
   EXPECT_TRUE(Logged("ch1.SetTime(0)"));
   EXPECT_FALSE(Logged("ch2.SetTime(0)"));
   ch2.length = 599999;
-  pc.OnTimer(kTimerSync);
+  timers.sync.Fire();
   EXPECT_TRUE(Logged("ch2.SetTime(0)"));
   EXPECT_EQ(view.drivePos, 0);  // the drive's driven part follows the seek
   EXPECT_EQ(pc.PendingSeek(), PlaybackShared::kNoSeek);
   log.clear();
-  pc.OnTimer(kTimerSeek);
+  timers.seek.Fire();
   EXPECT_TRUE(log.empty());
 
   // Nothing to seek in while the length is unknown.
@@ -158,13 +158,13 @@ TEST_F(PlaybackTest, ArrowSeeksStepFromThePendingTargetAndStayInTheFile) {
   EXPECT_EQ(view.seek, 500);
   // Sent to the player, which reports its old time for a moment: the next
   // key counts from where the seek went.
-  pc.OnTimer(kTimerSeek);
+  timers.seek.Fire();
   ch1.time = 3000;
   pc.SeekRelative(5000);
   EXPECT_EQ(pc.PendingSeek(), 15000);
   // Paused, however long the player takes to report the new time.
   ch1.playing = false;
-  pc.OnTimer(kTimerSeek);
+  timers.seek.Fire();
   pc.SetWallClock([] { return std::int64_t{1} << 40; });
   pc.SeekRelative(-5000);
   EXPECT_EQ(pc.PendingSeek(), 10000);
@@ -252,7 +252,7 @@ TEST_F(PlaybackTest, EndWithAutoPlayStartsTheNextEntryWithoutStoppingChannelTwo)
   pc.OnPlayerEnd();
   EXPECT_TRUE(Logged("ch1.Open(/card/F/A_0002F.MP4)"));
   EXPECT_FALSE(Logged("ch2.Stop"));
-  EXPECT_FALSE(Armed(kTimerSettle));
+  EXPECT_FALSE(timers.settle.active);
   EXPECT_FALSE(Logged("view.InitMap"));
   EXPECT_FALSE(pc.IsBusy());
   EXPECT_EQ(cat.current, 1);
@@ -336,15 +336,15 @@ TEST_F(PlaybackTest, ASettlingStartIgnoresStaleEventsAndStopAbandonsIt) {
   pc.NextRecording();
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(cat.current, 2);
-  pc.OnTimer(kTimerSettle);
+  timers.settle.Fire();
   EXPECT_EQ(ch1.media, "/card/F/A_0003F.MP4");
 
   pc.EndBusy();
   ASSERT_EQ(pc.StartEntry(StartTrigger::kFile, 1), 1);
   pc.Stop();
-  EXPECT_FALSE(Armed(kTimerSettle));
+  EXPECT_FALSE(timers.settle.active);
   EXPECT_FALSE(pc.IsBusy());
-  pc.OnTimer(kTimerSettle);  // a tick already queued opens nothing
+  timers.settle.Fire();  // a tick already queued opens nothing
   EXPECT_EQ(ch1.media, "/card/F/A_0003F.MP4");
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -148,7 +149,32 @@ class FakeCatalog : public IPlaybackCatalog {
   CallLog& m_log;
 };
 
-class FakeView : public IPlaybackView {
+// A timer fired by hand: Fire runs its timeout as the event loop would.
+class FakeTimer : public IPlaybackTimer {
+ public:
+  void OnTimeout(std::function<void()> fn) override { m_timeout = std::move(fn); }
+  void Start(int ms) override {
+    intervalMs = ms;
+    active = true;
+  }
+  void Stop() override { active = false; }
+  void Fire() {
+    if (m_timeout) m_timeout();
+  }
+
+  int intervalMs = 0;
+  bool active = false;
+
+ private:
+  std::function<void()> m_timeout;
+};
+
+struct FakeTimers {
+  FakeTimer seek, countdown, busy, sync, settle;
+  operator PlaybackTimers() { return {seek, countdown, busy, sync, settle}; }
+};
+
+class FakeView : public IChannelSurfaces, public ITransportView, public IDriveView {
  public:
   explicit FakeView(CallLog& log) : m_log(log) {}
 
@@ -171,8 +197,6 @@ class FakeView : public IPlaybackView {
   void SetGSensorInactive(bool in) override { gsensorInactive = in; }
   void InitMap() override { m_log.push_back("view.InitMap"); }
   void FitVideoSurfaces() override { m_log.push_back("view.Fit"); }
-  void StartTimer(int id, int ms) override { timers[id] = ms; }
-  void StopTimer(int id) override { timers.erase(id); }
   void ShowDrive(int d, const DriveLayout& l) override {
     drive = d;
     layout = l;
@@ -186,11 +210,12 @@ class FakeView : public IPlaybackView {
     driveCleared = true;
   }
 
+  operator PlaybackViews() { return {*this, *this, *this}; }
+
   bool surface2Exists = true;
   std::vector<Camera> cameras;
   std::map<int, bool> logo{{1, true}, {2, true}};
   std::map<int, bool> surfaceShown{{1, false}, {2, false}};
-  std::map<int, int> timers;
   int face = -1, seek = -1, gsensorPos = -1;
   std::string rateLabel;
   bool rateShown = false;

@@ -54,6 +54,21 @@ TEST(FileSystem, CreateDirectoryChainMakesEveryLevel) {
   EXPECT_FALSE(CreateDirectoryChain(""));
 }
 
+// A new file never takes an old one's name: the first free " (n)" beside
+// it, whatever is there (a file, a folder, a link to nothing).
+TEST(FileSystem, FreeFileNameNeverNamesAnExistingFile) {
+  ScopedTempDir dir;
+  const std::string route = (dir / "drive.KML").string();
+  EXPECT_EQ(FreeFileName(route), route);
+  WriteTextFile(route, "x");
+  EXPECT_EQ(FreeFileName(route), (dir / "drive (2).KML").string());
+  std::filesystem::create_directory(dir / "drive (2).KML");
+  std::filesystem::create_symlink(dir / "gone", dir / "drive (3).KML");
+  EXPECT_EQ(FreeFileName(route), (dir / "drive (4).KML").string());
+  WriteTextFile(dir / "plain", "x");
+  EXPECT_EQ(FreeFileName((dir / "plain").string()), (dir / "plain (2)").string());
+}
+
 TEST(Environment, DocumentsFolderDefaultAndProvider) {
   ::setenv("XDG_DOCUMENTS_DIR", "/srv/docs", 1);
   std::string folder;

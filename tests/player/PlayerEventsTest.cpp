@@ -63,16 +63,19 @@ TEST_F(PlayerEventsTest, ChannelOneEventsBecomeMessagesInOrder) {
   EXPECT_EQ(log.entries[3].wParam, 1);
 }
 
-TEST_F(PlayerEventsTest, SecondChannelReportsOnlyItsEnd) {
+TEST_F(PlayerEventsTest, SecondChannelReportsItsTimeAndItsEnd) {
+  target.companion = 3;  // channel 4
   for (int type : {kVlcOpening, kVlcPlaying, kVlcPaused, kVlcStopped, kVlcEncounteredError,
                    kVlcTimeChanged, kVlcEndReached}) {
     FakeEvent e{type, nullptr, 0};
     OnSecondPlayerEvent(AsEvent(e), &target);
   }
   Deliver();
-  ASSERT_EQ(log.entries.size(), 1u);
-  EXPECT_EQ(log.entries[0].message, WM_SECOND_END);
-  EXPECT_EQ(log.entries[0].wParam, 1);
+  ASSERT_EQ(log.entries.size(), 2u);
+  EXPECT_EQ(log.entries[0].message, WM_SECOND_TIME);
+  EXPECT_EQ(log.entries[0].wParam, 3);
+  EXPECT_EQ(log.entries[1].message, WM_SECOND_END);
+  EXPECT_EQ(log.entries[1].wParam, 3);
 }
 
 TEST_F(PlayerEventsTest, OpeningAndEndCancelAPendingSeek) {
@@ -115,49 +118,39 @@ TEST_F(PlayerEventsTest, BusyFlagIsClearedByEndErrorAndStopped) {
 // Time and length come with the events (the handlers never call the
 // library back); a new file forgets the last one's length.
 TEST_F(PlayerEventsTest, TimeAndLengthComeFromTheEvents) {
-  std::vector<int> slider;
-  target.seekSliderMoved = [&](int position) { slider.push_back(position); };
   const FakeEvent events[] = {{kVlcTimeChanged, nullptr, 500},
                               {kVlcLengthChanged, nullptr, 4000},
                               {kVlcTimeChanged, nullptr, 1000},
                               {kVlcOpening, nullptr, 0},
                               {kVlcTimeChanged, nullptr, 1000}};
-  for (const FakeEvent& e : events) OnPlayerEvent(AsEvent(e), &target);
+  std::vector<std::int64_t> lengths;
+  for (const FakeEvent& e : events) {
+    OnPlayerEvent(AsEvent(e), &target);
+    lengths.push_back(target.lengthMs.load());
+  }
   Deliver();
   EXPECT_EQ(log.Params(WM_PLAYER_TIME), (std::vector<std::intptr_t>{500, 1000, 1000}));
-  EXPECT_EQ(slider, (std::vector<int>{0, 250, 0}));
+  EXPECT_EQ(lengths, (std::vector<std::int64_t>{-1, 4000, 4000, -1, -1}));
 }
 
 TEST_F(PlayerEventsTest, TimeEventWhileASeekIsPendingIsDroppedEntirely) {
-  int sliderMoves = 0;
-  target.seekSliderMoved = [&](int) { ++sliderMoves; };
   target.busy = 1;
   target.RequestSeek(0);
   HandlePlayerEvent(target, kVlcTimeChanged);
   Deliver();
   EXPECT_FALSE(log.Has(WM_PLAYER_TIME));
-  EXPECT_EQ(sliderMoves, 0);
   EXPECT_EQ(target.busy.load(), 1);
 
   target.CancelPendingSeek();
   HandlePlayerEvent(target, kVlcTimeChanged);
   Deliver();
   EXPECT_TRUE(log.Has(WM_PLAYER_TIME));
-  EXPECT_EQ(sliderMoves, 1);
   EXPECT_EQ(target.busy.load(), 0);
 }
 
 // The library calls back on its own threads: widgets are only reached
 // through the receiver's event queue, on the receiver's thread.
 TEST_F(PlayerEventsTest, CallbacksFromALibraryThreadRunOnTheWindowThread) {
-  const QThread* mainThread = QThread::currentThread();
-  std::vector<const QThread*> gpsThreads;
-  std::vector<std::pair<const QThread*, int>> sliderCalls;
-  target.gpsIndicatorOff = [&] { gpsThreads.push_back(QThread::currentThread()); };
-  target.seekSliderMoved = [&](int pos) {
-    sliderCalls.emplace_back(QThread::currentThread(), pos);
-  };
-
   std::thread library([&] {
     HandlePlayerEvent(target, kVlcOpening);
     HandlePlayerEvent(target, kVlcTimeChanged);
@@ -165,19 +158,17 @@ TEST_F(PlayerEventsTest, CallbacksFromALibraryThreadRunOnTheWindowThread) {
     HandlePlayerEvent(target, kVlcEndReached);
   });
   library.join();
-  EXPECT_TRUE(gpsThreads.empty());
-  EXPECT_TRUE(sliderCalls.empty());
+  EXPECT_TRUE(log.entries.empty());
 
   Deliver();
-  ASSERT_EQ(gpsThreads.size(), 2u);
-  for (const QThread* t : gpsThreads) EXPECT_EQ(t, mainThread);
-  ASSERT_EQ(sliderCalls.size(), 1u);
-  EXPECT_EQ(sliderCalls[0].first, mainThread);
-  EXPECT_EQ(sliderCalls[0].second, 0);  // no channel: unknown length
-  ASSERT_EQ(log.entries.size(), 2u);
+  ASSERT_EQ(log.entries.size(), 4u);
   for (const auto& e : log.entries) EXPECT_TRUE(e.onOwnThread);
-  EXPECT_EQ(log.entries[0].message, WM_PLAYER_TIME);
-  EXPECT_EQ(log.entries[1].message, WM_PLAYER_END);
+  EXPECT_EQ(log.entries[0].message, WM_PLAYER_STATE);
+  EXPECT_EQ(log.entries[0].wParam, static_cast<std::intptr_t>(PlayerState::kOpening));
+  EXPECT_EQ(log.entries[1].message, WM_PLAYER_TIME);
+  EXPECT_EQ(log.entries[2].message, WM_PLAYER_STATE);
+  EXPECT_EQ(log.entries[2].wParam, static_cast<std::intptr_t>(PlayerState::kStopped));
+  EXPECT_EQ(log.entries[3].message, WM_PLAYER_END);
 }
 
 TEST(SeekSliderPositionTest, TruncatesToThousandthsOfTheLength) {

@@ -90,7 +90,6 @@ class ScreenSaverTest : public ::testing::Test {
     surface.resize(320, 240);
     surface.show();
     target.window = &log;
-    target.channel1 = &channel;
     ASSERT_TRUE(channel.IsAvailable());
     channel.SetWindow(surface.winId());
     channel.AttachEvents(&OnPlayerEvent, &target);

@@ -80,12 +80,6 @@ class ChannelOneTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     target.window = &log;
-    target.channel1 = &channel;
-    target.seekSliderMoved = [this](int pos) {
-      sliderPositions.push_back(pos);
-      sliderOnMainThread = sliderOnMainThread && QThread::currentThread() == log.thread();
-    };
-    target.gpsIndicatorOff = [this] { ++gpsOffCalls; };
     ASSERT_TRUE(channel.IsAvailable());
     channel.SetWindow(surface->winId());
     channel.AttachEvents(&OnPlayerEvent, &target);
@@ -102,9 +96,6 @@ class ChannelOneTest : public ::testing::Test {
   PlayerEventTarget target;
   std::unique_ptr<QWindow> surface = MakeSurface();
   CVlcPlayer channel;
-  std::vector<int> sliderPositions;
-  bool sliderOnMainThread = true;
-  int gpsOffCalls = 0;
 };
 
 class ContainerTest : public ChannelOneTest, public ::testing::WithParamInterface<const char*> {};
@@ -119,7 +110,9 @@ TEST_P(ContainerTest, PlayingPostsIncreasingTimesAndMovesTheSlider) {
   ASSERT_TRUE(WaitForTimes(4));
   EXPECT_TRUE(log.Has(WM_PLAYER_STATE, 3));
   EXPECT_EQ(target.busy.load(), 0);
-  EXPECT_GE(gpsOffCalls, 1);  // opening switches the GPS indicator off
+  // Opening is said (the GPS indicator goes off), on the receiver's thread.
+  EXPECT_TRUE(log.Has(WM_PLAYER_STATE, static_cast<std::intptr_t>(PlayerState::kOpening)));
+  for (const auto& e : log.entries) EXPECT_TRUE(e.onOwnThread);
 
   const auto times = log.Params(WM_PLAYER_TIME);
   for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i], times[i - 1]);
@@ -128,13 +121,10 @@ TEST_P(ContainerTest, PlayingPostsIncreasingTimesAndMovesTheSlider) {
   EXPECT_GT(length, 2500);
   EXPECT_LT(length, 3500);
 
-  ASSERT_TRUE(WaitUntil([&] { return sliderPositions.size() >= 4; }));
-  EXPECT_TRUE(sliderOnMainThread);
-  for (int pos : sliderPositions) {
-    EXPECT_GE(pos, 0);
-    EXPECT_LE(pos, 1000);
-  }
-  EXPECT_GT(sliderPositions.back(), sliderPositions.front());
+  // The times become seek-bar positions that run up with the playing.
+  const auto positions = log.Params(WM_PLAYER_TIME);
+  EXPECT_LT(SeekSliderPosition(positions.front(), length),
+            SeekSliderPosition(positions.back(), length));
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, ContainerTest, ::testing::Values("mov", "avi", "mp4"));
@@ -269,7 +259,7 @@ TEST_F(ChannelOneTest, FileThatFailsToOpenReportsAnErrorAndIsNotBusy) {
   EXPECT_FALSE(log.Has(WM_PLAYER_TIME));
 }
 
-TEST_F(ChannelOneTest, EndOfFileIsReportedAndChannelTwoStaysSilent) {
+TEST_F(ChannelOneTest, EndOfFileIsReportedByBothChannels) {
   MessageLog secondLog;
   PlayerEventTarget secondTarget;
   secondTarget.window = &secondLog;
@@ -287,8 +277,9 @@ TEST_F(ChannelOneTest, EndOfFileIsReportedAndChannelTwoStaysSilent) {
   ASSERT_TRUE(WaitUntil([&] { return log.Has(WM_PLAYER_END, 1); }, 30000));
   ASSERT_TRUE(WaitUntil([&] { return secondLog.Has(WM_SECOND_END, 1); }, 30000));
   EXPECT_EQ(target.busy.load(), 0);
-  ASSERT_EQ(secondLog.entries.size(), 1u);
-  EXPECT_EQ(secondLog.entries[0].message, WM_SECOND_END);
+  // Besides its times, only its end.
+  for (const auto& e : secondLog.entries)
+    EXPECT_TRUE(e.message == WM_SECOND_TIME || e.message == WM_SECOND_END) << e.message;
   EXPECT_EQ(channel2.Volume(), 0);
   // The shadow flags keep the request, not the library's state.
   EXPECT_EQ(channel.IsPlaying(), 1);
@@ -309,7 +300,6 @@ TEST(VideoSurfaceTest, PictureIsDrawnIntoTheSurfaceWindow) {
   PlayerEventTarget target;
   target.window = &log;
   CVlcPlayer channel;
-  target.channel1 = &channel;
   channel.SetWindow(wid);
   channel.AttachEvents(&OnPlayerEvent, &target);
   channel.Open(Clip("mp4"));
