@@ -29,9 +29,9 @@ TrackFileFlow::TrackFileFlow(QWidget* owner, MediaCatalog& catalog,
   };
   m_askOffset = [this](double proposed) -> std::optional<double> {
     bool ok = false;
-    const double seconds = QInputDialog::getDouble(
-        m_owner, Localized(kStrTrackFileOffsetTitle), Localized(kStrTrackFileOffset), proposed,
-        -kMaxOffsetSeconds, kMaxOffsetSeconds, 1, &ok);
+    const double seconds = QInputDialog::getDouble(m_owner, Localized(kStrTrackFileOffsetTitle),
+                                                   Localized(kStrTrackFileOffset), proposed,
+                                                   -kMaxOffsetSeconds, kMaxOffsetSeconds, 1, &ok);
     if (!ok) return std::nullopt;
     return seconds;
   };
