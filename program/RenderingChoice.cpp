@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -36,6 +37,11 @@ void AddEngineFlag(const char* flag) {
 
 bool DisplayOffersGlx(const char* name) {
   using Connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
+  // The connection stays open for the life of the process. An X server
+  // with no other client (a bare Xvfb) resets when its last client leaves,
+  // and refuses the connection the application object makes next while it
+  // does.
+  static std::vector<Connection> kept;
   Connection connection(xcb_connect(name, nullptr), &xcb_disconnect);
   if (!connection || xcb_connection_has_error(connection.get())) return false;
   constexpr char kGlx[] = "GLX";
@@ -43,7 +49,9 @@ bool DisplayOffersGlx(const char* name) {
       xcb_query_extension(connection.get(), sizeof kGlx - 1, kGlx);
   std::unique_ptr<xcb_query_extension_reply_t, decltype(&std::free)> reply(
       xcb_query_extension_reply(connection.get(), cookie, nullptr), &std::free);
-  return reply && reply->present;
+  const bool present = reply && reply->present;
+  kept.push_back(std::move(connection));
+  return present;
 }
 
 Rendering ChooseRendering() {
