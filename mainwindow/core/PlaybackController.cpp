@@ -160,8 +160,8 @@ void PlaybackController::RefreshDrive() {
   const int current = m_catalog.CurrentIndex();
   if (current >= 0) m_catalog.LoadTelemetry(current);
   m_layout = m_catalog.LayoutOfDrive(m_drive);
-  m_view.ShowDrive(m_drive, m_layout);
-  m_view.SetDrivePosition(std::max<std::int64_t>(at, 0));
+  m_driveView.ShowDrive(m_drive, m_layout);
+  m_driveView.SetDrivePosition(std::max<std::int64_t>(at, 0));
 }
 
 void PlaybackController::FinishSettledStart() {

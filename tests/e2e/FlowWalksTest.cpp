@@ -330,11 +330,16 @@ TEST_F(Walks, ATrackFileIsChosenFromARecordingsMenu) {
   const auto choose = [&](StringId id) {
     CZelFileListCtrl* files = dlg.FileList();
     const QRect row = files->visualRect(files->model()->index(0, 0));
-    XPointer(files->viewport()->mapToGlobal(row.center()), 3, 1);
+    WaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000);
     QMenu* menu = nullptr;
-    if (!WaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); },
-                 5000))
-      return false;
+    // A click that lands while the window takes the focus back after the
+    // menu before is clicked again.
+    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+      XPointer(files->viewport()->mapToGlobal(row.center() + QPoint(4 * attempt, 0)), 3, 1);
+      WaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); },
+              3000);
+    }
+    if (!menu) return false;
     QAction* found = nullptr;
     for (QAction* action : menu->actions())
       if (action->text().toStdString() == LoadLocalizedString(id)) found = action;
