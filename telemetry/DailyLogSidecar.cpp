@@ -16,13 +16,7 @@ namespace {
 
 constexpr CalendarTime kDaySeconds = 86400;
 
-bool Number(std::string_view s, double& out) {
-  if (s.empty() || s.size() > 32) return false;
-  const std::string text(s);
-  char* end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size() && std::isfinite(out);
-}
+bool Number(std::string_view s, double& out) { return ParseDecimal(s, out); }
 
 int Digits(std::string_view s, std::size_t at, std::size_t n) {
   int v = 0;

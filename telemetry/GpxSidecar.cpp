@@ -25,14 +25,7 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-bool Number(std::string_view s, double& out) {
-  s = Trim(s);
-  if (s.empty() || s.size() > 32) return false;
-  const std::string text(s);
-  char* end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size() && std::isfinite(out);
-}
+bool Number(std::string_view s, double& out) { return ParseDecimal(Trim(s), out); }
 
 // One tag: its name without a namespace prefix, its attributes' text and
 // whether it closes (</x>) or is empty (<x/>).

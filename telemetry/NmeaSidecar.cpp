@@ -41,13 +41,7 @@ std::string_view CheckedBody(std::string_view line) {
 
 std::vector<std::string_view> Fields(std::string_view body) { return CommaFields(body); }
 
-bool Number(std::string_view s, double& out) {
-  if (s.empty() || s.size() > 32) return false;
-  const std::string text(s);
-  char* end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size() && std::isfinite(out);
-}
+bool Number(std::string_view s, double& out) { return ParseDecimal(s, out); }
 
 bool Digits(std::string_view s, std::size_t at, int& out) {
   if (at + 2 > s.size() || s[at] < '0' || s[at] > '9' || s[at + 1] < '0' || s[at + 1] > '9')

@@ -1,5 +1,7 @@
 #include "telemetry/TelemetryUtil.h"
 
+#include <system_error>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -174,6 +176,15 @@ bool ConvertFixPair(double& latitude, double& longitude) {
   latitude = DdmmToDegrees(latitude / 100.0);
   longitude = DdmmToDegrees(longitude / 100.0);
   return latitude < 200.0 && longitude < 200.0;
+}
+
+bool ParseDecimal(std::string_view s, double& out) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty() || s.size() > 32) return false;
+  const char* end = s.data() + s.size();
+  const auto [stop, error] = std::from_chars(s.data(), end, out);
+  return error == std::errc() && stop == end && std::isfinite(out);
 }
 
 std::vector<std::string_view> CommaFields(std::string_view body) {

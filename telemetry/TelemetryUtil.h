@@ -69,6 +69,11 @@ bool NormalizeFixPair(double& latitude, double& longitude);
 // when both converted values are below 200.
 bool ConvertFixPair(double& latitude, double& longitude);
 
+// A decimal number as text files write it (point as separator, an
+// exponent allowed), whatever the process's locale: the whole of `s` after
+// leading blanks, finite. False otherwise.
+bool ParseDecimal(std::string_view s, double& out);
+
 // The comma-separated fields of a sentence's body (an NMEA sentence between
 // '$' and '*'), empty ones kept.
 std::vector<std::string_view> CommaFields(std::string_view body);

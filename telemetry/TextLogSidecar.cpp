@@ -44,13 +44,7 @@ std::vector<std::string_view> Split(std::string_view line, char separator) {
   return cells;
 }
 
-bool Number(std::string_view s, double& out) {
-  if (s.empty() || s.size() > 32) return false;
-  const std::string text(s);
-  char* end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size() && std::isfinite(out);
-}
+bool Number(std::string_view s, double& out) { return ParseDecimal(s, out); }
 
 int Digits(std::string_view s, std::size_t at, std::size_t n) {
   if (at + n > s.size()) return -1;

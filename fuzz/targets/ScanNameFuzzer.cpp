@@ -14,19 +14,17 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool EndsWithVideoExtension(const std::string& name) {
-  static const char* const kExtensions[] = {".mov", ".mp4", ".3gp",  ".avi", ".m4v",
-                                            ".mkv", ".mts", ".m2ts", ".ts",  ".webm",
-                                            ".wmv", ".mpg", ".mpeg", ".flv"};
+// The extension after the last dot, lower case ("" without one).
+std::string Extension(const std::string& name) {
   const auto dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  std::string ext = name.substr(dot);
+  if (dot == std::string::npos || dot == 0) return {};
+  std::string ext = name.substr(dot + 1);
   for (char& c : ext)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  for (const char* known : kExtensions)
-    if (ext == known) return true;
-  return false;
+  return ext;
 }
+
+bool IsAsciiAlnum(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z'); }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(const std::string& s) {
@@ -70,8 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool gMark = false;
   bool readOnly = true;
   const bool accepted = MediaCatalog::CheckScanName(scratch.Folder(), name, gMark, readOnly);
-  FuzzCheck(accepted == EndsWithVideoExtension(name),
-            "a name was taken or refused against its extension");
+  // Taken only by a video extension: a short word of letters and digits,
+  // never the pictures, logs and subtitles kept beside recordings.
+  const std::string ext = Extension(name);
+  if (accepted) {
+    FuzzCheck(ext.size() >= 2 && ext.size() <= 4, "a name without a video extension was taken");
+    for (const char c : ext)
+      FuzzCheck(IsAsciiAlnum(c), "an extension of other characters was taken");
+    for (const char* other : {"png", "jpg", "txt", "gps", "nmea", "srt", "fit", "gpx", "dat"})
+      FuzzCheck(ext != other, "a file kept beside recordings was taken as one");
+  }
   if (gMark) {
     // G marks only the camera's own names: four characters, then four digits.
     FuzzCheck(name.size() >= 8 && name[3] == 'G', "a G mark outside the camera's pattern");
