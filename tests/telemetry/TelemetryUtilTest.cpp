@@ -80,3 +80,27 @@ TEST(ParserChoiceRule, MpFourByCaseAviInAnyCase) {
   for (const auto& c : cases) EXPECT_EQ(ChooseParser(c.path), c.kind) << c.path;
   EXPECT_STREQ(ParserKindName(ChooseParser("FILE0001.MOV")), "box");
 }
+
+// Numbers in text logs are written with a point whatever the reader's
+// locale (strtod would follow a German or French one and stop at the point).
+TEST(Decimal, PointedNumbersWholeAndFiniteOnly) {
+  const struct {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"22.543", true, 22.543}, {"-114.05", true, -114.05},
+      {"+1.5", true, 1.5},      {"  7", true, 7},
+      {"1e3", true, 1000},      {"1,5", false, 0},
+      {"12.5 ", false, 0},      {"", false, 0},
+      {"inf", false, 0},        {"nan", false, 0},
+      {"0x10", false, 0},       {"1e999", false, 0},
+  };
+  for (const auto& c : cases) {
+    double v = -1;
+    EXPECT_EQ(ParseDecimal(c.text, v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
+  }
+}
