@@ -26,6 +26,8 @@ CLibraryView* LibraryLink::EnsureView() {
   // A window of its own (no parent widget): it stays open beside the
   // player, and the player's shortcuts stay with the player.
   m_view = new CLibraryView();
+  // Closing the player ends the program even with the library still open.
+  m_view->setAttribute(Qt::WA_QuitOnClose, false);
   m_view->setWindowTitle(Localized(kStrLibraryTitle));
   m_view->resize(m_window->size() * 4 / 5);
   connect(m_view, &CLibraryView::OpenDriveRequested, this,
