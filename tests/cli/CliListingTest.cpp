@@ -340,9 +340,13 @@ TEST_F(CliListing, ScanReadsAFewTimesPerRecording) {
   const fs::path log = s_dir->path() / "strace.txt";
   for (const char* form : {"", "--json ", "--jsonl ", "--csv "}) {
     SCOPED_TRACE(form);
-    RunCommand("strace -f -c -e trace=read,pread64,readv,preadv,preadv2 -o '" + log.string() +
-                   "' " + kCli + " scan " + form + "'" + card.string() + "' >/dev/null",
-               &status);
+    // (LeakSanitizer cannot run under a tracer: a sanitizer build leaves
+    // leaks to its other runs here.)
+    RunCommand(
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+        "strace -f -c -e trace=read,pread64,readv,preadv,preadv2 -o '" +
+            log.string() + "' " + kCli + " scan " + form + "'" + card.string() + "' >/dev/null",
+        &status);
     ASSERT_EQ(status, 0);
     std::smatch total;
     const std::string summary = RunCommand("cat '" + log.string() + "'");
