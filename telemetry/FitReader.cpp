@@ -42,20 +42,6 @@ struct Value {
   bool given = false;
 };
 
-std::uint16_t Crc16(std::span<const std::uint8_t> bytes) {
-  static constexpr std::uint16_t kTable[16] = {0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00,
-                                               0x2800, 0xE401, 0xA001, 0x6C00, 0x7800, 0xB401,
-                                               0x5000, 0x9C01, 0x8801, 0x4400};
-  std::uint16_t crc = 0;
-  for (const std::uint8_t byte : bytes) {
-    for (const int nibble : {byte & 0xF, byte >> 4}) {
-      const std::uint16_t t = kTable[crc & 0xF];
-      crc = static_cast<std::uint16_t>(((crc >> 4) & 0x0FFF) ^ t ^ kTable[nibble]);
-    }
-  }
-  return crc;
-}
-
 std::uint64_t Unsigned(const std::uint8_t* p, std::size_t size, bool bigEndian) {
   std::uint64_t v = 0;
   for (std::size_t i = 0; i < size; ++i) v = (v << 8) | p[bigEndian ? i : size - 1 - i];
@@ -234,7 +220,7 @@ bool DecodeFit(std::span<const std::uint8_t> bytes, FitData& out) {
       end = bytes.size();
     }
     if (end + 2 > bytes.size() ||
-        Crc16(bytes.subspan(at, end - at)) != Unsigned(&bytes[end], 2, false))
+        FitCrc16(bytes.subspan(at, end - at)) != Unsigned(&bytes[end], 2, false))
       out.checksumOk = false;
     if (!DataWalk(bytes.subspan(begin, end - begin), out).Run()) out.cutOff = true;
     if (end + 2 > bytes.size()) break;
@@ -285,4 +271,18 @@ bool FitStartTime(ByteReader&, const std::filesystem::path& path, const MediaInf
   if (!log || log->Empty()) return false;
   out = log->fixes.front().time;
   return out.Known();
+}
+
+std::uint16_t FitCrc16(std::span<const std::uint8_t> bytes) {
+  static constexpr std::uint16_t kTable[16] = {0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00,
+                                               0x2800, 0xE401, 0xA001, 0x6C00, 0x7800, 0xB401,
+                                               0x5000, 0x9C01, 0x8801, 0x4400};
+  std::uint16_t crc = 0;
+  for (const std::uint8_t byte : bytes) {
+    for (const int nibble : {byte & 0xF, byte >> 4}) {
+      const std::uint16_t t = kTable[crc & 0xF];
+      crc = static_cast<std::uint16_t>(((crc >> 4) & 0x0FFF) ^ t ^ kTable[nibble]);
+    }
+  }
+  return crc;
 }

@@ -54,6 +54,8 @@ struct FitData {
 
 // True when the bytes start with a FIT header.
 bool LooksLikeFit(std::span<const std::uint8_t> head);
+// The protocol's CRC-16 of a header or a file's bytes.
+std::uint16_t FitCrc16(std::span<const std::uint8_t> bytes);
 // Decodes every FIT file in `bytes`; false when they do not start with one.
 bool DecodeFit(std::span<const std::uint8_t> bytes, FitData& out);
 // The FIT file's track as a log of many recordings (layout "fit"); empty

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "telemetry/FitReader.h"
 #include "tools/recgen/ByteBlocks.h"
 #include "tools/recgen/MovieWriter.h"
 #include "tools/recgen/OtherCameras.h"
@@ -182,19 +183,7 @@ std::string MakeDailyLog(const std::vector<TrackFix>& fixes, int zoneMinutes) {
   return out;
 }
 
-std::uint16_t FitCrc(const Bytes& bytes) {
-  static constexpr std::uint16_t kTable[16] = {0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00,
-                                               0x2800, 0xE401, 0xA001, 0x6C00, 0x7800, 0xB401,
-                                               0x5000, 0x9C01, 0x8801, 0x4400};
-  std::uint16_t crc = 0;
-  for (const std::uint8_t byte : bytes) {
-    for (const int nibble : {byte & 0xF, byte >> 4}) {
-      const std::uint16_t t = kTable[crc & 0xF];
-      crc = static_cast<std::uint16_t>(((crc >> 4) & 0x0FFF) ^ t ^ kTable[nibble]);
-    }
-  }
-  return crc;
-}
+std::uint16_t FitCrc(const Bytes& bytes) { return FitCrc16(bytes); }
 
 Bytes MakeFit(const FitRecipe& r) {
   const bool be = r.bigEndian;
