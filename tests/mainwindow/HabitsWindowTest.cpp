@@ -391,8 +391,6 @@ TEST_F(HabitsWindowTest, DataOnThePictureIsReadableOnTheScreen) {
     const QPoint at = surface->mapToGlobal(QPoint(0, 0));
     const QImage grab =
         dlg.screen()->grabWindow(0, at.x(), at.y(), surface->width(), surface->height()).toImage();
-    grab.save("/tmp/hab-grab.png");
-    dlg.screen()->grabWindow(0).save("/tmp/hab-root.png");
     const QRect where = dlg.PictureDataShown().Where();
     const double scale = std::min(grab.width() / 1280.0, grab.height() / 720.0);
     const QPointF origin((grab.width() - 1280 * scale) / 2, (grab.height() - 720 * scale) / 2);
