@@ -6,15 +6,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QRegion>
-#include <QScreen>
-#include <QWindow>
+#include <QShortcut>
 
 #include "app/AppSettings.h"
 #include "app/StringIds.h"
@@ -34,15 +32,12 @@
 #include "controls/VideoStaticBg.h"
 #include "dialogs/ZelFileListCtrl.h"
 #include "dialogs/ZelGroupListCtrl.h"
-#include "mainwindow/CatalogScan.h"
 #include "mainwindow/ClipExportFlow.h"
 #include "mainwindow/EventCountFlow.h"
 #include "mainwindow/FileOpsController.h"
+#include "mainwindow/FullScreenMode.h"
 #include "mainwindow/LibraryLink.h"
-#include "mainwindow/MprisBridge.h"
-#include "mainwindow/RepairFlow.h"
-#include "mainwindow/ReportFlow.h"
-#include "mainwindow/TrackFileFlow.h"
+#include "mainwindow/WindowActions.h"
 #include "mainwindow/core/GoneMedia.h"
 #include "map/HtmlMapDlg.h"
 #include "painter/StyledText.h"
@@ -66,13 +61,10 @@ QString PlayerErrorText(const GoneMedia& gone) {
 }  // namespace
 
 CZELDlg::CZELDlg(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_catalogAdapter(m_catalog) {
-  m_playback = std::make_unique<PlaybackController>(
-      m_channels.First(), m_channels.Companions(), m_catalogAdapter,
-      PlaybackViews{*this, *this, *this}, m_playbackTimers.Timers(), m_channels.Shared());
-  m_mapProvider = GetSettings().GetMapProvider();
-
-  setWindowTitle(m_title);
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint),
+      m_catalogAdapter(m_catalog),
+      m_frame(*this) {
+  setWindowTitle(QStringLiteral("VANTREL"));
   setWindowIcon(QIcon(ImageResourcePath(kIconApp)));
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   QPalette pal = palette();
@@ -83,32 +75,15 @@ CZELDlg::CZELDlg(QWidget* parent)
   setMouseTracking(true);
   setMinimumSize(kMinWindowWidth / 2, kMinWindowHeight / 2);
 
+  m_surfaces = new ChannelSurfaces(*this, m_channels, m_catalogAdapter);
+  m_drive = new DriveDisplay(*this, m_catalog);
   CreateControls();
+  m_playback = std::make_unique<PlaybackController>(
+      m_channels.First(), m_channels.Companions(), m_catalogAdapter,
+      PlaybackViews{*m_surfaces, *m_bar, *m_drive}, m_playbackTimers.Timers(), m_channels.Shared());
+  m_drive->Attach(*m_playback);
+  CreateOwners();
   SetupControls();
-  // The seek slider has nothing to seek in until a recording plays or
-  // pauses; with nothing loaded or after Stop its dot stays put.
-  m_seekSlider->SetInputGate([this] {
-    CVlcPlayer& first = m_channels.Player(1);
-    return first.HasMedia() && (first.IsPlaying() || first.IsPaused());
-  });
-  // Remote control over the session bus (media keys, desktop widgets).
-  m_mpris = new MprisBridge(*m_playback, *this, *this, this);
-  m_clipExport = new ClipExportFlow(*this, m_catalog, m_timeline->Model(), *m_playback, *this);
-  m_repair = new RepairFlow(
-      RepairPortOver(this, m_catalog, *m_playback, *m_fileList, [this] { return m_scanning; }),
-      this);
-  connect(m_fileList, &CZelFileListCtrl::repairRequested, m_repair, &RepairFlow::RepairRow);
-  m_report = new ReportFlow(*this, m_catalog, m_timeline->Model(), *m_playback, *this,
-                            [this] { return m_playback->DrivePositionMs(); });
-  // Event counts follow every load: a folder scan's end, or one file.
-  m_eventCounts = std::make_unique<EventCountFlow>(m_catalog, *m_groupList, *m_fileList);
-  connect(this, &CZELDlg::ScanEnded, m_eventCounts.get(), &EventCountFlow::Start);
-  SetupLibrary();
-  m_trackFiles = new TrackFileFlow(this, m_catalog, [this] { m_playback->RefreshDrive(); });
-  connect(m_fileList, &CZelFileListCtrl::trackFileRequested, m_trackFiles, &TrackFileFlow::Choose);
-  connect(m_fileList, &CZelFileListCtrl::trackFileForgetRequested, m_trackFiles,
-          &TrackFileFlow::Forget);
-  m_fileList->SetTrackFileQuery([this](int row) { return m_catalog.TrackFileOf(row) != nullptr; });
   m_setUp = true;
 }
 
@@ -121,29 +96,26 @@ CZELDlg::~CZELDlg() {
 }
 
 QWidget* CZELDlg::Control(int id) const {
+  constexpr int kVideos[] = {kIdVideo1, kIdVideo2, kIdVideo3, kIdVideo4, kIdVideo5, kIdVideo6};
+  constexpr int kPanels[] = {kIdPanel1, kIdPanel2, kIdPanel3, kIdPanel4, kIdPanel5, kIdPanel6};
+  for (int k = 0; k < kChannels; ++k) {
+    if (id == kVideos[k]) return m_surfaces->Surface(k + 1);
+    if (id == kPanels[k]) return m_surfaces->Panel(k + 1);
+  }
   switch (id) {
-    case kIdVideo1: return m_surfaces[0];
-    case kIdVideo2: return m_surfaces[1];
-    case kIdVideo3: return m_surfaces[2];
-    case kIdVideo4: return m_surfaces[3];
-    case kIdPanel1: return m_panels[0];
-    case kIdPanel2: return m_panels[1];
-    case kIdPanel3: return m_panels[2];
-    case kIdPanel4: return m_panels[3];
-    case kIdGSensor: return m_gsensor;
-    case kIdMapArea: return m_map;
-    case kIdSeek: return m_seekSlider;
-    case kIdVolume: return m_volumeSlider;
-    case kIdGps: return m_gpsIndicator;
-    case kIdCompass: return m_compass;
-    case kIdSpeed: return m_speed;
+    case kIdGSensor: return m_drive->Chart();
+    case kIdMapArea: return m_drive->Map();
+    case kIdSeek: return m_bar->SeekSlider();
+    case kIdVolume: return m_bar->VolumeSlider();
+    case kIdGps: return m_drive->GpsIndicator();
+    case kIdCompass: return m_drive->Compass();
+    case kIdSpeed: return m_drive->Speed();
     case kIdProgress: return m_progress;
     case kIdGroupList: return m_groupList;
     case kIdFileList: return m_fileList;
     default: break;
   }
-  const auto it = m_buttons.find(id);
-  return it == m_buttons.end() ? nullptr : static_cast<QWidget*>(it->second);
+  return m_bar->Button(id);
 }
 
 // ------------------------------------------------------- player messages
@@ -154,8 +126,8 @@ void CZELDlg::ShowPlayerError() {
   const GoneMedia gone = FindGoneMedia(m_channels.Player(1).Path());
   if (gone.kind != GoneMedia::kNothing) m_playback->Stop();
   // Not modal in the blocking sense: the library keeps posting events.
-  auto* box =
-      new QMessageBox(QMessageBox::NoIcon, m_title, PlayerErrorText(gone), QMessageBox::Ok, this);
+  auto* box = new QMessageBox(QMessageBox::NoIcon, windowTitle(), PlayerErrorText(gone),
+                              QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
 }
@@ -169,59 +141,20 @@ void CZELDlg::RaiseWindow() {
 void CZELDlg::CloseWindow() { close(); }
 
 void CZELDlg::OnMapProviderChanged(int provider) {
-  m_mapProvider = std::clamp(provider, 0, 2);
-  if (m_map) m_map->SetProvider(m_mapProvider);
+  if (CHtmlMapDlg* map = m_drive->Map()) map->SetProvider(std::clamp(provider, 0, 2));
 }
 
 void CZELDlg::OnLanguageChanged() {
   m_groupList->RetitleColumns();
   m_fileList->RetitleColumns();
   BuildTooltips();
-  RetitleChannels();
-  if (m_speed) m_speed->Retranslate();
-  m_mapDrive.ShowTexts();
-  RetitleMenu();
-  m_library->RetranslateUi();
-}
-
-// The library of every drive: Ctrl+L (also in the window's menu) shows it;
-// a drive chosen there plays here.
-void CZELDlg::SetupLibrary() {
-  LibraryLink::Ports ports;
-  ports.openCard = [this](const QString& folder) { return OpenMediaPath(folder); };
-  ports.entryOf = [this](const std::string& path) { return m_catalog.FindEntry(path); };
-  ports.playAt = [this](int index, std::int64_t offsetMs) {
-    m_playback->StartEntryAt(index, offsetMs);
-  };
-  ports.tell = [this](const QString& title, const QString& text) {
-    QMessageBox::information(this, title, text);
-  };
-  m_library = new LibraryLink(this, std::move(ports));
-  connect(this, &CZELDlg::ScanEnded, m_library, [this](int opened) {
-    m_library->ScanEnded(opened, QString::fromStdString(m_scanFolder));
-  });
-  AddMenuAction(kStrLibraryTitle, QKeySequence(Qt::CTRL | Qt::Key_L),
-                [this] { m_library->Show(); });
+  m_surfaces->PlaceLabels();
+  m_drive->Retranslate();
+  RetitleMenu(*this);
+  m_flows->Library().RetranslateUi();
 }
 
 // ------------------------------------------------------------------- shell
-
-void CZELDlg::UpdateWindowShape(int cx, int cy) {
-  if (cx <= 0 || cy <= 0) return;
-  if (m_fullScreen) {
-    setMask(QRegion(0, 0, cx, cy));
-    return;
-  }
-  QPainterPath rounded;
-  rounded.addRoundedRect(QRectF(0, 0, cx, cy), 5, 5);
-  QRegion region(rounded.toFillPolygon().toPolygon());
-  // The top-left corner gets a larger arc: the part of the 30 x 30 corner
-  // square outside the circle inscribed in (0, 0)-(60, 60) is cut away.
-  const QRegion corner(0, 0, 30, 30);
-  const QRegion circle(0, 0, 60, 60, QRegion::Ellipse);
-  region = region.subtracted(corner.subtracted(circle));
-  setMask(region);
-}
 
 void CZELDlg::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -233,26 +166,20 @@ void CZELDlg::paintEvent(QPaintEvent*) {
   p.setPen(QPen(kGripColor, 1));
   const int cx = width(), cy = height();
   for (int d : {25, 20, 15, 10}) p.drawLine(cx - d, cy, cx, cy - d);
-  if (!m_fullScreen) DrawTitleText(p, m_title, 8, 8, kTitleSize);
+  if (!m_frame.IsFullScreen()) DrawTitleText(p, windowTitle(), 8, 8, kTitleSize);
 }
 
 void CZELDlg::resizeEvent(QResizeEvent* e) {
   QDialog::resizeEvent(e);
   const int cx = width(), cy = height();
   if (cx == 0 || cy == 0) return;
-  const bool changed = cx != m_clientWidth || cy != m_clientHeight;
-  m_clientWidth = cx;
-  m_clientHeight = cy;
-  UpdateWindowShape(cx, cy);
+  m_frame.UpdateShape(cx, cy);
   if (!m_setUp) return;
-  if (changed) {
-    if (m_fullScreen) LayoutFullScreen();
-    else LayoutControls();
-  }
+  if (e->size() != e->oldSize()) LayoutControls();
   if (m_reshowAfterMinimize) {
     m_reshowAfterMinimize = false;
     for (int channel = 1; channel <= m_playback->ChannelCount(); ++channel)
-      ShowSurface(channel, !PanelShowsLogo(channel));
+      m_surfaces->ShowSurface(channel, !m_surfaces->PanelShowsLogo(channel));
   }
   update();
 }
@@ -260,36 +187,26 @@ void CZELDlg::resizeEvent(QResizeEvent* e) {
 void CZELDlg::keyPressEvent(QKeyEvent* e) {
   // Escape never closes the window; in full screen it leaves full screen.
   if (e->key() == Qt::Key_Escape) {
-    if (m_fullScreen) ToggleFullScreen(QPoint(-1, -1));
+    if (m_frame.IsFullScreen()) ToggleFullScreen(QPoint(-1, -1));
     e->accept();
     return;
   }
   QDialog::keyPressEvent(e);
 }
 
-void CZELDlg::SaveWindowPosition() {
-  // Maximised and full screen are modes, not positions: the normal
-  // rectangle is what the next start should restore.
-  const QRect r =
-      (m_fullScreen || m_maximized) && m_savedNormal.isValid() ? m_savedNormal : geometry();
-  GetSettings().SaveWindowPos(
-      WindowRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
-  SaveWindowMode();
-}
-
 void CZELDlg::reject() {
   // The cancel command: playback stops and the position is kept, but the
   // window stays open.
   m_playback->Stop();
-  SaveWindowPosition();
+  m_frame.Save();
 }
 
 void CZELDlg::closeEvent(QCloseEvent* e) {
   CancelScan();
   m_eventCounts->Cancel();
-  m_resume.Remember();
+  m_tools->Remember();
   m_playback->Stop();
-  SaveWindowPosition();
+  m_frame.Save();
   e->accept();
   done(QDialog::Rejected);
 }
@@ -298,70 +215,25 @@ void CZELDlg::closeEvent(QCloseEvent* e) {
 
 void CZELDlg::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return QDialog::mousePressEvent(e);
-  const QPoint pos = e->position().toPoint();
-  m_drag = HitTestDrag(m_layout, width(), height(), pos.x(), pos.y());
-  if (m_drag == DragKind::kGrip && (m_maximized || m_fullScreen)) m_drag = DragKind::kNone;
-  if (m_drag != DragKind::kNone) {
-    grabMouse();
-    return;
-  }
-  // Anywhere else on the window's own surface the press moves the window,
-  // as a press on a caption would.
-  if (m_maximized || m_fullScreen) return;
-  if (windowHandle() && windowHandle()->startSystemMove()) return;
-  m_movingWindow = true;
-  m_moveOffset = e->globalPosition().toPoint() - frameGeometry().topLeft();
+  const bool resizable = !m_frame.IsMaximized() && !m_frame.IsFullScreen();
+  if (m_layout->Press(e->position().toPoint(), resizable)) return;
+  // Anywhere else on the window's own surface the press moves the window.
+  m_frame.StartMove(e->globalPosition().toPoint());
 }
 
 void CZELDlg::mouseMoveEvent(QMouseEvent* e) {
-  const QPoint pos = e->position().toPoint();
-  if (m_movingWindow) {
-    move(e->globalPosition().toPoint() - m_moveOffset);
-    return;
-  }
-  switch (m_drag) {
-    case DragKind::kGrip:
-      resize(std::max(pos.x(), kMinWindowWidth), std::max(pos.y(), kMinWindowHeight));
-      m_maximized = false;
-      setCursor(Qt::SizeFDiagCursor);
-      return;
-    case DragKind::kMapHeight:
-    case DragKind::kListHeight:
-    case DragKind::kChartHeight:
-    case DragKind::kColumnWidth:
-      ApplySplitterDrag(m_drag, width(), height(), pos.x(), pos.y(), m_layoutIn);
-      setCursor(m_drag == DragKind::kColumnWidth ? Qt::SizeHorCursor : Qt::SizeVerCursor);
-      LayoutControls();
-      return;
-    case DragKind::kNone: break;
-  }
-  // Without a drag the cursor tells what a press would start.
-  switch (HitTestDrag(m_layout, width(), height(), pos.x(), pos.y())) {
-    case DragKind::kGrip: setCursor(Qt::SizeFDiagCursor); break;
-    case DragKind::kMapHeight:
-    case DragKind::kListHeight:
-    case DragKind::kChartHeight: setCursor(Qt::SizeVerCursor); break;
-    case DragKind::kColumnWidth: setCursor(Qt::SizeHorCursor); break;
-    case DragKind::kNone: setCursor(Qt::ArrowCursor); break;
-  }
+  if (m_frame.MoveTo(e->globalPosition().toPoint())) return;
+  if (m_layout->Drag(e->position().toPoint()) && m_layout->Gripping()) m_frame.LeaveMaximized();
 }
 
 void CZELDlg::mouseReleaseEvent(QMouseEvent* e) {
-  m_movingWindow = false;
-  if (m_drag == DragKind::kNone) return QDialog::mouseReleaseEvent(e);
-  const QPoint pos = e->position().toPoint();
-  if (m_drag == DragKind::kGrip)
-    resize(std::max(pos.x(), kMinWindowWidth), std::max(pos.y(), kMinWindowHeight));
-  m_drag = DragKind::kNone;
-  releaseMouse();
-  LayoutControls();
+  m_frame.EndMove();
+  if (!m_layout->Release(e->position().toPoint())) QDialog::mouseReleaseEvent(e);
 }
 
 void CZELDlg::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return;
-  const QPoint pos = e->position().toPoint();
   // A double click on a splitter or the grip is part of a drag.
-  if (HitTestDrag(m_layout, width(), height(), pos.x(), pos.y()) != DragKind::kNone) return;
+  if (e->button() != Qt::LeftButton || m_layout->OnHandle(e->position().toPoint())) return;
   ToggleMaximize();
 }
 
@@ -379,5 +251,31 @@ void CZELDlg::dropEvent(QDropEvent* e) {
   const QString path = urls.front().toLocalFile();
   // Let the drag end before the scan starts.
   QMetaObject::invokeMethod(
-      this, [this, path] { OpenMediaPath(path); }, Qt::QueuedConnection);
+      this, [this, path] { m_scan->OpenMediaPath(path); }, Qt::QueuedConnection);
+}
+
+// ------------------------------------------------------- progress
+
+void CZELDlg::ShowProgress(int percent, bool visible) {
+  if (!visible) {
+    m_progress->hide();
+    return;
+  }
+  m_progress->SetPercent(percent);
+  m_progress->show();
+  m_progress->raise();
+  // A long copy blocks the window; the bar still shows every step.
+  m_progress->repaint();
+}
+
+QRect CZELDlg::ProgressGeometry() const { return m_progress->geometry(); }
+
+// While the catalogue is half built and reordered batch by batch, nothing
+// that plays, seeks or edits recordings is offered (the lists refuse while
+// the open is busy). Stop, Open, the window's own buttons and the lists'
+// scrolling stay.
+void CZELDlg::EnableCatalogueCommands(bool enable) {
+  m_bar->EnableCatalogueCommands(enable);
+  m_drive->Timeline()->setEnabled(enable);
+  for (QShortcut* shortcut : findChildren<QShortcut*>()) shortcut->setEnabled(enable);
 }

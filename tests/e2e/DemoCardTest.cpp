@@ -460,7 +460,7 @@ TEST_F(DemoCardTest, UnlocksAndCopiesOneDriveOfACopyOfTheCard) {
     std::vector<std::pair<int, bool>> seen;
   } recorded(dlg);
   const std::vector<std::pair<int, bool>>& progress = recorded.seen;
-  FileOpsController ops(&dlg, catalog, dlg.Playback(), dlg, recorded);
+  FileOpsController ops(&dlg, catalog, dlg.Playback(), dlg.Scan(), recorded);
   QStringList asked;
   ops.SetMessageBox(
       [&](QMessageBox::Icon, const QString&, const QString& text, QMessageBox::StandardButtons) {

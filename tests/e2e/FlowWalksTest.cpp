@@ -47,6 +47,7 @@
 #include "dialogs/ZelFileListCtrl.h"
 #include "dialogs/ZelGroupListCtrl.h"
 #include "mainwindow/FileOpsController.h"
+#include "mainwindow/KeyHelp.h"
 #include "mainwindow/LibraryLink.h"
 #include "mainwindow/TrackFileFlow.h"
 #include "mainwindow/ZELDlg.h"
@@ -537,7 +538,7 @@ TEST_F(Walks, FullScreenTipsMenuAndLanguage) {
   GetSettings().SetLanguage(german);
   QtTranslations::Follow(german);
   dlg.OnLanguageChanged();
-  const QString keys = CZELDlg::KeyHelpText();
+  const QString keys = KeyHelpText();
   EXPECT_FALSE(keys.contains(QLatin1String("Space"))) << keys.toStdString();
   EXPECT_TRUE(keys.contains(QKeySequence(Qt::Key_PageUp).toString(QKeySequence::NativeText)));
   std::vector<QString> titles;
