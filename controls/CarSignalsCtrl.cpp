@@ -12,6 +12,8 @@ namespace {
 
 // Text at this share of the widget's height.
 constexpr double kTextShare = 0.44;
+// The row's margin on either side, in pixels.
+constexpr int kMargin = 4;
 
 }  // namespace
 
@@ -36,7 +38,18 @@ void CCarSignalsCtrl::Retranslate() {
 
 int CCarSignalsCtrl::RowWidth() const {
   const QFont font = InstrumentFont(std::max(8.0, height() * kTextShare));
-  return static_cast<int>(std::ceil(CarSignalsRowWidth(font, m_words))) + 8;
+  return static_cast<int>(std::ceil(CarSignalsRowWidth(font, m_words))) + 2 * kMargin;
+}
+
+// The height's font, smaller where the row would not fit the width (long
+// words in some languages, a narrow title bar), so that nothing is cut.
+QFont CCarSignalsCtrl::FittingFont() const {
+  const double size = std::max(8.0, height() * kTextShare);
+  const QFont font = InstrumentFont(size);
+  const qreal row = CarSignalsRowWidth(font, m_words);
+  const qreal room = width() - 2 * kMargin;
+  if (row <= room || row <= 0) return font;
+  return InstrumentFont(std::max(5.0, size * room / row));
 }
 
 void CCarSignalsCtrl::paintEvent(QPaintEvent*) {
@@ -44,8 +57,8 @@ void CCarSignalsCtrl::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   p.fillRect(rect(), QColor(20, 20, 20));
-  const QFont font = InstrumentFont(std::max(8.0, height() * kTextShare));
+  const QFont font = FittingFont();
   const QFontMetricsF fm(font);
   const qreal base = (height() - fm.height()) / 2 + fm.ascent();
-  PaintCarSignalsRow(p, QPointF(4, base), font, m_words, m_shown ? &*m_shown : nullptr);
+  PaintCarSignalsRow(p, QPointF(kMargin, base), font, m_words, m_shown ? &*m_shown : nullptr);
 }

@@ -30,6 +30,7 @@ class CCarSignalsCtrl : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  QFont FittingFont() const;
   std::optional<CarSignalSample> m_shown;
   CarSignalWords m_words;
 };

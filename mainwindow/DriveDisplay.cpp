@@ -1,6 +1,7 @@
 #include "mainwindow/DriveDisplay.h"
 
 #include <QWidget>
+#include <algorithm>
 
 #include "catalog/DriveTelemetry.h"
 #include "controls/CarSignalsCtrl.h"
@@ -79,8 +80,13 @@ void DriveDisplay::SetCarSignalsRoom(const QRect& room) {
 
 void DriveDisplay::ShowCarSignals() {
   const bool shown = !m_carSignalsRoom.isEmpty() && m_presenter.HasCarSignals();
-  if (shown) m_carSignals->setGeometry(m_carSignalsRoom);
   m_carSignals->setVisible(shown);
+  if (!shown) return;
+  // As wide as the row needs, no wider than the room (the row's font
+  // shrinks where the room is narrower).
+  m_carSignals->setGeometry(m_carSignalsRoom);
+  m_carSignals->resize(std::min(m_carSignalsRoom.width(), m_carSignals->RowWidth()),
+                       m_carSignalsRoom.height());
 }
 
 void DriveDisplay::Retranslate() {

@@ -22,9 +22,8 @@
 #include "mainwindow/core/PlaybackController.h"
 #include "player/FramePicture.h"
 
-PictureTools::PictureTools(QWidget& window, PlayerChannels& channels,
-                           PlaybackController& playback, ChannelSurfaces& surfaces,
-                           DriveDisplay& drive, MediaCatalog& catalog)
+PictureTools::PictureTools(QWidget& window, PlayerChannels& channels, PlaybackController& playback,
+                           ChannelSurfaces& surfaces, DriveDisplay& drive, MediaCatalog& catalog)
     : QObject(&window),
       m_window(window),
       m_channels(channels),
@@ -163,9 +162,9 @@ void PictureTools::ShowPictureData(std::int64_t driveMs) {
   const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::steady_clock::now().time_since_epoch())
                                .count();
-  const auto logo = m_pictureData.Update(
-      PictureMomentAt(m_drive.Presenter(), driveMs),
-      QSize(static_cast<int>(width), static_cast<int>(height)), m_drive.Mph(), now);
+  const auto logo = m_pictureData.Update(PictureMomentAt(m_drive.Presenter(), driveMs),
+                                         QSize(static_cast<int>(width), static_cast<int>(height)),
+                                         m_drive.Mph(), now);
   if (!logo) return;
   player.SetLogo(logo->file.toStdString(), logo->x, logo->y);
   m_pictureDataChannel = channel;

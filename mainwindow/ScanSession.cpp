@@ -60,9 +60,7 @@ int ScanSession::OpenMediaPath(const QString& path) {
 }
 
 // A card still starting refuses; a scan still running gives way.
-bool ScanSession::AcceptsOpen() {
-  return m_scanning || m_catalog.Empty() || !m_playback.IsBusy();
-}
+bool ScanSession::AcceptsOpen() { return m_scanning || m_catalog.Empty() || !m_playback.IsBusy(); }
 
 int ScanSession::OpenMedia(int kind, const QString& path, LoadReport report) {
   // One load into the catalogue at a time: the newest replaces a scan.

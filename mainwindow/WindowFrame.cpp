@@ -127,7 +127,6 @@ void WindowFrame::Save() const {
   const QRect r = (m_fullScreen || m_maximized) && m_savedNormal.isValid() ? m_savedNormal
                                                                            : m_window.geometry();
   CAppSettings& settings = GetSettings();
-  settings.SaveWindowPos(
-      WindowRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+  settings.SaveWindowPos(WindowRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
   settings.SetMaximized(m_maximized);
 }

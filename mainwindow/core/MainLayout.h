@@ -48,7 +48,7 @@ struct MainLayoutInput {
 
 // The channels the window plays; the layout arithmetic places up to
 // kMaxLayoutChannels (a car's six cameras).
-inline constexpr int kMaxPictureChannels = 4;
+inline constexpr int kMaxPictureChannels = 6;
 inline constexpr int kMaxLayoutChannels = 6;
 
 // How `channels` pictures share their room: four equally in a grid when

@@ -7,7 +7,8 @@
 // folder with _F/_R suffixes; the middle minute has no rear recording. A
 // second card keeps the cameras in F/ and R/ folders and has a rear without
 // its front. Cards of three and four cameras, each in two namings, play in
-// step, export and take a snapshot of every camera.
+// step, export and take a snapshot of every camera; so does a car's USB drive
+// of six cameras, with the car's own signals beside the instruments.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,7 @@
 
 #include "PlayerTestSupport.h"
 #include "app/ChannelNames.h"
+#include "controls/CarSignalsCtrl.h"
 #include "controls/VideoStatic.h"
 #include "controls/VideoStaticBg.h"
 #include "export/ClipExport.h"
@@ -524,6 +527,118 @@ TEST_F(DriveE2ETest, ThreeAndFourCameraCardsPlayInStepExportAndSnapshot) {
     for (int c = 0; c < card.channels; ++c)
       EXPECT_EQ(VideoSize(CameraFilePath(each.string(), kAllCameras[c])), QSize(320, 180)) << c;
   }
+}
+
+// A car's USB drive of six cameras: every picture in its place on the
+// screen with its name, the car's own signals beside the instruments, keys
+// 5 and 6, full screen and the snapshot with every camera, and the five
+// cameras beside the front in step on the bus.
+TEST_F(DriveE2ETest, SixCamerasOfACarPlayInStepWithTheCarsSignals) {
+  const fs::path dir = g_work / "tesla6";
+  QString out;
+  ASSERT_EQ(RunTool(QStringLiteral(VANTREL_BINARY_DIR "/tools/recgen/vantrel-gen"),
+                    {QStringLiteral("card"), QString::fromStdString(dir.string()),
+                     QStringLiteral("--tesla"), QStringLiteral("--count"), QStringLiteral("2"),
+                     QStringLiteral("--seconds"), QStringLiteral("8")},
+                    &out),
+            0)
+      << out.toStdString();
+  CZELDlg dlg;
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  BusSampler sampler;
+  ASSERT_EQ(dlg.OpenMediaPath(QString::fromStdString((dir / "TeslaCam/RecentClips").string())), 1);
+  ASSERT_TRUE(WaitFor([&] { return dlg.Playback().IsPlaying(); }, 20000));
+  ASSERT_EQ(dlg.Playback().ChannelCount(), 6);
+  ASSERT_TRUE(WaitFor([&] { return !dlg.ChannelLabel(6).isEmpty(); }, 10000));
+  std::set<QString> labels;
+  for (int channel = 1; channel <= 6; ++channel) labels.insert(dlg.ChannelLabel(channel));
+  EXPECT_EQ(labels.size(), 6u);
+
+  // On the screen: every part of the window, every picture and the row of
+  // the car's signals painted.
+  QImage shot;
+  EXPECT_EQ(screencheck::WaitUntilPainted(dlg, 15000, &shot), "");
+  const auto painted = [&](const QWidget* w) {
+    return w->isVisible() &&
+           screencheck::Painted(shot, QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+  };
+  const QWidget* signalsRow = dlg.Drive().CarSignals();
+  WaitFor(
+      [&] {
+        shot = screencheck::GrabScreen();
+        for (int channel = 1; channel <= 6; ++channel)
+          if (!painted(dlg.VideoSurface(channel))) return false;
+        return painted(signalsRow) && dlg.Drive().CarSignals()->Shown().has_value();
+      },
+      20000);
+  for (int channel = 1; channel <= 6; ++channel)
+    EXPECT_TRUE(painted(dlg.VideoSurface(channel))) << "picture " << channel;
+  EXPECT_TRUE(painted(signalsRow));
+  EXPECT_TRUE(dlg.Drive().CarSignals()->Shown().has_value());
+  QDir().mkpath(QStringLiteral(VANTREL_BINARY_DIR "/screenshots"));
+  shot.copy(dlg.frameGeometry())
+      .save(QStringLiteral(VANTREL_BINARY_DIR "/screenshots/drive-six.png"));
+
+  // 5 and 6 make that camera the large picture.
+  dlg.activateWindow();
+  if (QTest::qWaitForWindowActive(&dlg, 20000)) {
+    for (int channel : {5, 6}) {
+      QTest::keyClick(&dlg, Qt::Key(Qt::Key_0 + channel));
+      EXPECT_GT(dlg.VideoPanel(channel)->width(), dlg.VideoPanel(1)->width()) << channel;
+    }
+    QTest::keyClick(&dlg, Qt::Key_1);
+  }
+  // Full screen keeps every picture on the screen.
+  dlg.ToggleFullScreen(QPoint(-1, -1));
+  ASSERT_TRUE(dlg.IsFullScreenMode());
+  const QRect screen(dlg.mapFromGlobal(dlg.screen()->geometry().topLeft()),
+                     dlg.screen()->geometry().size());
+  for (int channel = 1; channel <= 6; ++channel) {
+    EXPECT_TRUE(dlg.VideoSurface(channel)->isVisible()) << channel;
+    EXPECT_TRUE(screen.contains(dlg.VideoPanel(channel)->geometry())) << channel;
+  }
+  EXPECT_FALSE(signalsRow->isVisible());
+  dlg.ToggleFullScreen(QPoint(-1, -1));
+  EXPECT_FALSE(dlg.IsFullScreenMode());
+  EXPECT_TRUE(WaitFor([&] { return signalsRow->isVisible(); }, 5000));
+  // Every camera in one still.
+  const QString still = QString::fromStdString((g_work / "tesla6.png").string());
+  EXPECT_TRUE(WaitFor(
+      [&] { return dlg.FileCommands().SnapshotTo(still, true) == 1 && !QImage(still).isNull(); },
+      10000));
+  // The front at its size, the others at half around it: 160x120 pictures.
+  EXPECT_EQ(QImage(still).size(), QSize(320, 180));
+
+  // In step: each camera beside the front is its minute's, within 300 ms of
+  // the front in nine samples of ten.
+  ASSERT_TRUE(WaitFor([&] { return !dlg.Playback().IsPlaying(); }, 60000));
+  const auto minuteOf = [](const std::string& url) {
+    const std::string name = url.substr(url.rfind('/') + 1);
+    return name.substr(0, name.rfind('-'));
+  };
+  std::map<std::size_t, std::pair<int, int>> steps;  // per channel: in step, compared
+  int wrongMinute = 0;
+  for (const Sample& s : sampler.Samples()) {
+    if (s.status != "Playing" || s.position <= 0) continue;
+    for (std::size_t k = 0; k < s.companionUrls.size() && k < s.companionPositions.size(); ++k) {
+      if (s.companionUrls[k].empty() || s.companionPositions[k] <= 0) continue;
+      if (minuteOf(s.companionUrls[k]) != minuteOf(s.url)) ++wrongMinute;
+      auto& [inStep, compared] = steps[k];
+      ++compared;
+      if (std::llabs(s.companionPositions[k] - s.position) <= 300) ++inStep;
+    }
+  }
+  EXPECT_LE(wrongMinute, 5);
+  EXPECT_EQ(steps.size(), 5u);
+  for (const auto& [k, n] : steps) {
+    EXPECT_GE(n.second, 15) << "channel " << k + 2;
+    EXPECT_GE(n.first * 10, n.second * 9)
+        << "channel " << k + 2 << ": " << n.first << " of " << n.second << " samples within 300 ms";
+    std::printf("six cameras, channel %zu: %d of %d samples within 300 ms\n", k + 2, n.first,
+                n.second);
+  }
+  dlg.close();
 }
 
 // Recordings of a 4K-style camera, coded H.265: they play through as one
