@@ -119,7 +119,6 @@ void MediaCatalog::Attach(IGroupListView* groupList, IFileListView* fileList) {
   m_fileList = fileList;
   m_currentIndex = -1;
   m_currentGroup = 0;
-  m_track = Track{};
   m_entries.clear();
   m_groups.clear();
   m_members.clear();
@@ -131,7 +130,6 @@ void MediaCatalog::Clear() {
   m_members.clear();
   m_currentIndex = -1;
   // No entry is current, so no telemetry is loaded either.
-  m_track = Track{};
   ClearLists();
 }
 

@@ -182,7 +182,7 @@ CatalogueOutcome RunCatalogue(const std::string& folder, const std::string& name
   catalog.Select(0);
   catalog.LoadTelemetry(0);
   out.info = catalog.Entries()[0].info;
-  out.fixes = catalog.LoadedFixes().size();
+  out.fixes = catalog.ReadTrackOf(0).fixes.size();
   CheckingViews views;
   DrivePresenter presenter({&views, &views, &views, nullptr});
   DriveTelemetry telemetry(catalog);

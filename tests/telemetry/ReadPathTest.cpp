@@ -96,9 +96,9 @@ TEST(TelemetryReadPath, CatalogueAndCommandLineAgree) {
     MediaCatalog catalog;
     ASSERT_EQ(catalog.AddFile(dir.path().string(), path.filename().string()), 1);
     ASSERT_NE(catalog.Entries()[0].info.width, 0) << "the parse failed";
-    ASSERT_EQ(catalog.LoadTelemetry(0), 1);
-    EXPECT_EQ(catalog.LoadedFixes().size(), c.wantFixes);
-    EXPECT_EQ(catalog.LoadedTrack().accel.size(), c.wantSamples);
+    const Track track = catalog.ReadTrackOf(0);
+    EXPECT_EQ(track.fixes.size(), c.wantFixes);
+    EXPECT_EQ(track.accel.size(), c.wantSamples);
 
     int status = -1;
     const std::string csv = RunCommand(kCli + " fixes '" + path.string() + "'", &status);
