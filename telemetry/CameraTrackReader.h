@@ -28,11 +28,10 @@ class ByteReader;
 // A read that fails on the disk claims the file all the same: the track
 // then carries kIoError and the system's text, so no other source is asked
 // in its place.
-bool ProbeCameraPayload(ByteReader& file, const std::filesystem::path& path,
-                        const MediaInfo& info);
+bool ProbeCameraPayload(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info);
 bool ReadCameraPayload(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
                        Track& out);
 bool ProbeCameraDataTrack(ByteReader& file, const std::filesystem::path& path,
                           const MediaInfo& info);
-bool ReadCameraDataTrack(ByteReader& file, const std::filesystem::path& path,
-                         const MediaInfo& info, Track& out);
+bool ReadCameraDataTrack(ByteReader& file, const std::filesystem::path& path, const MediaInfo& info,
+                         Track& out);
