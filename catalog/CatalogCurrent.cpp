@@ -75,13 +75,8 @@ int MediaCatalog::FindEntry(const std::string& fullPath) const {
   return -1;
 }
 
-void MediaCatalog::ClearTelemetry() { m_track = Track{}; }
-
 int MediaCatalog::LoadTelemetry(int i) {
   if (i < 0 || i >= EntryCount()) return 0;
   m_currentIndex = i;
-  m_track = ReadTrackOf(i);
-  if (m_track.Ok()) return 1;
-  m_track = Track{};
-  return 0;
+  return m_entries[i].unreadable ? 0 : 1;
 }

@@ -92,7 +92,7 @@ DriveLayout LayoutOf(const MediaCatalog& catalog, int drive, DriveTelemetry* tel
   DriveLayout layout;
   for (int entry : catalog.DriveRecordings(drive)) {
     const MediaEntry& e = catalog.Entries()[static_cast<std::size_t>(entry)];
-    const bool locked = e.flags != 0;
+    const bool locked = IsLocked(e.flags);
     layout.Append(entry, e.info.durationMs, locked, e.info.startTime);
     if (!telemetry) continue;
     MarkNoFixSpans(layout, static_cast<int>(layout.pieces.size()) - 1,

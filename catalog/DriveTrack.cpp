@@ -13,11 +13,32 @@ constexpr std::int64_t kMaxJoinSeconds = 5;
 
 }  // namespace
 
+void DriveTrack::AppendUnplaced(const DrivePiece& p, const std::vector<TrackFix>& fixes,
+                                std::size_t k) {
+  // Shown until the next fix comes, the last one for one fix step, never
+  // past its recording's end.
+  const double fromMs = std::max(fixes[k].offsetMs, 0.0);
+  double toMs = k + 1 < fixes.size() ? fixes[k + 1].offsetMs : fromMs + FixStepMs(fixes);
+  if (p.durationMs > 0) toMs = std::min(toMs, static_cast<double>(p.durationMs));
+  if (!std::isfinite(toMs) || toMs <= fromMs) return;  // also one at or past the end
+  unplaced.push_back({p.startMs + static_cast<std::int64_t>(std::ceil(fromMs)),
+                      p.startMs + static_cast<std::int64_t>(std::ceil(toMs)), fixes[k]});
+}
+
 int DriveTrack::PointAt(std::int64_t driveMs) const {
   const auto after =
       std::upper_bound(points.begin(), points.end(), driveMs,
                        [](std::int64_t ms, const DriveTrackPoint& p) { return ms < p.driveMs; });
   return static_cast<int>(after - points.begin()) - 1;
+}
+
+const DriveUnplacedFix* DriveTrack::UnplacedAt(std::int64_t driveMs) const {
+  const auto after =
+      std::upper_bound(unplaced.begin(), unplaced.end(), driveMs,
+                       [](std::int64_t ms, const DriveUnplacedFix& u) { return ms < u.fromMs; });
+  if (after == unplaced.begin()) return nullptr;
+  const DriveUnplacedFix& u = *(after - 1);
+  return driveMs < u.toMs ? &u : nullptr;
 }
 
 void DriveTrack::AppendRecording(const DriveLayout& layout, int piece,
@@ -37,7 +58,11 @@ void DriveTrack::AppendRecording(const DriveLayout& layout, int piece,
   std::size_t previous = static_cast<std::size_t>(-1);  // index of the last valid fix
   for (std::size_t k = 0; k < fixes.size(); ++k) {
     const TrackFix& fix = fixes[k];
-    if (!fix.Valid() || !std::isfinite(fix.offsetMs)) continue;
+    if (!std::isfinite(fix.offsetMs)) continue;
+    if (!fix.Valid()) {
+      if (fix.state != FixState::kNone) AppendUnplaced(p, fixes, k);
+      continue;
+    }
     const std::int64_t offsetMs = static_cast<std::int64_t>(std::ceil(std::max(fix.offsetMs, 0.0)));
     if (offsetMs >= p.durationMs && p.durationMs > 0) break;  // the recording has ended by then
     DriveTrackPoint point;

@@ -19,6 +19,15 @@ struct DriveTrackPoint {
   TrackFix fix;              // as read (speed, heading, altitude, time)
 };
 
+// A fix marked valid whose position failed the range check: it is not on
+// the map, but its speed and heading are shown while it is its recording's
+// latest fix, as the camera's own player does.
+struct DriveUnplacedFix {
+  std::int64_t fromMs = 0;  // drive ms from which it is the fix shown
+  std::int64_t toMs = 0;    // drive ms at which the next fix (or its recording's end) takes over
+  TrackFix fix;             // as read: no position
+};
+
 // A driving event of a drive, placed at the fix of its own recording
 // nearest to the event's time; an event of a recording without a valid
 // fix has no point (it is on the timeline and the chart, not on the map).
@@ -37,6 +46,7 @@ struct DriveTrackEvent {
 // recording's own time line) for the chart.
 struct DriveTrack {
   std::vector<DriveTrackPoint> points;
+  std::vector<DriveUnplacedFix> unplaced;  // in time order
   std::vector<DriveTrackEvent> events;
   // Per piece of the layout; empty for a recording without timed samples.
   std::vector<std::vector<MotionSample>> accel;
@@ -57,6 +67,8 @@ struct DriveTrack {
   // The point shown at `driveMs`: the last one whose time has come; -1
   // before the first one.
   int PointAt(std::int64_t driveMs) const;
+  // The unplaced fix shown at `driveMs`; null where none is.
+  const DriveUnplacedFix* UnplacedAt(std::int64_t driveMs) const;
   // Appends the fixes of recording `piece` of `layout`: a fix is shown from
   // its offset (to the next whole ms) into the recording, as playback
   // shows it; one at or past the recording's end is left out.
@@ -72,6 +84,10 @@ struct DriveTrack {
   const std::vector<MotionSample>& MotionOf(int piece) const;
   // The car's signals of piece `piece`; empty for a bad index.
   const std::vector<CarSignalSample>& SignalsOf(int piece) const;
+
+ private:
+  // Keeps fixes[k], marked valid without a position, as an unplaced fix.
+  void AppendUnplaced(const DrivePiece& p, const std::vector<TrackFix>& fixes, std::size_t k);
 };
 
 class MediaCatalog;

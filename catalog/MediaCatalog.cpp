@@ -21,8 +21,6 @@ namespace {
 
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Videos only: a card also holds photos, logs and the camera's own files.
@@ -39,22 +37,6 @@ bool HasVideoExtension(const std::string& name) {
   for (char& c : ext) c = AsciiLower(c);
   return std::find(std::begin(kExtensions), std::end(kExtensions), ext) != std::end(kExtensions);
 }
-
-// The camera's own names: four letters, digits, '_' or '-', then four
-// digits ("AVI_0001F.AVI", "MOVG0002F.MOV").
-bool IsCameraName(const std::string& name) {
-  if (name.size() < 8) return false;
-  for (std::size_t i = 0; i < 4; ++i) {
-    const char c = name[i];
-    if (!IsAsciiDigit(c) && !IsAsciiLetter(c) && c != '_' && c != '-') return false;
-  }
-  for (std::size_t i = 4; i < 8; ++i)
-    if (!IsAsciiDigit(name[i])) return false;
-  return true;
-}
-
-// The lock mark a camera puts in its own names: 'G' as the fourth character.
-bool HasGMark(const std::string& name) { return IsCameraName(name) && name[3] == 'G'; }
 
 // The start a car's clip name tells (its local wall clock); 0 for any other
 // name.
@@ -119,7 +101,6 @@ void MediaCatalog::Attach(IGroupListView* groupList, IFileListView* fileList) {
   m_fileList = fileList;
   m_currentIndex = -1;
   m_currentGroup = 0;
-  m_track = Track{};
   m_entries.clear();
   m_groups.clear();
   m_members.clear();
@@ -131,7 +112,6 @@ void MediaCatalog::Clear() {
   m_members.clear();
   m_currentIndex = -1;
   // No entry is current, so no telemetry is loaded either.
-  m_track = Track{};
   ClearLists();
 }
 
@@ -232,16 +212,13 @@ void MediaCatalog::OnScanItem(const ScanItem& item) {
 bool MediaCatalog::ReadScanItem(const ScanItem& item, MediaEntry& entry) {
   if (item.isDirectory) return false;
   const std::string folder = item.root + item.subPath;
-  bool gMark = false;
-  bool readOnly = false;
-  if (!CheckScanName(folder, item.name, gMark, readOnly)) return false;
+  if (!HasVideoExtension(item.name)) return false;
 
   entry = MediaEntry{};
   entry.root = item.root;
   entry.subPath = item.subPath;
   entry.name = item.name;
-  if (gMark) entry.flags |= kEntryGMark;
-  if (readOnly) entry.flags |= kEntryReadOnly;
+  entry.flags = LockMarksOf(folder, item.name);
   ParseInto(entry, folder + item.name);
   return true;
 }
@@ -253,7 +230,7 @@ bool MediaCatalog::CheckScanName(const std::string& folder, const std::string& n
   gMark = HasGMark(name);
   readOnly = false;
   if (!HasVideoExtension(name)) return false;
-  readOnly = IsReadOnlyFile(folder + name);
+  readOnly = (LockMarksOf(folder, name) & kEntryReadOnly) != 0;
   return true;
 }
 
@@ -266,11 +243,10 @@ int MediaCatalog::AddFile(std::string folder, const std::string& file) {
   const std::string path = folder + file;
   if (file.empty() || !FileExists(path)) return 0;
 
-  if (HasGMark(file)) entry.flags |= kEntryGMark;
   // A folder, FIFO or device in place of a file is listed without facts.
   if (IsRegularFile(path)) ParseInto(entry, path);
   else entry.unreadable = true;
-  if (IsReadOnlyFile(path)) entry.flags |= kEntryReadOnly;
+  entry.flags = LockMarksOf(folder, file);
   m_entries.push_back(std::move(entry));
   return 1;
 }

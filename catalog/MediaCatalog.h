@@ -194,18 +194,12 @@ class MediaCatalog {
   // The index of the entry at `fullPath`; -1 when none is.
   int FindEntry(const std::string& fullPath) const;
 
-  // Makes entry i current and reads its track (ReadTelemetry), which the
-  // route exports of the current entry write; 0 for a bad index or a file
-  // that cannot be read (the track is then empty).
+  // Makes entry i current before it plays; 0 for a bad index or a file
+  // that could not be parsed. No track is kept: the drive's tracks are
+  // DriveTelemetry's, and a route export reads the one it writes.
   int LoadTelemetry(int i);
-  // Forgets the loaded track, e.g. when its recording left the catalogue;
-  // the current index stays.
-  void ClearTelemetry();
-  // The track of the file last given to LoadTelemetry.
-  const Track& LoadedTrack() const { return m_track; }
-  const std::vector<TrackFix>& LoadedFixes() const { return m_track.fixes; }
-  // Fixes an export writes (valid, with a position).
-  int ExportableFixCount() const;
+  // Kept for the playback's port: there is no loaded track to forget.
+  void ClearTelemetry() {}
 
   // Track files chosen for recordings (the window's "Use track file...",
   // the command line's --track): entry i's positions then come from the
@@ -236,8 +230,6 @@ class MediaCatalog {
   void OrderByDrive();
   // The drive range [first, end) that holds entry; false for a bad index.
   bool DriveRange(int entry, int& first, int& end) const;
-  // Fixes an export writes.
-  std::vector<const TrackFix*> ExportFixes() const;
   std::string ExportPath(const std::string& folder, const MediaEntry& e,
                          const char* extension) const;
 
@@ -252,7 +244,6 @@ class MediaCatalog {
 
   int m_currentIndex = -1;
   int m_currentGroup = 0;
-  Track m_track;  // the current file's, as ReadTelemetry gave it
   std::map<std::string, TrackFileChoice> m_trackFiles;  // by the recording's full path
 };
 

@@ -22,17 +22,16 @@ std::int32_t KmlAltitude(const TrackFix& fix) {
              : 0;
 }
 
-}  // namespace
-
-std::vector<const TrackFix*> MediaCatalog::ExportFixes() const {
+// The fixes a route holds: valid, with a position.
+std::vector<const TrackFix*> RouteFixes(const Track& track) {
   std::vector<const TrackFix*> out;
-  out.reserve(m_track.fixes.size());
-  for (const TrackFix& fix : m_track.fixes)
+  out.reserve(track.fixes.size());
+  for (const TrackFix& fix : track.fixes)
     if (fix.Valid()) out.push_back(&fix);
   return out;
 }
 
-int MediaCatalog::ExportableFixCount() const { return static_cast<int>(ExportFixes().size()); }
+}  // namespace
 
 std::string MediaCatalog::ExportPath(const std::string& folder, const MediaEntry& e,
                                      const char* extension) const {
@@ -55,7 +54,8 @@ bool MediaCatalog::ExportKml(const std::string& folder, std::string& outPath) {
   const std::string description = "\"" + e.subPath + "/" + e.name + "\"" +
                                   FormatLocalTime(e.info.startTime, " %Y/%m/%d %H:%M:%S");
   writer.WriteHeader(e.name, std::string(), description);
-  for (const TrackFix* f : ExportFixes())
+  const Track track = ReadTrackOf(i);
+  for (const TrackFix* f : RouteFixes(track))
     writer.WriteCoordinate(f->position->latitude, f->position->longitude, KmlAltitude(*f));
   if (!writer.WriteFooter()) return false;
   outPath = path;
@@ -71,7 +71,8 @@ bool MediaCatalog::ExportGpx(const std::string& folder, std::string& outPath) {
   if (!writer.Open(path)) return false;
   writer.WriteHeader(e.name,
                      e.subPath + e.name + FormatLocalTime(e.info.startTime, " %Y/%m/%d %H:%M:%S"));
-  for (const TrackFix* f : ExportFixes()) {
+  const Track track = ReadTrackOf(i);
+  for (const TrackFix* f : RouteFixes(track)) {
     GpxPoint point;
     if (GpxPointOfFix(*f, point)) writer.WritePoint(point);
   }
@@ -91,11 +92,12 @@ int ExportRouteOfFile(const std::string& path, const std::string& folder, RouteF
     return 0;
   }
   catalog.Select(0);
-  if (!catalog.LoadTelemetry(0)) {
+  const Track track = catalog.ReadTrackOf(0);
+  if (catalog.Entries()[0].unreadable || !track.Ok()) {
     error = "cannot read " + path;
     return 0;
   }
-  if (catalog.ExportableFixCount() == 0) {
+  if (!track.HasValidFix()) {
     error = "no valid GPS fixes in " + path;
     return 0;
   }

@@ -4,13 +4,9 @@
 #include <string>
 
 #include "catalog/CameraNaming.h"
+#include "catalog/LockMarks.h"
 #include "telemetry/TelemetryTypes.h"
 #include "telemetry/Track.h"
-
-// Lock marks of a recording. They are also the indices of the lock icons
-// the two lists show (0 none, 1 G, 2 read-only, 3 both).
-inline constexpr std::uint32_t kEntryGMark = 1u << 0;     // fourth name character is 'G'
-inline constexpr std::uint32_t kEntryReadOnly = 1u << 1;  // owner write bit clear
 
 // One recording of the catalogue.
 struct MediaEntry {
@@ -24,7 +20,7 @@ struct MediaEntry {
   // Set by BuildGroups as well: the car's event folder the recording lies in
   // (CarEvents.h), whose recordings make a drive of their own; empty elsewhere.
   std::string eventFolder;
-  std::uint32_t flags = 0;  // kEntryGMark | kEntryReadOnly
+  std::uint32_t flags = 0;  // lock marks: kEntryGMark | kEntryReadOnly (LockMarks.h)
   std::string name;         // file name with extension
   std::string root;         // the scanned folder, always ending in '/'
   std::string subPath;      // folders below root, each followed by '/'

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "telemetry/LayoutSupport.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
@@ -44,10 +45,8 @@ bool Coordinate(std::string_view value, std::string_view hemisphere, char positi
                 double limit, double& out) {
   double v;
   if (!Number(value, v) || v < 0 || hemisphere.size() != 1) return false;
-  const double degrees = std::trunc(v / 100.0);
-  const double minutes = v - degrees * 100.0;
-  if (minutes >= 60.0) return false;
-  out = degrees + minutes / 60.0;
+  if (v - std::trunc(v / 100.0) * 100.0 >= 60.0) return false;  // minutes past 59.999
+  out = DegreesFromDdmm(v);
   if (out > limit) return false;
   if (hemisphere[0] == negative) out = -out;
   else if (hemisphere[0] != positive) return false;

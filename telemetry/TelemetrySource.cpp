@@ -2,6 +2,7 @@
 
 #include "telemetry/BlackVueReader.h"
 #include "telemetry/ByteReader.h"
+#include "telemetry/CameraTrackReader.h"
 #include "telemetry/CammReader.h"
 #include "telemetry/DailyLogSidecar.h"
 #include "telemetry/FitReader.h"
@@ -28,10 +29,12 @@
 
 namespace {
 
-// Telemetry inside the file first, then logs beside it: a recording that
-// carries its own track is not overridden by a log someone put next to it.
-// Each probe checks a marker of its own, the strictest first (a `gpmd`
-// track of GPMF devices, a 16-byte uuid, a box path, a sample magic, a
+// The camera's own records first (the payloads its parser found, then its
+// MP4 data track): they are what the parser located, so nothing else is
+// asked about a recording that has them. Then telemetry inside the file,
+// then logs beside it: a recording that carries its own track is not
+// overridden by a log someone put next to it. Each further probe checks a marker of its own, the
+// strictest first (a `gpmd` track of GPMF devices, a 16-byte uuid, a box path, a sample magic, a
 // "freeGPS " block, BlackVue's own boxes, Insta360's magic, a `camm` or
 // `mett` track, a record whose fields a camera writes, a text track in a
 // known form, a `udat` log, the car's UUID in a picture's SEI; beside it a
@@ -40,6 +43,8 @@ namespace {
 // span), so no source claims another's file. All of them probe one walk of
 // the file's boxes (FileBoxes), read once.
 const TelemetrySource kSources[] = {
+    {"zel-payload", ProbeCameraPayload, ReadCameraPayload, nullptr},
+    {"zel-datatrack", ProbeCameraDataTrack, ReadCameraDataTrack, nullptr},
     {"gpmf", ProbeGpmf, ReadGpmf, GpmfStartTime},
     {"garmin-uuid", ProbeGarmin, ReadGarmin, GarminStartTime},
     {"360fly", ProbeFly360, ReadFly360, Fly360StartTime},

@@ -9,9 +9,9 @@
 class ByteReader;
 class FileHandle;
 
-// A further reader of a recording's telemetry, asked only after the
-// parser the name chose has found none in the file: other cameras' and
-// loggers' layouts that live beside or inside recordings. `probe` looks at
+// A reader of a recording's telemetry: the camera's own records where its
+// parser found them (CameraTrackReader.h), other cameras' and loggers'
+// layouts that live beside or inside recordings. `probe` looks at
 // the file (the reader starts at 0) and says whether this source reads it;
 // `read` fills `out` in the model's units (each fix's offset and time, the
 // samples, `layout`, `variant` and `start`) and returns false when the file

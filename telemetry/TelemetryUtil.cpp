@@ -1,5 +1,7 @@
 #include "telemetry/TelemetryUtil.h"
 
+#include "telemetry/LayoutSupport.h"
+
 #include <system_error>
 
 #include <charconv>
@@ -161,20 +163,9 @@ std::string FormatFixedC(double value, int decimals) {
   return std::string(buf, result.ptr);
 }
 
-double DdmmToDegrees(double v) {
-  const double whole = std::trunc(v);
-  return whole + (v - whole) * 100.0 / 60.0;
-}
-
-bool NormalizeFixPair(double& latitude, double& longitude) {
-  latitude /= 100.0;
-  longitude /= 100.0;
-  return latitude < 200.0 && longitude < 200.0;
-}
-
 bool ConvertFixPair(double& latitude, double& longitude) {
-  latitude = DdmmToDegrees(latitude / 100.0);
-  longitude = DdmmToDegrees(longitude / 100.0);
+  latitude = DegreesFromDdmm(latitude);
+  longitude = DegreesFromDdmm(longitude);
   return latitude < 200.0 && longitude < 200.0;
 }
 

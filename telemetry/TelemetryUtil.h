@@ -58,15 +58,9 @@ std::string FormatTrackClockIso(const TrackClock& clock);
 // process runs in: the one number formatter of the documents and scripts.
 std::string FormatFixedC(double value, int decimals = 6);
 
-// v is degrees + minutes / 100 (a stored coordinate already divided by
-// 100); returns decimal degrees. Negative values convert symmetrically.
-double DdmmToDegrees(double v);
-
-// Divides both by 100 in place; true when both results are below 200.
-bool NormalizeFixPair(double& latitude, double& longitude);
-
-// Divides both by 100 and converts both to decimal degrees in place; true
-// when both converted values are below 200.
+// Converts both from degrees x 100 + minutes (DegreesFromDdmm) to decimal
+// degrees in place; true when both converted values are below 200: the
+// camera's own range check.
 bool ConvertFixPair(double& latitude, double& longitude);
 
 // A decimal number as text files write it (point as separator, an

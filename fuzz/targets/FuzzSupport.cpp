@@ -58,7 +58,8 @@ class CheckingViews : public IDriveMapView, public IMotionChartView, public IIns
   void SetCursor(std::int64_t) override {}
   void ShowNoGps(bool) override {}
   void ShowFix(const TrackFix* fix) override {
-    FuzzCheck(!fix || fix->Valid(), "the instruments were shown a fix that is not valid");
+    FuzzCheck(!fix || fix->state != FixState::kNone,
+              "the instruments were shown a fix that is not marked valid");
   }
 
  private:

@@ -10,7 +10,8 @@ void DrivePresenter::ShowDrive(DriveLayout layout, DriveTrack track) {
   m_track = std::move(track);
   m_eventMs.clear();
   for (const DriveTrackEvent& e : m_track.events) m_eventMs.push_back(e.driveMs);
-  m_piece = m_point = m_fix = kUnset;
+  m_piece = m_point = kUnset;
+  m_fixTold = false;
   m_signalsTold = false;
   if (m_views.map) {
     m_views.map->ShowTrack(m_track);
@@ -35,6 +36,12 @@ const DriveTrackPoint* DrivePresenter::FixShownAt(std::int64_t driveMs) const {
   return &p;
 }
 
+const TrackFix* DrivePresenter::InstrumentFixAt(std::int64_t driveMs) const {
+  if (const DriveTrackPoint* shown = FixShownAt(driveMs)) return &shown->fix;
+  const DriveUnplacedFix* unplaced = m_track.UnplacedAt(driveMs);
+  return unplaced ? &unplaced->fix : nullptr;
+}
+
 void DrivePresenter::ShowPiece(int piece) {
   m_piece = piece;
   if (!m_views.chart) return;
@@ -53,18 +60,18 @@ bool DrivePresenter::ShowAt(std::int64_t driveMs) {
     m_point = point;
     if (m_views.map) m_views.map->ShowPoint(point);
   }
-  const DriveTrackPoint* shown = FixShownAt(driveMs);
-  const int fix = shown ? static_cast<int>(shown - m_track.points.data()) : -1;
-  if (fix != m_fix) {
+  const TrackFix* fix = InstrumentFixAt(driveMs);
+  if (!m_fixTold || fix != m_fix) {
     m_fix = fix;
-    if (m_views.instruments) m_views.instruments->ShowFix(shown ? &shown->fix : nullptr);
+    m_fixTold = true;
+    if (m_views.instruments) m_views.instruments->ShowFix(fix);
   }
   const CarSignalSample* shownSignals = SignalsAt(driveMs);
   if (m_views.carSignals && (!m_signalsTold || shownSignals != m_signals))
     m_views.carSignals->ShowSignals(shownSignals);
   m_signals = shownSignals;
   m_signalsTold = true;
-  return shown != nullptr;
+  return FixShownAt(driveMs) != nullptr;
 }
 
 const CarSignalSample* DrivePresenter::SignalsAt(std::int64_t driveMs) const {
@@ -80,7 +87,8 @@ const CarSignalSample* DrivePresenter::SignalsAt(std::int64_t driveMs) const {
 }
 
 void DrivePresenter::ClearInstruments() {
-  m_fix = -1;
+  m_fix = nullptr;
+  m_fixTold = true;
   if (m_views.instruments) m_views.instruments->ShowFix(nullptr);
   m_signals = nullptr;
   m_signalsTold = true;

@@ -100,6 +100,10 @@ class DrivePresenter {
   // come, when it belongs to the recording playing there and the time
   // lies outside the spans without a fix; null otherwise.
   const DriveTrackPoint* FixShownAt(std::int64_t driveMs) const;
+  // The fix the instruments show at `driveMs`: the fix shown, else a fix
+  // marked valid whose position failed the range check (its speed and
+  // heading without a place on the map); null otherwise.
+  const TrackFix* InstrumentFixAt(std::int64_t driveMs) const;
   const DriveLayout& Layout() const { return m_layout; }
   const DriveTrack& Track() const { return m_track; }
   const std::vector<std::int64_t>& EventPositions() const { return m_eventMs; }
@@ -120,7 +124,8 @@ class DrivePresenter {
   static constexpr int kUnset = -2;            // nothing told to the view yet
   int m_piece = kUnset;                        // the recording the chart shows
   int m_point = kUnset;                        // the point the map shows
-  int m_fix = kUnset;                          // the point the instruments show; -1 no fix
+  const TrackFix* m_fix = nullptr;             // the fix the instruments show; null no fix
+  bool m_fixTold = false;                      // m_fix has been told to the instruments
   const CarSignalSample* m_signals = nullptr;  // what the car's signals view shows
   bool m_signalsTold = false;
 };

@@ -1,7 +1,9 @@
 // The catalogue on recordings made by the generator and read by the real
 // parsers, and the scan, kml and gpx commands of vantrel-cli.
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -311,10 +313,12 @@ TEST(CardScan, EveryContainerThroughItsParserAndTelemetry) {
     EXPECT_EQ(e.subPath, "DCIM/");
     EXPECT_EQ(e.info.width, 1920);
     EXPECT_NE(e.info.startTime, 0);
-    ASSERT_EQ(catalog.LoadTelemetry(i), 1);
-    EXPECT_EQ(catalog.ExportableFixCount(), 30);
+    const Track track = catalog.ReadTrackOf(i);
+    ASSERT_TRUE(track.Ok());
+    EXPECT_EQ(std::count_if(track.fixes.begin(), track.fixes.end(),
+                            [](const TrackFix& f) { return f.Valid(); }),
+              30);
     // The fix shown 10.5 s in is the eleventh, and good.
-    const Track& track = catalog.LoadedTrack();
     ASSERT_EQ(track.FixIndexAt(10500), 10);
     EXPECT_TRUE(track.fixes[10].Valid());
   }

@@ -1,6 +1,8 @@
 // The current entry and the track loaded for it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CatalogFakes.h"
 #include "catalog/MediaCatalog.h"
 
@@ -26,6 +28,11 @@ std::vector<TrackFix> Route(int n) {
   for (int i = 0; i < n; ++i)
     fixes.push_back(Fix(22.5 + i * 0.01 / 60, 114, true, 10, i, 2 * (i % 180)));
   return fixes;
+}
+
+// The fixes a route export writes: valid, with a position.
+long PlacedFixes(const Track& t) {
+  return std::count_if(t.fixes.begin(), t.fixes.end(), [](const TrackFix& f) { return f.Valid(); });
 }
 
 void ExpectAt(const TrackFix& f, double latitude, double longitude) {
@@ -81,7 +88,7 @@ TEST(LoadTelemetry, PayloadRecordsInTheModelsUnits) {
   rig.Add({PutRecording(dir.str(), "DCIM/", "FILE0001.MOV", fixes, samples, 0, 0)});
   ASSERT_EQ(rig.catalog.LoadTelemetry(0), 1);
   EXPECT_EQ(rig.catalog.CurrentIndex(), 0);
-  const Track& t = rig.catalog.LoadedTrack();
+  const Track t = rig.catalog.ReadTrackOf(0);
   ASSERT_EQ(t.fixes.size(), 4u);
   ExpectAt(t.fixes[0], 1.5, 2.75);
   EXPECT_TRUE(t.fixes[0].Valid());
@@ -93,7 +100,7 @@ TEST(LoadTelemetry, PayloadRecordsInTheModelsUnits) {
   EXPECT_EQ(*t.fixes[0].altitudeM, -5);
   // A rate of 0 counts as one fix a second.
   EXPECT_EQ(t.fixes[3].offsetMs, 3000);
-  EXPECT_EQ(rig.catalog.ExportableFixCount(), 2);
+  EXPECT_EQ(PlacedFixes(t), 2);
   // Three-byte counts on the file's ±4 G; no stated rate: the 20 samples
   // spread over 60 000 ms.
   ASSERT_EQ(t.accel.size(), 20u);
@@ -117,17 +124,18 @@ TEST(LoadTelemetry, DataTrackFixesOnlyForLowerCaseMp4) {
   ASSERT_EQ(rig.catalog.LoadTelemetry(0), 1);
   // Invalid track records are kept but not placed (they would pull the
   // route to 0,0).
-  EXPECT_EQ(rig.catalog.LoadedFixes().size(), 3u);
-  EXPECT_EQ(rig.catalog.ExportableFixCount(), 2);
-  const Track& t = rig.catalog.LoadedTrack();
+  const Track t = rig.catalog.ReadTrackOf(0);
+  EXPECT_EQ(t.fixes.size(), 3u);
+  EXPECT_EQ(PlacedFixes(t), 2);
   ASSERT_EQ(t.accel.size(), 2u);
   EXPECT_DOUBLE_EQ(t.accel[0].x, 64 * 8 / 128.0 / 64);  // the whole 32-bit value counts
   EXPECT_DOUBLE_EQ(t.accel[1].offsetMs, 20);            // 50 a second
 
   ASSERT_EQ(rig.catalog.LoadTelemetry(1), 1);
   // ".MP4" in capitals takes its route from the payload.
-  ASSERT_EQ(rig.catalog.LoadedFixes().size(), 1u);
-  ExpectAt(rig.catalog.LoadedFixes()[0], 22, 114);
+  const Track upperTrack = rig.catalog.ReadTrackOf(1);
+  ASSERT_EQ(upperTrack.fixes.size(), 1u);
+  ExpectAt(upperTrack.fixes[0], 22, 114);
 }
 
 TEST(LoadTelemetry, PayloadsBeyondTheFileAndMissingFiles) {
@@ -142,12 +150,14 @@ TEST(LoadTelemetry, PayloadsBeyondTheFileAndMissingFiles) {
   rig.Add({e, gone});
   ASSERT_EQ(rig.catalog.LoadTelemetry(0), 1);
   // The three complete records are kept, the one cut off by the end is not.
-  EXPECT_EQ(rig.catalog.LoadedFixes().size(), 3u);
-  EXPECT_TRUE(rig.catalog.LoadedTrack().cutOff);
-  EXPECT_TRUE(rig.catalog.LoadedTrack().accel.empty());
+  const Track cut = rig.catalog.ReadTrackOf(0);
+  EXPECT_EQ(cut.fixes.size(), 3u);
+  EXPECT_TRUE(cut.cutOff);
+  EXPECT_TRUE(cut.accel.empty());
 
-  EXPECT_EQ(rig.catalog.LoadTelemetry(1), 0);  // no such file on disk
-  EXPECT_TRUE(rig.catalog.LoadedFixes().empty());
+  const Track missing = rig.catalog.ReadTrackOf(1);  // no such file on disk
+  EXPECT_FALSE(missing.Ok());
+  EXPECT_TRUE(missing.fixes.empty());
   EXPECT_EQ(rig.catalog.LoadTelemetry(2), 0);
   EXPECT_EQ(rig.catalog.LoadTelemetry(-1), 0);
 }

@@ -140,7 +140,6 @@ TEST_F(ExportTest, DataTrackFixesAreExportedWhenThereIsNoPayload) {
   c.Entries() = {e};
   c.BuildGroups();
   ASSERT_EQ(c.LoadTelemetry(0), 1);
-  EXPECT_EQ(c.ExportableFixCount(), 1);
   std::string path;
   ASSERT_TRUE(c.ExportKml(dir.str(), path));
   EXPECT_EQ(path, dir.str() + "FILE0001_1970_01_01_00-00-00.KML");

@@ -87,7 +87,7 @@ TEST(RepairE2E, CutOffRecordingListedRepairedAndPlayedInItsDrive) {
   EXPECT_EQ(catalog.DriveOf(repaired), catalog.DriveOf(catalog.FindEntry(cut.string())));
   EXPECT_EQ(catalog.CurrentIndex(), repaired);
   EXPECT_TRUE(WaitFor([&] { return dlg.Playback().IsPlaying(); }, 10000));
-  EXPECT_FALSE(catalog.LoadedFixes().empty());
+  EXPECT_FALSE(catalog.ReadTrackOf(repaired).fixes.empty());
 }
 
 }  // namespace

@@ -169,7 +169,14 @@ void CheckingViews::ShowSamples(const std::vector<MotionSample>& samples, std::v
   for (const MotionSample& s : samples) sum += s.x + s.y + s.z;
 }
 
-void CheckingViews::ShowFix(const TrackFix* fix) { EXPECT_TRUE(!fix || fix->Valid()); }
+// The instruments get fixes marked valid only; one whose position failed
+// the range check comes without a place, never with one that is no number.
+void CheckingViews::ShowFix(const TrackFix* fix) {
+  if (!fix) return;
+  EXPECT_NE(fix->state, FixState::kNone);
+  EXPECT_TRUE(!fix->position ||
+              (std::isfinite(fix->position->latitude) && std::isfinite(fix->position->longitude)));
+}
 
 CatalogueOutcome RunCatalogue(const std::string& folder, const std::string& name,
                               const std::string& exportFolder) {
@@ -182,7 +189,7 @@ CatalogueOutcome RunCatalogue(const std::string& folder, const std::string& name
   catalog.Select(0);
   catalog.LoadTelemetry(0);
   out.info = catalog.Entries()[0].info;
-  out.fixes = catalog.LoadedFixes().size();
+  out.fixes = catalog.ReadTrackOf(0).fixes.size();
   CheckingViews views;
   DrivePresenter presenter({&views, &views, &views, nullptr});
   DriveTelemetry telemetry(catalog);

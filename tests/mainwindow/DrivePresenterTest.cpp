@@ -10,6 +10,7 @@
 #include "catalog/DriveTrack.h"
 #include "mainwindow/core/DrivePresenter.h"
 #include "mainwindow/core/PictureMoment.h"
+#include "telemetry/CameraRecords.h"
 
 namespace {
 
@@ -118,6 +119,45 @@ TEST(DrivePresenter, TellsEachViewWhatChangedAtAPosition) {
   // The chart marks the events of the recording playing, in its own ms.
   presenter.ShowAt(61000);
   EXPECT_EQ(views.eventMarks, (std::vector<double>{12000}));
+}
+
+// A fix marked valid whose stored position fails the range check (it
+// converts to 200 degrees or more) has no place on the map, but the
+// instruments still show its speed and heading until the next fix comes.
+TEST(DrivePresenter, AValidFixOutOfRangeKeepsItsSpeedOffTheMap) {
+  std::vector<TrackFix> fixes = Fixes(10, 1);
+  for (int k : {3, 4, 9}) {
+    GpsFix stored;
+    stored.latitude = 99999;  // 999 degrees 99 minutes
+    stored.longitude = 11355.9;
+    stored.speed = static_cast<std::uint16_t>(k);
+    stored.heading = 45;
+    stored.status = k == 4 ? 0 : 1;  // fix 4 is not marked valid
+    fixes[static_cast<std::size_t>(k)] = CameraFixToTrack(stored, k * 1000.0);
+  }
+  Drive drive;
+  drive.Add(fixes);
+  FakeViews views;
+  DrivePresenter presenter(views.All());
+  presenter.ShowDrive(drive.layout, drive.track);
+  EXPECT_EQ(views.log.front(), "track 7");  // only the fixes with a place
+
+  const struct {
+    std::int64_t driveMs;
+    bool onMap;        // ShowAt's answer: a fix with a place is shown
+    const char* told;  // what the instruments show
+  } steps[] = {
+      {2500, true, "fix 2 km/h"}, {3500, false, "fix 3 km/h"}, {4500, false, "no fix"},
+      {5500, true, "fix 5 km/h"}, {9500, false, "fix 9 km/h"}, {10500, false, "no fix"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.driveMs);
+    views.log.clear();
+    EXPECT_EQ(presenter.ShowAt(s.driveMs), s.onMap);
+    ASSERT_FALSE(views.log.empty());
+    EXPECT_EQ(views.log.back(), s.told);
+  }
+  EXPECT_EQ(presenter.InstrumentFixAt(3500)->headingDeg, 90.0);
 }
 
 TEST(DrivePresenter, ANewDriveAndStopShowTheFixAgain) {

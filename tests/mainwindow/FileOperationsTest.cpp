@@ -70,9 +70,9 @@ TEST_F(DeleteTest, DeletingEverythingLeavesNoCurrentEntry) {
   EXPECT_TRUE(list.fileRows.empty());
 }
 
-// The loaded route stays with its recording: kept when that recording
-// survives the delete (under its new index), gone when it was deleted, so
-// a route export never writes it under another recording's name.
+// The route stays with its recording: kept when that recording survives
+// the delete (under its new index), gone when it was deleted, so a route
+// export never writes it under another recording's name.
 TEST_F(DeleteTest, LoadedTelemetryFollowsTheCurrentRecording) {
   // Two drives, one recording each, with routes far apart.
   const double latitudes[] = {22.5, 31.2};
@@ -102,20 +102,24 @@ TEST_F(DeleteTest, LoadedTelemetryFollowsTheCurrentRecording) {
     ASSERT_EQ(catalog.EntryCount(), 2);
     catalog.Select(1);
     ASSERT_EQ(catalog.LoadTelemetry(1), 1);
-    const double latitude = catalog.LoadedFixes().at(0).position->latitude;
+    const double latitude = catalog.ReadTrackOf(1).fixes.at(0).position->latitude;
     list.checked = {c.tickedDrive};
     FileOperations ops(catalog);
     ASSERT_EQ(ops.DeleteTicked(), 1);
     if (c.routeStays) {
       std::string kml;
       EXPECT_EQ(catalog.CurrentPath(), root + "FILE0002.AVI");
-      ASSERT_FALSE(catalog.LoadedFixes().empty());
-      EXPECT_EQ(catalog.LoadedFixes()[0].position->latitude, latitude);
+      const Track track = catalog.ReadTrackOf(catalog.CurrentIndex());
+      ASSERT_FALSE(track.fixes.empty());
+      EXPECT_EQ(track.fixes[0].position->latitude, latitude);
       ASSERT_TRUE(catalog.ExportKml(out, kml));
       EXPECT_NE(kml.find("FILE0002"), std::string::npos) << kml;
     } else {
-      EXPECT_TRUE(catalog.LoadedFixes().empty());
-      EXPECT_EQ(catalog.ExportableFixCount(), 0);
+      // The route an export writes is the current recording's own, read
+      // when written: the deleted one's cannot stay behind.
+      const Track track = catalog.ReadTrackOf(catalog.CurrentIndex());
+      ASSERT_FALSE(track.fixes.empty());
+      EXPECT_NE(track.fixes[0].position->latitude, latitude);
     }
   }
 }

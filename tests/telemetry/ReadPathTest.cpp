@@ -96,9 +96,9 @@ TEST(TelemetryReadPath, CatalogueAndCommandLineAgree) {
     MediaCatalog catalog;
     ASSERT_EQ(catalog.AddFile(dir.path().string(), path.filename().string()), 1);
     ASSERT_NE(catalog.Entries()[0].info.width, 0) << "the parse failed";
-    ASSERT_EQ(catalog.LoadTelemetry(0), 1);
-    EXPECT_EQ(catalog.LoadedFixes().size(), c.wantFixes);
-    EXPECT_EQ(catalog.LoadedTrack().accel.size(), c.wantSamples);
+    const Track track = catalog.ReadTrackOf(0);
+    EXPECT_EQ(track.fixes.size(), c.wantFixes);
+    EXPECT_EQ(track.accel.size(), c.wantSamples);
 
     int status = -1;
     const std::string csv = RunCommand(kCli + " fixes '" + path.string() + "'", &status);
@@ -146,17 +146,20 @@ TEST(TelemetryReadPath, FurtherSourcesOnlyWhenTheParserFoundNothing) {
   const ParseOutcome n = ParseFile(without);
   ASSERT_EQ(w.result, 0);
   ASSERT_EQ(n.result, 0);
+  // The camera's own rows, then the further source.
+  std::vector<TelemetrySource> sources(TelemetrySources().begin(), TelemetrySources().begin() + 2);
+  sources.push_back(kOneFixSource[0]);
   g_sourceReads = 0;
-  const Track own = ReadTelemetry(with, w.info, kOneFixSource);
+  const Track own = ReadTelemetry(with, w.info, sources);
   EXPECT_EQ(own.fixes.size(), 5u);
   EXPECT_EQ(own.layout, "zel-payload");
-  const Track further = ReadTelemetry(without, n.info, kOneFixSource);
+  const Track further = ReadTelemetry(without, n.info, sources);
   EXPECT_EQ(further.fixes.size(), 1u);
   EXPECT_EQ(further.layout, "one-fix");
   EXPECT_EQ(further.start, TrackClock::Utc(1715934600000));  // its time less its offset
   EXPECT_EQ(g_sourceReads, 1);
 
-  const Track gone = ReadTelemetry(dir / "GONE0001.MOV", w.info, kOneFixSource);
+  const Track gone = ReadTelemetry(dir / "GONE0001.MOV", w.info, sources);
   EXPECT_EQ(gone.status, ParseStatus::kIoError);
   EXPECT_EQ(gone.error, "No such file or directory");
   EXPECT_TRUE(gone.Empty());

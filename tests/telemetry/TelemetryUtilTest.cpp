@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "telemetry/LayoutSupport.h"
 #include "telemetry/ParserChoice.h"
 #include "telemetry/TelemetryUtil.h"
 
@@ -36,23 +37,18 @@ TEST(DateTimeCheck, CalendarConversionCarriesAndRejectsUnrepresentable) {
   EXPECT_FALSE(LocalDateTimeToCalendar(1900, 1, 1, 0, 0, 0, t));
 }
 
-TEST(Coordinates, DdmmToDegrees) {
-  EXPECT_NEAR(DdmmToDegrees(22.3123), 22.52050, 1e-9);
-  EXPECT_NEAR(DdmmToDegrees(-113.3), -113.5, 1e-9);
-  EXPECT_DOUBLE_EQ(DdmmToDegrees(0), 0);
+// The one rule from degrees x 100 + minutes to decimal degrees, every
+// reader's: whole degrees stay, minutes become sixtieths, the sign is kept.
+TEST(Coordinates, DegreesFromDdmm) {
+  const struct {
+    double ddmm, degrees;
+  } cases[] = {
+      {2231.23, 22.52050}, {-11330, -113.5}, {0, 0}, {59.4, 0.99}, {17959.999, 179.99998333}};
+  for (const auto& c : cases) EXPECT_NEAR(DegreesFromDdmm(c.ddmm), c.degrees, 1e-8) << c.ddmm;
 }
 
-TEST(Coordinates, NormalizeAndConvertPairs) {
+TEST(Coordinates, ConvertPairs) {
   double lat = 2232.1, lon = 11355.9;
-  EXPECT_TRUE(NormalizeFixPair(lat, lon));
-  EXPECT_NEAR(lat, 22.321, 1e-9);
-  EXPECT_NEAR(lon, 113.559, 1e-9);
-
-  lat = 20000;
-  lon = 0;
-  EXPECT_FALSE(NormalizeFixPair(lat, lon));
-
-  lat = 2232.1;
   lon = -11355.9;
   EXPECT_TRUE(ConvertFixPair(lat, lon));
   EXPECT_NEAR(lat, 22.535, 1e-9);
