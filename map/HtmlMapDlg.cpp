@@ -6,9 +6,9 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
 
-#include "map/CefBrowserEventHandler.h"
 #include "map/MapBridge.h"
 #include "map/MapScripts.h"
+#include "map/MapWebPage.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ void CHtmlMapDlg::CreateBrowser() {
   m_view = new QWebEngineView(this);
   m_view->setContextMenuPolicy(Qt::NoContextMenu);
   m_view->installEventFilter(this);
-  m_page = new CCefBrowserEventHandler(nullptr);
+  m_page = new MapWebPage(nullptr);
   connect(m_page, &QWebEnginePage::loadingChanged, this, &CHtmlMapDlg::OnLoadingChanged);
   m_view->setPage(m_page);
   m_bridge = new CMapBridge(

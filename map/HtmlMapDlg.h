@@ -14,7 +14,7 @@
 
 class QWebEngineView;
 class QWebEngineLoadingInfo;
-class CCefBrowserEventHandler;
+class MapWebPage;
 class CMapBridge;
 class QWebChannel;
 
@@ -111,7 +111,7 @@ class CHtmlMapDlg : public QWidget {
   CMapPageJournal m_journal;
   std::function<QString(int)> m_pointInfo;
   bool m_lastLoadOk = false;  // the page last asked for loaded without error
-  CCefBrowserEventHandler* m_page = nullptr;
+  MapWebPage* m_page = nullptr;
   QString m_baseUrl;
   QUrl m_requestedUrl;
   QStringList m_pending;

@@ -4,12 +4,12 @@
 #include <QWebChannel>
 #include <QWebEngineView>
 
-#include "map/CefBrowserEventHandler.h"
+#include "map/MapWebPage.h"
 
 CLibraryMapView::CLibraryMapView(QWidget* parent) : QWidget(parent) {
   m_view = new QWebEngineView(this);
   m_view->setContextMenuPolicy(Qt::NoContextMenu);
-  m_page = new CCefBrowserEventHandler(nullptr);
+  m_page = new MapWebPage(nullptr);
   m_view->setPage(m_page);
   auto* bridge = new CLibraryMapBridge(
       [this](double lat, double lon) { emit PlaceClicked(lat, lon); },

@@ -10,7 +10,7 @@
 
 class QWebEngineView;
 class QWebChannel;
-class CCefBrowserEventHandler;
+class MapWebPage;
 
 // What the library page may call: a place clicked and a box drawn, in
 // degrees. Like the drive map's bridge it offers nothing else.
@@ -54,7 +54,7 @@ class CLibraryMapView : public QWidget {
 
  private:
   QWebEngineView* m_view = nullptr;
-  CCefBrowserEventHandler* m_page = nullptr;
+  MapWebPage* m_page = nullptr;
   QWebChannel* m_channel = nullptr;
   QStringList m_pending;
   bool m_ready = false;

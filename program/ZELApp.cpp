@@ -10,7 +10,7 @@
 #include "app/AppSettings.h"
 #include "dialogs/QtTranslations.h"
 #include "mainwindow/ZELDlg.h"
-#include "map/CefBrowserApp.h"
+#include "map/WebEngineStartup.h"
 #include "platform/Environment.h"
 #include "program/MessageThrottle.h"
 #include "program/RenderingChoice.h"
@@ -25,7 +25,7 @@ void CZELApp::PrepareProcess() {
   const std::string rendering = RenderingLine(ChooseRendering());
   if (!rendering.empty()) std::fprintf(stderr, "%s\n", rendering.c_str());
   MessageThrottle::InstallForQt();
-  CCefBrowserApp::PrepareEngine();
+  WebEngineStartup::PrepareEngine();
 }
 
 void CZELApp::InstallCoreSeams() {

@@ -18,8 +18,8 @@
 #include <fstream>
 
 #include "dialogs/LibraryView.h"
-#include "map/CefBrowserApp.h"
 #include "map/LibraryMapView.h"
+#include "map/WebEngineStartup.h"
 #include "tools/recgen/RecordingGenerator.h"
 
 namespace fs = std::filesystem;
@@ -96,7 +96,7 @@ TEST(LibraryView, FindsOpensAndNamesTheCardToInsert) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CCefBrowserApp::PrepareEngine();
+  WebEngineStartup::PrepareEngine();
   QApplication app(argc, argv);
   QTemporaryDir work;
   g_work = &work;

@@ -21,11 +21,11 @@
 
 #include "MapPagePainted.h"
 #include "catalog/DriveTrack.h"
-#include "map/CefBrowserApp.h"
-#include "map/CefBrowserEventHandler.h"
 #include "map/HtmlMapDlg.h"
 #include "map/MapDrive.h"
 #include "map/MapScripts.h"
+#include "map/MapWebPage.h"
+#include "map/WebEngineStartup.h"
 
 namespace {
 
@@ -652,7 +652,7 @@ TEST_F(MapViewTest, TheChannelOffersTheTwoCallsOnly) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CCefBrowserApp::PrepareEngine();
+  WebEngineStartup::PrepareEngine();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -1,4 +1,4 @@
-#include "map/CefBrowserEventHandler.h"
+#include "map/MapWebPage.h"
 
 #include <QFile>
 #include <QPointer>
@@ -9,7 +9,7 @@
 #include <QWidget>
 
 namespace {
-QPointer<CCefBrowserEventHandler> g_browser;
+QPointer<MapWebPage> g_browser;
 
 // Qt's own client of the web channel, put into every page before the
 // page's scripts run, so a page from a web server (which cannot load
@@ -27,26 +27,24 @@ void AddWebChannelClient(QWebEnginePage* page) {
 }
 }  // namespace
 
-CCefBrowserEventHandler::CCefBrowserEventHandler(QObject* parent) : QWebEnginePage(parent) {
+MapWebPage::MapWebPage(QObject* parent) : QWebEnginePage(parent) {
   settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
   settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-  connect(this, &QWebEnginePage::certificateError, this,
-          &CCefBrowserEventHandler::OnCertificateError);
+  connect(this, &QWebEnginePage::certificateError, this, &MapWebPage::OnCertificateError);
   AddWebChannelClient(this);
   if (!g_browser) g_browser = this;
 }
 
-CCefBrowserEventHandler::~CCefBrowserEventHandler() = default;
+MapWebPage::~MapWebPage() = default;
 
-QWebEnginePage* CCefBrowserEventHandler::createWindow(WebWindowType) { return nullptr; }
+QWebEnginePage* MapWebPage::createWindow(WebWindowType) { return nullptr; }
 
-void CCefBrowserEventHandler::OnCertificateError(const QWebEngineCertificateError& error) {
+void MapWebPage::OnCertificateError(const QWebEngineCertificateError& error) {
   QWebEngineCertificateError accepted = error;
   accepted.acceptCertificate();
 }
 
-bool CCefBrowserEventHandler::acceptNavigationRequest(const QUrl& url, NavigationType type,
-                                                      bool isMainFrame) {
+bool MapWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
   if (isMainFrame && type == NavigationTypeLinkClicked) return false;
   return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }

@@ -1,4 +1,4 @@
-// CCefBrowserEventHandler: the QWebEnginePage of the map.
+// MapWebPage: the QWebEnginePage of the map.
 #pragma once
 
 #include <QWebEnginePage>
@@ -17,11 +17,11 @@ class QWebEngineCertificateError;
 //  - publishes itself as the process-wide browser returned by GetBrowser
 //    for as long as it exists.
 // Everything lives on the GUI thread, so the reference needs no lock.
-class CCefBrowserEventHandler : public QWebEnginePage {
+class MapWebPage : public QWebEnginePage {
   Q_OBJECT
  public:
-  explicit CCefBrowserEventHandler(QObject* parent = nullptr);
-  ~CCefBrowserEventHandler() override;
+  explicit MapWebPage(QObject* parent = nullptr);
+  ~MapWebPage() override;
 
  protected:
   QWebEnginePage* createWindow(WebWindowType type) override;
