@@ -36,10 +36,12 @@ enum class SyncAction { kNone, kSeek, kRunFaster, kRunSlower, kRunNormal };
 // What to do about a drift (channel 2 minus channel 1, in ms) when channel 2
 // is `nudged` (running at a changed rate) or not.
 struct SyncPolicy {
-  static constexpr std::int64_t kToleranceMs = 200;    // larger drifts are corrected
-  static constexpr std::int64_t kSettledMs = 40;       // a nudge ends inside this
-  static constexpr std::int64_t kSeekBeyondMs = 1000;  // larger drifts are seeked away
-  static constexpr double kNudge = 0.25;               // rate change of a nudge
+  static constexpr std::int64_t kToleranceMs = 200;  // larger drifts are corrected
+  static constexpr std::int64_t kSettledMs = 40;     // a nudge ends inside this
+  // Larger drifts are seeked away: a nudge would need two seconds and more
+  // to close them (a companion that started early at a boundary, say).
+  static constexpr std::int64_t kSeekBeyondMs = 500;
+  static constexpr double kNudge = 0.25;  // rate change of a nudge
 
   static SyncAction Decide(std::int64_t driftMs, bool nudged);
 };

@@ -51,6 +51,7 @@ TEST(ChannelSync, ClockEstimatesFromTheLastChangeAndPolicyPicksTheCorrection) {
       {-200, false, SyncAction::kNone},      {250, false, SyncAction::kRunSlower},
       {-250, false, SyncAction::kRunFaster}, {100, true, SyncAction::kRunSlower},
       {-100, true, SyncAction::kRunFaster},  {30, true, SyncAction::kRunNormal},
+      {450, false, SyncAction::kRunSlower},  {650, false, SyncAction::kSeek},
       {1500, false, SyncAction::kSeek},      {-1500, true, SyncAction::kSeek},
   };
   for (const Case& c : cases) EXPECT_EQ(SyncPolicy::Decide(c.drift, c.nudged), c.action) << c.drift;
