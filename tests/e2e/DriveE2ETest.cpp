@@ -531,8 +531,9 @@ TEST_F(DriveE2ETest, ThreeAndFourCameraCardsPlayInStepExportAndSnapshot) {
 
 // A car's USB drive of six cameras: every picture in its place on the
 // screen with its name, the car's own signals beside the instruments, keys
-// 5 and 6, full screen and the snapshot with every camera, and the five
-// cameras beside the front in step on the bus.
+// 5 and 6, full screen and the snapshot with every camera, the logo where a
+// camera's minute is missing, and the five cameras beside the front in step
+// on the bus.
 TEST_F(DriveE2ETest, SixCamerasOfACarPlayInStepWithTheCarsSignals) {
   const fs::path dir = g_work / "tesla6";
   QString out;
@@ -609,6 +610,14 @@ TEST_F(DriveE2ETest, SixCamerasOfACarPlayInStepWithTheCarsSignals) {
       10000));
   // The front at its size, the others at half around it: 160x120 pictures.
   EXPECT_EQ(QImage(still).size(), QSize(320, 180));
+
+  // The second minute has no left pillar: its place shows the logo.
+  int leftPillar = 0;
+  for (int channel = 1; channel <= 6; ++channel)
+    if (dlg.ChannelLabel(channel).toStdString() == ChannelName(Camera::kLeftPillar))
+      leftPillar = channel;
+  ASSERT_NE(leftPillar, 0);
+  EXPECT_TRUE(WaitFor([&] { return dlg.Pictures().PanelShowsLogo(leftPillar); }, 30000));
 
   // In step: each camera beside the front is its minute's, within 300 ms of
   // the front in nine samples of ten.
