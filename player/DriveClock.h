@@ -21,7 +21,7 @@ class DriveClock {
 
   // Two picture periods at 30 pictures a second: the players' resume
   // latency measured on a busy 2-core machine is one or two.
-  static constexpr std::int64_t kDefaultSlackUs = 50'000;
+  static constexpr std::int64_t kDefaultSlackUs = 66'000;
 
   // Runs from `driveUs`, the picture on screen now, at `rate` times real
   // time.
