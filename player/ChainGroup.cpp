@@ -52,8 +52,7 @@ void ChainGroup::Seek(std::int64_t driveUs) {
   m_cued = true;
   m_running = false;
   m_clock.Stop();
-  for (std::size_t c = 0; c < m_chains.size(); ++c)
-    m_chains[c]->Cue(ChannelUs(c, m_positionUs));
+  for (std::size_t c = 0; c < m_chains.size(); ++c) m_chains[c]->Cue(ChannelUs(c, m_positionUs));
   // A step within pictures held lands at once.
   OnCued();
 }
@@ -64,7 +63,8 @@ void ChainGroup::StepFrame(int direction) {
   const ChainTimeline& drive = Drive();
   const ChainTimeline::Place place = drive.PlaceOf(m_positionUs);
   std::size_t recording = place.piece;
-  std::int64_t picture = drive.Piece(recording).PictureAt(place.offsetUs) + (direction > 0 ? 1 : -1);
+  std::int64_t picture =
+      drive.Piece(recording).PictureAt(place.offsetUs) + (direction > 0 ? 1 : -1);
   if (picture >= drive.Piece(recording).pictures) {
     if (recording + 1 >= drive.Count()) return;
     ++recording;

@@ -44,7 +44,7 @@ constexpr std::size_t kMatchWindow = 6;
 // of a moving scene by more. A cue that finds none this alike opens the
 // recording again, this many times.
 constexpr double kSamePicture = 1.0;
-constexpr int kCueRetries = 2;
+constexpr int kCueRetries = 3;
 // A paused cue player that gave nothing for this many of those has no more
 // pictures to give.
 constexpr int kIdleSteps = 3;
@@ -591,7 +591,10 @@ bool RecordingChain::Land(Feed& feed, const QImage& picture) {
   feed.recent.push_back({index, picture, MatchForm(picture)});
   if (feed.recent.size() > kMatchWindow) feed.recent.pop_front();
   // The last picture shows only as the input ends: a cue on it runs there.
-  if (!feed.pauseAsked && index + 1 >= feed.target && feed.target < piece.pictures - 1) {
+  // Each cue opened again pauses earlier: the picture after a pause or a
+  // resume is the one the library drops most.
+  const std::int64_t early = 1 + 2 * feed.retries;
+  if (!feed.pauseAsked && index + early >= feed.target && feed.target < piece.pictures - 1) {
     feed.pauseAsked = true;
     SetPause(feed, true);
     m_stepper.start();

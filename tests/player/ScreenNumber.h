@@ -13,9 +13,8 @@
 #include <X11/Xutil.h>
 
 inline int NumberOnScreen(Display* display, int x, int y, int width, int height) {
-  XImage* image =
-      XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
-                static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (!image) return -1;
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
   for (int row = 0; row < height; ++row)
