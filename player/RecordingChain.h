@@ -38,11 +38,14 @@
 // Cue readies the picture at a time of the chain without playing: the
 // channels of a drive are cued, and once every one has its picture they
 // all Play at the same moment. The library's own start at a time lands a
-// few pictures off either way, so a cue opens the recording at the key
-// picture before the time (where the library starts exactly) and counts
-// the pictures from there, stepping the paused player one picture at a
-// time, to the one asked; a cue a little ahead of a paused picture in the
-// same recording only steps on. With a drive clock (SetPace) every picture
+// few pictures off either way, and its count of pictures is off by one now
+// and then, so a cue opens the recording at the key picture before the
+// time, lets it run (unseen) until its count nears the picture asked,
+// pauses it there and holds, of the last pictures it gave, the one like the
+// file's own picture at that time (decoded with libavformat, PictureMatch)
+// and those after it; one that finds no such picture opens the recording
+// again. A cue a little ahead of a paused picture in the same recording
+// runs on from there. With a drive clock (SetPace) every picture
 // is handed out when the clock reaches its time rather than as it comes, so
 // the channels of a drive show the same moment. Everything runs on the
 // thread the chain lives on; the library's threads only post to it.
@@ -154,7 +157,7 @@ class RecordingChain : public QObject {
   const ChainTimeline* m_drive = nullptr;
   std::deque<Timed> m_out;
   QTimer m_pacer;
-  QTimer m_stepper;  // steps again when a stepped player gives no picture
+  QTimer m_stepper;  // decides a cue whose paused player gives no more pictures
   std::int64_t m_lateUs = 0;
   float m_rate = 1.0f;
   std::size_t m_shownRecording = 0;
