@@ -15,6 +15,15 @@ struct ChainPiece {
   std::int64_t pictures = 0;  // 0 when the file does not tell
   // The time between two pictures; 0 when unknown.
   std::int64_t PictureUs() const { return pictures > 0 ? lengthUs / pictures : 0; }
+  // The picture shown at `offsetUs` into the recording (the last one at or
+  // before it; a microsecond of leeway for the rounding of TimeOf), and the
+  // time picture `picture` starts. Both need the picture count.
+  std::int64_t PictureAt(std::int64_t offsetUs) const {
+    return lengthUs > 0 ? (offsetUs + 1) * pictures / lengthUs : 0;
+  }
+  std::int64_t TimeOf(std::int64_t picture) const {
+    return pictures > 0 ? picture * lengthUs / pictures : 0;
+  }
 };
 
 class ChainTimeline {
@@ -41,6 +50,13 @@ class ChainTimeline {
   std::vector<ChainPiece> m_pieces;
   std::vector<std::int64_t> m_starts;  // one more than pieces: the end last
 };
+
+// The key picture at or before picture `picture` of a recording (its index
+// in showing order), from the file's index: the library starts exactly on a
+// key picture, and from there the pictures up to `picture` can be counted.
+// 0 when the file cannot be read (counting from the first picture is still
+// exact, only slower).
+std::int64_t KeyPictureAtOrBefore(const ChainPiece& piece, std::int64_t picture);
 
 // What a chain needs to know of a recording's first video stream: two
 // recordings can follow each other in one chain only when these agree.

@@ -14,6 +14,7 @@
 
 #include "player/CVlcPlayer.h"
 #include "player/ChainTimeline.h"
+#include "player/DriveClock.h"
 
 // One channel's recordings played as one time line without a stand-still
 // between them.
@@ -36,8 +37,18 @@
 //
 // Cue readies the picture at a time of the chain without playing: the
 // channels of a drive are cued, and once every one has its picture they
-// all Play at the same moment. Everything runs on the thread the chain
-// lives on; the library's threads only post to it.
+// all Play at the same moment. The library's own start at a time lands a
+// few pictures off either way, and its count of pictures is off by one now
+// and then, so a cue opens the recording at the key picture before the
+// time, lets it run (unseen) until its count nears the picture asked,
+// pauses it there and holds, of the last pictures it gave, the one like the
+// file's own picture at that time (decoded with libavformat, PictureMatch)
+// and those after it; one that finds no such picture opens the recording
+// again. A cue a little ahead of a paused picture in the same recording
+// runs on from there. With a drive clock (SetPace) every picture
+// is handed out when the clock reaches its time rather than as it comes, so
+// the channels of a drive show the same moment. Everything runs on the
+// thread the chain lives on; the library's threads only post to it.
 class RecordingChain : public QObject {
   Q_OBJECT
  public:
@@ -52,6 +63,14 @@ class RecordingChain : public QObject {
   // on its picture; cued() follows when the picture is held (and shown).
   void Cue(std::int64_t fromUs);
   bool Cued() const;
+  // Hands every picture out when `clock` reaches its drive time: its
+  // recording's start on `drive` (the drive's time line; this chain's own
+  // past its end) plus its time into the recording. Null: as they come.
+  void SetPace(const DriveClock* clock, const ChainTimeline* drive);
+  // How late the last picture handed out came against the clock (negative:
+  // early), in microseconds; for the rule that corrects larger slips.
+  std::int64_t LateUs() const { return m_lateUs; }
+  void SetRate(float rate);
   // Starts from the cued picture, or resumes after Pause.
   void Play();
   void Pause();
@@ -59,10 +78,12 @@ class RecordingChain : public QObject {
   bool Playing() const { return m_playing; }
 
   // The recording shown (an index into the time line) and the chain time
-  // of the picture shown: the recording's start plus the pictures it has
-  // shown since it was cued or started.
+  // of the picture shown: the recording's start plus its picture's time.
   std::size_t Recording() const;
   std::int64_t PositionUs() const;
+  // The recording and the picture in it last handed out.
+  std::size_t ShownRecording() const { return m_shownRecording; }
+  std::int64_t ShownPicture() const { return m_shownPicture; }
   // The player of the recording shown (sound, rate).
   CVlcPlayer& Shown();
 
@@ -79,7 +100,8 @@ class RecordingChain : public QObject {
   static void OnPlayerEvent(const libvlc_event_t* event, void* opaque);
 
   void Build(Feed& feed);
-  void Load(Feed& feed, std::size_t recording, std::int64_t offsetUs);
+  // `match`: a cue, whose picture is told by its likeness to the file's.
+  void Load(Feed& feed, std::size_t recording, std::int64_t offsetUs, bool match = false);
   void OnPicture(Feed& feed, const QImage& picture);
   void OnEnd(Feed& feed);
   // The recording has shown its last picture: `lost` the library dropped.
@@ -88,6 +110,18 @@ class RecordingChain : public QObject {
   // When the recording's last picture ends by the clock of its turn.
   qint64 EndMs(const Feed& feed) const;
   void Switch();
+  // A cue at `fromUs` reached by stepping the paused player on; false when
+  // it needs the recording opened anew.
+  bool StepOn(std::int64_t fromUs);
+  bool Land(Feed& feed, const QImage& picture);
+  bool Decide(Feed& feed);
+  bool CanDecide(const Feed& feed) const;
+  void Landed(Feed& feed);
+  void RequestWanted(Feed& feed);
+  void KeepStepping();
+  void HandOut(const QImage& picture, std::size_t recording, std::int64_t index);
+  void PaceOut();
+  void Emit(const QImage& picture, std::size_t recording, std::int64_t index);
   void Recycle(Feed& feed, std::size_t recording);
   void CueNow();
   void PresentQueued();
@@ -110,5 +144,22 @@ class RecordingChain : public QObject {
   std::deque<QImage> m_queue;
   QTimer m_presenter;
   Feed* m_queueFeed = nullptr;
-  QThreadPool m_stops;  // stops the players off this thread
+  QThreadPool m_stops;    // stops the players off this thread
+  QThreadPool m_decodes;  // the file's pictures a cue is told by
+  // The drive clock's pictures not due yet, oldest first.
+  struct Timed {
+    QImage picture;
+    std::size_t recording;
+    std::int64_t index;
+    std::int64_t dueUs;
+  };
+  const DriveClock* m_pace = nullptr;
+  const ChainTimeline* m_drive = nullptr;
+  std::deque<Timed> m_out;
+  QTimer m_pacer;
+  QTimer m_stepper;  // decides a cue whose paused player gives no more pictures
+  std::int64_t m_lateUs = 0;
+  float m_rate = 1.0f;
+  std::size_t m_shownRecording = 0;
+  std::int64_t m_shownPicture = 0;
 };

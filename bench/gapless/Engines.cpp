@@ -18,6 +18,7 @@
 #include "controls/PictureSurface.h"
 #include "controls/VideoStatic.h"
 #include "player/CVlcPlayer.h"
+#include "player/ChainGroup.h"
 #include "player/RecordingChain.h"
 #include "player/VlcEventTypes.h"
 
@@ -467,6 +468,39 @@ class FramesEngine : public Engine {
   std::vector<std::unique_ptr<RecordingChain>> m_chains;
 };
 
+// ------------------------------------------------- group: ChainGroup
+
+class GroupEngine : public Engine {
+ public:
+  bool Start(const DrivePaths& drive, const std::vector<QWidget*>& places) override {
+    std::vector<ChainTimeline> channels;
+    std::vector<QSize> sizes;
+    for (std::size_t c = 0; c < drive.size(); ++c) {
+      auto* surface = new PictureSurface(places[c]);
+      surface->setGeometry(places[c]->rect());
+      surface->show();
+      m_surfaces.push_back(surface);
+      channels.push_back(ProbeChain(drive[c]));
+      sizes.push_back(places[c]->size());
+    }
+    m_group = std::make_unique<ChainGroup>(std::move(channels), sizes);
+    QObject::connect(m_group.get(), &ChainGroup::picture, m_surfaces.front(),
+                     [this](int channel, const QImage& p) {
+                       m_surfaces[static_cast<std::size_t>(channel)]->Show(p);
+                     });
+    m_group->Seek(0);
+    m_group->Play();
+    return m_group->IsAvailable();
+  }
+  // Every channel lands on the picture asked, then all play on together.
+  void Seek(std::int64_t driveMs) override { m_group->Seek(driveMs * 1000); }
+  void Stop() override { m_group->Stop(); }
+
+ private:
+  std::vector<PictureSurface*> m_surfaces;
+  std::unique_ptr<ChainGroup> m_group;
+};
+
 }  // namespace
 
 std::unique_ptr<Engine> MakeEngine(const std::string& name, int fps) {
@@ -475,6 +509,7 @@ std::unique_ptr<Engine> MakeEngine(const std::string& name, int fps) {
   if (name == "callbacks") return std::make_unique<PairEngine>(true, fps);
   if (name == "swap") return std::make_unique<PairEngine>(false, fps);
   if (name == "frames") return std::make_unique<FramesEngine>();
+  if (name == "group") return std::make_unique<GroupEngine>();
   return nullptr;
 }
 

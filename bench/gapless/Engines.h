@@ -32,6 +32,8 @@ class Engine {
 // paused on its first picture; pictures come through the video callbacks
 // and are painted by us; the switch is ours, timed from the pictures.
 // "frames": the callbacks way as built (player/RecordingChain).
+// "group": every channel in one player/ChainGroup, its pictures handed out
+// by one drive clock.
 // "swap": two players per channel, each drawing into its own native
 // window, the next one paused on its first picture and raised at the end.
 std::unique_ptr<Engine> MakeEngine(const std::string& name, int fps);

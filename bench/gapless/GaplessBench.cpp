@@ -5,7 +5,7 @@
 // apart, what the playing costs and where seeks land. Run under Xvfb
 // (bench_gapless.sh).
 //
-//   bench_gapless CARD_DIR [--engine today|frames|callbacks|chain|swap]
+//   bench_gapless CARD_DIR [--engine today|frames|group|callbacks|chain|swap]
 //                 [--fps 30] [--seeks] [--watch-us 2000]
 // GAPLESS_TRACE=1 also prints the pictures around each boundary.
 #include <sys/resource.h>

@@ -4,14 +4,14 @@
 # Makes its two drives once (below $TMPDIR/vantrel-bench-gapless, about three
 # minutes of CPU): two cameras at 1080p30 and four at 720p30, six recordings
 # of 5 s each, every picture numbered; then plays each drive with each
-# engine (default: today frames) on its own Xvfb display.
+# engine (default: today frames group) on its own Xvfb display.
 set -euo pipefail
 build=${1:?build directory}
 shift
 engines=()
 while (($#)) && [[ $1 != -- ]]; do engines+=("$1"); shift; done
 [[ ${1:-} == -- ]] && shift
-((${#engines[@]})) || engines=(today frames)
+((${#engines[@]})) || engines=(today frames group)
 data=${TMPDIR:-/tmp}/vantrel-bench-gapless
 gen=$build/tools/recgen/vantrel-gen
 make_drive() {  # name size kbps channels

@@ -12,12 +12,10 @@
 #include "MessageLog.h"
 #include "controls/PictureSurface.h"
 #include "player/RecordingChain.h"
-#include "tools/recgen/FrameCounter.h"
 #include "tools/recgen/RecordingGenerator.h"
 
 // Last: Xlib's macros would clash with the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "ScreenNumber.h"
 
 namespace fs = std::filesystem;
 
@@ -45,18 +43,8 @@ std::vector<std::string> MakeDrive(const fs::path& dir) {
   return paths;
 }
 
-// The number the screen shows at (x, y), read with a plain XGetImage.
 int NumberOnScreen(Display* display, int x, int y) {
-  XImage* image =
-      XGetImage(display, DefaultRootWindow(display), x, y, kWidth, kHeight, AllPlanes, ZPixmap);
-  if (!image) return -1;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWidth) * kHeight);
-  for (int row = 0; row < kHeight; ++row)
-    for (int col = 0; col < kWidth; ++col)
-      pixels[static_cast<std::size_t>(row) * kWidth + static_cast<std::size_t>(col)] =
-          static_cast<std::uint32_t>(XGetPixel(image, col, row)) & 0xFFFFFFu;
-  XDestroyImage(image);
-  return recgen::DecodeFrameCounter({pixels.data(), kWidth, 0, 0, kWidth, kHeight});
+  return NumberOnScreen(display, x, y, kWidth, kHeight);
 }
 
 class ChainPlayback : public ::testing::Test {

@@ -109,3 +109,30 @@ TEST(ChainTimeline, StopsBeforeARecordingThatCannotFollow) {
   EXPECT_EQ(t.Piece(1).pictures, kPictures);
   EXPECT_NEAR(static_cast<double>(t.Piece(1).PictureUs()), 1e6 / kFps, 1);
 }
+
+// The key pictures of a recording (one every 60, pictures reordered around
+// them) against ffprobe's packet flags: the library starts exactly on these.
+TEST(ChainTimeline, FindsTheKeyPictureBeforeAPicture) {
+  recgen::RecordingRecipe r;
+  r.realVideo = true;
+  r.audio = true;
+  r.width = 320;
+  r.height = 180;
+  r.durationMs = 5000;
+  r.fps = kFps;
+  const fs::path path = g_dir / "keys.mov";
+  std::string error;
+  ASSERT_TRUE(recgen::WriteRecording(r, path, nullptr, &error)) << error;
+  const ChainTimeline t = ProbeChain({path.string()});
+  ASSERT_EQ(t.Piece(0).pictures, 150);
+  const std::pair<std::int64_t, std::int64_t> cases[] = {
+      {0, 0}, {1, 0}, {59, 0}, {60, 60}, {61, 60}, {75, 60}, {119, 60}, {120, 120}, {149, 120},
+  };
+  for (const auto& [picture, key] : cases)
+    EXPECT_EQ(KeyPictureAtOrBefore(t.Piece(0), picture), key) << "picture " << picture;
+  // A picture's time and the picture at a time agree both ways.
+  for (std::int64_t picture = 0; picture < 150; ++picture) {
+    EXPECT_EQ(t.Piece(0).PictureAt(t.Piece(0).TimeOf(picture)), picture);
+    EXPECT_EQ(t.Piece(0).PictureAt(t.Piece(0).TimeOf(picture + 1) - 2), picture);
+  }
+}
