@@ -244,7 +244,7 @@ int FileOperations::CopyTicked(const std::string& destination) {
 
 std::uint64_t FileOperations::SizeOf(int index) const {
   if (index < 0 || index >= m_catalog.EntryCount()) return 0;
-  return m_catalog.Entries()[std::size_t(index)].info.fileSize;
+  return m_catalog.Entries()[std::size_t(index)].facts.fileSizeBytes;
 }
 
 // The bar follows the bytes (one large recording is most of a copy); where
@@ -297,7 +297,7 @@ void FileOperations::CopyEntry(int index, const std::string& destination) {
       m_copy ? m_copy(source, target) : CopyFileSafely(source, target, m_copyProgress);
   if (copied) {
     ++m_counts.done;
-    m_counts.bytes += e.info.fileSize;
+    m_counts.bytes += e.facts.fileSizeBytes;
   } else {
     ++m_counts.failed;
   }

@@ -311,8 +311,8 @@ TEST(CardScan, EveryContainerThroughItsParserAndTelemetry) {
     const MediaEntry& e = catalog.Entries()[i];
     SCOPED_TRACE(e.name);
     EXPECT_EQ(e.subPath, "DCIM/");
-    EXPECT_EQ(e.info.width, 1920);
-    EXPECT_NE(e.info.startTime, 0);
+    EXPECT_EQ(e.facts.picture.value_or(PictureSize{}).width, 1920);
+    EXPECT_NE(e.facts.startTime, 0);
     const Track track = catalog.ReadTrackOf(i);
     ASSERT_TRUE(track.Ok());
     EXPECT_EQ(std::count_if(track.fixes.begin(), track.fixes.end(),
@@ -340,14 +340,14 @@ TEST(CardScan, SingleFileParserFollowsTheExtensionCase) {
 
   MediaCatalog c;
   ASSERT_EQ(c.Load(dir.str(), "X.mp4"), 1);
-  EXPECT_EQ(c.Entries()[0].info.trackFixCount, 10u);  // data-track reader
+  EXPECT_EQ(c.Entries()[0].facts.listedFixes, 10u);  // data-track reader
   ASSERT_EQ(c.Load(dir.str(), "X.MP4"), 1);
-  EXPECT_EQ(c.Entries()[0].info.trackFixCount, 0u);  // box reader
+  EXPECT_EQ(c.Entries()[0].facts.listedFixes, 0u);  // box reader
   ASSERT_EQ(c.Load(dir.str(), "X.AVI"), 1);
-  EXPECT_NE(c.Entries()[0].info.durationMs, 0u);
-  EXPECT_NE(c.Entries()[0].info.length, 0);
+  EXPECT_NE(c.Entries()[0].facts.durationMs, 0u);
+  EXPECT_NE(c.Entries()[0].facts.indexLengthSeconds.value_or(0), 0);
   ASSERT_EQ(c.Load(dir.str(), "X.avi"), 1);
-  EXPECT_NE(c.Entries()[0].info.durationMs, 0u);  // any case of .avi: the AVI reader
+  EXPECT_NE(c.Entries()[0].facts.durationMs, 0u);  // any case of .avi: the AVI reader
   EXPECT_EQ(c.UnreadableCount(), 0);
 }
 
