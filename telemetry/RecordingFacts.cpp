@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "telemetry/ByteReader.h"
 #include "telemetry/MediaInfoJson.h"
 #include "telemetry/ReadTelemetry.h"
 #include "telemetry/TelemetrySource.h"
@@ -70,13 +71,17 @@ RecordingFacts FactsOf(ParserKind layout, ParseResult parsed) {
 }
 
 RecordingFacts ParseRecording(const FileHandle& file, const std::filesystem::path& path) {
-  const ParserKind kind = ChooseParser(path);
+  ByteReader reader(file);
+  const ParserKind kind = file.IsOpen() ? ChooseParser(reader, path) : ChooseParser(path);
   return FactsOf(kind, CreateParser(kind)->ParseFile(file));
 }
 
 RecordingFacts ParseRecording(const std::filesystem::path& path) {
-  const ParserKind kind = ChooseParser(path);
-  return FactsOf(kind, CreateParser(kind)->ParseFile(path));
+  FileHandle file;
+  // The parser tells a file that does not open, with the system's reason.
+  if (!file.Open(path))
+    return FactsOf(ChooseParser(path), CreateParser(ChooseParser(path))->ParseFile(path));
+  return ParseRecording(file, path);
 }
 
 Track ReadTelemetry(const std::filesystem::path& path, const RecordingFacts& facts) {
