@@ -65,13 +65,6 @@ std::string WithTrailingSlash(std::string folder) {
 
 }  // namespace
 
-std::string UnlockedName(const std::string& name) {
-  if (name.size() < 4) return name;
-  std::string unlocked = name;
-  unlocked[3] = '_';
-  return unlocked;
-}
-
 int RenameNoReplace(const std::string& from, const std::string& to) {
   if (from.empty() || to.empty()) return 0;
   const long rc =
@@ -137,10 +130,9 @@ int FileOperations::DeleteTicked() {
   if (kept >= 0) {
     m_catalog.Select(kept);
   } else {
-    // Its recording is gone: no route or curve of it may stay behind to be
-    // exported under another recording's name.
-    m_catalog.ClearTelemetry();
-    m_catalog.CurrentIndex();  // keeps the current entry inside the list
+    // Its recording is gone: the catalogue keeps no track of it, and the
+    // current entry stays inside the list.
+    m_catalog.CurrentIndex();
   }
   return 1;
 }
