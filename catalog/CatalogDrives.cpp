@@ -23,14 +23,6 @@ std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
   return a + b;
 }
 
-// Whole seconds a recording lasts, for chaining: the duration every parser
-// reports, rounded to the nearest second; the AVI index length when there
-// is no duration.
-TimeSpan LengthSeconds(const MediaInfo& info) {
-  if (info.durationMs != 0) return (static_cast<TimeSpan>(info.durationMs) + 500) / 1000;
-  return info.length;
-}
-
 std::int64_t Distance(CalendarTime a, CalendarTime b) {
   const std::int64_t d = SaturatingAdd(a, -b);
   return d == INT64_MIN ? INT64_MAX : (d < 0 ? -d : d);
@@ -45,7 +37,7 @@ CalendarTime NeighbourStart(const std::vector<MediaEntry>& entries, const MediaE
   const std::string original = OriginalOfRepaired(e.name);
   if (!original.empty()) {
     const MediaEntry* o = find(e.Folder() + original);
-    if (o && o->info.startTime != 0) return o->info.startTime;
+    if (o && o->facts.startTime != 0) return o->facts.startTime;
   }
   // Another camera's recording of the same minute, when it knows its own
   // start, starts with it.
@@ -54,19 +46,20 @@ CalendarTime NeighbourStart(const std::vector<MediaEntry>& entries, const MediaE
     if (other == camera) continue;
     for (const std::string& path : ChannelCandidatesOf(e.FullPath(), other)) {
       const MediaEntry* o = find(path);
-      if (o && !o->unreadable && o->info.startTime != 0 && !o->startFromNeighbour)
-        return o->info.startTime;
+      if (o && !o->unreadable && o->facts.startTime != 0 && !o->startFromNeighbour)
+        return o->facts.startTime;
     }
   }
   // Else where the recording before it by name ends (same folder and camera).
   const MediaEntry* before = nullptr;
   for (const MediaEntry& other : entries) {
-    if (other.CutShort() || other.unreadable || other.info.startTime == 0 || other.name >= e.name ||
-        other.Folder() != e.Folder() || CameraOfRecording(other.Folder(), other.name) != camera)
+    if (other.CutShort() || other.unreadable || other.facts.startTime == 0 ||
+        other.name >= e.name || other.Folder() != e.Folder() ||
+        CameraOfRecording(other.Folder(), other.name) != camera)
       continue;
     if (!before || other.name > before->name) before = &other;
   }
-  return before ? SaturatingAdd(before->info.startTime, LengthSeconds(before->info)) : 0;
+  return before ? SaturatingAdd(before->facts.startTime, before->facts.LengthSeconds()) : 0;
 }
 
 }  // namespace
@@ -90,7 +83,7 @@ void MediaCatalog::PlaceCutOffRecordings(std::vector<MediaEntry>& entries) {
   std::vector<std::size_t> unplaced[2];
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const MediaEntry& e = entries[i];
-    if (e.CutShort() && (e.info.startTime == 0 || e.startFromNeighbour))
+    if (e.CutShort() && (e.facts.startTime == 0 || e.startFromNeighbour))
       unplaced[e.cutOff ? 0 : 1].push_back(i);
   }
   if (unplaced[0].empty() && unplaced[1].empty()) return;
@@ -103,10 +96,11 @@ void MediaCatalog::PlaceCutOffRecordings(std::vector<MediaEntry>& entries) {
   for (const auto& pass : unplaced) {
     for (std::size_t i : pass) {
       MediaEntry& e = entries[i];
-      e.info.startTime = 0;
+      e.facts.startTime = 0;
       e.startFromNeighbour = false;
-      e.info.startTime = NeighbourStart(entries, e, find);
-      e.startFromNeighbour = e.info.startTime != 0;
+      e.facts.startTime = NeighbourStart(entries, e, find);
+      e.startFromNeighbour = e.facts.startTime != 0;
+      e.facts.startOrigin = e.startFromNeighbour ? StartOrigin::kNeighbour : StartOrigin::kNone;
     }
   }
 }
@@ -131,12 +125,12 @@ void MediaCatalog::PairCameras() {
     e.camera = CameraOfRecording(e.Folder(), e.name);
     e.eventFolder = CarEventFolderOf(e.Folder()).path;
     e.partner = -1;
-    if (e.info.startTime == 0) continue;
+    if (e.facts.startTime == 0) continue;
     auto& list = e.camera == Camera::kFront ? leads : byChannel[static_cast<int>(e.camera)];
     list.push_back(static_cast<int>(i));
   }
   const auto earlier = [this](int a, int b) {
-    const CalendarTime ta = m_entries[a].info.startTime, tb = m_entries[b].info.startTime;
+    const CalendarTime ta = m_entries[a].facts.startTime, tb = m_entries[b].facts.startTime;
     return ta != tb ? ta < tb : a < b;
   };
   std::sort(leads.begin(), leads.end(), earlier);
@@ -155,7 +149,7 @@ void MediaCatalog::PairCameras() {
 
 std::vector<int> MediaCatalog::PairChannel(const std::vector<int>& leads,
                                            const std::vector<int>& members) {
-  auto startOf = [this](int i) { return m_entries[i].info.startTime; };
+  auto startOf = [this](int i) { return m_entries[i].facts.startTime; };
   // Every lead-member pair close enough, closest first; ties keep the
   // catalogue order so the same card always pairs the same way.
   std::vector<std::tuple<std::int64_t, int, int>> candidates;
@@ -217,16 +211,17 @@ void MediaCatalog::OrderByDrive() {
       unreadable.push_back(index);
       continue;
     }
-    const MediaInfo& info = m_entries[i].info;
+    const RecordingFacts& facts = m_entries[i].facts;
     const auto open = openDrive.find(m_entries[i].eventFolder);
     bool continues = false;
-    if (open != openDrive.end() && info.startTime != 0) {
+    if (open != openDrive.end() && facts.startTime != 0) {
       const MediaEntry& before = m_entries[drives[open->second].back()];
-      const MediaInfo& prev = before.info;
-      continues = prev.startTime != 0 &&
-                  (IsContinuation(prev.startTime, LengthSeconds(prev), info.startTime) ||
-                   (before.CutShort() && ContinuesCutShort(prev.startTime, LengthSeconds(prev),
-                                                           info.startTime, LengthSeconds(info))));
+      const RecordingFacts& prev = before.facts;
+      continues =
+          prev.startTime != 0 &&
+          (IsContinuation(prev.startTime, prev.LengthSeconds(), facts.startTime) ||
+           (before.CutShort() && ContinuesCutShort(prev.startTime, prev.LengthSeconds(),
+                                                   facts.startTime, facts.LengthSeconds())));
     }
     if (continues) {
       drives[open->second].push_back(index);
@@ -279,7 +274,7 @@ void MediaCatalog::CollectGroups() {
       GroupMember outside;
       outside.group = -1;
       outside.entryIndex = static_cast<std::int32_t>(i);
-      outside.fileSize = e.info.fileSize;
+      outside.fileSize = e.facts.fileSizeBytes;
       m_members.push_back(outside);
       continue;
     }
@@ -294,13 +289,13 @@ void MediaCatalog::CollectGroups() {
     member.group = running.number;
     member.indexInGroup = running.memberCount;
     member.entryIndex = static_cast<std::int32_t>(i);
-    member.fileSize = e.info.fileSize;
-    member.durationMs = e.info.durationMs;
+    member.fileSize = e.facts.fileSizeBytes;
+    member.durationMs = e.facts.durationMs;
     m_members.push_back(member);
     running.memberCount += 1;
-    running.fileSize += e.info.fileSize;
+    running.fileSize += e.facts.fileSizeBytes;
     // The drive lasts as long as its first channel plays; the others run beside it.
-    if (PlaysOnFirstChannel(static_cast<int>(i))) running.durationMs += e.info.durationMs;
+    if (PlaysOnFirstChannel(static_cast<int>(i))) running.durationMs += e.facts.durationMs;
     running.flags |= static_cast<std::uint8_t>(e.flags);
   }
   if (open) m_groups.push_back(running);
@@ -309,15 +304,20 @@ void MediaCatalog::CollectGroups() {
 void MediaCatalog::FillLists() {
   for (const MediaGroup& g : m_groups) {
     if (!m_groupList) break;
-    const MediaInfo& first = m_entries[g.firstEntry].info;
+    const RecordingFacts& first = m_entries[g.firstEntry].facts;
     // The picture size of the first recording that tells one (a cut-off
     // one may lead the drive without).
-    const MediaInfo* sized = &first;
-    for (int i = g.firstEntry; i < g.firstEntry + g.memberCount && !sized->width; ++i)
-      sized = &m_entries[static_cast<std::size_t>(i)].info;
+    PictureSize sized;
+    for (int i = g.firstEntry; i < g.firstEntry + g.memberCount; ++i) {
+      const std::optional<PictureSize>& picture =
+          m_entries[static_cast<std::size_t>(i)].facts.picture;
+      if (!picture) continue;
+      sized = *picture;
+      break;
+    }
     GroupRow row;
     row.number = g.number;
-    row.resolution = FindResolutionName(sized->width, sized->height);
+    row.resolution = FindResolutionName(sized.width, sized.height);
     row.startTime = first.startTime;
     row.durationMs = g.durationMs;
     row.fileSize = g.fileSize;
@@ -340,9 +340,9 @@ FileRow MediaCatalog::FileRowOf(const MediaEntry& e, std::int32_t group,
   row.indexInGroup = indexInGroup;
   row.folder = e.Folder();
   row.name = e.name;
-  row.startTime = e.info.startTime;
-  row.durationMs = e.info.durationMs;
-  row.fileSize = e.info.fileSize;
+  row.startTime = e.facts.startTime;
+  row.durationMs = e.facts.durationMs;
+  row.fileSize = e.facts.fileSizeBytes;
   row.flags = e.flags;
   row.cutOff = e.cutOff;
   row.camera = e.camera;
@@ -406,7 +406,7 @@ bool MediaCatalog::DriveRange(int entry, int& first, int& end) const {
 bool MediaCatalog::PlaysThrough(int entry) const {
   if (!PlaysOnFirstChannel(entry)) return false;
   const MediaEntry& e = m_entries[entry];
-  return !(e.cutOff && e.info.durationMs == 0);
+  return !(e.cutOff && e.facts.durationMs == 0);
 }
 
 std::vector<int> MediaCatalog::DriveRecordings(int drive) const {

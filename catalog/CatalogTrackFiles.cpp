@@ -1,6 +1,6 @@
 // The track files chosen for the catalogue's recordings.
 #include "catalog/MediaCatalog.h"
-#include "telemetry/ReadTelemetry.h"
+#include "telemetry/RecordingFacts.h"
 
 bool MediaCatalog::UseTrackFile(int i, const TrackFileChoice& choice) {
   if (i < 0 || i >= EntryCount()) return false;
@@ -22,6 +22,6 @@ Track MediaCatalog::ReadTrackOf(int i) const {
   if (i < 0 || i >= EntryCount()) return {};
   const MediaEntry& e = m_entries[static_cast<std::size_t>(i)];
   if (const TrackFileChoice* choice = TrackFileOf(i))
-    return ReadTelemetryWithTrackFile(e.FullPath(), e.info, *choice);
-  return ReadTelemetry(e.FullPath(), e.info);
+    return ReadTelemetryWithTrackFile(e.FullPath(), e.facts, *choice);
+  return ReadTelemetry(e.FullPath(), e.facts);
 }

@@ -93,7 +93,7 @@ DriveLayout LayoutOf(const MediaCatalog& catalog, int drive, DriveTelemetry* tel
   for (int entry : catalog.DriveRecordings(drive)) {
     const MediaEntry& e = catalog.Entries()[static_cast<std::size_t>(entry)];
     const bool locked = IsLocked(e.flags);
-    layout.Append(entry, e.info.durationMs, locked, e.info.startTime);
+    layout.Append(entry, e.facts.durationMs, locked, e.facts.startTime);
     if (!telemetry) continue;
     MarkNoFixSpans(layout, static_cast<int>(layout.pieces.size()) - 1,
                    telemetry->OfMinute(entry).fixes);

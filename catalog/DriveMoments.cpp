@@ -8,12 +8,12 @@
 #include "catalog/MediaCatalog.h"
 #include "telemetry/TelemetryUtil.h"
 
-TrackClock RecordingStartClock(const MediaInfo& info, const Track& track) {
+TrackClock RecordingStartClock(const RecordingFacts& facts, const Track& track) {
   if (track.start.Known()) return track.start;
-  if (info.startTime == 0) return {};
+  if (facts.startTime == 0) return {};
   // The container's start is the camera's wall clock read in this machine's
   // zone; its fields are the wall clock again.
-  const std::time_t t = static_cast<std::time_t>(info.startTime);
+  const std::time_t t = static_cast<std::time_t>(facts.startTime);
   std::tm tm{};
   if (localtime_r(&t, &tm) == nullptr) return {};
   const CalendarTime wall =
@@ -90,7 +90,7 @@ std::vector<DriveMoment> MakeDriveMoments(const DriveLayout& layout, const Drive
     const int index = static_cast<int>(i);
     if (piece.entry < 0 || piece.entry >= catalog.EntryCount()) continue;
     const MediaEntry& e = catalog.Entries()[static_cast<std::size_t>(piece.entry)];
-    const TrackClock start = RecordingStartClock(e.info, telemetry.Of(piece.entry));
+    const TrackClock start = RecordingStartClock(e.facts, telemetry.Of(piece.entry));
     const std::size_t first = moments.size();
     const std::size_t own = telemetry.EventsOfMinute(piece.entry).size();
     for (std::size_t k = 0; k < own && placed < track.events.size(); ++k, ++placed)

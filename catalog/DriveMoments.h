@@ -8,6 +8,7 @@
 #include "catalog/DriveLayout.h"
 #include "catalog/DriveTrack.h"
 #include "catalog/DrivingEvents.h"
+#include "telemetry/RecordingFacts.h"
 #include "telemetry/Track.h"
 
 class DriveTelemetry;
@@ -32,7 +33,7 @@ struct DriveMoment {
 // The clock at the start of catalogue entry `entry` whose track is
 // `track`: the track's own start where it knows one (UTC where the source
 // says it), else the container's start as the camera's wall clock.
-TrackClock RecordingStartClock(const MediaInfo& info, const Track& track);
+TrackClock RecordingStartClock(const RecordingFacts& facts, const Track& track);
 
 // The moments of `layout` (a drive of `telemetry`'s catalogue) whose route
 // is `track`, in drive order.

@@ -4,13 +4,13 @@
 
 #include "catalog/MediaCatalog.h"
 #include "telemetry/CarClipName.h"
-#include "telemetry/ReadTelemetry.h"
+#include "telemetry/RecordingFacts.h"
 
 DriveTelemetry::DriveTelemetry(const MediaCatalog& catalog, Reader reader)
     : m_catalog(catalog), m_reader(std::move(reader)) {
   if (!m_reader)
-    m_reader = [](const std::filesystem::path& p, const MediaInfo& i) {
-      return ReadTelemetry(p, i);
+    m_reader = [](const std::filesystem::path& p, const RecordingFacts& f) {
+      return ReadTelemetry(p, f);
     };
 }
 
@@ -25,8 +25,8 @@ DriveTelemetry::Held* DriveTelemetry::Fetch(int entry) {
   if (held != m_series.end() && held->second.path == path && held->second.choice == choice)
     return &held->second;
   ++m_reads;
-  Track track = m_reader(path, e.info);
-  if (choice && track.Ok()) track = ApplyTrackFile(std::move(track), e.info, *choice);
+  Track track = m_reader(path, e.facts);
+  if (choice && track.Ok()) track = ApplyTrackFile(std::move(track), e.facts, *choice);
   Held fresh{path, choice, std::move(track), std::nullopt};
   return &m_series.insert_or_assign(entry, std::move(fresh)).first->second;
 }
@@ -92,7 +92,7 @@ std::optional<DrivingEvent> DriveTelemetry::CarEventOf(int entry) {
   }
   if (later || (earlier && saved.wallMs < own.wallMs)) return std::nullopt;
   DrivingEvent out = saved.event;
-  const std::int64_t length = static_cast<std::int64_t>(e.info.durationMs);
+  const std::int64_t length = static_cast<std::int64_t>(e.facts.durationMs);
   out.timeMs =
       std::clamp<std::int64_t>(saved.wallMs - own.wallMs, 0, std::max<std::int64_t>(length - 1, 0));
   return out;

@@ -9,18 +9,18 @@
 
 #include "catalog/CarEvents.h"
 #include "catalog/DrivingEvents.h"
+#include "telemetry/RecordingFacts.h"
 #include "telemetry/Track.h"
 #include "telemetry/TrackFile.h"
 
 class MediaCatalog;
-struct MediaInfo;
 
 // The tracks of a drive's recordings, each read once and shared by the
 // drive's layout, route and events (which would otherwise read every file
 // three times when a drive starts). Made for one drive and let go with it.
 class DriveTelemetry {
  public:
-  using Reader = std::function<Track(const std::filesystem::path&, const MediaInfo&)>;
+  using Reader = std::function<Track(const std::filesystem::path&, const RecordingFacts&)>;
 
   // `reader` reads one recording; empty: ReadTelemetry.
   explicit DriveTelemetry(const MediaCatalog& catalog, Reader reader = {});

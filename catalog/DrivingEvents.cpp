@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "telemetry/ReadTelemetry.h"
+#include "telemetry/RecordingFacts.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
@@ -244,9 +244,9 @@ std::vector<DrivingEvent> DetectDrivingEvents(const Track& track, const DrivingE
 }
 
 std::optional<std::vector<DrivingEvent>> ReadDrivingEvents(const std::string& path,
-                                                           const MediaInfo& info,
+                                                           const RecordingFacts& facts,
                                                            const DrivingEventRules& rules) {
-  const Track track = ReadTelemetry(path, info);
+  const Track track = ReadTelemetry(path, facts);
   if (!track.Ok()) return std::nullopt;
   return DetectDrivingEvents(track, rules);
 }

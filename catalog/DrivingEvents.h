@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "telemetry/TelemetryTypes.h"
+#include "telemetry/RecordingFacts.h"
 #include "telemetry/Track.h"
 
 // Driving events found in a recording's G-sensor samples and GPS speed:
@@ -70,10 +70,10 @@ struct DrivingEventRules {
 std::vector<DrivingEvent> DetectDrivingEvents(const Track& track,
                                               const DrivingEventRules& rules = {});
 
-// The events of the recording at `path` whose parse gave `info`, read with
+// The events of the recording at `path` whose parse gave `facts`, read with
 // ReadTelemetry; empty when its telemetry cannot be read.
 std::optional<std::vector<DrivingEvent>> ReadDrivingEvents(const std::string& path,
-                                                           const MediaInfo& info,
+                                                           const RecordingFacts& facts,
                                                            const DrivingEventRules& rules = {});
 
 // "peak 0.52 G, 48 → 21 km/h" (the speeds only when both are known): how

@@ -45,7 +45,7 @@ std::vector<ListedEvent> ListEvents(const std::string& path) {
     for (const DriveMoment& m : MakeDriveMoments(layout, track, telemetry)) {
       if (m.entry < 0 || m.entry >= catalog.EntryCount()) continue;
       const MediaEntry& e = catalog.Entries()[static_cast<std::size_t>(m.entry)];
-      listed.push_back({catalog.PathOf(m.entry), e.info.startTime, m.event});
+      listed.push_back({catalog.PathOf(m.entry), e.facts.startTime, m.event});
     }
   }
   return listed;

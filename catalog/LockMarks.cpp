@@ -22,6 +22,13 @@ bool IsCameraName(const std::string& name) {
 
 bool HasGMark(const std::string& name) { return IsCameraName(name) && name[3] == 'G'; }
 
+std::string UnlockedName(const std::string& name) {
+  if (!HasGMark(name)) return name;
+  std::string unlocked = name;
+  unlocked[3] = '_';
+  return unlocked;
+}
+
 std::uint32_t LockMarksOf(const std::string& folder, const std::string& name) {
   std::uint32_t marks = 0;
   if (HasGMark(name)) marks |= kEntryGMark;

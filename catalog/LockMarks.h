@@ -17,6 +17,9 @@ inline constexpr std::uint32_t kEntryReadOnly = 1u << 1;  // owner write bit cle
 bool IsCameraName(const std::string& name);
 // The lock mark in a camera's name.
 bool HasGMark(const std::string& name);
+// The name without its lock mark: the fourth character becomes '_'
+// (ABCG1234.MP4 -> ABC_1234.MP4). A name without the mark comes back as it is.
+std::string UnlockedName(const std::string& name);
 // The marks of the recording `name` in `folder` (ending in '/'): its name
 // and its file's write bit.
 std::uint32_t LockMarksOf(const std::string& folder, const std::string& name);

@@ -11,7 +11,7 @@
 #include "platform/FileSystem.h"
 #include "telemetry/ByteReader.h"
 #include "telemetry/CarClipName.h"
-#include "telemetry/ParserChoice.h"
+#include "telemetry/RecordingFacts.h"
 #include "telemetry/TelemetrySource.h"
 #include "telemetry/TelemetryUtil.h"
 
@@ -54,8 +54,8 @@ CalendarTime CarClipStart(const std::string& name) {
   return start;
 }
 
-// Fills entry.info with the parser the name selects; a failed parse
-// leaves the facts all zero but the file's size, and marks the entry. A
+// Fills entry.facts with the parser the file's bytes call for; a failed
+// parse leaves the facts empty but the file's size, and marks the entry. A
 // cut-off recording keeps what its headers told, and takes its start from
 // its name when they tell none. A recording whose own records name no start
 // takes it from another camera's telemetry in or beside it, else from its
@@ -64,29 +64,37 @@ CalendarTime CarClipStart(const std::string& name) {
 // blocks the parse read (a file that does not open parses as unreadable).
 void ParseInto(MediaEntry& entry, const std::string& path) {
   const FileHandle file(path);
-  ParseResult result = CreateParser(ChooseParser(path))->ParseFile(file);
-  entry.cutOff = result.status == ParseStatus::kCutOff;
-  entry.unreadable = !result.Ok() && !entry.cutOff;
-  entry.info = result.Ok() || entry.cutOff ? std::move(result.info) : MediaInfo{};
-  if (entry.cutOff && entry.info.startTime == 0)
-    entry.info.startTime = MediaCatalog::StartTimeFromName(entry.name);
-  if (result.Ok()) {
-    MediaInfo& info = entry.info;
+  entry.facts = ParseRecording(file, path);
+  RecordingFacts& facts = entry.facts;
+  entry.cutOff = facts.status == ParseStatus::kCutOff;
+  entry.unreadable = !facts.Ok() && !entry.cutOff;
+  if (entry.cutOff && facts.startTime == 0) {
+    facts.startTime = MediaCatalog::StartTimeFromName(entry.name);
+    if (facts.startTime != 0) facts.startOrigin = StartOrigin::kFileName;
+  }
+  if (facts.Ok()) {
     // A car's clip starts at the time in its name: its pictures' times run
     // from there, whatever its container says.
-    if (const CalendarTime named = CarClipStart(entry.name)) info.startTime = named;
-    if (info.startTime == 0) {
-      const SourceStart source = ProbeSourceStart(file, path, info);
-      info.startTime = source.startTime;
-      entry.sourceStart = source.start;
+    if (const CalendarTime named = CarClipStart(entry.name)) {
+      facts.startTime = named;
+      facts.startOrigin = StartOrigin::kRecording;
     }
-    if (info.startTime == 0) info.startTime = info.containerStartTime;
+    if (facts.startTime == 0) {
+      const SourceStart source = ProbeSourceStart(file, path, facts);
+      facts.startTime = source.startTime;
+      entry.sourceStart = source.start;
+      if (facts.startTime != 0) facts.startOrigin = StartOrigin::kTelemetry;
+    }
+    if (facts.startTime == 0 && facts.containerCreated != 0) {
+      facts.startTime = facts.containerCreated;
+      facts.startOrigin = StartOrigin::kContainer;
+    }
     return;
   }
   if (!entry.unreadable) return;
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
-  if (!ec) entry.info.fileSize = size;
+  if (!ec) facts.fileSizeBytes = size;
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -288,10 +296,10 @@ void MediaCatalog::SortByStartTime(std::vector<MediaEntry>& entries) {
     const MediaEntry& eb = entries[b.second];
     // What could not be read, and a cut-off recording nothing tells the
     // time of, have no time to sort by: they go last.
-    const bool lostA = ea.unreadable || (ea.cutOff && ea.info.startTime == 0);
-    const bool lostB = eb.unreadable || (eb.cutOff && eb.info.startTime == 0);
+    const bool lostA = ea.unreadable || (ea.cutOff && ea.facts.startTime == 0);
+    const bool lostB = eb.unreadable || (eb.cutOff && eb.facts.startTime == 0);
     if (lostA != lostB) return lostB;
-    if (ea.info.startTime != eb.info.startTime) return ea.info.startTime < eb.info.startTime;
+    if (ea.facts.startTime != eb.facts.startTime) return ea.facts.startTime < eb.facts.startTime;
     return a.first < b.first;
   });
   std::vector<MediaEntry> sorted;

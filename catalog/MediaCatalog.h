@@ -198,8 +198,6 @@ class MediaCatalog {
   // that could not be parsed. No track is kept: the drive's tracks are
   // DriveTelemetry's, and a route export reads the one it writes.
   int LoadTelemetry(int i);
-  // Kept for the playback's port: there is no loaded track to forget.
-  void ClearTelemetry() {}
 
   // Track files chosen for recordings (the window's "Use track file...",
   // the command line's --track): entry i's positions then come from the

@@ -39,7 +39,7 @@ std::string MediaCatalog::ExportPath(const std::string& folder, const MediaEntry
   if (!path.empty() && path.back() != '/') path += '/';
   // The name without its dot and three-letter extension.
   path += e.name.substr(0, e.name.size() >= 4 ? e.name.size() - 4 : 0);
-  path += FormatLocalTime(e.info.startTime, "_%Y_%m_%d_%H-%M-%S");
+  path += FormatLocalTime(e.facts.startTime, "_%Y_%m_%d_%H-%M-%S");
   path += extension;
   return path;
 }
@@ -52,7 +52,7 @@ bool MediaCatalog::ExportKml(const std::string& folder, std::string& outPath) {
   CKmlWriter writer;
   if (!writer.Open(path)) return false;
   const std::string description = "\"" + e.subPath + "/" + e.name + "\"" +
-                                  FormatLocalTime(e.info.startTime, " %Y/%m/%d %H:%M:%S");
+                                  FormatLocalTime(e.facts.startTime, " %Y/%m/%d %H:%M:%S");
   writer.WriteHeader(e.name, std::string(), description);
   const Track track = ReadTrackOf(i);
   for (const TrackFix* f : RouteFixes(track))
@@ -70,7 +70,7 @@ bool MediaCatalog::ExportGpx(const std::string& folder, std::string& outPath) {
   GpxWriter writer;
   if (!writer.Open(path)) return false;
   writer.WriteHeader(e.name,
-                     e.subPath + e.name + FormatLocalTime(e.info.startTime, " %Y/%m/%d %H:%M:%S"));
+                     e.subPath + e.name + FormatLocalTime(e.facts.startTime, " %Y/%m/%d %H:%M:%S"));
   const Track track = ReadTrackOf(i);
   for (const TrackFix* f : RouteFixes(track)) {
     GpxPoint point;
@@ -119,7 +119,7 @@ std::string DriveExportPath(const std::string& folder, const MediaEntry& first, 
   if (!path.empty() && path.back() != '/') path += '/';
   path += first.name.substr(0, first.name.size() >= 4 ? first.name.size() - 4 : 0);
   path += "_drive" + std::to_string(drive);
-  path += FormatLocalTime(first.info.startTime, "_%Y_%m_%d_%H-%M-%S");
+  path += FormatLocalTime(first.facts.startTime, "_%Y_%m_%d_%H-%M-%S");
   return path + extension;
 }
 
@@ -213,7 +213,7 @@ int WriteRouteOfDrive(const MediaCatalog& catalog, int drive, const DriveLayout&
   const std::string name = "drive " + std::to_string(drive);
   // subPath ends in '/' already (or is empty at the card's root).
   const std::string description = "\"" + first.subPath + first.name + "\"" +
-                                  FormatLocalTime(first.info.startTime, " %Y/%m/%d %H:%M:%S") +
+                                  FormatLocalTime(first.facts.startTime, " %Y/%m/%d %H:%M:%S") +
                                   ", " + std::to_string(layout.pieces.size()) + " recordings";
   const bool ok = format == RouteFormat::kKml ? WriteDriveKml(path, track, name, description)
                                               : WriteDriveGpx(path, track, name, description);

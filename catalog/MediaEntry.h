@@ -5,7 +5,7 @@
 
 #include "catalog/CameraNaming.h"
 #include "catalog/LockMarks.h"
-#include "telemetry/TelemetryTypes.h"
+#include "telemetry/RecordingFacts.h"
 #include "telemetry/Track.h"
 
 // One recording of the catalogue.
@@ -24,7 +24,7 @@ struct MediaEntry {
   std::string name;         // file name with extension
   std::string root;         // the scanned folder, always ending in '/'
   std::string subPath;      // folders below root, each followed by '/'
-  MediaInfo info;           // all zero when the parse failed, but fileSize
+  RecordingFacts facts;     // the parse's status and, when it failed, the file's size only
   // The parse failed: not a recording, or one too damaged to read. Listed
   // without times after every readable one.
   bool unreadable = false;

@@ -11,8 +11,7 @@
 #include "cli/core/CardRecords.h"
 #include "cli/core/RecordOutput.h"
 #include "telemetry/MediaInfoJson.h"
-#include "telemetry/ParserChoice.h"
-#include "telemetry/ReadTelemetry.h"
+#include "telemetry/RecordingFacts.h"
 #include "telemetry/TelemetryUtil.h"
 #include "telemetry/TrackFile.h"
 
@@ -148,14 +147,14 @@ int RunFixes(const std::vector<std::string>& args) {
   }
   const std::vector<std::string>& files = o.paths;
   const std::string& path = files[0];
-  const ParseResult parsed = CreateParser(ChooseParser(path))->ParseFile(path);
-  if (!parsed.Ok()) {
-    std::fprintf(stderr, "fixes: %s: %s: %s\n", path.c_str(), ParseStatusName(parsed.status),
-                 parsed.error.c_str());
+  const RecordingFacts facts = ParseRecording(path);
+  if (!facts.Ok()) {
+    std::fprintf(stderr, "fixes: %s: %s: %s\n", path.c_str(), ParseStatusName(facts.status),
+                 facts.error.c_str());
     return 1;
   }
-  const Track track = o.track ? ReadTelemetryWithTrackFile(path, parsed.info, *o.track)
-                              : ReadTelemetry(path, parsed.info);
+  const Track track =
+      o.track ? ReadTelemetryWithTrackFile(path, facts, *o.track) : ReadTelemetry(path, facts);
   for (const TrackNote& note : track.notes)
     std::fprintf(stderr, "fixes: %s\n", TrackNoteText(note).c_str());
   if (!track.Ok()) {

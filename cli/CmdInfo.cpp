@@ -15,51 +15,40 @@ extern "C" {
 #include "cli/core/CardRecords.h"
 #include "cli/core/RecordOutput.h"
 #include "telemetry/MediaInfoJson.h"
-#include "telemetry/ParserChoice.h"
-#include "telemetry/ReadTelemetry.h"
+#include "telemetry/RecordingFacts.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
 
 struct FileResult {
   std::string path;
-  ParserKind kind = ParserKind::kBox;
-  ParseResult parsed;
+  RecordingFacts facts;
   Track track;  // read only when the parse is ok
-  // Where the start came from: "records" (the camera's own), "telemetry"
-  // (another camera's fixes), "container" (the movie's creation time) or
-  // "none".
-  const char* startFrom = "none";
-  int Result() const { return parsed.Ok() ? 0 : -1; }
+  int Result() const { return facts.Ok() ? 0 : -1; }
   // A recording read whole that holds no GPS or G-sensor data at all.
   bool NoTelemetry() const {
-    const MediaInfo& i = parsed.info;
-    return parsed.Ok() && track.Ok() && track.Empty() && i.trackFixCount == 0 &&
-           i.trackSampleCount == 0;
+    return facts.Ok() && track.Ok() && track.Empty() && facts.listedFixes == 0 &&
+           facts.listedSamples == 0;
   }
 };
 
 FileResult ParseOne(const std::string& path) {
   FileResult r;
   r.path = path;
-  r.kind = ChooseParser(path);
-  r.parsed = CreateParser(r.kind)->ParseFile(path);
+  r.facts = ParseRecording(path);
   // A data track's counts come from its sample table; its packets are
   // not read for them.
-  const MediaInfo& i = r.parsed.info;
-  const bool trackCounted = i.gpsFixes.empty() && (i.trackFixCount || i.trackSampleCount);
-  if (r.parsed.Ok() && !trackCounted) r.track = ReadTelemetry(path, r.parsed.info);
+  if (r.facts.Ok() && !CountedUnread(r.facts)) r.track = ReadTelemetry(path, r.facts);
   // A container that names no start takes it from a further source's
   // fixes, else from its creation time (a camera without GPS).
-  MediaInfo& info = r.parsed.info;
-  if (info.startTime != 0) r.startFrom = "records";
-  if (info.startTime == 0 && r.track.layout.rfind("zel-", 0) != 0) {
-    info.startTime = CalendarOf(r.track.start);
-    if (info.startTime != 0) r.startFrom = "telemetry";
+  RecordingFacts& facts = r.facts;
+  if (facts.startTime == 0 && r.track.layout.rfind("zel-", 0) != 0) {
+    facts.startTime = CalendarOf(r.track.start);
+    if (facts.startTime != 0) facts.startOrigin = StartOrigin::kTelemetry;
   }
-  if (info.startTime == 0 && info.containerStartTime != 0) {
-    info.startTime = info.containerStartTime;
-    r.startFrom = "container";
+  if (facts.startTime == 0 && facts.containerCreated != 0) {
+    facts.startTime = facts.containerCreated;
+    facts.startOrigin = StartOrigin::kContainer;
   }
   return r;
 }
@@ -67,42 +56,23 @@ FileResult ParseOne(const std::string& path) {
 // The parse's status, or when the parse is ok and reading the telemetry
 // failed, that failure.
 std::pair<ParseStatus, std::string> Outcome(const FileResult& r) {
-  if (!r.parsed.Ok()) return {r.parsed.status, r.parsed.error};
+  if (!r.facts.Ok()) return {r.facts.status, r.facts.error};
   return {r.track.status, r.track.error};
 }
 
 void PrintText(const FileResult& r) {
-  const MediaInfo& i = r.parsed.info;
-  auto attr = [](const std::array<std::uint8_t, 4>& a) {
-    return std::to_string(a[0]) + " " + std::to_string(a[1]) + " " + std::to_string(a[2]) + " " +
-           std::to_string(a[3]);
-  };
   const auto [status, error] = Outcome(r);
-  std::printf("path: %s\nparser: %s\nresult: %d\n", r.path.c_str(), ParserKindName(r.kind),
+  std::printf("path: %s\nparser: %s\nresult: %d\n", r.path.c_str(), ParserKindName(r.facts.layout),
               r.Result());
   std::printf("status: %s\n", ParseStatusName(status));
   if (!error.empty()) std::printf("error: %s\n", error.c_str());
-  std::printf("gpsOffset: %llu\ngpsSize: %u\n", static_cast<unsigned long long>(i.gpsOffset),
-              i.gpsSize);
-  std::printf("gsensorOffset: %llu\ngsensorSize: %u\n",
-              static_cast<unsigned long long>(i.gsensorOffset), i.gsensorSize);
-  std::printf("width: %u\nheight: %u\n", i.width, i.height);
-  std::printf("startTime: %lld\nstartTimeLocal: %s\n", static_cast<long long>(i.startTime),
-              FormatLocalIso(i.startTime).c_str());
-  std::printf("length: %lld\ndurationMs: %u\nfileSize: %llu\n", static_cast<long long>(i.length),
-              i.durationMs, static_cast<unsigned long long>(i.fileSize));
-  std::printf("gpsAttr: %s\ngsensorAttr: %s\n", attr(i.gpsAttr).c_str(),
-              attr(i.gsensorAttr).c_str());
-  const bool counted = r.track.Empty() && (i.trackFixCount || i.trackSampleCount);
-  std::printf("gpsFixCount: %zu\ngsensorSampleCount: %zu\n",
-              counted ? std::size_t{i.trackFixCount} : r.track.fixes.size(),
-              counted ? std::size_t{i.trackSampleCount} : r.track.accel.size());
-  if (r.parsed.Ok()) {
+  std::printf("%s", FactsText(r.facts, r.track).c_str());
+  if (r.facts.Ok()) {
     std::printf("source: %s\n", TrackSourceName(r.track).c_str());
     if (!r.track.layout.empty()) std::printf("layout: %s\n", TrackLayoutName(r.track).c_str());
     if (r.track.start.Known())
       std::printf("trackStart: %s\n", FormatTrackClockPrecise(r.track.start).c_str());
-    std::printf("startFrom: %s\n", r.startFrom);
+    std::printf("startFrom: %s\n", StartOriginName(r.facts.startOrigin));
     if (r.NoTelemetry())
       std::printf("telemetry: none (no GPS or G-sensor data in this recording)\n");
   }
@@ -113,17 +83,16 @@ std::string Nullable(const std::string& text) { return text.empty() ? "null" : J
 
 std::string JsonOf(const FileResult& r) {
   const auto [outcome, error] = Outcome(r);
-  const TrackClock clock =
-      r.parsed.Ok() ? RecordingStartClock(r.parsed.info, r.track) : TrackClock{};
+  const TrackClock clock = r.facts.Ok() ? RecordingStartClock(r.facts, r.track) : TrackClock{};
   const std::string start = FormatTrackClockIso(clock);
   std::error_code ec;
   const std::string absolute = std::filesystem::absolute(r.path, ec).lexically_normal().string();
   return "{\"path\":" + JsonQuote(ec ? r.path : absolute) + ",\"parser\":\"" +
-         ParserKindName(r.kind) + "\",\"result\":" + std::to_string(r.Result()) + "," +
-         MediaInfoJsonMembers(r.parsed.info, &r.track) + ",\"status\":\"" +
-         ParseStatusName(outcome) + "\",\"error\":" + JsonQuote(error) +
-         ",\"cutOff\":" + (r.track.cutOff ? "true" : "false") + ",\"startFrom\":\"" + r.startFrom +
-         "\",\"telemetry\":" + (r.parsed.Ok() && !r.NoTelemetry() ? "true" : "false") +
+         ParserKindName(r.facts.layout) + "\",\"result\":" + std::to_string(r.Result()) + "," +
+         FactsJsonMembers(r.facts, &r.track) + ",\"status\":\"" + ParseStatusName(outcome) +
+         "\",\"error\":" + JsonQuote(error) + ",\"cutOff\":" + (r.track.cutOff ? "true" : "false") +
+         ",\"startFrom\":\"" + StartOriginName(r.facts.startOrigin) +
+         "\",\"telemetry\":" + (r.facts.Ok() && !r.NoTelemetry() ? "true" : "false") +
          ",\"start\":" + Nullable(start) + ",\"clock\":" + Nullable(ClockKindName(clock)) +
          ",\"schemaVersion\":" + std::to_string(kSchemaVersion) + "}";
 }
@@ -157,7 +126,7 @@ int RunInfo(const std::vector<std::string>& args) {
       const auto [outcome, error] = Outcome(r);
       if (outcome != ParseStatus::kOk) {
         std::fprintf(stderr, "info: %s: %s (%s parser): %s\n", file.c_str(),
-                     ParseStatusName(outcome), ParserKindName(r.kind), error.c_str());
+                     ParseStatusName(outcome), ParserKindName(r.facts.layout), error.c_str());
         status = 1;
       }
       if (o.format == OutputFormat::kText) {

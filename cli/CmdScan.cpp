@@ -10,6 +10,7 @@
 #include "cli/core/CardRecords.h"
 #include "cli/core/RecordOutput.h"
 #include "telemetry/MediaInfoJson.h"
+#include "telemetry/RecordingFacts.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ std::string Document(const Card& card, const RowCollector& rows) {
         ",\"fileSize\":" + std::to_string(g.fileSize) + ",\"flags\":" + std::to_string(g.flags) +
         ",\"resolution\":" + JsonString(i < rows.groups.size() ? rows.groups[i].resolution : "") +
         ",\"startTime\":" +
-        std::to_string(catalog.Entries()[static_cast<std::size_t>(g.firstEntry)].info.startTime) +
+        std::to_string(catalog.Entries()[static_cast<std::size_t>(g.firstEntry)].facts.startTime) +
         ",\"locked\":" + ((g.flags & kEntryGMark) ? "true" : "false") +
         ",\"readOnly\":" + ((g.flags & kEntryReadOnly) ? "true" : "false") + "}";
   }
@@ -97,7 +98,7 @@ std::string Document(const Card& card, const RowCollector& rows) {
            ",\"groupStart\":" + std::to_string(e.groupStart) + ",\"group\":" +
            std::to_string(e.unreadable ? -1 : catalog.DriveOf(static_cast<int>(i))) +
            ",\"camera\":" + JsonString(ChannelName(e.camera)) + ",\"status\":\"" + StatusName(e) +
-           "\"," + MediaInfoJsonMembers(e.info) + "," + added.Json().substr(1);
+           "\"," + FactsJsonMembers(e.facts) + "," + added.Json().substr(1);
   }
   return out + "]}";
 }

@@ -7,7 +7,7 @@
 
 #include "catalog/CameraNaming.h"
 #include "export/OverlayRenderer.h"
-#include "telemetry/TelemetryTypes.h"
+#include "telemetry/RecordingFacts.h"
 
 // Export of a span of a drive to an MP4 file and a GPX track beside it.
 // Plain C++ on FFmpeg's libraries; the command line and a dialog share it.
@@ -45,10 +45,10 @@ Camera CameraOfLayout(ExportLayout layout);
 // front camera's, or its first camera's without a front) with the other
 // cameras' recordings of the same minute.
 struct ExportRecording {
-  std::string frontPath;  // empty for a minute without a front
-  std::string rearPath;   // empty when the minute has no rear recording
-  MediaInfo frontInfo;    // parse results of the lead
-  MediaInfo rearInfo;
+  std::string frontPath;      // empty for a minute without a front
+  std::string rearPath;       // empty when the minute has no rear recording
+  RecordingFacts frontFacts;  // what the parse learned of the lead
+  RecordingFacts rearFacts;
   std::string interiorPath;      // empty when the minute has no interior recording
   std::string sidePath;          // the same for the side camera
   std::string leftRepeaterPath;  // and for a car's four cameras along its sides

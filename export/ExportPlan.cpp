@@ -9,8 +9,8 @@
 
 namespace {
 
-std::int64_t StartMs(const ExportRecording& r) { return r.frontInfo.startTime * 1000; }
-std::int64_t EndMs(const ExportRecording& r) { return StartMs(r) + r.frontInfo.durationMs; }
+std::int64_t StartMs(const ExportRecording& r) { return r.frontFacts.startTime * 1000; }
+std::int64_t EndMs(const ExportRecording& r) { return StartMs(r) + r.frontFacts.durationMs; }
 
 // The drive's recording that holds `ms`, or the first one after it when
 // `ms` falls in a gap between two of them; -1 outside the drive.
@@ -25,7 +25,7 @@ int PieceHolding(const std::vector<ExportRecording>& drive, std::int64_t ms) {
 ExportMessage OutsideDrive(const std::vector<ExportRecording>& drive) {
   if (drive.empty()) return {kStrExportNoRecordedTime, {}};
   return {kStrExportOutsideDrive,
-          {FormatLocalDateTime(drive.front().frontInfo.startTime),
+          {FormatLocalDateTime(drive.front().frontFacts.startTime),
            FormatLocalDateTime((EndMs(drive.back()) + 999) / 1000)}};
 }
 
@@ -34,12 +34,12 @@ ExportMessage OutsideDrive(const std::vector<ExportRecording>& drive) {
 ExportRecording ExportRecordingOf(const MediaCatalog& catalog, int entry) {
   ExportRecording r;
   if (entry < 0 || entry >= catalog.EntryCount()) return r;
-  r.frontInfo = catalog.Entries()[entry].info;
+  r.frontFacts = catalog.Entries()[entry].facts;
   for (Camera camera : kAllCameras) {
     const int k = catalog.ChannelOf(entry, camera);
     if (k < 0) continue;
     r.PathOf(camera) = catalog.Entries()[k].FullPath();
-    if (camera == Camera::kRear) r.rearInfo = catalog.Entries()[k].info;
+    if (camera == Camera::kRear) r.rearFacts = catalog.Entries()[k].facts;
   }
   return r;
 }
@@ -96,9 +96,9 @@ bool MakeExportPlan(const ExportRequest& request, ExportPlan& plan, ExportMessag
     if (StartMs(r) >= toMs) break;
     ExportPiece p;
     static_cast<ExportRecording&>(p) = r;
-    p.startTime = r.frontInfo.startTime;
+    p.startTime = r.frontFacts.startTime;
     p.inMs = std::max<std::int64_t>(0, fromMs - StartMs(r));
-    p.outMs = std::min<std::int64_t>(r.frontInfo.durationMs, toMs - StartMs(r));
+    p.outMs = std::min<std::int64_t>(r.frontFacts.durationMs, toMs - StartMs(r));
     if (p.outMs <= p.inMs) continue;
     p.atMs = plan.lengthMs;
     plan.lengthMs += p.outMs - p.inMs;

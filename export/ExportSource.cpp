@@ -51,19 +51,19 @@ std::vector<ExportRecording> DriveOf(const MediaCatalog& catalog, int drive) {
 }
 
 bool Holds(const std::vector<ExportRecording>& drive, CalendarTime start) {
-  if (drive.empty() || drive.front().frontInfo.startTime == 0) return false;
+  if (drive.empty() || drive.front().frontFacts.startTime == 0) return false;
   const ExportRecording& last = drive.back();
-  const std::int64_t endMs = last.frontInfo.startTime * 1000 + last.frontInfo.durationMs;
-  return drive.front().frontInfo.startTime <= start && start * 1000 < endMs;
+  const std::int64_t endMs = last.frontFacts.startTime * 1000 + last.frontFacts.durationMs;
+  return drive.front().frontFacts.startTime <= start && start * 1000 < endMs;
 }
 
 // "\n  FROM to TO" for every drive considered, for the message.
 std::string DriveList(const std::vector<std::vector<ExportRecording>>& drives) {
   std::string s;
   for (const auto& d : drives) {
-    if (d.empty() || d.front().frontInfo.startTime == 0) continue;
-    const MediaInfo& last = d.back().frontInfo;
-    s += "\n  " + FormatLocalDateTime(d.front().frontInfo.startTime) + " - " +
+    if (d.empty() || d.front().frontFacts.startTime == 0) continue;
+    const RecordingFacts& last = d.back().frontFacts;
+    s += "\n  " + FormatLocalDateTime(d.front().frontFacts.startTime) + " - " +
          FormatLocalDateTime((last.startTime * 1000 + last.durationMs + 999) / 1000);
   }
   return s;
@@ -89,9 +89,9 @@ bool ReadDrives(const std::string& path, std::vector<std::vector<ExportRecording
 }
 
 bool Overlaps(const std::vector<ExportRecording>& drive, CalendarTime from, CalendarTime to) {
-  if (drive.empty() || drive.front().frontInfo.startTime == 0) return false;
-  const MediaInfo& last = drive.back().frontInfo;
-  return drive.front().frontInfo.startTime < to &&
+  if (drive.empty() || drive.front().frontFacts.startTime == 0) return false;
+  const RecordingFacts& last = drive.back().frontFacts;
+  return drive.front().frontFacts.startTime < to &&
          from * 1000 < last.startTime * 1000 + last.durationMs;
 }
 

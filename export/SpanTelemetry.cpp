@@ -5,7 +5,7 @@
 
 #include "catalog/DrivingEvents.h"
 #include "catalog/GpxWriter.h"
-#include "telemetry/ReadTelemetry.h"
+#include "telemetry/RecordingFacts.h"
 #include "telemetry/TelemetryUtil.h"
 
 namespace {
@@ -84,7 +84,7 @@ std::string FormatOverlayLine(CalendarTime clock, const TrackFix* fix, const Mot
 SpanTelemetry::SpanTelemetry(const ExportPlan& plan) : m_plan(plan) {
   for (const ExportPiece& p : plan.pieces) {
     const std::string& path = p.LeadPath();
-    m_tracks.push_back(ReadTelemetry(path, p.frontInfo));
+    m_tracks.push_back(ReadTelemetry(path, p.frontFacts));
   }
 }
 

@@ -120,7 +120,7 @@ bool IndexDrive(const MediaCatalog& catalog, const MediaGroup& group, DriveTelem
   const int first = layout.pieces.front().entry;
   const auto& entries = catalog.Entries();
   const TrackClock start =
-      RecordingStartClock(entries[static_cast<std::size_t>(first)].info, telemetry.Of(first));
+      RecordingStartClock(entries[static_cast<std::size_t>(first)].facts, telemetry.Of(first));
 
   LibraryDrive d;
   d.firstRecording = RelativePath(entries[static_cast<std::size_t>(first)]);
@@ -149,13 +149,13 @@ LibraryRecording RecordingOf(const MediaEntry& e) {
   LibraryRecording r;
   r.relativePath = RelativePath(e);
   r.name = e.name;
-  r.size = e.info.fileSize;
-  if (e.info.startTime != 0)
-    r.start = FormatTrackClockIso(TrackClock::Local(e.info.startTime * 1000));
-  r.durationMs = e.info.durationMs;
+  r.size = e.facts.fileSizeBytes;
+  if (e.facts.startTime != 0)
+    r.start = FormatTrackClockIso(TrackClock::Local(e.facts.startTime * 1000));
+  r.durationMs = e.facts.durationMs;
   r.camera = CameraWord(e.camera);
   r.status = e.unreadable ? "unreadable" : "present";
-  r.key = RecordingKey(e.name, e.info.fileSize, e.info.startTime);
+  r.key = RecordingKey(e.name, e.facts.fileSizeBytes, e.facts.startTime);
   return r;
 }
 

@@ -160,9 +160,9 @@ QString DeleteQuestion(const MediaCatalog& catalog) {
     files += g.memberCount;
     const MediaEntry& first = catalog.Entries()[static_cast<std::size_t>(g.firstEntry)];
     QString drive = QStringLiteral("G%1").arg(g.number);
-    if (first.info.startTime != 0)
+    if (first.facts.startTime != 0)
       drive += QStringLiteral("  ") +
-               QString::fromStdString(FormatLocalTime(first.info.startTime, "%Y-%m-%d %H:%M:%S"));
+               QString::fromStdString(FormatLocalTime(first.facts.startTime, "%Y-%m-%d %H:%M:%S"));
     drives << drive;
   }
   return Localized(kStrDeleteCount).arg(files).arg(drives.size()) + QStringLiteral("\n") +

@@ -94,9 +94,10 @@ int CatalogAdapter::IndexOf(const std::string& path) { return m_catalog.FindEntr
 bool CatalogAdapter::CurrentPictureSize(int& width, int& height) {
   const int i = m_catalog.CurrentIndex();
   if (i < 0 || i >= m_catalog.EntryCount()) return false;
-  const MediaInfo& info = m_catalog.Entries()[static_cast<std::size_t>(i)].info;
-  width = info.width;
-  height = info.height;
+  const PictureSize picture =
+      m_catalog.Entries()[static_cast<std::size_t>(i)].facts.picture.value_or(PictureSize{});
+  width = picture.width;
+  height = picture.height;
   return true;
 }
 

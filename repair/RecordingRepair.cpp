@@ -16,7 +16,7 @@
 #include "repair/MovieRepair.h"
 #include "telemetry/ByteReader.h"
 #include "telemetry/CutOffProbe.h"
-#include "telemetry/ParserChoice.h"
+#include "telemetry/RecordingFacts.h"
 
 namespace fs = std::filesystem;
 
@@ -41,7 +41,7 @@ std::string Lower(std::string s) {
 
 // Why a file that is no cut-off recording cannot be repaired.
 std::string NotCutOffReason(const std::string& path) {
-  const ParseResult parsed = CreateParser(ChooseParser(path))->ParseFile(path);
+  const RecordingFacts parsed = ParseRecording(path);
   switch (parsed.status) {
     case ParseStatus::kOk: return "the recording is complete: it has its index";
     case ParseStatus::kNotThisFormat: return "not a recording this program reads";
@@ -211,7 +211,7 @@ std::vector<std::string> RepairTemplateCandidates(const std::string& input) {
   int tries = 0;
   for (const std::string& path : order) {
     if (++tries > kMaxTemplateTries) break;
-    if (CreateParser(ChooseParser(path))->ParseFile(path).Ok()) healthy.push_back(path);
+    if (ParseRecording(path).Ok()) healthy.push_back(path);
   }
   return healthy;
 }

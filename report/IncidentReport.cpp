@@ -20,8 +20,8 @@ namespace {
 // Shares of the whole run, for the progress bar.
 constexpr double kModelShare = 0.05, kHashShare = 0.25, kStillShare = 0.10, kClipShare = 0.50;
 
-std::int64_t StartMs(const ExportRecording& r) { return r.frontInfo.startTime * 1000; }
-std::int64_t EndMs(const ExportRecording& r) { return StartMs(r) + r.frontInfo.durationMs; }
+std::int64_t StartMs(const ExportRecording& r) { return r.frontFacts.startTime * 1000; }
+std::int64_t EndMs(const ExportRecording& r) { return StartMs(r) + r.frontFacts.durationMs; }
 
 bool Holds(const std::vector<ExportRecording>& drive, std::int64_t ms) {
   return !drive.empty() && StartMs(drive.front()) <= ms && ms < EndMs(drive.back());

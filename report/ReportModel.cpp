@@ -21,18 +21,18 @@ struct SpanPiece {
   std::string path;  // the recording the track is of
 };
 
-std::int64_t StartMs(const ExportRecording& r) { return r.frontInfo.startTime * 1000; }
-std::int64_t EndMs(const ExportRecording& r) { return StartMs(r) + r.frontInfo.durationMs; }
+std::int64_t StartMs(const ExportRecording& r) { return r.frontFacts.startTime * 1000; }
+std::int64_t EndMs(const ExportRecording& r) { return StartMs(r) + r.frontFacts.durationMs; }
 
-ReportRecording RecordingOf(const std::string& path, const MediaInfo& info, bool rear) {
+ReportRecording RecordingOf(const std::string& path, const RecordingFacts& facts, bool rear) {
   ReportRecording r;
   std::error_code ec;
   r.path = std::filesystem::absolute(path, ec).lexically_normal().string();
   if (ec) r.path = path;
   const auto size = std::filesystem::file_size(path, ec);
-  r.size = ec ? info.fileSize : size;
-  r.startMs = info.startTime * 1000;
-  r.durationMs = info.durationMs;
+  r.size = ec ? facts.fileSizeBytes : size;
+  r.startMs = facts.startTime * 1000;
+  r.durationMs = facts.durationMs;
   r.rear = rear;
   return r;
 }
@@ -127,14 +127,14 @@ ReportModel BuildReportModel(const ReportSource& source) {
       if (EndMs(r) <= m.fromMs || StartMs(r) >= m.toMs) continue;
       crossed = true;
       if (!r.frontPath.empty())
-        m.recordings.push_back(RecordingOf(r.frontPath, r.frontInfo, false));
-      if (!r.rearPath.empty()) m.recordings.push_back(RecordingOf(r.rearPath, r.rearInfo, true));
+        m.recordings.push_back(RecordingOf(r.frontPath, r.frontFacts, false));
+      if (!r.rearPath.empty()) m.recordings.push_back(RecordingOf(r.rearPath, r.rearFacts, true));
       SpanPiece p;
       p.startMs = StartMs(r);
       p.endMs = EndMs(r);
       const bool front = !r.frontPath.empty();
       p.path = front ? r.frontPath : r.rearPath;
-      p.track = ReadTelemetry(p.path, r.frontInfo);
+      p.track = ReadTelemetry(p.path, r.frontFacts);
       pieces.push_back(std::move(p));
     }
     m.drivesCrossed += crossed ? 1 : 0;

@@ -32,8 +32,8 @@ QImage ToImage(const AVFrame* frame, int maxWidth) {
 const ExportRecording* RecordingAt(const ReportSource& source, std::int64_t ms) {
   for (const auto& drive : source.drives) {
     for (const ExportRecording& r : drive) {
-      const std::int64_t start = r.frontInfo.startTime * 1000;
-      if (ms >= start && ms < start + r.frontInfo.durationMs) return &r;
+      const std::int64_t start = r.frontFacts.startTime * 1000;
+      if (ms >= start && ms < start + r.frontFacts.durationMs) return &r;
     }
   }
   return nullptr;
@@ -42,8 +42,8 @@ const ExportRecording* RecordingAt(const ReportSource& source, std::int64_t ms) 
 bool SpanHasRear(const ReportSource& source) {
   for (const auto& drive : source.drives) {
     for (const ExportRecording& r : drive) {
-      const std::int64_t start = r.frontInfo.startTime * 1000;
-      const bool inSpan = start < source.toMs && start + r.frontInfo.durationMs > source.fromMs;
+      const std::int64_t start = r.frontFacts.startTime * 1000;
+      const bool inSpan = start < source.toMs && start + r.frontFacts.durationMs > source.fromMs;
       if (inSpan && !r.rearPath.empty()) return true;
     }
   }
@@ -85,7 +85,7 @@ std::vector<ReportStill> GrabStills(const ReportSource& source,
         const std::string& path = still.rear ? r->rearPath : r->frontPath;
         still.recording = path;
         const CalendarTime start =
-            still.rear && r->rearInfo.startTime ? r->rearInfo.startTime : r->frontInfo.startTime;
+            still.rear && r->rearFacts.startTime ? r->rearFacts.startTime : r->frontFacts.startTime;
         if (!path.empty()) still.image = DecodePictureAt(path, still.clockMs - start * 1000);
       }
       stills.push_back(std::move(still));

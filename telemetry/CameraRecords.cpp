@@ -84,8 +84,7 @@ TrackFix CameraFixToTrack(const GpsFix& fix, double offsetMs) {
   TrackFix t;
   t.offsetMs = offsetMs;
   double latitude = fix.latitude, longitude = fix.longitude;
-  if (ConvertFixPair(latitude, longitude) && std::isfinite(latitude) && std::isfinite(longitude))
-    t.position = GeoPosition{latitude, longitude};
+  if (ConvertFixPair(latitude, longitude)) t.position = GeoPosition{latitude, longitude};
   t.altitudeM = fix.altitude;
   t.speedMps = fix.speed / 3.6;
   t.headingDeg = std::fmod(fix.HeadingDegrees(), 360.0);

@@ -12,8 +12,8 @@
 // program outside the telemetry layer knows the stored forms.
 //
 // A fix: degrees x 100 + minutes become decimal degrees (a pair whose
-// converted values are not finite or reach 200 has no position, as the
-// route exports always skipped it); whole km/h become m/s; heading units
+// converted values are not finite or lie outside ±90 / ±180 has no
+// position; speed and heading stay); whole km/h become m/s; heading units
 // of 2 degrees become degrees; whole metres stay metres; the date and time
 // are the camera's wall clock (offset unknown); the valid bit is kValid.
 

@@ -166,7 +166,7 @@ std::string FormatFixedC(double value, int decimals) {
 bool ConvertFixPair(double& latitude, double& longitude) {
   latitude = DegreesFromDdmm(latitude);
   longitude = DegreesFromDdmm(longitude);
-  return latitude < 200.0 && longitude < 200.0;
+  return MakePosition(latitude, longitude).has_value();
 }
 
 bool ParseDecimal(std::string_view s, double& out) {

@@ -59,8 +59,9 @@ std::string FormatTrackClockIso(const TrackClock& clock);
 std::string FormatFixedC(double value, int decimals = 6);
 
 // Converts both from degrees x 100 + minutes (DegreesFromDdmm) to decimal
-// degrees in place; true when both converted values are below 200: the
-// camera's own range check.
+// degrees in place; true when they make a position (MakePosition: finite,
+// latitude within ±90, longitude within ±180). The camera's own check let
+// anything below 200 through, which put fixes off the globe on the map.
 bool ConvertFixPair(double& latitude, double& longitude);
 
 // A decimal number as text files write it (point as separator, an

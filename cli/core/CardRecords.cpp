@@ -85,7 +85,7 @@ std::vector<DriveData> ReadDrives(const Card& card, DriveTelemetry& telemetry) {
     d.track = MakeDriveTrack(d.layout, telemetry);
     d.moments = MakeDriveMoments(d.layout, d.track, telemetry);
     const int first = d.layout.pieces.front().entry;
-    const TrackClock start = RecordingStartClock(EntryAt(card, first).info, telemetry.Of(first));
+    const TrackClock start = RecordingStartClock(EntryAt(card, first).facts, telemetry.Of(first));
     d.figures = SummarizeDrive(d.layout, d.track, d.moments, start);
     drives.push_back(std::move(d));
   }
@@ -99,8 +99,8 @@ void AddRecordingMembers(Record& r, const Card& card, int entry) {
   r.Bool("readable", !e.unreadable);
   TrackClock start;
   if (!e.unreadable)
-    start = e.sourceStart.Known() ? e.sourceStart : RecordingStartClock(e.info, {});
-  AddTimes(r, start, e.info.durationMs);
+    start = e.sourceStart.Known() ? e.sourceStart : RecordingStartClock(e.facts, {});
+  AddTimes(r, start, e.facts.durationMs);
 }
 
 std::vector<Record> RecordingRecords(const Card& card) {
@@ -115,9 +115,10 @@ std::vector<Record> RecordingRecords(const Card& card) {
     else r.Int("drive", catalog.DriveOf(i));
     r.Text("camera", ChannelName(e.camera));
     AddRecordingMembers(r, card, i);
-    r.Int("durationMs", e.info.durationMs)
-        .Int("fileSize", static_cast<std::int64_t>(e.info.fileSize));
-    r.Int("width", e.info.width).Int("height", e.info.height);
+    r.Int("durationMs", e.facts.durationMs)
+        .Int("fileSize", static_cast<std::int64_t>(e.facts.fileSizeBytes));
+    const PictureSize picture = e.facts.picture.value_or(PictureSize{});
+    r.Int("width", picture.width).Int("height", picture.height);
     out.push_back(std::move(r));
   }
   return out;

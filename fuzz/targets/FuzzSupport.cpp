@@ -150,7 +150,7 @@ void RunCatalogue(const FuzzScratch& scratch, const std::string& name) {
   DriveLayout layout = MakeDriveLayout(catalog.DriveOf(0), telemetry);
   DriveTrack track = MakeDriveTrack(layout, telemetry);
   presenter.ShowDrive(std::move(layout), std::move(track));
-  const std::uint32_t duration = catalog.Entries()[0].info.durationMs;
+  const std::uint32_t duration = catalog.Entries()[0].facts.durationMs;
   for (const std::int64_t t : {std::int64_t{0}, std::int64_t{duration / 2}, std::int64_t{duration},
                                std::int64_t{duration} + 5000})
     presenter.ShowAt(t);

@@ -13,7 +13,7 @@ std::vector<EventCounter::Job> EventCounter::Jobs(const MediaCatalog& catalog) {
     const MediaEntry& e = catalog.Entries()[static_cast<std::size_t>(i)];
     if (e.unreadable) continue;
     const int carEvents = e.eventFolder.empty() ? 0 : saved.CarEventOf(i) ? 1 : 0;
-    jobs.push_back({e.FullPath(), e.info, carEvents});
+    jobs.push_back({e.FullPath(), e.facts, carEvents});
   }
   return jobs;
 }
@@ -22,7 +22,7 @@ bool EventCounter::Count(const std::vector<Job>& jobs, const std::atomic<bool>& 
                          const Done& done) {
   for (const Job& job : jobs) {
     if (cancel.load()) return false;
-    const auto events = ReadDrivingEvents(job.path, job.info);
+    const auto events = ReadDrivingEvents(job.path, job.facts);
     const int count = events ? static_cast<int>(events->size()) + job.carEvents
                              : (job.carEvents ? job.carEvents : kNoTelemetry);
     done(job.path, count);

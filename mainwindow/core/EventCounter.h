@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "telemetry/TelemetryTypes.h"
+#include "telemetry/RecordingFacts.h"
 
 class MediaCatalog;
 
@@ -21,7 +21,7 @@ class EventCounter {
  public:
   struct Job {
     std::string path;
-    MediaInfo info;
+    RecordingFacts facts;
     int carEvents = 0;  // events the car saved itself in this recording (event.json)
   };
   // The count of a recording whose telemetry could not be read.

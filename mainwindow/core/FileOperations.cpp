@@ -65,13 +65,6 @@ std::string WithTrailingSlash(std::string folder) {
 
 }  // namespace
 
-std::string UnlockedName(const std::string& name) {
-  if (name.size() < 4) return name;
-  std::string unlocked = name;
-  unlocked[3] = '_';
-  return unlocked;
-}
-
 int RenameNoReplace(const std::string& from, const std::string& to) {
   if (from.empty() || to.empty()) return 0;
   const long rc =
@@ -137,10 +130,9 @@ int FileOperations::DeleteTicked() {
   if (kept >= 0) {
     m_catalog.Select(kept);
   } else {
-    // Its recording is gone: no route or curve of it may stay behind to be
-    // exported under another recording's name.
-    m_catalog.ClearTelemetry();
-    m_catalog.CurrentIndex();  // keeps the current entry inside the list
+    // Its recording is gone: the catalogue keeps no track of it, and the
+    // current entry stays inside the list.
+    m_catalog.CurrentIndex();
   }
   return 1;
 }
@@ -244,7 +236,7 @@ int FileOperations::CopyTicked(const std::string& destination) {
 
 std::uint64_t FileOperations::SizeOf(int index) const {
   if (index < 0 || index >= m_catalog.EntryCount()) return 0;
-  return m_catalog.Entries()[std::size_t(index)].info.fileSize;
+  return m_catalog.Entries()[std::size_t(index)].facts.fileSizeBytes;
 }
 
 // The bar follows the bytes (one large recording is most of a copy); where
@@ -297,7 +289,7 @@ void FileOperations::CopyEntry(int index, const std::string& destination) {
       m_copy ? m_copy(source, target) : CopyFileSafely(source, target, m_copyProgress);
   if (copied) {
     ++m_counts.done;
-    m_counts.bytes += e.info.fileSize;
+    m_counts.bytes += e.facts.fileSizeBytes;
   } else {
     ++m_counts.failed;
   }

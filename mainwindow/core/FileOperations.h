@@ -85,10 +85,6 @@ class FileOperations {
   RenamedFiles m_renamed;
 };
 
-// The name without the camera's lock mark: the fourth character becomes
-// '_' (ABCG1234.MP4 -> ABC_1234.MP4). Shorter names come back unchanged.
-std::string UnlockedName(const std::string& name);
-
 // Renames `from` to `to` only when `to` does not exist; 1 done, 0 refused
 // (an existing target is never replaced).
 int RenameNoReplace(const std::string& from, const std::string& to);

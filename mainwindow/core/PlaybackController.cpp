@@ -157,8 +157,6 @@ int PlaybackController::StartEntryAt(int index, std::int64_t offsetMs) {
 void PlaybackController::RefreshDrive() {
   if (m_drive < 0) return;
   const std::int64_t at = DrivePositionMs();
-  const int current = m_catalog.CurrentIndex();
-  if (current >= 0) m_catalog.LoadTelemetry(current);
   m_layout = m_catalog.LayoutOfDrive(m_drive);
   m_driveView.ShowDrive(m_drive, m_layout);
   m_driveView.SetDrivePosition(std::max<std::int64_t>(at, 0));
@@ -195,7 +193,6 @@ void PlaybackController::OpenAndPlayFirst(int index, bool initMap, bool paused,
     if (paused) m_pausedSeekTarget = startMs;
   }
   m_firstPauseOnPlay = false;
-  m_catalog.LoadTelemetry(index);
   m_currentPath = m_catalog.PathOf(index);
   FollowDrive(index, startMs);
   m_first.Open(m_currentPath, startMs);
@@ -361,7 +358,6 @@ void PlaybackController::PrepareOpen() {
 
 void PlaybackController::StartOpenedFirst() {
   if (!m_catalog.Select(0)) return;
-  m_catalog.LoadTelemetry(0);
   m_currentPath = m_catalog.CurrentPath();
   FollowDrive(0);
   m_firstPauseOnPlay = false;
@@ -845,7 +841,6 @@ void PlaybackController::ReturnToDriveStart() {
   const int first = m_layout.Empty() ? 0 : m_layout.pieces.front().entry;
   m_first.Stop();
   if (!m_catalog.Select(first)) return;
-  m_catalog.LoadTelemetry(first);
   m_currentPath = m_catalog.PathOf(first);
   m_first.Open(m_currentPath, 0);
   m_surfaces.FitVideoSurfaces();

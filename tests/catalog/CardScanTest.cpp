@@ -311,8 +311,8 @@ TEST(CardScan, EveryContainerThroughItsParserAndTelemetry) {
     const MediaEntry& e = catalog.Entries()[i];
     SCOPED_TRACE(e.name);
     EXPECT_EQ(e.subPath, "DCIM/");
-    EXPECT_EQ(e.info.width, 1920);
-    EXPECT_NE(e.info.startTime, 0);
+    EXPECT_EQ(e.facts.picture.value_or(PictureSize{}).width, 1920);
+    EXPECT_NE(e.facts.startTime, 0);
     const Track track = catalog.ReadTrackOf(i);
     ASSERT_TRUE(track.Ok());
     EXPECT_EQ(std::count_if(track.fixes.begin(), track.fixes.end(),
@@ -324,31 +324,47 @@ TEST(CardScan, EveryContainerThroughItsParserAndTelemetry) {
   }
 }
 
-TEST(CardScan, SingleFileParserFollowsTheExtensionCase) {
+// The parser is the one the bytes call for, whatever the name's case or
+// extension says; a ".mp4" name keeps the data-track parser.
+TEST(CardScan, ParserFollowsWhatTheFileHolds) {
   TempDir dir("single-case");
   recgen::RouteProfile profile;
   profile.count = 10;
   recgen::RecordingRecipe recipe;
   recipe.route = recgen::MakeRoute(profile);
   recipe.durationMs = 10000;
-  recipe.container = recgen::Container::kMp4DataTrack;
-  ASSERT_EQ(recgen::WriteRecording(recipe, dir.path() / "X.mp4"), 1);
-  fs::copy_file(dir.path() / "X.mp4", dir.path() / "X.MP4");
-  recipe.container = recgen::Container::kAvi;
-  ASSERT_EQ(recgen::WriteRecording(recipe, dir.path() / "X.AVI"), 1);
-  fs::copy_file(dir.path() / "X.AVI", dir.path() / "X.avi");
-
-  MediaCatalog c;
-  ASSERT_EQ(c.Load(dir.str(), "X.mp4"), 1);
-  EXPECT_EQ(c.Entries()[0].info.trackFixCount, 10u);  // data-track reader
-  ASSERT_EQ(c.Load(dir.str(), "X.MP4"), 1);
-  EXPECT_EQ(c.Entries()[0].info.trackFixCount, 0u);  // box reader
-  ASSERT_EQ(c.Load(dir.str(), "X.AVI"), 1);
-  EXPECT_NE(c.Entries()[0].info.durationMs, 0u);
-  EXPECT_NE(c.Entries()[0].info.length, 0);
-  ASSERT_EQ(c.Load(dir.str(), "X.avi"), 1);
-  EXPECT_NE(c.Entries()[0].info.durationMs, 0u);  // any case of .avi: the AVI reader
-  EXPECT_EQ(c.UnreadableCount(), 0);
+  struct Case {
+    recgen::Container container;
+    const char* name;
+    ParserKind parser;
+  };
+  const Case cases[] = {
+      {recgen::Container::kMp4DataTrack, "D1.mp4", ParserKind::kMp4},
+      {recgen::Container::kMp4DataTrack, "D2.MP4", ParserKind::kMp4},
+      {recgen::Container::kMp4DataTrack, "D3.MOV", ParserKind::kMp4},
+      {recgen::Container::kMp4DataTrack, "D4.avi", ParserKind::kMp4},
+      {recgen::Container::kAvi, "A1.AVI", ParserKind::kAvi},
+      {recgen::Container::kAvi, "A2.avi", ParserKind::kAvi},
+      {recgen::Container::kAvi, "A3.mp4", ParserKind::kAvi},
+      {recgen::Container::kAvi, "A4.MOV", ParserKind::kAvi},
+      {recgen::Container::kMov, "B1.MOV", ParserKind::kBox},
+      {recgen::Container::kMp4Boxes, "B2.MP4", ParserKind::kBox},
+      {recgen::Container::kMov, "B3.AVI", ParserKind::kBox},
+      {recgen::Container::kMp4Boxes, "B4.3gp", ParserKind::kBox},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recipe.container = c.container;
+    ASSERT_EQ(recgen::WriteRecording(recipe, dir.path() / c.name), 1);
+    MediaCatalog catalog;
+    ASSERT_EQ(catalog.Load(dir.str(), c.name), 1);
+    const RecordingFacts& facts = catalog.Entries()[0].facts;
+    EXPECT_EQ(facts.layout, c.parser);
+    EXPECT_TRUE(facts.Ok());
+    EXPECT_NEAR(facts.durationMs, 10000, 1000);
+    EXPECT_EQ(catalog.ReadTrackOf(0).fixes.size(), 10u);
+    EXPECT_EQ(catalog.UnreadableCount(), 0);
+  }
 }
 
 // A file under a recording's name that no parser reads is listed after the

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog/CatalogSinks.h"
@@ -93,6 +95,15 @@ inline MotionSample G(double x, double y, double z) { return {0, x, y, z}; }
 // File bytes: `lead` filler bytes, then the GPS records, then the G-sensor
 // records (a sensor of ±4 G). Returns the entry describing it, as a parser
 // would.
+// Changes the parser's record behind an entry's facts, as a parse that
+// found what `change` writes would have left it (the start as the facts say).
+inline void ChangeRecord(MediaEntry& e, const std::function<void(MediaInfo&)>& change) {
+  ParseResult parsed{ParseStatus::kOk, "", e.facts.record ? *e.facts.record : MediaInfo{}};
+  parsed.info.startTime = e.facts.startTime;
+  change(parsed.info);
+  e.facts = FactsOf(e.facts.layout, std::move(parsed));
+}
+
 inline MediaEntry PutRecording(const std::string& root, const std::string& subPath,
                                const std::string& name, const std::vector<TrackFix>& fixes,
                                const std::vector<MotionSample>& samples = {},
@@ -103,27 +114,29 @@ inline MediaEntry PutRecording(const std::string& root, const std::string& subPa
   e.root = root;
   e.subPath = subPath;
   e.name = name;
-  e.info.gpsOffset = bytes.size();
-  e.info.gpsSize = 0;
+  MediaInfo info;
+  info.gpsOffset = bytes.size();
+  info.gpsSize = 0;
   for (const TrackFix& f : fixes) {
     const auto rec = EncodeCameraFix(f);
     bytes.append(reinterpret_cast<const char*>(rec.data()), rec.size());
-    e.info.gpsSize += static_cast<std::uint32_t>(rec.size());
+    info.gpsSize += static_cast<std::uint32_t>(rec.size());
   }
-  e.info.gsensorOffset = bytes.size();
-  e.info.gsensorSize = 0;
+  info.gsensorOffset = bytes.size();
+  info.gsensorSize = 0;
   for (const MotionSample& s : samples) {
     const auto rec = EncodeCameraSample(s, kRangeG);
     bytes.append(reinterpret_cast<const char*>(rec.data()), rec.size());
-    e.info.gsensorSize += static_cast<std::uint32_t>(rec.size());
+    info.gsensorSize += static_cast<std::uint32_t>(rec.size());
   }
-  e.info.gpsAttr[0] = gpsRate;
-  e.info.gsensorAttr[0] = gsensorRate;
-  e.info.gsensorAttr[1] = static_cast<std::uint8_t>(kRangeG);
-  e.info.width = 1920;
-  e.info.height = 1080;
-  e.info.durationMs = 60000;
-  e.info.fileSize = bytes.size();
+  info.gpsAttr[0] = gpsRate;
+  info.gsensorAttr[0] = gsensorRate;
+  info.gsensorAttr[1] = static_cast<std::uint8_t>(kRangeG);
+  info.width = 1920;
+  info.height = 1080;
+  info.durationMs = 60000;
+  info.fileSize = bytes.size();
+  e.facts = FactsOf(ParserKind::kBox, ParseResult{ParseStatus::kOk, "", std::move(info)});
   WriteFile(root + subPath + name, bytes);
   return e;
 }

@@ -49,9 +49,9 @@ TEST(CurrentEntry, SelectMarksRowsAndFindsTheGroup) {
   auto a = PutRecording(dir.str(), "", "FILE0001.AVI", {});
   auto b = PutRecording(dir.str(), "", "FILE0002.AVI", {});
   auto c = PutRecording(dir.str(), "", "FILE0003.AVI", {});
-  a.info.startTime = 1000;
-  b.info.startTime = 1060;  // a lasts 60 s: b continues it
-  c.info.startTime = 5000;
+  a.facts.startTime = 1000;
+  b.facts.startTime = 1060;  // a lasts 60 s: b continues it
+  c.facts.startTime = 5000;
   rig.Add({a, b, c});
 
   EXPECT_EQ(rig.catalog.Select(3), 0);
@@ -113,12 +113,14 @@ TEST(LoadTelemetry, DataTrackFixesOnlyForLowerCaseMp4) {
   TempDir dir("track");
   Rig rig;
   auto lower = PutRecording(dir.str(), "", "FILE0001.mp4", {});
-  lower.info.gpsFixes = {CameraRecord(At130()), CameraRecord(At130(false)), CameraRecord(At130())};
-  lower.info.gsensorSamples = {GSensorWideSample{64, 128, 192}, GSensorWideSample{4, 5, 6}};
-  lower.info.gsensorAttr = {50, 8, 0, 0};
+  ChangeRecord(lower, [](MediaInfo& info) {
+    info.gpsFixes = {CameraRecord(At130()), CameraRecord(At130(false)), CameraRecord(At130())};
+    info.gsensorSamples = {GSensorWideSample{64, 128, 192}, GSensorWideSample{4, 5, 6}};
+    info.gsensorAttr = {50, 8, 0, 0};
+  });
   auto upper = PutRecording(dir.str(), "", "FILE0002.MP4", {Fix(22, 114)});
-  upper.info.gpsFixes = {CameraRecord(At130())};
-  upper.info.startTime = 100;
+  ChangeRecord(upper, [](MediaInfo& info) { info.gpsFixes = {CameraRecord(At130())}; });
+  upper.facts.startTime = 100;
   rig.Add({lower, upper});
 
   ASSERT_EQ(rig.catalog.LoadTelemetry(0), 1);
@@ -142,11 +144,13 @@ TEST(LoadTelemetry, PayloadsBeyondTheFileAndMissingFiles) {
   TempDir dir("beyond");
   Rig rig;
   auto e = PutRecording(dir.str(), "", "FILE0001.MOV", Route(3), {G(0, 0, 0)});
-  e.info.gpsSize += 32;  // claims one record more than the file holds
-  e.info.gsensorOffset = UINT64_MAX - 1;
+  ChangeRecord(e, [](MediaInfo& info) {
+    info.gpsSize += 32;  // claims one record more than the file holds
+    info.gsensorOffset = UINT64_MAX - 1;
+  });
   auto gone = e;
   gone.name = "FILE0002.MOV";
-  gone.info.startTime = 50;
+  gone.facts.startTime = 50;
   rig.Add({e, gone});
   ASSERT_EQ(rig.catalog.LoadTelemetry(0), 1);
   // The three complete records are kept, the one cut off by the end is not.

@@ -26,10 +26,10 @@ MediaEntry Make(const Rec& r) {
   e.subPath = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   e.name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (r.startSeconds < 0) return e;
-  e.info.startTime = kEight + r.startSeconds;
-  e.info.durationMs = r.durationMs;
-  e.info.length = r.length;
-  e.info.fileSize = 1000;
+  e.facts.startTime = kEight + r.startSeconds;
+  e.facts.durationMs = r.durationMs;
+  e.facts.indexLengthSeconds = r.length;
+  e.facts.fileSizeBytes = 1000;
   return e;
 }
 
@@ -309,7 +309,7 @@ TEST(Drives, PairingChainingAndOrder) {
     EXPECT_EQ(DriveSeconds(catalog), c.driveSeconds);
     // Every entry belongs to the drive whose range holds it.
     for (const MediaGroup& g : catalog.Groups()) {
-      EXPECT_EQ(g.fileSize, catalog.Entries()[g.firstEntry].info.fileSize * g.memberCount);
+      EXPECT_EQ(g.fileSize, catalog.Entries()[g.firstEntry].facts.fileSizeBytes * g.memberCount);
       for (int k = 0; k < g.memberCount; ++k)
         EXPECT_EQ(catalog.DriveOf(g.firstEntry + k), g.number);
     }

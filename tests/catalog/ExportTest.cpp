@@ -68,7 +68,7 @@ class ExportTest : public ::testing::Test {
   // One loaded entry with the golden fixes.
   void LoadGolden(TempDir& dir, MediaCatalog& c, const std::string& name = "FILE0001.MOV") {
     MediaEntry e = PutRecording(dir.str() + "card/", "DCIM/", name, GoldenFixes());
-    e.info.startTime = kStart;
+    e.facts.startTime = kStart;
     c.Entries() = {e};
     c.BuildGroups();
     ASSERT_EQ(c.Select(0), 1);
@@ -134,8 +134,10 @@ TEST_F(ExportTest, NamesAreEscapedAndBrokenBytesReplaced) {
 TEST_F(ExportTest, DataTrackFixesAreExportedWhenThereIsNoPayload) {
   TempDir dir("kml-track");
   MediaEntry e = PutRecording(dir.str(), "", "FILE0001.mp4", {});
-  e.info.gpsFixes = {CameraRecord(Fix(1.5, 2.75, true, 1)),
+  ChangeRecord(e, [](MediaInfo& info) {
+    info.gpsFixes = {CameraRecord(Fix(1.5, 2.75, true, 1)),
                      CameraRecord(Fix(Dm(1, 31), 2.75, false))};
+  });
   MediaCatalog c;
   c.Entries() = {e};
   c.BuildGroups();
@@ -145,7 +147,7 @@ TEST_F(ExportTest, DataTrackFixesAreExportedWhenThereIsNoPayload) {
   EXPECT_EQ(path, dir.str() + "FILE0001_1970_01_01_00-00-00.KML");
   EXPECT_NE(ReadAll(path).find("<coordinates>\n2.750000,1.500000,1\n\n"), std::string::npos);
   // A start time local time cannot show leaves the time out of the name.
-  c.Entries()[0].info.startTime = INT64_MAX;
+  c.Entries()[0].facts.startTime = INT64_MAX;
   ASSERT_TRUE(c.ExportKml(dir.str(), path));
   EXPECT_EQ(path, dir.str() + "FILE0001.KML");
 }

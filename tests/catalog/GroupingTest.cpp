@@ -25,12 +25,11 @@ MediaEntry Entry(const std::string& name, CalendarTime start, TimeSpan length = 
   e.root = "/card/";
   e.name = name;
   e.flags = flags;
-  e.info.startTime = start;
-  e.info.length = length;
-  e.info.durationMs = durationMs;
-  e.info.fileSize = size;
-  e.info.width = 1920;
-  e.info.height = 1080;
+  e.facts.startTime = start;
+  e.facts.indexLengthSeconds = length;
+  e.facts.durationMs = durationMs;
+  e.facts.fileSizeBytes = size;
+  e.facts.picture = PictureSize{1920, 1080};
   return e;
 }
 
@@ -183,9 +182,8 @@ TEST(Grouping, ResolutionNames) {
   Built b;
   std::vector<MediaEntry> entries{Entry("FILE0001.MOV", kTen), Entry("FILE0002.MOV", kTen + 600),
                                   Entry("FILE0003.MOV", kTen + 1200)};
-  entries[1].info.width = 1000;
-  entries[1].info.height = 500;
-  entries[2].info.width = 0;
+  entries[1].facts.picture = PictureSize{1000, 500};
+  entries[2].facts.picture.reset();
   Build(b, entries);
   ASSERT_EQ(b.list.groupRows.size(), 3u);
   EXPECT_EQ(b.list.groupRows[1].resolution, "1000x500");
@@ -249,11 +247,11 @@ TEST(CutOff, PlacedByNameOrAfterItsNeighbour) {
   // Nothing of the rear camera came before MOV_0001R: it starts with its
   // front, beside it.
   EXPECT_EQ(e[1].name, "MOV_0001R.MOV");
-  EXPECT_EQ(e[1].info.startTime, kTen);
+  EXPECT_EQ(e[1].facts.startTime, kTen);
   EXPECT_EQ(b.catalog.LeadOf(1), 0);
   // Drive 0: the two minutes, then the cut-off third minute after them.
   EXPECT_EQ(e[4].name, "MOV_0003F.MOV");
-  EXPECT_EQ(e[4].info.startTime, kTen + 120);
+  EXPECT_EQ(e[4].facts.startTime, kTen + 120);
   EXPECT_EQ(b.catalog.DriveOf(4), b.catalog.DriveOf(0));
   EXPECT_TRUE(b.list.fileRows[4].cutOff);
   // Playing goes past it: nothing indexes its pictures.

@@ -71,8 +71,8 @@ TEST(ScanRules, ReadOnlyFlagFollowsTheOwnerWriteBit) {
     const std::uint32_t expected = e.name == "FILE0001.MOV" ? kEntryReadOnly : kEntryGMark;
     EXPECT_EQ(e.flags, expected) << e.name;
     // Unparsable files still give an entry, with empty facts.
-    EXPECT_EQ(e.info.startTime, 0);
-    EXPECT_EQ(e.info.durationMs, 0u);
+    EXPECT_EQ(e.facts.startTime, 0);
+    EXPECT_EQ(e.facts.durationMs, 0u);
   }
   // Nothing plays in them, so they make no drive.
   EXPECT_TRUE(c.Groups().empty());
@@ -169,5 +169,5 @@ TEST(SingleFile, FolderInPlaceOfAFileIsListedWithoutFacts) {
   ASSERT_EQ(c.Load(dir.str(), "ABCG0001.MOV"), 1);
   ASSERT_EQ(c.EntryCount(), 1);
   EXPECT_EQ(c.Entries()[0].flags & kEntryGMark, kEntryGMark);
-  EXPECT_EQ(c.Entries()[0].info.fileSize, 0u);
+  EXPECT_EQ(c.Entries()[0].facts.fileSizeBytes, 0u);
 }

@@ -338,8 +338,8 @@ TEST(CliEvents, DriveRouteDocumentsCarryTheEvents) {
   ExportPlan plan;
   ExportRecording recording;
   recording.frontPath = entry.FullPath();
-  recording.frontInfo = entry.info;
-  plan.pieces.push_back({recording, entry.info.startTime, 5000, 20000, 0});
+  recording.frontFacts = entry.facts;
+  plan.pieces.push_back({recording, entry.facts.startTime, 5000, 20000, 0});
   plan.lengthMs = 15000;
   path = (dir / "clip.gpx").string();
   ASSERT_GT(SpanTelemetry(plan).WriteGpx(path, "clip"), 0);

@@ -21,9 +21,9 @@ namespace {
 const char* const kRecordingNames[] = {"MOV_0001F.MOV", "MP4_0001F.MP4", "3GP_0001F.3GP",
                                        "AVI_0001F.AVI", "VID_0001F.mp4"};
 
-bool IsEmptyFacts(const MediaInfo& i) {
-  return i.width == 0 && i.height == 0 && i.durationMs == 0 && i.gpsSize == 0 &&
-         i.gsensorSize == 0 && i.startTime == 0 && i.gpsFixes.empty();
+// A catalogue entry of a failed parse: no facts and no record for the readers.
+bool IsEmptyFacts(const RecordingFacts& f) {
+  return !f.picture && f.durationMs == 0 && f.startTime == 0 && !f.record;
 }
 
 // Runs `body` in a child process that a stuck call cannot hold past the
@@ -89,12 +89,12 @@ TEST(HostileFiles, EmptyFilesAreEntriesWithoutFacts) {
     EXPECT_EQ(ParseClean(dir / name).result, -1);
     const CatalogueOutcome r = RunCatalogue(dir.Folder(), name, out.Folder());
     ASSERT_EQ(r.added, 1);
-    EXPECT_TRUE(IsEmptyFacts(r.info));
+    EXPECT_TRUE(IsEmptyFacts(r.facts));
   }
   MediaCatalog scan;
   ASSERT_EQ(scan.Load(dir.Folder(), ""), 1);
   ASSERT_EQ(scan.EntryCount(), static_cast<int>(std::size(kRecordingNames)));
-  for (const MediaEntry& e : scan.Entries()) EXPECT_TRUE(IsEmptyFacts(e.info)) << e.name;
+  for (const MediaEntry& e : scan.Entries()) EXPECT_TRUE(IsEmptyFacts(e.facts)) << e.name;
 }
 
 // Tests run as root, which reads any file whatever its permissions, so
@@ -117,7 +117,7 @@ TEST(HostileFiles, FoldersFifosAndDanglingLinksUnderRecordingNames) {
         EXPECT_EQ(ParseClean(dir / entry).result, -1);
         const CatalogueOutcome r = RunCatalogue(dir.Folder(), entry, out.Folder());
         if (r.added == 1) {
-          EXPECT_TRUE(IsEmptyFacts(r.info));
+          EXPECT_TRUE(IsEmptyFacts(r.facts));
         }
       }));
     }
@@ -151,7 +151,7 @@ TEST(HostileFiles, NamesWithQuotesAmpersandsAndBrokenUtf8ReachAWellFormedKml) {
     const MediaEntry& e = scan.Entries()[i];
     SCOPED_TRACE(e.name);
     EXPECT_EQ(e.subPath, folder);
-    EXPECT_NE(e.info.durationMs, 0u);
+    EXPECT_NE(e.facts.durationMs, 0u);
     ASSERT_EQ(scan.Select(i), 1);
     scan.LoadTelemetry(i);
     std::string written;

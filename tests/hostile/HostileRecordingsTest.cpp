@@ -307,8 +307,8 @@ TEST(HostileAviFiles, MoviListClaimingMoreThanTheFileIsCutOff) {
     EXPECT_EQ(ParseClean(dir / "AVI_0001F.AVI").result, -1);
     const CatalogueOutcome r = RunCatalogue(dir.Folder(), "AVI_0001F.AVI", out.Folder());
     ASSERT_EQ(r.added, 1);
-    EXPECT_EQ(r.info.durationMs, 0u);
-    EXPECT_EQ(r.info.length, 0);
+    EXPECT_EQ(r.facts.durationMs, 0u);
+    EXPECT_FALSE(r.facts.indexLengthSeconds);
     EXPECT_EQ(CreateParser(ParserKind::kAvi)->ParseFile(dir / "AVI_0001F.AVI").status,
               ParseStatus::kCutOff);
   }

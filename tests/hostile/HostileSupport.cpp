@@ -188,7 +188,7 @@ CatalogueOutcome RunCatalogue(const std::string& folder, const std::string& name
   catalog.BuildGroups();
   catalog.Select(0);
   catalog.LoadTelemetry(0);
-  out.info = catalog.Entries()[0].info;
+  out.facts = catalog.Entries()[0].facts;
   out.fixes = catalog.ReadTrackOf(0).fixes.size();
   CheckingViews views;
   DrivePresenter presenter({&views, &views, &views, nullptr});
@@ -196,7 +196,7 @@ CatalogueOutcome RunCatalogue(const std::string& folder, const std::string& name
   DriveLayout layout = MakeDriveLayout(catalog.DriveOf(0), telemetry);
   DriveTrack track = MakeDriveTrack(layout, telemetry);
   presenter.ShowDrive(std::move(layout), std::move(track));
-  const std::int64_t duration = out.info.durationMs;
+  const std::int64_t duration = out.facts.durationMs;
   for (const std::int64_t t :
        {std::int64_t{0}, duration / 2, duration, duration + 5000, std::int64_t{-5}})
     presenter.ShowAt(t);

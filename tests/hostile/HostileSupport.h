@@ -69,7 +69,7 @@ class CheckingViews : public IDriveMapView, public IMotionChartView, public IIns
 // What the catalogue made of one file.
 struct CatalogueOutcome {
   int added = 0;          // AddFile's result
-  MediaInfo info;         // the entry's facts
+  RecordingFacts facts;   // the entry's facts
   std::size_t fixes = 0;  // fixes loaded for the route
   bool kmlWritten = false;
   std::string kml;  // the exported document when written

@@ -67,9 +67,9 @@ TEST(EventCounter, DriveTotalsAndCancel) {
     e.root = "/card/";
     e.name = name;
     e.unreadable = unreadable;
-    e.info.startTime = start;
-    e.info.length = 60;
-    e.info.durationMs = 60000;
+    e.facts.startTime = start;
+    e.facts.indexLengthSeconds = 60;
+    e.facts.durationMs = 60000;
     return e;
   };
   constexpr CalendarTime kStart = 1715940000;
@@ -110,8 +110,8 @@ TEST(DriveTelemetry, OneReadPerRecordingServesLayoutRouteAndEvents) {
     MediaEntry e;
     e.root = "/card/";
     e.name = "0800" + std::to_string(i) + "F.MP4";
-    e.info.startTime = 1715932800 + 10 * i;
-    e.info.durationMs = 10000;
+    e.facts.startTime = 1715932800 + 10 * i;
+    e.facts.durationMs = 10000;
     entries.push_back(e);
   }
   catalog.Entries() = std::move(entries);
@@ -121,7 +121,8 @@ TEST(DriveTelemetry, OneReadPerRecordingServesLayoutRouteAndEvents) {
 
   // Ten fixes a recording, the middle one's last three without a fix, and
   // a hard jolt in every recording's G-sensor series.
-  const DriveTelemetry::Reader reader = [](const std::filesystem::path& path, const MediaInfo&) {
+  const DriveTelemetry::Reader reader = [](const std::filesystem::path& path,
+                                           const RecordingFacts&) {
     Track t;
     const bool middle = path.filename() == "08001F.MP4";
     for (int k = 0; k < 10; ++k) {

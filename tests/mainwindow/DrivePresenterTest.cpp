@@ -121,15 +121,16 @@ TEST(DrivePresenter, TellsEachViewWhatChangedAtAPosition) {
   EXPECT_EQ(views.eventMarks, (std::vector<double>{12000}));
 }
 
-// A fix marked valid whose stored position fails the range check (it
-// converts to 200 degrees or more) has no place on the map, but the
+// A fix marked valid whose stored position lies off the globe (beyond 90
+// degrees of latitude or 180 of longitude) has no place on the map, but the
 // instruments still show its speed and heading until the next fix comes.
 TEST(DrivePresenter, AValidFixOutOfRangeKeepsItsSpeedOffTheMap) {
   std::vector<TrackFix> fixes = Fixes(10, 1);
   for (int k : {3, 4, 9}) {
     GpsFix stored;
-    stored.latitude = 99999;  // 999 degrees 99 minutes
-    stored.longitude = 11355.9;
+    // 999 degrees 99 minutes; 95 degrees north; 190 degrees east
+    stored.latitude = k == 4 ? 99999 : (k == 3 ? 9500 : 2232.1);
+    stored.longitude = k == 9 ? 19000 : 11355.9;
     stored.speed = static_cast<std::uint16_t>(k);
     stored.heading = 45;
     stored.status = k == 4 ? 0 : 1;  // fix 4 is not marked valid

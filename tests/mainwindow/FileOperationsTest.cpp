@@ -197,6 +197,8 @@ TEST_F(UnlockTest, TakenNameIsNeverOverwrittenAndTheLockStaysShown) {
 TEST(FileOperationHelpers, RenameNoReplaceAndUnlockedName) {
   EXPECT_EQ(UnlockedName("ABCG1234.MP4"), "ABC_1234.MP4");
   EXPECT_EQ(UnlockedName("ABC"), "ABC");
+  EXPECT_EQ(UnlockedName("ABCX1234.MP4"), "ABCX1234.MP4");  // no mark, no change
+  EXPECT_EQ(UnlockedName("ABCG.MP4"), "ABCG.MP4");          // not a camera's name
   char pattern[] = "/tmp/vantrel-rename-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   const std::string dir = pattern;

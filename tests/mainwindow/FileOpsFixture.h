@@ -102,9 +102,9 @@ class CardFixture : public ::testing::Test {
       if (f.name.size() > 3 && f.name[3] == 'G') e.flags |= kEntryGMark;
       if (f.readOnly) e.flags |= kEntryReadOnly;
       if (f.newGroup) t += 600;
-      e.info.startTime = t;
-      e.info.length = 60;
-      e.info.durationMs = 60000;
+      e.facts.startTime = t;
+      e.facts.indexLengthSeconds = 60;
+      e.facts.durationMs = 60000;
       t += 60;
       catalog.Entries().push_back(e);
     }

@@ -607,7 +607,7 @@ TEST_F(MainWindowTest, ListsShowNamesTimesAndEventCounts) {
   int driveEvents = 0;
   for (int i = 0; i < catalog.EntryCount(); ++i) {
     const MediaEntry& e = catalog.Entries()[static_cast<std::size_t>(i)];
-    const auto events = ReadDrivingEvents(e.FullPath(), e.info);
+    const auto events = ReadDrivingEvents(e.FullPath(), e.facts);
     ASSERT_TRUE(events) << e.name;
     EXPECT_EQ(files->CellText(i, files->EventsColumn()), QString::number(events->size())) << e.name;
     if (catalog.PlaysOnFirstChannel(i)) driveEvents += static_cast<int>(events->size());

@@ -50,8 +50,8 @@ TEST_F(PlaybackTest, FileActivationRunsTheWholeStartInOrder) {
   timers.settle.Fire();
   EXPECT_FALSE(timers.settle.active);
   const CallLog expected = {"ch1.Stop", "ch2.Stop", "cat.Select(1)", "view.SetPanelVariant(1,0)",
-                            "cat.Select(1)", "cat.LoadTelemetry(1)",
-                            "ch1.Open(/card/F/A_0002F.MP4)", "view.Fit", "ch1.Play",
+                            "cat.Select(1)", "ch1.Open(/card/F/A_0002F.MP4)", "view.Fit",
+                            "ch1.Play",
                             // no companion for this entry: channel 2 drops its media
                             "ch2.Close"};
   EXPECT_EQ(log, expected);
@@ -262,10 +262,9 @@ TEST_F(PlaybackTest, EndOfTheLastEntryReturnsToTheFirstAndWaits) {
   Start(StartTrigger::kFile, 2);
   log.clear();
   pc.OnPlayerEnd();
-  EXPECT_EQ(log,
-            (CallLog{"ch1.Stop", "cat.Select(0)", "cat.LoadTelemetry(0)",
-                     "ch1.Open(/card/F/A_0001F.MP4)", "view.Fit", "ch1.Play", "ch2.BindSurface",
-                     "ch2.Open(/card/F/A_0001F.MP4.R)", "ch2.SetRate", "ch2.Play"}));
+  EXPECT_EQ(log, (CallLog{"ch1.Stop", "cat.Select(0)", "ch1.Open(/card/F/A_0001F.MP4)", "view.Fit",
+                          "ch1.Play", "ch2.BindSurface", "ch2.Open(/card/F/A_0001F.MP4.R)",
+                          "ch2.SetRate", "ch2.Play"}));
   EXPECT_EQ(cat.current, 0);
   EXPECT_EQ(view.seek, 0);
   pc.OnPlayerTime(0);

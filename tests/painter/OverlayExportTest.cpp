@@ -125,7 +125,7 @@ TEST_F(OverlayExportTest, OcrReadsTheCameraClockAndSpeedInEnglishAndGerman) {
     ASSERT_TRUE(layout.Begin(scene));
     ASSERT_GE(layout.Block().height(), 2 * 0.04 * 720);  // two rows of text of at least 4 %
 
-    const Track track = ReadTelemetry(r.drive.front().frontPath, r.drive.front().frontInfo);
+    const Track track = ReadTelemetry(r.drive.front().frontPath, r.drive.front().frontFacts);
     // 15 pictures a second: the last of a second and the first of the next.
     for (int n : {14, 15, 29, 30}) {
       SCOPED_TRACE(n);

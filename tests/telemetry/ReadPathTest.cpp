@@ -95,7 +95,7 @@ TEST(TelemetryReadPath, CatalogueAndCommandLineAgree) {
 
     MediaCatalog catalog;
     ASSERT_EQ(catalog.AddFile(dir.path().string(), path.filename().string()), 1);
-    ASSERT_NE(catalog.Entries()[0].info.width, 0) << "the parse failed";
+    ASSERT_TRUE(catalog.Entries()[0].facts.picture) << "the parse failed";
     const Track track = catalog.ReadTrackOf(0);
     EXPECT_EQ(track.fixes.size(), c.wantFixes);
     EXPECT_EQ(track.accel.size(), c.wantSamples);

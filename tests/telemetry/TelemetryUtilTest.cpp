@@ -54,9 +54,17 @@ TEST(Coordinates, ConvertPairs) {
   EXPECT_NEAR(lat, 22.535, 1e-9);
   EXPECT_NEAR(lon, -113.931666666667, 1e-9);
 
-  lat = 0;
-  lon = 20000;  // 200 degrees after conversion
-  EXPECT_FALSE(ConvertFixPair(lat, lon));
+  // Only the globe's range makes a position (below 200 degrees is not enough).
+  const struct {
+    double lat, lon;
+    bool kept;
+  } cases[] = {{0, 20000, false},  {9500, 0, false},    {-9500, 0, false},    {0, 19000, false},
+               {0, -18030, false}, {9000, 18000, true}, {-9000, -18000, true}};
+  for (const auto& c : cases) {
+    lat = c.lat;
+    lon = c.lon;
+    EXPECT_EQ(ConvertFixPair(lat, lon), c.kept) << c.lat << " " << c.lon;
+  }
 }
 
 TEST(ParserChoiceRule, MpFourByCaseAviInAnyCase) {
