@@ -68,7 +68,6 @@ int CatalogAdapter::NextIndex() { return m_catalog.NextIndex(); }
 int CatalogAdapter::CurrentIndex() { return m_catalog.CurrentIndex(); }
 std::string CatalogAdapter::PathOf(int index) { return m_catalog.PathOf(index); }
 std::string CatalogAdapter::CurrentPath() { return m_catalog.CurrentPath(); }
-int CatalogAdapter::LoadTelemetry(int index) { return m_catalog.LoadTelemetry(index); }
 int CatalogAdapter::DriveOf(int index) { return m_catalog.DriveOf(index); }
 int CatalogAdapter::DriveCount() { return static_cast<int>(m_catalog.Groups().size()); }
 DriveLayout CatalogAdapter::LayoutOfDrive(int drive) {

@@ -60,7 +60,6 @@ class CatalogAdapter : public IPlaybackCatalog {
   int CurrentIndex() override;
   std::string PathOf(int index) override;
   std::string CurrentPath() override;
-  int LoadTelemetry(int index) override;
   bool CurrentPictureSize(int& width, int& height) override;
   int DriveOf(int index) override;
   int DriveCount() override;

@@ -57,7 +57,6 @@ class IPlaybackCatalog {
   virtual int CurrentIndex() = 0;
   virtual std::string PathOf(int index) = 0;
   virtual std::string CurrentPath() = 0;
-  virtual int LoadTelemetry(int index) = 0;
   // Picture size of the current entry; false when there is none.
   virtual bool CurrentPictureSize(int& width, int& height) = 0;
   // The drive (group) an entry belongs to, -1 for a bad index.

@@ -97,10 +97,6 @@ class FakeCatalog : public IPlaybackCatalog {
   int CurrentIndex() override { return Count() == 0 ? -1 : current; }
   std::string PathOf(int i) override { return i >= 0 && i < Count() ? paths[i] : std::string(); }
   std::string CurrentPath() override { return PathOf(current); }
-  int LoadTelemetry(int i) override {
-    m_log.push_back("cat.LoadTelemetry(" + std::to_string(i) + ")");
-    return 1;
-  }
   bool CurrentPictureSize(int& w, int& h) override {
     if (current < 0) return false;
     w = width;
