@@ -14,7 +14,7 @@ enum class LoadReport { kNone, kNotice, kMessageBox };
 class IMediaSourcePort {
  public:
   // What OpenMedia and OpenMediaPath return when a folder scan goes on in
-  // the background: the window reports the load itself when it ends.
+  // the background: the scan session reports the load itself when it ends.
   static constexpr int kOpenScanning = 2;
 
   virtual ~IMediaSourcePort() = default;
