@@ -127,10 +127,16 @@ void FullScreenMode::Layout() {
   m_surfaces.FitToPanels(in.channels);
 }
 
+// The row of buttons is as tall as its tallest button.
+int FullScreenMode::ButtonRowHeight() const {
+  int height = 0;
+  for (int id : kBarButtons) height = std::max(height, m_parts.control(id)->height());
+  return height;
+}
+
 int FullScreenMode::BarHeight() const {
-  int buttons = 0;
-  for (int id : kBarButtons) buttons = std::max(buttons, m_parts.control(id)->height());
-  return kBarGap + kBarTimelineHeight + kBarGap + kBarSeekHeight + kBarGap + buttons + kBarGap;
+  return kBarGap + kBarTimelineHeight + kBarGap + kBarSeekHeight + kBarGap + ButtonRowHeight() +
+         kBarGap;
 }
 
 void FullScreenMode::PlaceBar(const QRect& bar) {
@@ -139,8 +145,7 @@ void FullScreenMode::PlaceBar(const QRect& bar) {
   timeline->setGeometry(left, bar.top() + kBarGap, width, kBarTimelineHeight);
   seek->setGeometry(left, timeline->geometry().bottom() + 1 + kBarGap, width, kBarSeekHeight);
   const int row = seek->geometry().bottom() + 1 + kBarGap;
-  int buttons = 0;
-  for (int id : kBarButtons) buttons = std::max(buttons, m_parts.control(id)->height());
+  const int buttons = ButtonRowHeight();
   int x = left;
   for (int id : kBarButtons) {
     QWidget* button = m_parts.control(id);

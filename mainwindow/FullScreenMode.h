@@ -56,6 +56,7 @@ class FullScreenMode : public QObject {
   void ShowBar(bool show);
   void PlaceBar(const QRect& bar);
   int BarHeight() const;
+  int ButtonRowHeight() const;
   void PollPointer();
 
   QWidget& m_window;
